@@ -1,0 +1,178 @@
+#include "settings/setup_panel.h"
+
+#include "view/colour_scheme.h"
+#include "view/controls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+namespace spotmira {
+
+using namespace controls;
+
+namespace {
+
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    return new QLabel(text, parent);
+}
+
+} // namespace
+
+SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("Panel1"));
+    setGeometry(144, 64, 545, 385);
+    setFrameShape(QFrame::Box);
+    setBackground(this, QColor(207, 235, 243));
+
+    auto *columns = new QHBoxLayout(this);
+    columns->setContentsMargins(8, 6, 8, 6);
+    columns->setSpacing(12);
+
+    // E-mail alerts, distance scale, counters and report on the left.
+    auto *left = new QGridLayout;
+    left->setVerticalSpacing(3);
+    int row = 0;
+    left->addWidget(heading(QStringLiteral("EMAIL ALERTS SETUP"), this), row++, 0, 1, 4);
+    left->addWidget(caption(QStringLiteral("Email TO"), this), row, 0);
+    emailAddress = lineEdit(this, QStringLiteral("Edit21"), {}, QStringLiteral("Your email"),
+                            QStringLiteral("Your personal email address to send alerts to"));
+    left->addWidget(emailAddress, row++, 1, 1, 3);
+    scriptNote = caption(QStringLiteral("(Alerts: If blank then 'runcode.sh' active)"), this);
+    left->addWidget(scriptNote, row++, 1, 1, 3);
+    left->addWidget(heading(QStringLiteral("SMTP Settings:"), this), row++, 0, 1, 4);
+    left->addWidget(caption(QStringLiteral("Server"), this), row, 0);
+    smtpHost = lineEdit(this, QStringLiteral("Edit22"), {}, {},
+                        QStringLiteral("SMTP mail server setting"));
+    left->addWidget(smtpHost, row, 1, 1, 2);
+    portSelector = dropDown(this, QStringLiteral("ComboBox2"), {},
+                            {QStringLiteral("587"), QStringLiteral("465"), QStringLiteral("25")},
+                            QStringLiteral("587"));
+    left->addWidget(portSelector, row++, 3);
+    left->addWidget(caption(QStringLiteral("Username"), this), row, 0);
+    userName = lineEdit(this, QStringLiteral("Edit26"), {}, {},
+                        QStringLiteral("The username at the SMTP server"));
+    left->addWidget(userName, row++, 1, 1, 3);
+    left->addWidget(caption(QStringLiteral("Password"), this), row, 0);
+    password = lineEdit(this, QStringLiteral("Edit23"), {}, {},
+                        QStringLiteral("The account password for the SMTP server"));
+    password->setEchoMode(QLineEdit::Password);
+    left->addWidget(password, row, 1, 1, 2);
+    showPassword = checkBox(this, QStringLiteral("CheckBox10"), {}, QStringLiteral("Show"),
+                            QStringLiteral("Show password - does not work with protected "
+                                           "passwords"));
+    left->addWidget(showPassword, row++, 3);
+
+    auto *presets = new QHBoxLayout;
+    defaultTlsButton = button(this, QStringLiteral("Button8"), {}, QStringLiteral("Default TLS"));
+    defaultSslButton = button(this, QStringLiteral("Button12"), {}, QStringLiteral("Default SSL"));
+    gmailButton = button(this, QStringLiteral("Button13"), {}, QStringLiteral("Gmail"));
+    customButton = button(this, QStringLiteral("Button14"), {}, QStringLiteral("Custom"));
+    customButton->hide();
+    for (QPushButton *preset : {defaultTlsButton, defaultSslButton, gmailButton, customButton})
+        presets->addWidget(preset);
+    left->addLayout(presets, row++, 0, 1, 4);
+
+    left->addWidget(caption(QStringLiteral("Distance Scaling: "), this), row, 0, 1, 2);
+    distanceScaleSlider = slider(this, QStringLiteral("ScrollBar8"), {}, 5, 100, 50,
+                                 QStringLiteral("Control to change the min/max distances used for "
+                                                "filtering spots. This is a 'multiplier' value."));
+    distanceScaleSlider->setMinimumHeight(12);
+    left->addWidget(distanceScaleSlider, row, 2);
+    distanceScaleBox = readOnlyBox(this, QStringLiteral("Edit19"), {}, {},
+                                   QStringLiteral("This is the multiplier scale for distance "
+                                                  "adjustments."));
+    left->addWidget(distanceScaleBox, row++, 3);
+
+    auto *counters = new QHBoxLayout;
+    counters->addWidget(caption(QStringLiteral("Run:"), this));
+    runCount = caption({}, this);
+    runCount->setObjectName(QStringLiteral("Label38"));
+    counters->addWidget(runCount);
+    counters->addSpacing(16);
+    counters->addWidget(caption(QStringLiteral("Alerts:"), this));
+    emailCount = caption({}, this);
+    emailCount->setObjectName(QStringLiteral("Label22"));
+    counters->addWidget(emailCount);
+    counters->addStretch();
+    showRegistryButton = button(this, QStringLiteral("Button11"), {},
+                                QStringLiteral("Show Registry"),
+                                QStringLiteral("Provides an overview of most of the values stored "
+                                               "in the Windows Registry."));
+    counters->addWidget(showRegistryButton);
+    left->addLayout(counters, row++, 0, 1, 4);
+
+    registryView = new QPlainTextEdit(this);
+    registryView->setObjectName(QStringLiteral("Memo1"));
+    registryView->setReadOnly(true);
+    registryView->setToolTip(
+        QStringLiteral("The Registry values appear  in this scrollable window"));
+    left->addWidget(registryView, row++, 0, 1, 4);
+    left->setRowStretch(row - 1, 1);
+    for (int column = 1; column < 4; ++column)
+        left->setColumnStretch(column, 1);
+
+    // Fonts and backgrounds on the right.
+    auto *right = new QGridLayout;
+    right->setVerticalSpacing(3);
+    row = 0;
+    right->addWidget(heading(QStringLiteral("FONTS"), this), row++, 0, 1, 3);
+    const std::array<const char *, FontRows> fontCaptions = {"Normal", "Dist + dB", "<> Dist",
+                                                             "> dB", "> Dist"};
+    const ColourScheme defaults;
+    for (int i = 0; i < FontRows; ++i) {
+        right->addWidget(caption(QLatin1String(fontCaptions[i]), this), row, 0);
+        fontColour[i] = dropDown(this, QStringLiteral("ComboBox%1").arg(4 + i), {},
+                                 fontColourNames(), defaults.fontColour[i]);
+        right->addWidget(fontColour[i], row, 1);
+        fontBold[i] = checkBox(this, QStringLiteral("CheckBox%1").arg(11 + i), {},
+                               QStringLiteral("Bold"));
+        right->addWidget(fontBold[i], row++, 2);
+    }
+    right->addWidget(heading(QStringLiteral("BACKGROUNDS"), this), row++, 0, 1, 3);
+    right->addWidget(caption(QStringLiteral("Odd Lines"), this), row, 0);
+    oddLines = dropDown(this, QStringLiteral("ComboBox9"), {}, lineBackgroundNames(),
+                        defaults.oddLines);
+    right->addWidget(oddLines, row++, 1);
+    right->addWidget(caption(QStringLiteral("Even lines"), this), row, 0);
+    evenLines = dropDown(this, QStringLiteral("ComboBox10"), {}, lineBackgroundNames(),
+                         defaults.evenLines);
+    right->addWidget(evenLines, row++, 1);
+    right->addWidget(caption(QStringLiteral("Highlight Lines"), this), row, 0);
+    highlightLines = dropDown(this, QStringLiteral("ComboBox11"), {}, highlightBackgroundNames(),
+                              defaults.highlightLines);
+    right->addWidget(highlightLines, row++, 1);
+    sampleBox = lineEdit(this, QStringLiteral("Edit24"), {}, QStringLiteral("Test Text Colour"),
+                         QStringLiteral("This shows the colour combinations as per the last font "
+                                        "colour and background settings"));
+    right->addWidget(sampleBox, row++, 0, 1, 3);
+    right->setRowStretch(row, 1);
+    saveCloseButton = button(this, QStringLiteral("Button7"), {}, QStringLiteral("Save/Close"),
+                             QStringLiteral("Save the configuration settings and close the setup "
+                                            "display screen"));
+    right->addWidget(saveCloseButton, ++row, 0, 1, 3);
+
+    columns->addLayout(left, 3);
+    columns->addLayout(right, 2);
+    hide();
+}
+
+} // namespace spotmira

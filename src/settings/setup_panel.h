@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QFrame>
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollBar;
+
+namespace spotmira {
+
+// The setup panel: the e-mail alert account, the grid's colours, the distance scale, the
+// two counters and the report of the stored settings.
+class SetupPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit SetupPanel(QWidget *parent = nullptr);
+
+    static constexpr int FontRows = 5;
+
+    QLineEdit *emailAddress;
+    QLineEdit *smtpHost;
+    QLineEdit *userName;
+    QLineEdit *password;
+    QCheckBox *showPassword;
+    QComboBox *portSelector;
+    QPushButton *defaultTlsButton;
+    QPushButton *defaultSslButton;
+    QPushButton *gmailButton;
+    QPushButton *customButton;
+    QPushButton *saveCloseButton;
+    QLabel *scriptNote;
+
+    std::array<QComboBox *, FontRows> fontColour;
+    std::array<QCheckBox *, FontRows> fontBold;
+    QComboBox *oddLines;
+    QComboBox *evenLines;
+    QComboBox *highlightLines;
+    QLineEdit *sampleBox;
+
+    QScrollBar *distanceScaleSlider;
+    QLineEdit *distanceScaleBox;
+
+    QPushButton *showRegistryButton;
+    QPlainTextEdit *registryView;
+    QLabel *runCount;
+    QLabel *emailCount;
+};
+
+} // namespace spotmira

@@ -1,0 +1,151 @@
+#include "shell/top_bar.h"
+
+#include "view/controls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace spotmira {
+
+using namespace controls;
+
+namespace {
+
+QLabel *link(QWidget *parent, const QString &formName, const QRect &place, const QString &text,
+             const QColor &colour, const QString &hint)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(formName);
+    label->setGeometry(place);
+    label->setToolTip(hint);
+    label->setCursor(Qt::PointingHandCursor);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    setTextColour(label, colour);
+    return label;
+}
+
+} // namespace
+
+QStringList TopBar::bandItems(bool withMyCall)
+{
+    QStringList items;
+    if (withMyCall)
+        items << QStringLiteral("MyCall");
+    for (const char *band : {"All", "2190", "160", "80", "60", "40", "30", "20", "17", "15", "12",
+                             "10", "8", "6", "4", "2", "220", "432", "u"})
+        items << QLatin1String(band);
+    return items;
+}
+
+TopBar::TopBar(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("topBar"));
+
+    label(this, QStringLiteral("Band"), {8, 2});
+    bandSelector = dropDown(this, QStringLiteral("ComboBox1"), {8, 16, 81, 21}, bandItems(false),
+                            QStringLiteral("All"),
+                            QStringLiteral("Select the desired Band to monitor"));
+    useLastBox = checkBox(this, QStringLiteral("CheckBox16"), {37, 0, 75, 17},
+                          QStringLiteral("Use Last"),
+                          QStringLiteral("If ticked, the last set of configuration values are "
+                                         "used as bands are selected."));
+
+    label(this, QStringLiteral("WWW:"), {112, 2});
+    connectivityLamp = shape(this, QStringLiteral("Shape2"), {112, 16, 25, 17}, Qt::white,
+                             QStringLiteral("Light green when polling WSPRNET, dark green when "
+                                            "testing WWW"));
+    entriesBox = lineEdit(this, QStringLiteral("Edit9"), {141, 13, 44, 21}, {},
+                          QStringLiteral("Number of entries retrieved from WSPRNET"));
+
+    slotProgress = new QProgressBar(this);
+    slotProgress->setObjectName(QStringLiteral("ProgressBar1"));
+    slotProgress->setGeometry(144, 0, 377, 5);
+    slotProgress->setRange(0, 100);
+    slotProgress->setValue(0);
+    slotProgress->setTextVisible(false);
+    slotProgress->setToolTip(
+        QStringLiteral("Progress of current time versus 2 minute WSPR Tx timeslot"));
+
+    updateNowButton = button(this, QStringLiteral("Button1"), {192, 9, 89, 25},
+                             QStringLiteral("Update NOW"),
+                             QStringLiteral("Update directly fromWSPRNET now"));
+
+    label(this, QStringLiteral("Now (Local):"), {288, 2});
+    localClock = readOnlyBox(this, QStringLiteral("Edit5"), {288, 16, 73, 21}, {},
+                             QStringLiteral("Computer time (local time zone)"));
+    utcClock = readOnlyBox(this, QStringLiteral("Edit18"), {288, 36, 73, 21}, {},
+                           QStringLiteral("Local time in UTC format"));
+    label(this, QStringLiteral("Last update:"), {368, 2});
+    lastUpdateBox = readOnlyBox(this, QStringLiteral("Edit3"), {368, 16, 73, 21}, {},
+                                QStringLiteral("Time that last retrieval from WSPRNET occurred"));
+    label(this, QStringLiteral("Next update:"), {448, 2});
+    nextUpdateBox =
+        readOnlyBox(this, QStringLiteral("Edit4"), {448, 16, 73, 21}, {},
+                    QStringLiteral("Time that next automatic update from WSPRNET will occur"));
+
+    updateLink = link(this, QStringLiteral("Label13"), {526, 2, 70, 13},
+                      QStringLiteral("Update Link"), Qt::red,
+                      QStringLiteral("Click on this link to download the latest version via your "
+                                     "browser"));
+    addressLabel = new QLabel(this);
+    addressLabel->setObjectName(QStringLiteral("Label15"));
+    addressLabel->setGeometry(528, 18, 100, 15);
+    addressLabel->setToolTip(QStringLiteral("Your WWW V4 address"));
+    wsprnetLink = link(this, QStringLiteral("Label42"), {598, 2, 58, 13}, QStringLiteral("WSPRNet"),
+                       Qt::blue, QStringLiteral("Open the WSPRnet site in your browser"));
+    noSpotsLabel = new QLabel(QStringLiteral("NoSpots"), this);
+    noSpotsLabel->setObjectName(QStringLiteral("Label44"));
+    noSpotsLabel->setGeometry(632, 24, 44, 15);
+
+    instanceBox = lineEdit(this, QStringLiteral("Edit17"), {656, 1, 30, 21}, QStringLiteral("#"),
+                           QStringLiteral("This is the Instance Number (number of times the "
+                                          "software has been launched concurrently)"));
+    diagnosticBox = lineEdit(this, QStringLiteral("Edit25"), {693, 1, 108, 21});
+    diagnosticBox->hide();
+    exclusionField = upperCaseEdit(
+        this, QStringLiteral("Edit27"), {677, 20, 129, 21}, {},
+        QStringLiteral("This list of prefixes or callsigns, comma  separated, are not displayed. "
+                       "This list inhibits diplay on EVERY band, but not All Bands."));
+    spotsCountBox = lineEdit(this, QStringLiteral("Edit29"), {94, 36, 52, 21});
+
+    emailingShape = shape(this, QStringLiteral("Shape1"), {192, 38, 25, 17}, QColor(0, 255, 0));
+    emailingLabel = label(this, QStringLiteral("Emailing"), {150, 39});
+    emailingLabel->setObjectName(QStringLiteral("Label18"));
+    emailingShape->hide();
+    emailingLabel->hide();
+
+    emailTestButton = button(this, QStringLiteral("Button5"), {224, 40, 57, 17},
+                             QStringLiteral("Email test"));
+    emailTestButton->hide();
+    setupButton = button(this, QStringLiteral("Button9"), {368, 40, 73, 17}, QStringLiteral("Setup"),
+                         QStringLiteral("Use this button to set Email plus Colour values, view "
+                                        "Registry"));
+    alertsHistoryButton = button(this, QStringLiteral("Button6"), {448, 40, 73, 17},
+                                 QStringLiteral("Alerts History"),
+                                 QStringLiteral("Show the details from the WSPRAlerts file"));
+    allSpotsButton = button(this, QStringLiteral("Button10"), {528, 40, 73, 17},
+                            QStringLiteral("All spots"),
+                            QStringLiteral("Show the details from the WSPRAlerts.CSV file"));
+    exportCsvButton = button(this, QStringLiteral("Button4"), {608, 39, 73, 17},
+                             QStringLiteral("-> CSV"),
+                             QStringLiteral("Export currently visible spots to file "));
+    mySpotsButton = button(this, QStringLiteral("Button15"), {688, 40, 73, 17},
+                           QStringLiteral("My Spots"),
+                           QStringLiteral("Open the MySpots file in an editor"));
+    mySpotsButton->hide();
+    summaryButton = button(this, QStringLiteral("Button16"), {768, 40, 65, 17},
+                           QStringLiteral("Summary"),
+                           QStringLiteral("Open the Spotmira Summary software"));
+    summaryButton->hide();
+
+    restrictToChildren(this);
+}
+
+} // namespace spotmira

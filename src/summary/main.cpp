@@ -1,0 +1,17 @@
+#include "platform/termination_signals.h"
+#include "summary/summary_window.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Spotmira_summary"));
+
+    spotmira::SummaryWindow window;
+    spotmira::TerminationSignals signals_;
+    QObject::connect(&signals_, &spotmira::TerminationSignals::terminationRequested, &window,
+                     [&window] { window.close(); });
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+
+namespace spotmira {
+
+// The filter column at the window's left edge: call-sign filters, logic, update interval,
+// distance window, time and line limits, SNR, alert and display options.
+class FilterColumn : public QWidget {
+    Q_OBJECT
+public:
+    explicit FilterColumn(QWidget *parent = nullptr);
+
+    // The VHF distance controls: both distance sliders with their boxes and labels, and
+    // "VHF Dist Mode".
+    void setVhfDistanceControlsVisible(bool visible);
+
+    QLineEdit *spottedFilter;
+    QPushButton *spottedClear;
+    QComboBox *logicSelector;
+    QLineEdit *spotterFilter;
+    QPushButton *spotterClear;
+    QScrollBar *intervalSlider;
+    QLineEdit *intervalBox;
+    QLabel *minDistanceLabel;
+    QLineEdit *minDistanceBox;
+    QScrollBar *minDistanceSlider;
+    QLabel *maxDistanceLabel;
+    QLineEdit *maxDistanceBox;
+    QScrollBar *maxDistanceSlider;
+    QLabel *spotsBetweenLabel;
+    QLineEdit *firstSpotTimeBox;
+    QLineEdit *lastSpotTimeBox;
+    QLabel *farAlertLabel;
+    QLineEdit *farAlertBox;
+    QScrollBar *farAlertSlider;
+    QCheckBox *timeBox;
+    QLineEdit *elapsedTimeBox;
+    QScrollBar *elapsedTimeSlider;
+    QLabel *linesLabel;
+    QLineEdit *allBandsRowCount;
+    QCheckBox *entriesBox;
+    QLineEdit *linesBox;
+    QScrollBar *linesSlider;
+    QCheckBox *snrAlertBox;
+    QScrollBar *snrSlider;
+    QLineEdit *snrBox;
+    QLabel *snrUnitLabel;
+    QCheckBox *vhfDistModeBox;
+    QCheckBox *sortByKmBox;
+    QCheckBox *historicalBox;
+    QCheckBox *hideTxMiBox;
+    QCheckBox *alertsBox;
+    QCheckBox *farBox;
+    QCheckBox *alertTonesBox;
+    QScrollBar *toneSlider;
+};
+
+} // namespace spotmira

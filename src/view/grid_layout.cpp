@@ -1,0 +1,108 @@
+#include "view/grid_layout.h"
+
+#include "view/filter_column.h"
+#include "view/spot_grid.h"
+#include "view/spot_grid_model.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+
+#include <array>
+
+namespace spotmira {
+
+namespace {
+
+struct Column {
+    const char *caption;
+    int width;
+};
+
+constexpr std::array<Column, 12> SingleBandColumns = {{
+    {"UTC Date", 110},
+    {"Reported", 80},
+    {"Freq", 80},
+    {"SNR", 40},
+    {"Drift", 30},
+    {"Grid", 60},
+    {"dBm", 40},
+    {"Watts", 50},
+    {"Reporter", 80},
+    {"RGrid", 60},
+    {"KM", 40},
+    {"Miles", 40},
+}};
+
+constexpr std::array<const char *, 17> BandCaptions = {
+    "2190/600", "160", "80", "60", "40", "30", "20", "17", "15",
+    "12",       "10",  "8",  "6",  "4",  "2",  "220", "432"};
+
+constexpr int TagColumn = 12;
+constexpr int AllBandsColumnWidth = 52;
+
+void setVisible(std::initializer_list<QWidget *> widgets, bool visible)
+{
+    for (QWidget *widget : widgets)
+        widget->setVisible(visible);
+}
+
+// Shows the controls of the single-band layout, or those of the all-bands layout.
+void showLayoutControls(const LayoutControls &c, bool singleBand)
+{
+    FilterColumn &f = *c.filters;
+    setVisible({f.spotsBetweenLabel, f.firstSpotTimeBox, f.lastSpotTimeBox, f.linesLabel,
+                f.allBandsRowCount},
+               !singleBand);
+    setVisible({f.timeBox, f.elapsedTimeSlider, f.elapsedTimeBox, f.entriesBox, f.linesSlider,
+                f.linesBox, f.snrAlertBox, f.snrSlider, f.snrBox, f.snrUnitLabel, f.sortByKmBox,
+                f.historicalBox, f.hideTxMiBox, f.alertsBox, f.farAlertLabel, f.farAlertSlider,
+                f.farAlertBox, f.farBox, c.noSpotsLabel, c.exclusionField},
+               singleBand);
+}
+
+} // namespace
+
+void applyHideTxMi(SpotGrid &grid, bool hide)
+{
+    grid.setColumnWidth(6, hide ? 1 : 40);
+    grid.setColumnWidth(7, hide ? 1 : 50);
+    grid.setColumnWidth(11, hide ? 1 : 40);
+}
+
+void setUpSingleBandLayout(SpotGrid &grid, const LayoutControls &controls, bool hideTxMi,
+                           bool diagnosticColumn, bool myCallBand)
+{
+    SpotGridModel &cells = *grid.cells();
+    cells.setSize(TagColumn + 1, 1);
+    showLayoutControls(controls, true);
+    for (int column = 0; column < int(SingleBandColumns.size()); ++column)
+        grid.setColumnWidth(column, SingleBandColumns[column].width);
+    grid.setColumnWidth(TagColumn, diagnosticColumn ? 100 : 0);
+    applyHideTxMi(grid, hideTxMi);
+    for (int column = 0; column < int(SingleBandColumns.size()); ++column)
+        cells.setCell(column, 0, QLatin1String(SingleBandColumns[column].caption));
+
+    if (myCallBand) {
+        FilterColumn &f = *controls.filters;
+        setVisible({f.farAlertLabel, f.farAlertSlider, f.farAlertBox, f.timeBox,
+                    f.elapsedTimeSlider, f.elapsedTimeBox, f.entriesBox, f.linesSlider, f.linesBox,
+                    f.snrAlertBox, f.snrSlider, f.snrBox, f.snrUnitLabel, f.sortByKmBox,
+                    f.alertsBox, f.farBox},
+                   false);
+    }
+}
+
+void setUpAllBandsLayout(SpotGrid &grid, const LayoutControls &controls)
+{
+    SpotGridModel &cells = *grid.cells();
+    cells.setSize(int(BandCaptions.size()), 1);
+    showLayoutControls(controls, false);
+    for (int column = 0; column < int(BandCaptions.size()); ++column) {
+        grid.setColumnWidth(column, AllBandsColumnWidth);
+        cells.setCell(column, 0, QLatin1String(BandCaptions[column]));
+    }
+}
+
+} // namespace spotmira

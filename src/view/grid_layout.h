@@ -1,0 +1,28 @@
+#pragma once
+
+class QWidget;
+
+namespace spotmira {
+
+class FilterColumn;
+class SpotGrid;
+
+// The controls outside the grid that each layout shows or hides.
+struct LayoutControls {
+    FilterColumn *filters = nullptr;
+    QWidget *noSpotsLabel = nullptr;
+    QWidget *exclusionField = nullptr;
+};
+
+// One spot per row, 13 columns; column 12 holds the row tag and is shown only with
+// `diagnosticColumn`. `myCallBand` hides the filters that the user's own spots ignore.
+void setUpSingleBandLayout(SpotGrid &grid, const LayoutControls &controls, bool hideTxMi,
+                           bool diagnosticColumn, bool myCallBand);
+
+// One column of calls per band, 17 columns.
+void setUpAllBandsLayout(SpotGrid &grid, const LayoutControls &controls);
+
+// Widths of the power and miles columns with "Hide TX/Mi" ticked or not.
+void applyHideTxMi(SpotGrid &grid, bool hide);
+
+} // namespace spotmira
