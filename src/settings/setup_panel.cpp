@@ -57,7 +57,8 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
                             QStringLiteral("Your personal email address to send alerts to"));
     left->addWidget(emailAddress, row++, 1, 1, 3);
     scriptNote = caption(QStringLiteral("(Alerts: If blank then 'runcode.sh' active)"), this);
-    left->addWidget(scriptNote, row++, 1, 1, 3);
+    scriptNote->setWordWrap(true);
+    left->addWidget(scriptNote, row++, 0, 1, 4);
     left->addWidget(heading(QStringLiteral("SMTP Settings:"), this), row++, 0, 1, 4);
     left->addWidget(caption(QStringLiteral("Server"), this), row, 0);
     smtpHost = lineEdit(this, QStringLiteral("Edit22"), {}, {},
@@ -113,10 +114,10 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
     emailCount->setObjectName(QStringLiteral("Label22"));
     counters->addWidget(emailCount);
     counters->addStretch();
-    showRegistryButton = button(this, QStringLiteral("Button11"), {},
-                                QStringLiteral("Show Registry"),
-                                QStringLiteral("Provides an overview of most of the values stored "
-                                               "in the Windows Registry."));
+    showRegistryButton =
+        button(this, QStringLiteral("Button11"), {}, QStringLiteral("Show Registry"),
+               QStringLiteral("Provides an overview of most of the values stored "
+                              "in the Windows Registry."));
     counters->addWidget(showRegistryButton);
     left->addLayout(counters, row++, 0, 1, 4);
 
@@ -143,18 +144,18 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
         fontColour[i] = dropDown(this, QStringLiteral("ComboBox%1").arg(4 + i), {},
                                  fontColourNames(), defaults.fontColour[i]);
         right->addWidget(fontColour[i], row, 1);
-        fontBold[i] = checkBox(this, QStringLiteral("CheckBox%1").arg(11 + i), {},
-                               QStringLiteral("Bold"));
+        fontBold[i] =
+            checkBox(this, QStringLiteral("CheckBox%1").arg(11 + i), {}, QStringLiteral("Bold"));
         right->addWidget(fontBold[i], row++, 2);
     }
     right->addWidget(heading(QStringLiteral("BACKGROUNDS"), this), row++, 0, 1, 3);
     right->addWidget(caption(QStringLiteral("Odd Lines"), this), row, 0);
-    oddLines = dropDown(this, QStringLiteral("ComboBox9"), {}, lineBackgroundNames(),
-                        defaults.oddLines);
+    oddLines =
+        dropDown(this, QStringLiteral("ComboBox9"), {}, lineBackgroundNames(), defaults.oddLines);
     right->addWidget(oddLines, row++, 1);
     right->addWidget(caption(QStringLiteral("Even lines"), this), row, 0);
-    evenLines = dropDown(this, QStringLiteral("ComboBox10"), {}, lineBackgroundNames(),
-                         defaults.evenLines);
+    evenLines =
+        dropDown(this, QStringLiteral("ComboBox10"), {}, lineBackgroundNames(), defaults.evenLines);
     right->addWidget(evenLines, row++, 1);
     right->addWidget(caption(QStringLiteral("Highlight Lines"), this), row, 0);
     highlightLines = dropDown(this, QStringLiteral("ComboBox11"), {}, highlightBackgroundNames(),
@@ -170,8 +171,8 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
                                             "display screen"));
     right->addWidget(saveCloseButton, ++row, 0, 1, 3);
 
-    columns->addLayout(left, 3);
-    columns->addLayout(right, 2);
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
     hide();
 }
 

@@ -143,7 +143,8 @@ void MainWindow::startUp()
 
     repaint();
     m_context.filePrefix = filePrefixFor(option("/pcname"), computerName());
-    m_topBar->summaryButton->setVisible(!findCompanionProgram(QLatin1String(SummaryProgram)).isEmpty());
+    m_topBar->summaryButton->setVisible(
+        !findCompanionProgram(QLatin1String(SummaryProgram)).isEmpty());
     m_textEditor = CommandLine::textEditor(commandLine);
     if (m_textEditor.isEmpty())
         m_textEditor = QStringLiteral("xdg-open");

@@ -49,13 +49,13 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("topBar"));
 
     label(this, QStringLiteral("Band"), {8, 2});
-    bandSelector = dropDown(this, QStringLiteral("ComboBox1"), {8, 16, 81, 21}, bandItems(false),
-                            QStringLiteral("All"),
-                            QStringLiteral("Select the desired Band to monitor"));
-    useLastBox = checkBox(this, QStringLiteral("CheckBox16"), {37, 0, 75, 17},
-                          QStringLiteral("Use Last"),
-                          QStringLiteral("If ticked, the last set of configuration values are "
-                                         "used as bands are selected."));
+    bandSelector =
+        dropDown(this, QStringLiteral("ComboBox1"), {8, 16, 81, 21}, bandItems(false),
+                 QStringLiteral("All"), QStringLiteral("Select the desired Band to monitor"));
+    useLastBox =
+        checkBox(this, QStringLiteral("CheckBox16"), {37, 0, 75, 17}, QStringLiteral("Use Last"),
+                 QStringLiteral("If ticked, the last set of configuration values are "
+                                "used as bands are selected."));
 
     label(this, QStringLiteral("WWW:"), {112, 2});
     connectivityLamp = shape(this, QStringLiteral("Shape2"), {112, 16, 25, 17}, Qt::white,
@@ -73,9 +73,9 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
     slotProgress->setToolTip(
         QStringLiteral("Progress of current time versus 2 minute WSPR Tx timeslot"));
 
-    updateNowButton = button(this, QStringLiteral("Button1"), {192, 9, 89, 25},
-                             QStringLiteral("Update NOW"),
-                             QStringLiteral("Update directly fromWSPRNET now"));
+    updateNowButton =
+        button(this, QStringLiteral("Button1"), {192, 9, 89, 25}, QStringLiteral("Update NOW"),
+               QStringLiteral("Update directly fromWSPRNET now"));
 
     label(this, QStringLiteral("Now (Local):"), {288, 2});
     localClock = readOnlyBox(this, QStringLiteral("Edit5"), {288, 16, 73, 21}, {},
@@ -90,7 +90,7 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
         readOnlyBox(this, QStringLiteral("Edit4"), {448, 16, 73, 21}, {},
                     QStringLiteral("Time that next automatic update from WSPRNET will occur"));
 
-    updateLink = link(this, QStringLiteral("Label13"), {526, 2, 70, 13},
+    updateLink = link(this, QStringLiteral("Label13"), {521, 2, 77, 13},
                       QStringLiteral("Update Link"), Qt::red,
                       QStringLiteral("Click on this link to download the latest version via your "
                                      "browser"));
@@ -98,7 +98,7 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
     addressLabel->setObjectName(QStringLiteral("Label15"));
     addressLabel->setGeometry(528, 18, 100, 15);
     addressLabel->setToolTip(QStringLiteral("Your WWW V4 address"));
-    wsprnetLink = link(this, QStringLiteral("Label42"), {598, 2, 58, 13}, QStringLiteral("WSPRNet"),
+    wsprnetLink = link(this, QStringLiteral("Label42"), {599, 2, 56, 13}, QStringLiteral("WSPRNet"),
                        Qt::blue, QStringLiteral("Open the WSPRnet site in your browser"));
     noSpotsLabel = new QLabel(QStringLiteral("NoSpots"), this);
     noSpotsLabel->setObjectName(QStringLiteral("Label44"));
@@ -121,28 +121,29 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
     emailingShape->hide();
     emailingLabel->hide();
 
-    emailTestButton = button(this, QStringLiteral("Button5"), {224, 40, 57, 17},
-                             QStringLiteral("Email test"));
+    emailTestButton =
+        button(this, QStringLiteral("Button5"), {224, 40, 57, 17}, QStringLiteral("Email test"));
     emailTestButton->hide();
-    setupButton = button(this, QStringLiteral("Button9"), {368, 40, 73, 17}, QStringLiteral("Setup"),
-                         QStringLiteral("Use this button to set Email plus Colour values, view "
-                                        "Registry"));
-    alertsHistoryButton = button(this, QStringLiteral("Button6"), {448, 40, 73, 17},
-                                 QStringLiteral("Alerts History"),
-                                 QStringLiteral("Show the details from the WSPRAlerts file"));
-    allSpotsButton = button(this, QStringLiteral("Button10"), {528, 40, 73, 17},
-                            QStringLiteral("All spots"),
-                            QStringLiteral("Show the details from the WSPRAlerts.CSV file"));
-    exportCsvButton = button(this, QStringLiteral("Button4"), {608, 39, 73, 17},
-                             QStringLiteral("-> CSV"),
-                             QStringLiteral("Export currently visible spots to file "));
-    mySpotsButton = button(this, QStringLiteral("Button15"), {688, 40, 73, 17},
-                           QStringLiteral("My Spots"),
-                           QStringLiteral("Open the MySpots file in an editor"));
+    setupButton =
+        button(this, QStringLiteral("Button9"), {368, 40, 73, 17}, QStringLiteral("Setup"),
+               QStringLiteral("Use this button to set Email plus Colour values, view "
+                              "Registry"));
+    alertsHistoryButton =
+        button(this, QStringLiteral("Button6"), {446, 40, 79, 17}, QStringLiteral("Alerts History"),
+               QStringLiteral("Show the details from the WSPRAlerts file"));
+    allSpotsButton =
+        button(this, QStringLiteral("Button10"), {528, 40, 73, 17}, QStringLiteral("All spots"),
+               QStringLiteral("Show the details from the WSPRAlerts.CSV file"));
+    exportCsvButton =
+        button(this, QStringLiteral("Button4"), {608, 39, 73, 17}, QStringLiteral("-> CSV"),
+               QStringLiteral("Export currently visible spots to file "));
+    mySpotsButton =
+        button(this, QStringLiteral("Button15"), {688, 40, 73, 17}, QStringLiteral("My Spots"),
+               QStringLiteral("Open the MySpots file in an editor"));
     mySpotsButton->hide();
-    summaryButton = button(this, QStringLiteral("Button16"), {768, 40, 65, 17},
-                           QStringLiteral("Summary"),
-                           QStringLiteral("Open the Spotmira Summary software"));
+    summaryButton =
+        button(this, QStringLiteral("Button16"), {768, 40, 65, 17}, QStringLiteral("Summary"),
+               QStringLiteral("Open the Spotmira Summary software"));
     summaryButton->hide();
 
     restrictToChildren(this);

@@ -16,7 +16,8 @@ QString versionCaption(const QString &executablePath)
     QString caption = QStringLiteral("Spotmira for Linux V") + versionText();
     const QFileInfo executable(executablePath);
     if (executable.exists())
-        caption += QStringLiteral("  Build ") + DateTimeText::date(executable.lastModified().date());
+        caption +=
+            QStringLiteral("  Build ") + DateTimeText::date(executable.lastModified().date());
     return caption;
 }
 

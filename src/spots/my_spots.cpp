@@ -11,7 +11,7 @@ namespace spotmira {
 QString MySpotsLine(const QString &spotLine, bool allBandsView)
 {
     static constexpr std::array<quint8, 7> Fields = {
-        SpotField::DateTime, SpotField::Reported, SpotField::Frequency,   SpotField::Snr,
+        SpotField::DateTime, SpotField::Reported,     SpotField::Frequency, SpotField::Snr,
         SpotField::Reporter, SpotField::ReporterGrid, SpotField::Km};
 
     QString line;

@@ -20,13 +20,13 @@ struct RunContext {
 
     QString instanceText() const { return QString::number(instance); }
 
-    QString spotsFile(const QString &callSign) const;   // Q1ABC-spots.txt
-    QString reportCsvFile() const;                      // WSPRRep1.csv
-    QString reportTxtFile() const;                      // WSPRRep1.txt
-    QString reportHtmFile() const;                      // WSPRRep1.htm, never prefixed
-    QString activityFile() const;                       // Activity1.htm, never prefixed
-    QString alertLogFile() const;                       // WSPR_Alerts1.txt
-    QString diagnosticLogFile() const;                  // WSPRLog1.txt
+    QString spotsFile(const QString &callSign) const; // Q1ABC-spots.txt
+    QString reportCsvFile() const;                    // WSPRRep1.csv
+    QString reportTxtFile() const;                    // WSPRRep1.txt
+    QString reportHtmFile() const;                    // WSPRRep1.htm, never prefixed
+    QString activityFile() const;                     // Activity1.htm, never prefixed
+    QString alertLogFile() const;                     // WSPR_Alerts1.txt
+    QString diagnosticLogFile() const;                // WSPRLog1.txt
 };
 
 // The file-name prefix: empty, or with "/pcname" the computer name (at most 256

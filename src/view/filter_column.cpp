@@ -22,8 +22,9 @@ FilterColumn::FilterColumn(QWidget *parent) : QWidget(parent)
         this, QStringLiteral("Edit1"), {9, 59, 81, 21}, QStringLiteral("VK*"),
         QStringLiteral("Spotted field filter (eg VK for Australia) but can have multiple "
                        "prefixes (up to 6) separated by commas {no spaces} eg VK,ZL,FK"));
-    spottedClear = button(this, QStringLiteral("Button2"), {48, 41, 41, 17},
-                          QStringLiteral("Clear"), QStringLiteral("Clears the Spotted field value"));
+    spottedClear =
+        button(this, QStringLiteral("Button2"), {54, 41, 38, 17}, QStringLiteral("Clear"),
+               QStringLiteral("Clears the Spotted field value"));
 
     label(this, QStringLiteral("Logic:"), {7, 81});
     logicSelector = dropDown(
@@ -33,11 +34,11 @@ FilterColumn::FilterColumn(QWidget *parent) : QWidget(parent)
             "Select whether one or both Spotter and Spotted filters are concurrently active"));
 
     label(this, QStringLiteral("Spotter"), {11, 119});
-    spotterFilter = upperCaseEdit(this, QStringLiteral("Edit2"), {11, 134, 81, 21},
-                                  QStringLiteral("VK*"),
-                                  QStringLiteral("Spotter field filter (eg VK for Australia"));
-    spotterClear = button(this, QStringLiteral("Button3"), {46, 116, 41, 17},
-                          QStringLiteral("Clear"));
+    spotterFilter =
+        upperCaseEdit(this, QStringLiteral("Edit2"), {11, 134, 81, 21}, QStringLiteral("VK*"),
+                      QStringLiteral("Spotter field filter (eg VK for Australia"));
+    spotterClear =
+        button(this, QStringLiteral("Button3"), {54, 116, 38, 17}, QStringLiteral("Clear"));
 
     label(this, QStringLiteral("Update Interval"), {8, 157});
     intervalSlider = slider(this, QStringLiteral("ScrollBar1"), {8, 171, 81, 9}, 1, 120, 5,
@@ -47,13 +48,13 @@ FilterColumn::FilterColumn(QWidget *parent) : QWidget(parent)
     label(this, QStringLiteral("Mins"), {33, 186});
 
     minDistanceLabel = label(this, QStringLiteral("Min KM"), {10, 204});
-    minDistanceBox = readOnlyBox(this, QStringLiteral("Edit8"), {57, 200, 41, 21},
-                                 QStringLiteral("10"));
+    minDistanceBox =
+        readOnlyBox(this, QStringLiteral("Edit8"), {57, 200, 41, 21}, QStringLiteral("10"));
     minDistanceSlider = slider(this, QStringLiteral("ScrollBar2"), {10, 224, 88, 9}, 0, 100, 1,
                                QStringLiteral("The Min distance setting for VHF Distance Mode"));
     maxDistanceLabel = label(this, QStringLiteral("Max KM"), {10, 241});
-    maxDistanceBox = readOnlyBox(this, QStringLiteral("Edit13"), {57, 237, 41, 21},
-                                 QStringLiteral("0"));
+    maxDistanceBox =
+        readOnlyBox(this, QStringLiteral("Edit13"), {57, 237, 41, 21}, QStringLiteral("0"));
     maxDistanceSlider = slider(this, QStringLiteral("ScrollBar6"), {9, 261, 88, 9}, 0, 100, 0,
                                QStringLiteral("The Max distance setting for VHF Distance Mode"));
 
@@ -64,8 +65,8 @@ FilterColumn::FilterColumn(QWidget *parent) : QWidget(parent)
                                   QStringLiteral("The last spot time value (UTC)"));
 
     farAlertLabel = label(this, QStringLiteral("Far Alert K"), {4, 276});
-    farAlertBox = lineEdit(this, QStringLiteral("Edit20"), {64, 272, 35, 21},
-                           QStringLiteral("Edit20"));
+    farAlertBox =
+        lineEdit(this, QStringLiteral("Edit20"), {64, 272, 35, 21}, QStringLiteral("Edit20"));
     setBackground(farAlertBox, QColor(255, 251, 240));
     farAlertSlider = slider(this, QStringLiteral("ScrollBar9"), {10, 294, 89, 9}, 0, 200, 0);
 
@@ -80,19 +81,19 @@ FilterColumn::FilterColumn(QWidget *parent) : QWidget(parent)
     linesLabel = label(this, QStringLiteral("Lines:"), {7, 315});
     allBandsRowCount = readOnlyBox(this, QStringLiteral("Edit16"), {40, 312, 49, 21});
 
-    entriesBox = checkBox(this, QStringLiteral("CheckBox7"), {7, 345, 56, 17},
-                          QStringLiteral("Entries"),
-                          QStringLiteral("The number of entries listed is limited to the value at "
-                                         "RHS when this is ticked"));
+    entriesBox =
+        checkBox(this, QStringLiteral("CheckBox7"), {7, 345, 56, 17}, QStringLiteral("Entries"),
+                 QStringLiteral("The number of entries listed is limited to the value at "
+                                "RHS when this is ticked"));
     linesBox = readOnlyBox(this, QStringLiteral("Edit11"), {63, 343, 33, 21});
     linesSlider = slider(this, QStringLiteral("ScrollBar4"), {9, 367, 88, 9}, 5, 1000, 5,
                          QStringLiteral("Number of entries to list in the grid table - note that "
                                         "this sets the Maximum and not the Minimum lines"));
 
-    snrAlertBox = checkBox(this, QStringLiteral("CheckBox4"), {8, 379, 90, 17},
-                           QStringLiteral("SNR alert"),
-                           QStringLiteral("Use SNR Alert mode - displays signals above the "
-                                          "threshold in a different colour"));
+    snrAlertBox =
+        checkBox(this, QStringLiteral("CheckBox4"), {8, 379, 90, 17}, QStringLiteral("SNR alert"),
+                 QStringLiteral("Use SNR Alert mode - displays signals above the "
+                                "threshold in a different colour"));
     snrSlider = slider(this, QStringLiteral("ScrollBar3"), {8, 400, 89, 9}, 0, 60, 30);
     snrBox = readOnlyBox(this, QStringLiteral("Edit10"), {8, 412, 41, 21}, QStringLiteral("dBm"),
                          QStringLiteral("The SNR threshold setting in dB"));
@@ -102,20 +103,21 @@ FilterColumn::FilterColumn(QWidget *parent) : QWidget(parent)
                               QStringLiteral("VHF Dist Mode"),
                               QStringLiteral("Use Min/Max distances and Sig levels to generate "
                                              "alerts"));
-    sortByKmBox = checkBox(this, QStringLiteral("CheckBox1"), {3, 456, 100, 17},
-                           QStringLiteral("Sort by KM"),
-                           QStringLiteral("Retrieve from WSPRNET in distance order (note does "
-                                          "not change existing data display)"));
-    historicalBox = checkBox(this, QStringLiteral("CheckBox3"), {4, 473, 100, 17},
-                             QStringLiteral("Historical"),
-                             QStringLiteral("Retrieve 5000 entries from WSPRNET for historical "
-                                            "research"));
-    hideTxMiBox = checkBox(this, QStringLiteral("CheckBox2"), {4, 490, 100, 17},
-                           QStringLiteral("Hide TX/Mi"), QStringLiteral("Hide TxPwr and Miles columns"));
-    alertsBox = checkBox(this, QStringLiteral("CheckBox5"), {5, 509, 56, 17},
-                         QStringLiteral("Alerts"),
-                         QStringLiteral("Create alerts when in distance mode and parameters are "
-                                        "met"));
+    sortByKmBox =
+        checkBox(this, QStringLiteral("CheckBox1"), {3, 456, 100, 17}, QStringLiteral("Sort by KM"),
+                 QStringLiteral("Retrieve from WSPRNET in distance order (note does "
+                                "not change existing data display)"));
+    historicalBox =
+        checkBox(this, QStringLiteral("CheckBox3"), {4, 473, 100, 17}, QStringLiteral("Historical"),
+                 QStringLiteral("Retrieve 5000 entries from WSPRNET for historical "
+                                "research"));
+    hideTxMiBox =
+        checkBox(this, QStringLiteral("CheckBox2"), {4, 490, 100, 17}, QStringLiteral("Hide TX/Mi"),
+                 QStringLiteral("Hide TxPwr and Miles columns"));
+    alertsBox =
+        checkBox(this, QStringLiteral("CheckBox5"), {5, 509, 56, 17}, QStringLiteral("Alerts"),
+                 QStringLiteral("Create alerts when in distance mode and parameters are "
+                                "met"));
     farBox = checkBox(this, QStringLiteral("CheckBox17"), {60, 509, 46, 17}, QStringLiteral("Far"),
                       QStringLiteral("Add the option of generating Far Distance alerts once "
                                      "Alerts is set on"));
@@ -127,10 +129,9 @@ FilterColumn::FilterColumn(QWidget *parent) : QWidget(parent)
 
     // Hidden at first; the layouts and the filter handling show them.
     for (QWidget *hidden : std::initializer_list<QWidget *>{
-             minDistanceLabel, minDistanceBox, minDistanceSlider, maxDistanceLabel,
-             maxDistanceBox, maxDistanceSlider, spotsBetweenLabel, firstSpotTimeBox,
-             lastSpotTimeBox, linesLabel, snrSlider, snrBox, snrUnitLabel, alertTonesBox,
-             toneSlider})
+             minDistanceLabel, minDistanceBox, minDistanceSlider, maxDistanceLabel, maxDistanceBox,
+             maxDistanceSlider, spotsBetweenLabel, firstSpotTimeBox, lastSpotTimeBox, linesLabel,
+             snrSlider, snrBox, snrUnitLabel, alertTonesBox, toneSlider})
         hidden->hide();
 
     restrictToChildren(this);
@@ -139,8 +140,8 @@ FilterColumn::FilterColumn(QWidget *parent) : QWidget(parent)
 void FilterColumn::setVhfDistanceControlsVisible(bool visible)
 {
     for (QWidget *control : std::initializer_list<QWidget *>{
-             minDistanceLabel, minDistanceBox, minDistanceSlider, maxDistanceLabel,
-             maxDistanceBox, maxDistanceSlider, vhfDistModeBox})
+             minDistanceLabel, minDistanceBox, minDistanceSlider, maxDistanceLabel, maxDistanceBox,
+             maxDistanceSlider, vhfDistModeBox})
         control->setVisible(visible);
 }
 

@@ -35,9 +35,9 @@ constexpr std::array<Column, 12> SingleBandColumns = {{
     {"Miles", 40},
 }};
 
-constexpr std::array<const char *, 17> BandCaptions = {
-    "2190/600", "160", "80", "60", "40", "30", "20", "17", "15",
-    "12",       "10",  "8",  "6",  "4",  "2",  "220", "432"};
+constexpr std::array<const char *, 17> BandCaptions = {"2190/600", "160", "80", "60",  "40", "30",
+                                                       "20",       "17",  "15", "12",  "10", "8",
+                                                       "6",        "4",   "2",  "220", "432"};
 
 constexpr int TagColumn = 12;
 constexpr int AllBandsColumnWidth = 52;
@@ -55,11 +55,12 @@ void showLayoutControls(const LayoutControls &c, bool singleBand)
     setVisible({f.spotsBetweenLabel, f.firstSpotTimeBox, f.lastSpotTimeBox, f.linesLabel,
                 f.allBandsRowCount},
                !singleBand);
-    setVisible({f.timeBox, f.elapsedTimeSlider, f.elapsedTimeBox, f.entriesBox, f.linesSlider,
-                f.linesBox, f.snrAlertBox, f.snrSlider, f.snrBox, f.snrUnitLabel, f.sortByKmBox,
-                f.historicalBox, f.hideTxMiBox, f.alertsBox, f.farAlertLabel, f.farAlertSlider,
-                f.farAlertBox, f.farBox, c.noSpotsLabel, c.exclusionField},
-               singleBand);
+    setVisible(
+        {f.timeBox,        f.elapsedTimeSlider, f.elapsedTimeBox, f.entriesBox,   f.linesSlider,
+         f.linesBox,       f.snrAlertBox,       f.snrSlider,      f.snrBox,       f.snrUnitLabel,
+         f.sortByKmBox,    f.historicalBox,     f.hideTxMiBox,    f.alertsBox,    f.farAlertLabel,
+         f.farAlertSlider, f.farAlertBox,       f.farBox,         c.noSpotsLabel, c.exclusionField},
+        singleBand);
 }
 
 } // namespace

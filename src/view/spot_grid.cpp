@@ -14,8 +14,8 @@ constexpr int DefaultColumnWidth = 60;
 SpotGrid::SpotGrid(QWidget *parent) : QTableView(parent), m_model(new SpotGridModel(this))
 {
     setObjectName(QStringLiteral("XStringGrid1"));
-    setToolTip(QStringLiteral(
-        "The results as filtered locally but sourced from WSPRNET appear here"));
+    setToolTip(
+        QStringLiteral("The results as filtered locally but sourced from WSPRNET appear here"));
     setModel(m_model);
     horizontalHeader()->hide();
     verticalHeader()->hide();

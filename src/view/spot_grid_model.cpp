@@ -47,7 +47,8 @@ void SpotGridModel::setCell(int column, int row, const QString &text)
     if (column < 0 || row < 0)
         return;
     if (column >= m_columns || row >= m_rows.size())
-        setSize(std::max(column + 1, m_columns), std::max(row + 1, static_cast<int>(m_rows.size())));
+        setSize(std::max(column + 1, m_columns),
+                std::max(row + 1, static_cast<int>(m_rows.size())));
     QString &target = m_rows[row][column];
     if (target == text)
         return;

@@ -1,0 +1,146 @@
+// Starts the built programs as processes in a scratch working folder and checks what a
+// user sees of them: files, log lines and the exit status.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QString program(const char *name)
+{
+    return QDir(qEnvironmentVariable("SPOTMIRA_BIN_DIR")).filePath(QLatin1String(name));
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<QByteArray> logLines(const QString &path)
+{
+    QList<QByteArray> lines = readBytes(path).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// Waits until the log holds a line ending in `text`.
+bool waitForLogLine(const QString &path, const QByteArray &text)
+{
+    return QTest::qWaitFor(
+        [&] {
+            for (const QByteArray &line : logLines(path)) {
+                if (line.trimmed().endsWith(text))
+                    return true;
+            }
+            return false;
+        },
+        20000);
+}
+
+std::unique_ptr<QProcess> start(const QString &folder, const char *name, const QStringList &args)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setWorkingDirectory(folder);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(program(name), args);
+    return process;
+}
+
+bool terminate(QProcess &process, int signalNumber = SIGTERM)
+{
+    ::kill(pid_t(process.processId()), signalNumber);
+    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+} // namespace
+
+class TestSpineEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void closesOnSignalsWritingSpotsAndLog_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void closesOnSignalsWritingSpotsAndLog()
+    {
+        QFETCH(int, signalNumber);
+        QTemporaryDir dir;
+        auto spotmira = start(dir.path(), "Spotmira",
+                              {QStringLiteral("/mycall=q1abc"), QStringLiteral("/log")});
+        QVERIFY(spotmira->waitForStarted());
+        const QString log = dir.filePath(QStringLiteral("WSPRLog1.txt"));
+        QVERIFY(waitForLogLine(log, "1: CMD  /mycall=q1abc /log"));
+        QVERIFY(terminate(*spotmira, signalNumber));
+
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("Q1ABC-spots.txt"))));
+        const QList<QByteArray> lines = logLines(log);
+        QVERIFY(lines.last().endsWith(" 1: CLOSING\r"));
+        QVERIFY(lines.first().contains(" 1: CMD  /mycall=q1abc /log\r"));
+    }
+
+    void copiesGetInstanceNumbersInTurn()
+    {
+        QTemporaryDir dir;
+        std::vector<std::unique_ptr<QProcess>> copies;
+        for (int n = 1; n <= 3; ++n) {
+            copies.push_back(start(dir.path(), "Spotmira", {QStringLiteral("/log")}));
+            QVERIFY(copies.back()->waitForStarted());
+            const QString log = dir.filePath(QStringLiteral("WSPRLog%1.txt").arg(n));
+            QVERIFY2(waitForLogLine(log, QStringLiteral("%1: CMD  /log").arg(n).toLatin1()),
+                     qPrintable(log));
+        }
+        for (auto &copy : copies)
+            QVERIFY(terminate(*copy));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("WSPRLog*")}),
+                 QStringList({QStringLiteral("WSPRLog1.txt"), QStringLiteral("WSPRLog2.txt"),
+                              QStringLiteral("WSPRLog3.txt")}));
+    }
+
+    void readOnlyFolderAndOddArguments()
+    {
+        QTemporaryDir dir;
+        QFile spots(dir.filePath(QStringLiteral("Q1ABC-spots.txt")));
+        QVERIFY(spots.open(QIODevice::WriteOnly));
+        spots.write("2026-12-15 10:02,Q1ABC,14.0971,-12,Q2XYZ,CD34,1234,\r\n");
+        spots.close();
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+
+        auto spotmira = start(dir.path(), "Spotmira",
+                              {QStringLiteral("/mycall=q1abc"), QStringLiteral("/log"),
+                               QString::fromLatin1("\xff\x01\x7f"), QStringLiteral("\"\""),
+                               QStringLiteral("/texteditor=   ")});
+        QVERIFY(spotmira->waitForStarted());
+        QTest::qWait(1500);
+        QCOMPARE(spotmira->state(), QProcess::Running);
+        QVERIFY(terminate(*spotmira));
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(readBytes(spots.fileName()),
+                 QByteArray("2026-12-15 10:02,Q1ABC,14.0971,-12,Q2XYZ,CD34,1234,\r\n"));
+    }
+
+    void summaryProgramStartsAndCloses()
+    {
+        QTemporaryDir dir;
+        auto summary = start(dir.path(), "Spotmira_summary", {QStringLiteral("-spots.txt")});
+        QVERIFY(summary->waitForStarted());
+        QTest::qWait(500);
+        QCOMPARE(summary->state(), QProcess::Running);
+        QVERIFY(terminate(*summary));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSpineEndToEnd)
+#include "tst_spine_e2e.moc"
