@@ -1,0 +1,83 @@
+#include "platform/installation_config.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace spotmira;
+
+namespace {
+
+void writeIni(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+} // namespace
+
+class TestInstallationConfig : public QObject {
+    Q_OBJECT
+private slots:
+    void defaultsWithoutAFile()
+    {
+        const InstallationConfig config = InstallationConfig::read({});
+        QCOMPARE(config.wsprnetHost, QStringLiteral("wsprnet.org"));
+        QCOMPARE(config.echoServiceAddress, QStringLiteral("http://api.ipify.org/"));
+        QCOMPARE(config.gmailHost, QStringLiteral("smtp.gmail.com"));
+        QVERIFY(config.relayHost.isEmpty());
+        QVERIFY(config.downloadHost.isEmpty());
+        QVERIFY(config.protectedPasswords.isEmpty());
+    }
+
+    void readsKeysAndKeepsDefaultsForMissingOnes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("spotmira.ini"));
+        writeIni(path, "WsprnetHost=127.0.0.1:8080\nRelayHost=mail.example.net\n"
+                       "ProtectedPasswords=one,two\nCaFile=/tmp/ca.pem\n");
+        const InstallationConfig config = InstallationConfig::read(path);
+        QCOMPARE(config.wsprnetHost, QStringLiteral("127.0.0.1:8080"));
+        QCOMPARE(config.relayHost, QStringLiteral("mail.example.net"));
+        QCOMPARE(config.protectedPasswords,
+                 QStringList({QStringLiteral("one"), QStringLiteral("two")}));
+        QCOMPARE(config.caFile, QStringLiteral("/tmp/ca.pem"));
+        QCOMPARE(config.echoServiceAddress, QStringLiteral("http://api.ipify.org/"));
+        QCOMPARE(config.source, path);
+    }
+
+    void locatesInOrder()
+    {
+        QTemporaryDir dir;
+        const QString named = dir.filePath(QStringLiteral("named.ini"));
+        const QString beside = dir.filePath(QStringLiteral("bin/spotmira.ini"));
+        const QString user = dir.filePath(QStringLiteral("home/Harnok/spotmira.ini"));
+        const QString system = dir.filePath(QStringLiteral("etc2/Harnok/spotmira.ini"));
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("home")).toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", (dir.filePath(QStringLiteral("etc1")) + QLatin1Char(':') +
+                                    dir.filePath(QStringLiteral("etc2")))
+                                       .toLocal8Bit());
+        qunsetenv("SPOTMIRA_CONFIG");
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+
+        QCOMPARE(InstallationConfig::locate(bin), QString());
+        writeIni(system, "");
+        QCOMPARE(InstallationConfig::locate(bin), system);
+        writeIni(user, "");
+        QCOMPARE(InstallationConfig::locate(bin), user);
+        writeIni(beside, "");
+        QCOMPARE(InstallationConfig::locate(bin), beside);
+        writeIni(named, "");
+        qputenv("SPOTMIRA_CONFIG", named.toLocal8Bit());
+        QCOMPARE(InstallationConfig::locate(bin), named);
+        // A named file that does not exist is passed over.
+        qputenv("SPOTMIRA_CONFIG", dir.filePath(QStringLiteral("absent.ini")).toLocal8Bit());
+        QCOMPARE(InstallationConfig::locate(bin), beside);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInstallationConfig)
+#include "tst_installation_config.moc"
