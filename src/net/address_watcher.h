@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace spotmira {
+
+class AddressSource;
+
+// Reads the machine's local address on a thread of its own every interval and reports
+// on-line/off-line changes on the thread the watcher lives in. On-line means an address
+// that is neither empty nor "127.0.0.1" nor "::1".
+class AddressWatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit AddressWatcher(const AddressSource &source, int intervalMs = 1000,
+                            QObject *parent = nullptr);
+    ~AddressWatcher() override;
+
+    // Starts watching; no effect while it watches already. The address is read at once.
+    void activate();
+    void stop();
+    bool isActive() const;
+    // The last address read.
+    QString localAddress() const;
+
+    static bool isOnlineAddress(const QString &address);
+
+signals:
+    void onlineChanged(bool online);
+
+private:
+    void run();
+    void read();
+
+    const AddressSource &m_source;
+    const int m_intervalMs;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::thread m_thread;
+    bool m_stopping = false;
+    QString m_address;
+    bool m_online = false;
+};
+
+} // namespace spotmira

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/http_getter.h"
+
+#include <memory>
+
+namespace spotmira {
+
+// Plain HTTP GET on libcurl, set up as the WSPRnet server and the echo service expect:
+// HTTP/1.1, cookies kept in memory for the client's life, redirects followed, never a
+// proxy, fixed "Accept" and "User-Agent" headers, an error status failing the request, and
+// a fresh connection for every request. A dead server fails after the time-outs.
+class HttpClient final : public HttpGetter {
+public:
+    HttpClient();
+    ~HttpClient() override;
+    HttpClient(const HttpClient &) = delete;
+    HttpClient &operator=(const HttpClient &) = delete;
+
+    HttpResponse get(const QString &url) override;
+
+    static constexpr long ConnectTimeoutSeconds = 15;
+    static constexpr long TotalTimeoutSeconds = 60;
+    // A longer line fails the request, as a server gone wrong may send without end.
+    static constexpr qsizetype MaxLineLength = 65000;
+
+    static const char *const Accept;
+    static const char *const UserAgent;
+
+    // Once per process, before any other thread runs: libcurl's global set-up.
+    static void initialiseLibrary();
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> m_handle;
+};
+
+} // namespace spotmira

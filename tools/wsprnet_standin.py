@@ -1,0 +1,134 @@
+#!/usr/bin/python3
+"""A stand-in for the WSPRnet server and the public-address echo service, for tests.
+
+Listens on 127.0.0.1 only and prints "PORT <n>" once it is ready. Every request is
+appended to the request log as one JSON line (path, Accept, User-Agent, Cookie).
+
+  /drupal/wsprnet/activity   an activity page of --activity-lines lines
+  /olddb.php?... /olddb?...  a spot listing page of --rows table rows (or --listing FILE)
+  /                          the echo service: the body is --echo, as it stands
+  /redirect                  a redirection to /
+  /longline?n=N              one line of N characters
+  /__set?name=value          changes a setting while running (activity-lines, rows,
+                             echo, status, listing, delay)
+A --status other than 200 answers every page request with that status.
+"""
+import argparse
+import json
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+def listing_row(n):
+    cells = [
+        "2026-12-15 10:%02d" % (n % 60), "Q%dABC" % (n % 10), "14.097%03d" % (n % 1000),
+        str(-(n % 30)), "0", "AB12", "37", "5.012", "Q%dXYZ" % (n % 7), "CD34",
+        str(1000 + n), str(621 + n),
+    ]
+    return '<tr id="evenrow">' + "".join(
+        '<td align="left">&nbsp;%s&nbsp;</td>' % c for c in cells) + "</tr>"
+
+
+def listing_page(rows):
+    lines = ["<!DOCTYPE html>", "<html><head>", "<title>Spot database</title>", "</head><body>"]
+    lines += ['<div class="menu">&nbsp;</div>'] * (60 - len(lines))
+    lines += [
+        '<table style="font-family: monospace; font-size: 1em">',
+        '<tr><th colspan="12">Spots</th></tr>',
+        "<tr>",
+        ' <th><a href="olddb?sort=date">Date</a></th><th>Call</th>',
+        "</tr>",
+    ]
+    lines += [listing_row(n) for n in range(rows)]
+    lines.append("</table>")
+    lines += ["<p>&nbsp;</p>"] * max(0, 150 - len(lines))
+    lines.append("</body></html>")
+    return "\r\n".join(lines) + "\r\n"
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def answer(self, status, body, content_type="text/html"):
+        data = body.encode("latin-1")
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Set-Cookie", "session=standin")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        settings = self.server.settings
+        url = urllib.parse.urlsplit(self.path)
+        if url.path == "/__set":
+            for name, value in urllib.parse.parse_qsl(url.query, keep_blank_values=True):
+                settings[name] = value
+            return self.answer(200, "ok", "text/plain")
+
+        with self.server.log_lock, open(settings["request-log"], "a") as log:
+            log.write(json.dumps({
+                "path": self.path,
+                "accept": self.headers.get("Accept", ""),
+                "user_agent": self.headers.get("User-Agent", ""),
+                "cookie": self.headers.get("Cookie", ""),
+            }) + "\n")
+
+        time.sleep(float(settings.get("delay", 0)))
+        status = int(settings.get("status", 200))
+        if status != 200:
+            return self.answer(status, "error page")
+        if url.path == "/drupal/wsprnet/activity":
+            lines = int(settings["activity-lines"])
+            return self.answer(200, "\r\n".join("activity %d" % i for i in range(lines)))
+        if url.path in ("/olddb.php", "/olddb"):
+            if settings.get("listing"):
+                with open(settings["listing"], encoding="latin-1") as page:
+                    return self.answer(200, page.read())
+            return self.answer(200, listing_page(int(settings["rows"])))
+        if url.path == "/":
+            return self.answer(200, settings["echo"], "text/plain")
+        if url.path == "/redirect":
+            self.send_response(302)
+            self.send_header("Location", "/")
+            self.send_header("Content-Length", "0")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            return None
+        if url.path == "/longline":
+            return self.answer(200, "x" * int(urllib.parse.parse_qs(url.query)["n"][0]))
+        return self.answer(404, "not found")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--request-log", required=True)
+    parser.add_argument("--activity-lines", type=int, default=250)
+    parser.add_argument("--rows", type=int, default=3)
+    parser.add_argument("--listing", default="")
+    parser.add_argument("--echo", default="203.0.113.7")
+    parser.add_argument("--status", type=int, default=200)
+    args = parser.parse_args()
+
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    server.log_lock = threading.Lock()
+    server.settings = {
+        "request-log": args.request_log, "activity-lines": args.activity_lines,
+        "rows": args.rows, "listing": args.listing, "echo": args.echo, "status": args.status,
+    }
+    print("PORT %d" % server.server_address[1], flush=True)
+    # Ends with its parent: a closed standard input stops the server.
+    threading.Thread(target=lambda: (sys.stdin.read(), server.shutdown()), daemon=True).start()
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
