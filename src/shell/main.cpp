@@ -1,3 +1,5 @@
+#include "net/http_client.h"
+#include "platform/address_source.h"
 #include "platform/clock.h"
 #include "platform/termination_signals.h"
 #include "shell/main_window.h"
@@ -6,11 +8,15 @@
 
 int main(int argc, char *argv[])
 {
+    spotmira::HttpClient::initialiseLibrary();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Spotmira"));
 
-    spotmira::SystemClock clock;
-    spotmira::MainWindow window(QCoreApplication::arguments(), clock);
+    const spotmira::SystemClock clock;
+    const spotmira::SystemAddressSource addresses;
+    spotmira::HttpClient http;
+    spotmira::MainWindow window(QCoreApplication::arguments(),
+                                {clock, addresses, http, spotmira::InstallationConfig::load()});
 
     // A termination signal closes the window as its close button does.
     spotmira::TerminationSignals signals_;

@@ -1,14 +1,19 @@
 #include "shell/main_window.h"
 
+#include "net/address_watcher.h"
+#include "net/public_address.h"
 #include "platform/date_time_text.h"
 #include "platform/host_name.h"
+#include "platform/http_getter.h"
 #include "platform/process_list.h"
 #include "platform/program_locator.h"
 #include "settings/setup_panel.h"
 #include "shell/command_line.h"
 #include "shell/top_bar.h"
 #include "shell/version.h"
+#include "spots/spot_fetch.h"
 #include "spots/text_file.h"
+#include "view/controls.h"
 #include "view/filter_column.h"
 #include "view/find_panel.h"
 #include "view/grid_layout.h"
@@ -24,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtDebug>
 
@@ -47,8 +53,10 @@ bool isVhfBand(const QString &band)
 
 } // namespace
 
-MainWindow::MainWindow(const QStringList &arguments, const Clock &clock, QWidget *parent)
-    : QMainWindow(parent), m_clock(clock), m_log(m_context, m_clock)
+MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &services,
+                       QWidget *parent)
+    : QMainWindow(parent), m_clock(services.clock), m_config(services.config),
+      m_http(services.http), m_log(m_context, m_clock)
 {
     setObjectName(QStringLiteral("Form1"));
     QFont font = this->font();
@@ -58,7 +66,10 @@ MainWindow::MainWindow(const QStringList &arguments, const Clock &clock, QWidget
     buildControls();
     resize(DesignClientSize);
 
-    // Window creation: the command line and the instance number.
+    // Window creation: the address watcher, the command line and the instance number.
+    m_watcher = new AddressWatcher(services.addresses, 1000, this);
+    connect(m_watcher, &AddressWatcher::onlineChanged, this, &MainWindow::onOnlineChanged);
+    m_watcher->activate();
     m_context.commandLineText = CommandLine::joinArguments(arguments);
     m_context.instance = countProcessesNamed(ownExecutableName());
     setWindowTitle(versionCaption(QCoreApplication::applicationFilePath()));
@@ -68,6 +79,10 @@ MainWindow::MainWindow(const QStringList &arguments, const Clock &clock, QWidget
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &MainWindow::onTimerTick);
     m_timer->start();
+
+    connect(m_topBar->updateNowButton, &QPushButton::clicked, this, &MainWindow::UpdateNow);
+    connect(m_filters->intervalSlider, &QScrollBar::valueChanged, this,
+            &MainWindow::onIntervalChanged);
 }
 
 MainWindow::~MainWindow() = default;
@@ -237,7 +252,7 @@ void MainWindow::loadAlertLog()
 void MainWindow::trimAlertLog()
 {
     QDateTime nowUtc;
-    utcClockText(&nowUtc);
+    UtcClockText(&nowUtc);
     trimAlertLines(m_alerts, nowUtc);
     QString error;
     if (!TextFile::writeLines(m_context.alertLogFile(), m_alerts.lines(), &error))
@@ -262,7 +277,7 @@ void MainWindow::showVhfDistanceControls()
     m_filters->setVhfDistanceControlsVisible(isVhfBand(m_topBar->bandSelector->currentText()));
 }
 
-QString MainWindow::utcClockText(QDateTime *utc) const
+QString MainWindow::UtcClockText(QDateTime *utc) const
 {
     const QDateTime now = m_clock.nowUtc();
     if (utc)
@@ -273,20 +288,171 @@ QString MainWindow::utcClockText(QDateTime *utc) const
 void MainWindow::onTimerTick()
 {
     ++m_tickCounter;
+    ++m_ticksHandled;
     const QDateTime now = m_clock.nowLocal();
     m_topBar->localClock->setText(DateTimeText::longTime(now.time()));
-    if (m_topBar->utcClock->text().isEmpty() || now.time().second() == 0)
-        m_topBar->utcClock->setText(utcClockText() + QStringLiteral(" UTC"));
+
+    std::optional<QDateTime> utcRead;
+    const auto showUtc = [this, &utcRead] {
+        QDateTime utc;
+        m_topBar->utcClock->setText(UtcClockText(&utc) + QStringLiteral(" UTC"));
+        utcRead = utc;
+    };
+    if (m_topBar->utcClock->text().isEmpty())
+        showUtc();
+
+    const QTime time = now.time();
+    if (time.second() == 0) {
+        showUtc();
+        if (m_topBar->bandSelector->currentText() != QLatin1String("MyCall"))
+            RefreshView();
+    }
+
+    // WSPR slots begin at even minutes: 0 at a slot's first second, 100 at its last.
+    const int slotSecond = time.second() + (time.minute() % 2 == 1 ? 60 : 0);
+    m_topBar->slotProgress->setValue((slotSecond + 1) * 5 / 6);
+
+    if (m_deferredPending && m_ticksHandled - m_deferredStamp > 2) {
+        RefreshView();
+        m_deferredPending = false;
+        m_deferredStamp = 0;
+    }
+
+    if (m_tickCounter % 300 == 0) {
+        checkAddress();
+        m_tickCounter = 0;
+    }
+
+    if (!m_nextUpdate.isValid() || now >= m_nextUpdate)
+        UpdateNow();
+
+    if (time.second() % 10 == 0)
+        AlertDispatch(utcRead);
+}
+
+void MainWindow::armDeferredRefresh()
+{
+    m_deferredStamp = m_ticksHandled;
+    m_deferredPending = true;
+}
+
+void MainWindow::onIntervalChanged(int minutes)
+{
+    m_filters->intervalBox->setText(QString::number(minutes));
+    if (m_topBar->lastUpdateBox->text().isEmpty())
+        return;
+    m_nextUpdate = m_lastRetrieval.addSecs(qint64(minutes) * 60);
+    m_topBar->nextUpdateBox->setText(DateTimeText::longTime(m_nextUpdate.time()));
 }
 
 void MainWindow::UpdateNow()
 {
     m_currentAlert.clear();
     m_spots.clear();
+    std::fill(std::begin(m_fillCounters), std::end(m_fillCounters), 1);
     m_grid->cells()->setRowCount(1);
+    FetchSpots();
     RefreshView();
     m_grid->viewport()->update();
     m_grid->setFocus();
+}
+
+void MainWindow::setLamp(const QColor &colour)
+{
+    controls::setBackground(m_topBar->connectivityLamp, colour);
+    m_topBar->connectivityLamp->repaint();
+}
+
+void MainWindow::FetchSpots()
+{
+    showPublicAddress();
+    if (isUsablePublicAddress(m_publicAddress)) {
+        m_grid->setCursor(Qt::WaitCursor);
+        setLamp(QColor(0, 255, 0));
+        m_topBar->connectivityLamp->show();
+
+        SpotFetcher fetcher(m_http, m_context, [this](const QString &line) { WriteLog(line); });
+        const QString band = m_topBar->bandSelector->currentText();
+        const FetchedPages pages =
+            fetcher.requestPages({m_config.wsprnetHost, band, m_filters->sortByKmBox->isChecked(),
+                                  m_filters->historicalBox->isChecked(), m_callSign});
+        if (pages.listingRequested) {
+            m_lastFetchBand = band;
+            if (band == QLatin1String("MyCall")) {
+                m_filters->timeBox->setChecked(false);
+                m_filters->entriesBox->setChecked(false);
+                m_filters->intervalSlider->setValue(10);
+            }
+        }
+
+        setLamp(palette().color(QPalette::Button));
+        m_topBar->connectivityLamp->hide();
+
+        if (fetcher.parseListing(pages, m_spots)) {
+            m_topBar->entriesBox->setText(QString::number(m_spots.size()));
+            m_spotsParsed = true;
+        }
+
+        const QDateTime now = m_clock.nowLocal();
+        m_lastRetrieval = now;
+        m_topBar->lastUpdateBox->setText(DateTimeText::longTime(now.time()));
+        const auto next = SpotQuery::nextUpdate(now, m_filters->intervalBox->text().toInt(),
+                                                m_context.instance, now);
+        m_nextUpdate = next.time;
+        m_context.instance = next.instance;
+        m_topBar->nextUpdateBox->setText(DateTimeText::longTime(m_nextUpdate.time()));
+        m_grid->unsetCursor();
+
+        if (m_mySpots) {
+            if (m_mySpots->count() >= 2)
+                saveMySpots();
+            m_topBar->spotsCountBox->setText(QString::number(m_mySpots->count()));
+        }
+    }
+    // "Historical" serves one fetch only.
+    m_filters->historicalBox->setChecked(false);
+}
+
+void MainWindow::showPublicAddress()
+{
+    m_topBar->addressLabel->setText(addressLabelText(m_publicAddress, m_showAddress));
+}
+
+void MainWindow::checkAddress()
+{
+    m_watcher->activate();
+    m_localAddress = m_watcher->localAddress();
+    if (!m_localAddress.isEmpty() && m_localAddress != QLatin1String("127.0.0.1"))
+        LookupPublicAddress();
+}
+
+void MainWindow::LookupPublicAddress()
+{
+    const QString n = m_context.instanceText();
+    WriteLog(n + QStringLiteral(": L_IP: ") + m_localAddress);
+    if (m_localAddress != QLatin1String("127.0.0.1")) {
+        const HttpResponse answer = m_http.get(m_config.echoServiceAddress);
+        if (answer.ok)
+            m_publicAddress = QString::fromLatin1(answer.body);
+        else
+            WriteLog(n + QStringLiteral(": IPLookup error: ") + answer.error);
+    }
+    setLamp(isUsablePublicAddress(m_publicAddress) ? QColor(0, 128, 0) : QColor(255, 0, 0));
+    showPublicAddress();
+    WriteLog(n + QStringLiteral(": E_IP: ") + m_publicAddress);
+}
+
+void MainWindow::onOnlineChanged(bool online)
+{
+    if (online)
+        return;
+    m_publicAddress = QStringLiteral("127.0.0.1");
+    setLamp(QColor(255, 0, 0));
+}
+
+void MainWindow::AlertDispatch(const std::optional<QDateTime> &utc)
+{
+    Q_UNUSED(utc);
 }
 
 void MainWindow::RefreshView()
@@ -301,8 +467,6 @@ void MainWindow::LoadSettings() {}
 void MainWindow::SaveSettings() {}
 
 void MainWindow::ResetSettings() {}
-
-void MainWindow::checkAddress() {}
 
 void MainWindow::applyRelayPreset(int port)
 {
@@ -329,6 +493,7 @@ void MainWindow::closeDown()
     m_closedDown = true;
     m_timer->stop();
     saveMySpots();
+    m_watcher->stop();
     SaveSettings();
     WriteLog(m_context.instanceText() + QStringLiteral(": CLOSING"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/installation_config.h"
 #include "settings/diagnostic_log.h"
 #include "spots/my_spots.h"
 #include "spots/run_context.h"
@@ -18,19 +19,30 @@ class QTimer;
 
 namespace spotmira {
 
+class AddressSource;
+class AddressWatcher;
+class HttpGetter;
 class FilterColumn;
 class FindPanel;
 class SetupPanel;
 class SpotGrid;
 class TopBar;
 
+// What the main window reaches the outside world through.
+struct MainWindowServices {
+    const Clock &clock;
+    const AddressSource &addresses;
+    HttpGetter &http;
+    InstallationConfig config;
+};
+
 // The main window: every control, and the state of one running copy of the program.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // `arguments` is the whole command line, the program path first.
-    explicit MainWindow(const QStringList &arguments, const Clock &clock,
-                        QWidget *parent = nullptr);
+    MainWindow(const QStringList &arguments, const MainWindowServices &services,
+               QWidget *parent = nullptr);
     ~MainWindow() override;
 
     const RunContext &context() const { return m_context; }
@@ -39,11 +51,23 @@ public:
     bool isStarted() const { return m_started; }
     const AlertList &alerts() const { return m_alerts; }
     const MySpotsList *mySpots() const { return m_mySpots ? &*m_mySpots : nullptr; }
+    const SpotList &spots() const { return m_spots; }
+    QString publicAddress() const { return m_publicAddress; }
+    QDateTime nextUpdateTime() const { return m_nextUpdate; }
+    bool spotsParsed() const { return m_spotsParsed; }
+    bool isRefreshPending() const { return m_deferredPending; }
+
+    // One tick of the one-second timer; the timer calls it, tests may too.
+    void onTimerTick();
+    // Arms the refresh that runs a few ticks after the last change of a slider.
+    void armDeferredRefresh();
 
     void WriteLog(const QString &message) const;
 
     // The routines of the update road and the settings store.
     void UpdateNow();
+    void FetchSpots();
+    void LookupPublicAddress();
     void RefreshView();
     void LoadSettings();
     void SaveSettings();
@@ -62,8 +86,12 @@ private:
     void trimAlertLog();
     void setUpGridLayout();
     void showVhfDistanceControls();
-    void onTimerTick();
-    QString utcClockText(QDateTime *utc = nullptr) const;
+    QString UtcClockText(QDateTime *utc = nullptr) const;
+    void AlertDispatch(const std::optional<QDateTime> &utc);
+    void onIntervalChanged(int minutes);
+    void onOnlineChanged(bool online);
+    void showPublicAddress();
+    void setLamp(const QColor &colour);
     void saveMySpots();
     void checkAddress();
     void applyRelayPreset(int port);
@@ -72,6 +100,9 @@ private:
     void closeDown();
 
     const Clock &m_clock;
+    const InstallationConfig m_config;
+    HttpGetter &m_http;
+    AddressWatcher *m_watcher = nullptr;
     RunContext m_context;
     DiagnosticLog m_log;
 
@@ -96,9 +127,15 @@ private:
     int m_findRow = 0;
     bool m_findActive = false;
     int m_tickCounter = 0;
+    // Handled ticks since start, never reset: measures the deferred refresh's delay.
+    qint64 m_ticksHandled = 0;
+    QDateTime m_lastRetrieval;
+    QDateTime m_nextUpdate; // invalid: long past
+    static constexpr int BandCount = 21;
+    int m_fillCounters[BandCount] = {};
     int m_emailCounter = 0;
     int m_distanceScale = 50;
-    int m_deferredStamp = 0;
+    qint64 m_deferredStamp = 0;
     bool m_deferredPending = false;
     bool m_spotsParsed = false;
     int m_runCount = 0;

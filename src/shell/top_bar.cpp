@@ -98,6 +98,8 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
     addressLabel->setObjectName(QStringLiteral("Label15"));
     addressLabel->setGeometry(528, 18, 100, 15);
     addressLabel->setToolTip(QStringLiteral("Your WWW V4 address"));
+    // The echo service's answer is shown as it came: never as rich text.
+    addressLabel->setTextFormat(Qt::PlainText);
     wsprnetLink = link(this, QStringLiteral("Label42"), {599, 2, 56, 13}, QStringLiteral("WSPRNet"),
                        Qt::blue, QStringLiteral("Open the WSPRnet site in your browser"));
     noSpotsLabel = new QLabel(QStringLiteral("NoSpots"), this);

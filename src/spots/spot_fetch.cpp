@@ -20,7 +20,8 @@ QString activityPath()
 
 QString listingPath(const QString &band, bool sortByKm, bool historical, const QString &callSign)
 {
-    const QString limit = historical ? QStringLiteral("&limit=5000") : QStringLiteral("&limit=1000");
+    const QString limit =
+        historical ? QStringLiteral("&limit=5000") : QStringLiteral("&limit=1000");
     if (band == QLatin1String("All"))
         return QStringLiteral("/olddb.php?mode=html&limit=1000");
     if (band == QLatin1String("MyCall"))

@@ -1,35 +1,14 @@
 #include "net/address_watcher.h"
 #include "net/public_address.h"
 #include "platform/address_source.h"
+#include "support/settable_address.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
-#include <mutex>
-
 using namespace spotmira;
 
-namespace {
-
-class SettableAddress final : public AddressSource {
-public:
-    QString localAddress() const override
-    {
-        std::lock_guard lock(m_mutex);
-        return m_address;
-    }
-    void set(const QString &address)
-    {
-        std::lock_guard lock(m_mutex);
-        m_address = address;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    QString m_address = QStringLiteral("127.0.0.1");
-};
-
-} // namespace
+using spotmira::testing::SettableAddress;
 
 class TestAddressWatcher : public QObject {
     Q_OBJECT

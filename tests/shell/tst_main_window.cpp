@@ -1,5 +1,7 @@
+#include "net/http_client.h"
 #include "platform/clock.h"
 #include "shell/main_window.h"
+#include "support/settable_address.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -196,6 +198,10 @@ class TestMainWindow : public QObject {
 private:
     QTemporaryDir m_dir;
     FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(10, 0, 30), Qt::UTC)};
+    // Off-line: no request leaves these tests.
+    testing::SettableAddress m_address;
+    HttpClient m_http;
+    MainWindowServices services() { return {m_clock, m_address, m_http, InstallationConfig()}; }
 
     template <typename T = QWidget>
     static T *control(const MainWindow &window, const char *formName)
@@ -213,7 +219,7 @@ private:
     std::unique_ptr<MainWindow> started(const QStringList &options)
     {
         auto window = std::make_unique<MainWindow>(
-            QStringList{QStringLiteral("Spotmira")} + options, m_clock);
+            QStringList{QStringLiteral("Spotmira")} + options, services());
         window->show();
         if (!QTest::qWaitFor([&window] { return window->isStarted(); }))
             return {};
@@ -232,7 +238,7 @@ private slots:
 
     void inventoryAsBuilt()
     {
-        MainWindow window({QStringLiteral("Spotmira")}, m_clock);
+        MainWindow window({QStringLiteral("Spotmira")}, services());
         for (const Control &expected : Inventory) {
             const QWidget *widget = control(window, expected.formName);
             QVERIFY2(widget, expected.formName);

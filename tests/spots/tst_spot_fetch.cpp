@@ -55,10 +55,10 @@ private slots:
         QTest::newRow("All") << "All" << true << true << "/olddb.php?mode=html&limit=1000";
         QTest::newRow("20 by km") << "20" << true << false
                                   << "/olddb.php?mode=html&band=20&sort=distance&limit=1000";
-        QTest::newRow("20 historical") << "20" << false << true
-                                       << "/olddb.php?mode=html&band=20&limit=5000";
-        QTest::newRow("typed text as it stands") << " 4x" << false << false
-                                                 << "/olddb.php?mode=html&band= 4x&limit=1000";
+        QTest::newRow("20 historical")
+            << "20" << false << true << "/olddb.php?mode=html&band=20&limit=5000";
+        QTest::newRow("typed text as it stands")
+            << " 4x" << false << false << "/olddb.php?mode=html&band= 4x&limit=1000";
         QTest::newRow("MyCall") << "MyCall" << true << false
                                 << "/olddb?mode=html&band=all&limit=1000&findcall=Q1ABC"
                                    "&findreporter=&sort=date";
@@ -91,22 +91,22 @@ private slots:
         QTest::addColumn<QDateTime>("next");
         QTest::addColumn<int>("instanceAfter");
         const QDate day(2026, 12, 15);
-        QTest::newRow("instance 2") << QTime(10, 3, 31) << 5 << 2
-                                    << QDateTime(day, QTime(10, 9, 20, 400)) << 2;
-        QTest::newRow("instance 1 rounds down") << QTime(10, 3, 29) << 1 << 1
-                                                << QDateTime(day, QTime(10, 4)) << 1;
-        QTest::newRow("instance 3") << QTime(10, 3, 45) << 2 << 3
-                                    << QDateTime(day, QTime(10, 6, 40, 200)) << 3;
-        QTest::newRow("half to even, up") << QTime(10, 4, 30) << 1 << 1
-                                          << QDateTime(day, QTime(10, 6)) << 1;
-        QTest::newRow("half to even, down") << QTime(10, 3, 30) << 1 << 1
-                                            << QDateTime(day, QTime(10, 4)) << 1;
-        QTest::newRow("over midnight") << QTime(23, 58, 50) << 2 << 1
-                                       << QDateTime(day.addDays(1), QTime(0, 1)) << 1;
-        QTest::newRow("instance 4 demoted") << QTime(10, 3, 31) << 5 << 4
-                                            << QDateTime(day, QTime(16, 3, 40)) << 0;
-        QTest::newRow("instance 0 unrounded") << QTime(10, 3, 31) << 5 << 0
-                                              << QDateTime(day, QTime(10, 8, 31)) << 0;
+        QTest::newRow("instance 2")
+            << QTime(10, 3, 31) << 5 << 2 << QDateTime(day, QTime(10, 9, 20, 400)) << 2;
+        QTest::newRow("instance 1 rounds down")
+            << QTime(10, 3, 29) << 1 << 1 << QDateTime(day, QTime(10, 4)) << 1;
+        QTest::newRow("instance 3")
+            << QTime(10, 3, 45) << 2 << 3 << QDateTime(day, QTime(10, 6, 40, 200)) << 3;
+        QTest::newRow("half to even, up")
+            << QTime(10, 4, 30) << 1 << 1 << QDateTime(day, QTime(10, 6)) << 1;
+        QTest::newRow("half to even, down")
+            << QTime(10, 3, 30) << 1 << 1 << QDateTime(day, QTime(10, 4)) << 1;
+        QTest::newRow("over midnight")
+            << QTime(23, 58, 50) << 2 << 1 << QDateTime(day.addDays(1), QTime(0, 1)) << 1;
+        QTest::newRow("instance 4 demoted")
+            << QTime(10, 3, 31) << 5 << 4 << QDateTime(day, QTime(16, 3, 40)) << 0;
+        QTest::newRow("instance 0 unrounded")
+            << QTime(10, 3, 31) << 5 << 0 << QDateTime(day, QTime(10, 8, 31)) << 0;
     }
 
     void nextUpdates()
@@ -134,14 +134,15 @@ private slots:
         QVERIFY(fetcher.parseListing(pages, spots));
 
         const QString server = QStringLiteral("http://") + m_server->host();
-        QCOMPARE(log, QStringList({
-                          QStringLiteral("2 Activity test : ") + server +
-                              QStringLiteral("/drupal/wsprnet/activity"),
-                          QStringLiteral("2 Activity result: 249"),
-                          QStringLiteral("2: ") + server +
-                              QStringLiteral("/olddb.php?mode=html&band=20&sort=distance&limit=1000"),
-                          QStringLiteral("2 Get-HTTP result: 150"),
-                      }));
+        QCOMPARE(log,
+                 QStringList({
+                     QStringLiteral("2 Activity test : ") + server +
+                         QStringLiteral("/drupal/wsprnet/activity"),
+                     QStringLiteral("2 Activity result: 249"),
+                     QStringLiteral("2: ") + server +
+                         QStringLiteral("/olddb.php?mode=html&band=20&sort=distance&limit=1000"),
+                     QStringLiteral("2 Get-HTTP result: 150"),
+                 }));
         QCOMPARE(spots.size(), 3);
         QCOMPARE(spots.first(), QStringLiteral("2026-12-15 10:00,Q0ABC,14.097000,0,0,AB12,37,5.012,"
                                                "Q0XYZ,CD34,1000,621,"));
@@ -149,8 +150,8 @@ private slots:
         QCOMPARE(listing.count("\r\n"), 151);
         QCOMPARE(readBytes(QStringLiteral("WSPRRep2.htm")), listing);
         QCOMPARE(readBytes(QStringLiteral("Activity2.htm")).count("\r\n"), 250);
-        QCOMPARE(readBytes(QStringLiteral("pc#WSPRRep2.csv")), (spots.join(QStringLiteral("\r\n")) +
-                                                                QStringLiteral("\r\n")).toLatin1());
+        QCOMPARE(readBytes(QStringLiteral("pc#WSPRRep2.csv")),
+                 (spots.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
     }
 
     void activityThreshold_data()

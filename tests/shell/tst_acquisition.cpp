@@ -1,0 +1,272 @@
+// The road of one update through the main window: address check, public address lookup,
+// fetch and schedule, against the stand-in server on 127.0.0.1 and a clock the test sets.
+#include "net/http_client.h"
+#include "platform/clock.h"
+#include "shell/main_window.h"
+#include "support/settable_address.h"
+#include "support/standin_server.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace spotmira;
+using namespace spotmira::testing;
+
+namespace {
+
+QStringList logLines()
+{
+    QFile file(QStringLiteral("WSPRLog1.txt"));
+    QStringList lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        // Drop the time stamp: date, blank, time, blank.
+        const QString text = QString::fromLatin1(line).trimmed();
+        if (!text.isEmpty())
+            lines << text.section(QLatin1Char(' '), 2);
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestAcquisition : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<StandinServer> m_server;
+    FixedClock m_clock;
+    SettableAddress m_address{QStringLiteral("192.0.2.10")};
+    std::unique_ptr<HttpClient> m_http;
+
+    template <typename T = QWidget>
+    static T *control(const MainWindow &window, const char *formName)
+    {
+        return window.findChild<T *>(QLatin1String(formName));
+    }
+
+    std::unique_ptr<MainWindow> started(const QStringList &options)
+    {
+        InstallationConfig config;
+        config.wsprnetHost = m_server->host();
+        config.echoServiceAddress = m_server->url(QStringLiteral("/"));
+        auto window = std::make_unique<MainWindow>(
+            QStringList{QStringLiteral("Spotmira"), QStringLiteral("/log")} + options,
+            MainWindowServices{m_clock, m_address, *m_http, config});
+        // The test drives the ticks itself.
+        control<QTimer>(*window, "Timer1")->stop();
+        window->show();
+        if (!QTest::qWaitFor([&window] { return window->isStarted(); }))
+            return {};
+        return window;
+    }
+
+    void setTime(int hour, int minute, int second)
+    {
+        m_clock.setLocal(QDateTime(QDate(2026, 12, 15), QTime(hour, minute, second)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        HttpClient::initialiseLibrary();
+        m_http = std::make_unique<HttpClient>();
+        m_server = std::make_unique<StandinServer>();
+        QVERIFY(m_server->isRunning());
+    }
+
+    void init()
+    {
+        QDir(m_dir.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(m_dir.path()));
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        m_server->clearRequests();
+        for (const auto &[name, value] : {std::pair{"activity-lines", "250"},
+                                          {"rows", "3"},
+                                          {"status", "200"},
+                                          {"echo", "203.0.113.7"}})
+            m_server->set(QLatin1String(name), QLatin1String(value));
+        m_address.set(QStringLiteral("192.0.2.10"));
+        setTime(10, 0, 30);
+    }
+
+    void startUpLooksUpTheAddressAndFetches()
+    {
+        auto window = started({QStringLiteral("/mycall=q1abc")});
+        QVERIFY(window);
+        QCOMPARE(window->publicAddress(), QStringLiteral("203.0.113.7"));
+        QCOMPARE(control<QLabel>(*window, "Label15")->text(), QStringLiteral("IP: 203.0.113.7"));
+        QCOMPARE(m_server->requestPaths(),
+                 QStringList({QStringLiteral("/"), QStringLiteral("/drupal/wsprnet/activity"),
+                              QStringLiteral("/olddb.php?mode=html&limit=1000")}));
+        QCOMPARE(window->spots().size(), 3);
+        QVERIFY(window->spotsParsed());
+        QCOMPARE(control<QLineEdit>(*window, "Edit9")->text(), QStringLiteral("3"));
+        QVERIFY(QFile::exists(QStringLiteral("WSPRRep1.csv")));
+        QVERIFY(!control(*window, "Shape2")->isVisible());
+        // Interval box "1", fetch at 10:00:30: 10:01:30 rounds to the even minute.
+        QCOMPARE(window->nextUpdateTime(), QDateTime(QDate(2026, 12, 15), QTime(10, 2)));
+        QCOMPARE(control<QLineEdit>(*window, "Edit4")->text(), QStringLiteral("10:02:00"));
+        QCOMPARE(control<QLineEdit>(*window, "Edit3")->text(), QStringLiteral("10:00:30"));
+        QCOMPARE(control<QLineEdit>(*window, "Edit29")->text(), QStringLiteral("0"));
+
+        const QString server = QStringLiteral("http://") + m_server->host();
+        QCOMPARE(logLines(), QStringList({QStringLiteral("1: CMD  /log /mycall=q1abc"),
+                                          QStringLiteral("1: L_IP: 192.0.2.10"),
+                                          QStringLiteral("1: E_IP: 203.0.113.7"),
+                                          QStringLiteral("1 Activity test : ") + server +
+                                              QStringLiteral("/drupal/wsprnet/activity"),
+                                          QStringLiteral("1 Activity result: 249"),
+                                          QStringLiteral("1: ") + server +
+                                              QStringLiteral("/olddb.php?mode=html&limit=1000"),
+                                          QStringLiteral("1 Get-HTTP result: 150")}));
+    }
+
+    void failedLookupStopsTheFetch()
+    {
+        m_server->set(QStringLiteral("status"), QStringLiteral("500"));
+        auto window = started({QStringLiteral("/noip")});
+        QVERIFY(window);
+        QCOMPARE(window->publicAddress(), QString());
+        QCOMPARE(m_server->requestPaths(), QStringList({QStringLiteral("/")}));
+        QCOMPARE(control<QLabel>(*window, "Label15")->text(),
+                 QStringLiteral("IP: vvv.www.xxx.yyy"));
+        QCOMPARE(control(*window, "Shape2")->palette().color(QPalette::Window), QColor(Qt::red));
+        QVERIFY(logLines().contains(
+            QStringLiteral("1: IPLookup error: The requested URL returned error: 500")));
+        QVERIFY(!window->nextUpdateTime().isValid());
+
+        // Every tick tries again, without traffic, and "Historical" serves one call only.
+        control<QCheckBox>(*window, "CheckBox3")->setChecked(true);
+        window->onTimerTick();
+        QVERIFY(!control<QCheckBox>(*window, "CheckBox3")->isChecked());
+        QCOMPARE(m_server->requestPaths().size(), 1);
+    }
+
+    void offLineReportStopsFetches()
+    {
+        auto window = started({});
+        QVERIFY(window);
+        m_address.set(QStringLiteral("127.0.0.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->publicAddress(), QStringLiteral("127.0.0.1"), 5000);
+        m_server->clearRequests();
+        window->UpdateNow();
+        QVERIFY(m_server->requestPaths().isEmpty());
+        QVERIFY(window->spots().isEmpty());
+    }
+
+    void noLookupWithoutNetwork()
+    {
+        m_address.set(QStringLiteral("127.0.0.1"));
+        auto window = started({});
+        QVERIFY(window);
+        QVERIFY(m_server->requestPaths().isEmpty());
+        QVERIFY(!logLines().join(QLatin1Char('\n')).contains(QStringLiteral("L_IP")));
+    }
+
+    void myCallFetch()
+    {
+        auto window = started({QStringLiteral("/mycall=q1abc")});
+        QVERIFY(window);
+        m_server->clearRequests();
+        auto *bands = control<QComboBox>(*window, "ComboBox1");
+        bands->setEditText(QStringLiteral("MyCall"));
+        control<QCheckBox>(*window, "CheckBox3")->setChecked(true);
+        control<QCheckBox>(*window, "CheckBox6")->setChecked(true);
+        control<QCheckBox>(*window, "CheckBox7")->setChecked(true);
+        setTime(10, 3, 31);
+        window->UpdateNow();
+        QCOMPARE(m_server->requestPaths().last(),
+                 QStringLiteral("/olddb?mode=html&band=all&limit=5000&findcall=Q1ABC"
+                                "&findreporter=&sort=date"));
+        QVERIFY(!control<QCheckBox>(*window, "CheckBox3")->isChecked());
+        QVERIFY(!control<QCheckBox>(*window, "CheckBox6")->isChecked());
+        QVERIFY(!control<QCheckBox>(*window, "CheckBox7")->isChecked());
+        QCOMPARE(control<QScrollBar>(*window, "ScrollBar1")->value(), 10);
+        QCOMPARE(control<QLineEdit>(*window, "Edit7")->text(), QStringLiteral("10"));
+        QCOMPARE(window->nextUpdateTime(), QDateTime(QDate(2026, 12, 15), QTime(10, 14)));
+    }
+
+    void intervalChangeMovesTheNextUpdate()
+    {
+        auto window = started({});
+        QVERIFY(window);
+        setTime(10, 3, 30);
+        control<QScrollBar>(*window, "ScrollBar1")->setValue(15);
+        // Counted from the last fetch, unrounded.
+        QCOMPARE(window->nextUpdateTime(), QDateTime(QDate(2026, 12, 15), QTime(10, 15, 30)));
+        QCOMPARE(control<QLineEdit>(*window, "Edit4")->text(), QStringLiteral("10:15:30"));
+        m_server->clearRequests();
+        window->onTimerTick();
+        QVERIFY(m_server->requestPaths().isEmpty());
+        setTime(10, 15, 30);
+        window->onTimerTick();
+        QCOMPARE(m_server->requestPaths().size(), 2);
+    }
+
+    void tickShowsClocksAndSlotProgress_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<int>("progress");
+        QTest::newRow("slot start") << QTime(10, 0, 0) << 0;
+        QTest::newRow("half minute") << QTime(10, 0, 30) << 25;
+        QTest::newRow("odd minute") << QTime(10, 1, 0) << 50;
+        QTest::newRow("slot end") << QTime(10, 1, 59) << 100;
+        QTest::newRow("position 2 truncates") << QTime(10, 0, 2) << 2;
+        QTest::newRow("position 8 truncates") << QTime(10, 0, 8) << 7;
+        QTest::newRow("position 5 exact") << QTime(10, 0, 5) << 5;
+    }
+
+    void tickShowsClocksAndSlotProgress()
+    {
+        QFETCH(QTime, time);
+        QFETCH(int, progress);
+        m_address.set(QStringLiteral("127.0.0.1"));
+        auto window = started({});
+        QVERIFY(window);
+        m_clock.setLocal(QDateTime(QDate(2026, 12, 15), time, Qt::UTC));
+        window->onTimerTick();
+        QCOMPARE(control<QProgressBar>(*window, "ProgressBar1")->value(), progress);
+        QCOMPARE(control<QLineEdit>(*window, "Edit5")->text(),
+                 time.toString(QStringLiteral("HH:mm:ss")));
+        QCOMPARE(control<QLineEdit>(*window, "Edit18")->text(),
+                 time.toString(QStringLiteral("HH:mm")) + QStringLiteral(" UTC"));
+    }
+
+    void deferredRefreshRunsThreeTicksLater()
+    {
+        m_address.set(QStringLiteral("127.0.0.1"));
+        auto window = started({});
+        QVERIFY(window);
+        window->armDeferredRefresh();
+        window->onTimerTick();
+        window->onTimerTick();
+        QVERIFY(window->isRefreshPending());
+        window->onTimerTick();
+        QVERIFY(!window->isRefreshPending());
+
+        // Across the reset of the tick counter at tick 300.
+        for (int i = 0; i < 298; ++i)
+            window->onTimerTick();
+        window->armDeferredRefresh();
+        window->onTimerTick(); // tick 300: the counter goes back to 0
+        window->onTimerTick();
+        QVERIFY(window->isRefreshPending());
+        window->onTimerTick();
+        QVERIFY(!window->isRefreshPending());
+    }
+};
+
+QTEST_MAIN(TestAcquisition)
+#include "tst_acquisition.moc"
