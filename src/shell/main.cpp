@@ -1,6 +1,7 @@
 #include "net/http_client.h"
 #include "platform/address_source.h"
 #include "platform/clock.h"
+#include "platform/launcher.h"
 #include "platform/termination_signals.h"
 #include "shell/main_window.h"
 
@@ -15,8 +16,10 @@ int main(int argc, char *argv[])
     const spotmira::SystemClock clock;
     const spotmira::SystemAddressSource addresses;
     spotmira::HttpClient http;
-    spotmira::MainWindow window(QCoreApplication::arguments(),
-                                {clock, addresses, http, spotmira::InstallationConfig::load()});
+    spotmira::SystemLauncher launcher;
+    spotmira::MainWindow window(
+        QCoreApplication::arguments(),
+        {clock, addresses, http, launcher, spotmira::InstallationConfig::load()});
 
     // A termination signal closes the window as its close button does.
     spotmira::TerminationSignals signals_;

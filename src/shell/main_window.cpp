@@ -5,6 +5,7 @@
 #include "platform/date_time_text.h"
 #include "platform/host_name.h"
 #include "platform/http_getter.h"
+#include "platform/launcher.h"
 #include "platform/process_list.h"
 #include "platform/program_locator.h"
 #include "settings/setup_panel.h"
@@ -16,7 +17,9 @@
 #include "view/controls.h"
 #include "view/filter_column.h"
 #include "view/find_panel.h"
+#include "view/find_scan.h"
 #include "view/grid_layout.h"
+#include "view/message_box.h"
 #include "view/spot_grid.h"
 #include "view/spot_grid_model.h"
 
@@ -24,6 +27,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -56,7 +60,7 @@ bool isVhfBand(const QString &band)
 MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &services,
                        QWidget *parent)
     : QMainWindow(parent), m_clock(services.clock), m_config(services.config),
-      m_http(services.http), m_log(m_context, m_clock)
+      m_http(services.http), m_launcher(services.launcher), m_log(m_context, m_clock)
 {
     setObjectName(QStringLiteral("Form1"));
     QFont font = this->font();
@@ -80,9 +84,63 @@ MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &s
     connect(m_timer, &QTimer::timeout, this, &MainWindow::onTimerTick);
     m_timer->start();
 
+    connectControls();
+}
+
+void MainWindow::connectControls()
+{
     connect(m_topBar->updateNowButton, &QPushButton::clicked, this, &MainWindow::UpdateNow);
     connect(m_filters->intervalSlider, &QScrollBar::valueChanged, this,
             &MainWindow::onIntervalChanged);
+    connect(m_topBar->alertsHistoryButton, &QPushButton::clicked, this,
+            &MainWindow::openAlertsHistory);
+    connect(m_filters->hideTxMiBox, &QCheckBox::clicked, this,
+            [this](bool hide) { applyHideTxMi(*m_grid, hide); });
+
+    m_grid->setStyler([this](int column, int row) { return paintCell(column, row); });
+    connect(m_grid, &SpotGrid::cellSelected, this, &MainWindow::onCellSelected);
+    connect(m_grid, &SpotGrid::findRequested, this, [this] { showFindPanel(true); });
+    connect(m_grid, &SpotGrid::findNextRequested, this, [this] {
+        if (!m_find->searchField->text().isEmpty() && m_findActive)
+            findNext();
+    });
+
+    connect(m_find->findButton, &QPushButton::clicked, this, &MainWindow::find);
+    connect(m_find->nextButton, &QPushButton::clicked, this, &MainWindow::findNext);
+    connect(m_find->closeButton, &QPushButton::clicked, this, [this] {
+        m_find->hide();
+        m_find->searchField->clear();
+    });
+    connect(m_find->searchField, &QLineEdit::textChanged, this, [this] {
+        m_findActive = false;
+        m_find->findButton->setEnabled(true);
+        m_find->nextButton->setEnabled(false);
+        m_findColumn = 0;
+        m_findRow = 1;
+        m_grid->viewport()->update();
+    });
+    connect(m_find->searchField, &QLineEdit::returnPressed, this, [this] {
+        if (m_find->searchField->text().isEmpty())
+            return;
+        m_grid->setFocus();
+        find();
+    });
+    m_find->searchField->installEventFilter(this);
+
+    for (int font = 0; font < SetupPanel::FontRows; ++font) {
+        connect(m_setup->fontColour[font], &QComboBox::currentTextChanged, this,
+                [this, font] { onFontColourChanged(font); });
+        connect(m_setup->fontBold[font], &QCheckBox::clicked, this,
+                [this, font](bool bold) { onBoldClicked(font, bold); });
+    }
+    const std::pair<QComboBox *, QString ColourScheme::*> backgrounds[] = {
+        {m_setup->oddLines, &ColourScheme::oddLines},
+        {m_setup->evenLines, &ColourScheme::evenLines},
+        {m_setup->highlightLines, &ColourScheme::highlightLines}};
+    for (const auto &[selector, setting] : backgrounds) {
+        connect(selector, &QComboBox::currentTextChanged, this,
+                [this, setting](const QString &name) { onBackgroundChanged(setting, name); });
+    }
 }
 
 MainWindow::~MainWindow() = default;
@@ -135,6 +193,30 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     QMainWindow::resizeEvent(event);
     m_grid->resize(std::max(0, width() - GridWidthMargin),
                    std::max(0, height() - GridHeightMargin));
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    // The find shortcuts also work while the window itself has the focus.
+    if (event->key() == Qt::Key_F && event->modifiers() == Qt::ControlModifier) {
+        showFindPanel(false);
+        return;
+    }
+    if (event->key() == Qt::Key_F3) {
+        showFindPanel(false);
+        if (!m_find->searchField->text().isEmpty() && m_findActive)
+            findNext();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click into the search field empties it.
+    if (watched == m_find->searchField && event->type() == QEvent::MouseButtonPress)
+        m_find->searchField->clear();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -349,7 +431,7 @@ void MainWindow::UpdateNow()
 {
     m_currentAlert.clear();
     m_spots.clear();
-    std::fill(std::begin(m_fillCounters), std::end(m_fillCounters), 1);
+    m_allBands.restart();
     m_grid->cells()->setRowCount(1);
     FetchSpots();
     RefreshView();
@@ -455,11 +537,231 @@ void MainWindow::AlertDispatch(const std::optional<QDateTime> &utc)
     Q_UNUSED(utc);
 }
 
+RefreshSettings MainWindow::readRefreshSettings() const
+{
+    RefreshSettings s;
+    s.band = m_topBar->bandSelector->currentText();
+    s.filter = {m_filters->spottedFilter->text(), m_filters->spotterFilter->text(),
+                m_filters->logicSelector->currentText(), m_topBar->exclusionField->text()};
+    s.timeWindow = m_filters->timeBox->isChecked();
+    s.elapsedMinutes = m_filters->elapsedTimeSlider->value();
+    s.linesLimit = m_filters->entriesBox->isChecked();
+    s.linesMax = m_filters->linesSlider->value();
+    s.vhfControlsShown = m_filters->minDistanceBox->isVisibleTo(this);
+    s.vhfDistMode =
+        m_filters->vhfDistModeBox->isChecked() && m_filters->vhfDistModeBox->isVisibleTo(this);
+    s.minDistanceSlider = m_filters->minDistanceSlider->value();
+    s.maxDistanceSlider = m_filters->maxDistanceSlider->value();
+    s.distanceScale = m_distanceScale;
+    s.intervalMinutes = m_filters->intervalSlider->value();
+    s.snrAlert = m_filters->snrAlertBox->isChecked();
+    s.snrSlider = m_filters->snrSlider->value();
+    s.far = m_filters->farBox->isChecked();
+    s.farSlider = m_filters->farAlertSlider->value();
+    s.callSign = m_callSign;
+    s.lastFetchBand = m_lastFetchBand;
+    return s;
+}
+
 void MainWindow::RefreshView()
 {
     // Nothing to show before the first listing has been parsed.
     if (!m_spotsParsed)
         return;
+    if (m_spots.size() < 2) {
+        finishRefresh();
+        return;
+    }
+    if (m_topBar->bandSelector->currentText() == QLatin1String("All"))
+        refreshAllBandsView();
+    else
+        refreshSingleBandView();
+}
+
+void MainWindow::refreshSingleBandView()
+{
+    const RefreshSettings settings = readRefreshSettings();
+    QDateTime nowUtc;
+    UtcClockText(&nowUtc);
+    const SingleBandResult result = refreshSingleBand(m_spots, settings, nowUtc);
+
+    m_grid->cells()->replaceDataRows(result.rows);
+    m_currentAlert = result.currentAlert;
+    m_alertBody = result.alertBody;
+    m_topBar->diagnosticBox->setText(result.diagnostic);
+    if (m_mySpots) {
+        for (const QString &line : result.mySpots)
+            m_mySpots->add(line);
+    }
+    if (m_alerts.count() >= 2)
+        SaveAlertLog();
+    if (!result.stoppedEarly)
+        finishRefresh();
+}
+
+void MainWindow::refreshAllBandsView()
+{
+    const AllBandsTable::Result result = m_allBands.refresh(m_spots, readRefreshSettings());
+    if (m_mySpots) {
+        for (const QString &line : result.mySpots)
+            m_mySpots->add(line);
+    }
+    QVector<QStringList> rows(result.rowCount - 1, QStringList(AllBandsTable::Columns));
+    for (int column = 0; column < AllBandsTable::Columns; ++column) {
+        const QStringList &cells = m_allBands.column(column);
+        for (int row = 1; row < result.rowCount && row < cells.size(); ++row)
+            rows[row - 1][column] = cells.at(row);
+    }
+    m_grid->cells()->replaceDataRows(rows);
+    m_filters->firstSpotTimeBox->setText(result.firstSpotTime);
+    m_filters->lastSpotTimeBox->setText(result.lastSpotTime);
+    m_filters->allBandsRowCount->setText(QString::number(result.rowCount));
+    finishRefresh();
+}
+
+void MainWindow::finishRefresh()
+{
+    m_grid->setCurrentIndex(m_grid->cells()->index(0, 0));
+    m_grid->viewport()->repaint();
+    m_topBar->updateNowButton->setFocus();
+}
+
+void MainWindow::SaveAlertLog()
+{
+    QString error;
+    if (!TextFile::writeLines(m_context.alertLogFile(), m_alerts.lines(), &error))
+        qWarning().noquote() << "Alert log not saved:" << error;
+}
+
+CellStyle MainWindow::paintCell(int column, int row)
+{
+    m_currentAlert.clear();
+    if (!m_topBar->diagnosticBox->text().isEmpty())
+        m_topBar->diagnosticBox->clear();
+
+    const SpotGridModel &cells = *m_grid->cells();
+    CellContext cell;
+    cell.row = row;
+    cell.column = column;
+    cell.rowTag = row >= 1 ? cells.cell(12, row) : QString();
+    cell.bandText = m_topBar->bandSelector->currentText();
+    cell.singleBandLayout = cells.cell(1, 0) == QLatin1String("Reported");
+    cell.farTicked = m_filters->farBox->isChecked();
+    cell.findActive = m_findActive;
+    cell.findRow = m_findRow;
+    cell.findColumn = m_findColumn;
+    const CellStyle style = cellStyle(cell, m_colours);
+    if (style.recordRow)
+        recordAlertRow(m_alerts, row, cells.row(row), m_filters->linesSlider->value());
+    return style;
+}
+
+void MainWindow::onCellSelected(int column, int row)
+{
+    Q_UNUSED(row);
+    if (m_topBar->bandSelector->currentText() != QLatin1String("All"))
+        return;
+    const QString band = m_grid->cells()->cell(column, 0).section(QLatin1Char('/'), 0, 0);
+    m_topBar->bandSelector->setEditText(band);
+    showVhfDistanceControls();
+    setUpGridLayout();
+    UpdateNow();
+}
+
+void MainWindow::showFindPanel(bool focusSearchField)
+{
+    m_find->show();
+    m_find->raise();
+    if (focusSearchField)
+        m_find->searchField->setFocus();
+}
+
+void MainWindow::find()
+{
+    const QString text = m_find->searchField->text();
+    if (text.isEmpty())
+        return;
+    m_findActive = false;
+    m_findColumn = 0;
+    m_findRow = 1;
+    m_grid->scrollToTopRow(1);
+    const SpotGridModel &cells = *m_grid->cells();
+    const auto found = findCell(text, 1, cells.rowCount(), cells.columnCount(),
+                                [&cells](int c, int r) { return cells.cell(c, r); });
+    if (!found) {
+        notFound();
+        return;
+    }
+    showFoundCell(found->column, found->row);
+    m_find->nextButton->setEnabled(true);
+    m_find->findButton->setEnabled(false);
+}
+
+void MainWindow::findNext()
+{
+    if (!m_findActive)
+        return;
+    m_find->findButton->setEnabled(false);
+    const SpotGridModel &cells = *m_grid->cells();
+    const auto found =
+        findCell(m_find->searchField->text(), m_findRow + 1, cells.rowCount(), cells.columnCount(),
+                 [&cells](int c, int r) { return cells.cell(c, r); });
+    if (!found) {
+        notFound();
+        return;
+    }
+    showFoundCell(found->column, found->row);
+}
+
+void MainWindow::showFoundCell(int column, int row)
+{
+    m_findActive = true;
+    m_findColumn = column;
+    m_findRow = row;
+    if (row > m_grid->visibleRowCount())
+        m_grid->scrollToTopRow(row - 1);
+    m_grid->viewport()->repaint();
+    m_grid->setFocus();
+}
+
+void MainWindow::notFound()
+{
+    showMessage(this, QStringLiteral("Find:"), QStringLiteral("Not found!"));
+    m_findActive = false;
+    m_grid->viewport()->update();
+    m_grid->setFocus();
+}
+
+void MainWindow::openAlertsHistory()
+{
+    SaveAlertLog();
+    m_launcher.startDetached(m_textEditor, {m_context.alertLogFile()});
+}
+
+void MainWindow::onFontColourChanged(int font)
+{
+    QComboBox *selector = m_setup->fontColour[font];
+    controls::setTextColour(m_setup->sampleBox, ColourOfName(selector->currentText()));
+    if (m_setup->fontBold[font]->isChecked()) {
+        QFont bold = m_setup->sampleBox->font();
+        bold.setBold(true);
+        m_setup->sampleBox->setFont(bold);
+    }
+    m_colours.fontColour[font] = selector->currentText();
+}
+
+void MainWindow::onBackgroundChanged(QString ColourScheme::*setting, const QString &name)
+{
+    m_colours.*setting = name;
+    controls::setBackground(m_setup->sampleBox, ColourOfName(name));
+}
+
+void MainWindow::onBoldClicked(int font, bool bold)
+{
+    QFont sample = m_setup->sampleBox->font();
+    sample.setBold(bold);
+    m_setup->sampleBox->setFont(sample);
+    m_colours.bold[font] = bold;
 }
 
 void MainWindow::LoadSettings() {}

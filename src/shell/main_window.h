@@ -7,7 +7,9 @@
 #include "spots/run_context.h"
 #include "spots/spot_line.h"
 #include "view/alert_log.h"
+#include "view/cell_style.h"
 #include "view/colour_scheme.h"
+#include "view/refresh_engine.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -22,6 +24,7 @@ namespace spotmira {
 class AddressSource;
 class AddressWatcher;
 class HttpGetter;
+class Launcher;
 class FilterColumn;
 class FindPanel;
 class SetupPanel;
@@ -33,6 +36,7 @@ struct MainWindowServices {
     const Clock &clock;
     const AddressSource &addresses;
     HttpGetter &http;
+    Launcher &launcher;
     InstallationConfig config;
 };
 
@@ -56,6 +60,9 @@ public:
     QDateTime nextUpdateTime() const { return m_nextUpdate; }
     bool spotsParsed() const { return m_spotsParsed; }
     bool isRefreshPending() const { return m_deferredPending; }
+    QString currentAlert() const { return m_currentAlert; }
+    const QStringList &alertBody() const { return m_alertBody; }
+    const ColourScheme &colours() const { return m_colours; }
 
     // One tick of the one-second timer; the timer calls it, tests may too.
     void onTimerTick();
@@ -69,6 +76,11 @@ public:
     void FetchSpots();
     void LookupPublicAddress();
     void RefreshView();
+    void SaveAlertLog();
+    // The find function on the grid.
+    void showFindPanel(bool focusSearchField);
+    void find();
+    void findNext();
     void LoadSettings();
     void SaveSettings();
     void ResetSettings();
@@ -77,6 +89,8 @@ protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -89,6 +103,19 @@ private:
     QString UtcClockText(QDateTime *utc = nullptr) const;
     void AlertDispatch(const std::optional<QDateTime> &utc);
     void onIntervalChanged(int minutes);
+    void connectControls();
+    RefreshSettings readRefreshSettings() const;
+    void refreshSingleBandView();
+    void refreshAllBandsView();
+    void finishRefresh();
+    CellStyle paintCell(int column, int row);
+    void onCellSelected(int column, int row);
+    void showFoundCell(int column, int row);
+    void notFound();
+    void openAlertsHistory();
+    void onFontColourChanged(int font);
+    void onBackgroundChanged(QString ColourScheme::*setting, const QString &name);
+    void onBoldClicked(int font, bool bold);
     void onOnlineChanged(bool online);
     void showPublicAddress();
     void setLamp(const QColor &colour);
@@ -102,6 +129,7 @@ private:
     const Clock &m_clock;
     const InstallationConfig m_config;
     HttpGetter &m_http;
+    Launcher &m_launcher;
     AddressWatcher *m_watcher = nullptr;
     RunContext m_context;
     DiagnosticLog m_log;
@@ -131,8 +159,6 @@ private:
     qint64 m_ticksHandled = 0;
     QDateTime m_lastRetrieval;
     QDateTime m_nextUpdate; // invalid: long past
-    static constexpr int BandCount = 21;
-    int m_fillCounters[BandCount] = {};
     int m_emailCounter = 0;
     int m_distanceScale = 50;
     qint64 m_deferredStamp = 0;
@@ -145,6 +171,8 @@ private:
     int m_maxVhfKm = 0;
     ColourScheme m_colours;
 
+    QStringList m_alertBody;
+    AllBandsTable m_allBands;
     SpotList m_spots;
     std::optional<MySpotsList> m_mySpots;
     AlertList m_alerts;

@@ -5,6 +5,28 @@
 
 namespace spotmira {
 
+QString alertListLine(const QStringList &cells)
+{
+    const auto cell = [&cells](int column) { return cells.value(column); };
+    return cell(0) + QLatin1Char(',') + cell(1) + QLatin1Char(',') + cell(2) + QLatin1Char(',') +
+           cell(3) + QStringLiteral("dBm,") + cell(8) + QLatin1Char(',') + cell(10) +
+           QStringLiteral("Km. ");
+}
+
+bool recordAlertRow(AlertList &alerts, int row, const QStringList &rowCells, int linesSlider)
+{
+    if (row < 1 || row >= linesSlider)
+        return false;
+    const QString line = alertListLine(rowCells);
+    if (alerts.count() >= 2) {
+        for (const QString &held : alerts.lines()) {
+            if (held.contains(line))
+                return false;
+        }
+    }
+    return alerts.add(line);
+}
+
 qsizetype trimAlertLines(AlertList &alerts, const QDateTime &nowUtc)
 {
     // Alert times are UTC; compare them as plain date-times on both sides.

@@ -35,6 +35,18 @@ void SpotGridModel::setSize(int columns, int rows)
     endResetModel();
 }
 
+void SpotGridModel::replaceDataRows(const QVector<QStringList> &rows)
+{
+    beginResetModel();
+    m_rows.resize(1);
+    m_rows.first().resize(m_columns);
+    for (QStringList row : rows) {
+        row.resize(m_columns);
+        m_rows.append(row);
+    }
+    endResetModel();
+}
+
 QString SpotGridModel::cell(int column, int row) const
 {
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns)

@@ -23,6 +23,12 @@ public:
     void setColumnCount(int columns) { setSize(columns, rowCount()); }
 
     QString cell(int column, int row) const;
+    QStringList row(int row) const
+    {
+        return row >= 0 && row < m_rows.size() ? m_rows.at(row) : QStringList();
+    }
+    // Keeps row 0 and puts `rows` below it; the table gets exactly those rows.
+    void replaceDataRows(const QVector<QStringList> &rows);
     // Writes one cell; the table grows to hold it.
     void setCell(int column, int row, const QString &text);
 

@@ -3,6 +3,7 @@
 #include "net/http_client.h"
 #include "platform/clock.h"
 #include "shell/main_window.h"
+#include "support/recording_launcher.h"
 #include "support/settable_address.h"
 #include "support/standin_server.h"
 
@@ -49,6 +50,7 @@ private:
     FixedClock m_clock;
     SettableAddress m_address{QStringLiteral("192.0.2.10")};
     std::unique_ptr<HttpClient> m_http;
+    RecordingLauncher m_launcher;
 
     template <typename T = QWidget>
     static T *control(const MainWindow &window, const char *formName)
@@ -63,7 +65,7 @@ private:
         config.echoServiceAddress = m_server->url(QStringLiteral("/"));
         auto window = std::make_unique<MainWindow>(
             QStringList{QStringLiteral("Spotmira"), QStringLiteral("/log")} + options,
-            MainWindowServices{m_clock, m_address, *m_http, config});
+            MainWindowServices{m_clock, m_address, *m_http, m_launcher, config});
         // The test drives the ticks itself.
         control<QTimer>(*window, "Timer1")->stop();
         window->show();

@@ -1,6 +1,7 @@
 #include "net/http_client.h"
 #include "platform/clock.h"
 #include "shell/main_window.h"
+#include "support/recording_launcher.h"
 #include "support/settable_address.h"
 
 #include <QAbstractButton>
@@ -201,7 +202,11 @@ private:
     // Off-line: no request leaves these tests.
     testing::SettableAddress m_address;
     HttpClient m_http;
-    MainWindowServices services() { return {m_clock, m_address, m_http, InstallationConfig()}; }
+    testing::RecordingLauncher m_launcher;
+    MainWindowServices services()
+    {
+        return {m_clock, m_address, m_http, m_launcher, InstallationConfig()};
+    }
 
     template <typename T = QWidget>
     static T *control(const MainWindow &window, const char *formName)

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "view/colour_scheme.h"
+
+#include <QColor>
+#include <QString>
+
+namespace spotmira {
+
+// What the painting of one grid cell depends on.
+struct CellContext {
+    int row = 0;
+    int column = 0;
+    // Column 12 of the row: the row tag of a single-band row.
+    QString rowTag;
+    QString bandText;
+    // The caption of column 1 reads "Reported".
+    bool singleBandLayout = false;
+    bool farTicked = false;
+    bool findActive = false;
+    int findRow = 0;
+    int findColumn = 0;
+};
+
+struct CellStyle {
+    QColor background;
+    QColor text;
+    bool bold = false;
+    // The row is to be offered for recording into the alert list.
+    bool recordRow = false;
+};
+
+// The recording bands "6", "4", "2" and "432" get the category colours and record alerts.
+bool isRecordingBand(const QString &bandText);
+
+// Background, font colour and weight of a cell; a pure function of its context.
+CellStyle cellStyle(const CellContext &cell, const ColourScheme &scheme);
+
+} // namespace spotmira
