@@ -106,8 +106,14 @@ public:
     static constexpr int Columns = 17;
     static constexpr int Counters = 21;
 
-    // A new fetch: every column starts again at row 1.
-    void restart() { m_fill.fill(1); }
+    // A new fetch: every column starts again empty at row 1. (Calls of an earlier fetch
+    // must not count as listed, or they would be blanked instead of shown.)
+    void restart()
+    {
+        m_fill.fill(1);
+        for (QStringList &column : m_columns)
+            column.clear();
+    }
     int fillCounter(int index) const { return m_fill[index]; }
     // The rows currently held by `column` (row 0 is the caption row and stays empty here).
     const QStringList &column(int index) const { return m_columns[index]; }

@@ -1,0 +1,195 @@
+#include "view/alert_log.h"
+#include "view/cell_style.h"
+#include "view/colour_scheme.h"
+#include "view/find_scan.h"
+
+#include <QTest>
+
+using namespace spotmira;
+
+namespace {
+
+// The scheme a first run shows: the defaults of the stored settings.
+ColourScheme storedDefaults()
+{
+    ColourScheme scheme;
+    scheme.fontColour[ColourScheme::Alert] = QStringLiteral("White");
+    scheme.fontColour[ColourScheme::AboveThreshold] = QStringLiteral("Red");
+    scheme.fontColour[ColourScheme::BeyondDistance] = QStringLiteral("Olive");
+    scheme.bold[ColourScheme::AboveThreshold] = false;
+    scheme.highlightLines = QStringLiteral("Black");
+    return scheme;
+}
+
+} // namespace
+
+class TestGridPainting : public QObject {
+    Q_OBJECT
+private slots:
+    void colourNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("DkGray as Gray") << "DkGray" << QColor(128, 128, 128);
+        QTest::newRow("Gray") << "Gray" << QColor(128, 128, 128);
+        QTest::newRow("typed BlueX") << "BlueX" << QColor(0, 0, 255);
+        QTest::newRow("lower case matches nothing") << "blue" << QColor(192, 192, 192);
+        QTest::newRow("Silver") << "Silver" << QColor(192, 192, 192);
+        QTest::newRow("CustomLtOrange") << "CustomLtOrange" << QColor(0xF8, 0xED, 0xC2);
+        QTest::newRow("MoneyGreen") << "MoneyGreen" << QColor(192, 220, 192);
+        QTest::newRow("MedGray") << "MedGray" << QColor(160, 160, 164);
+    }
+    void colourNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QColor, colour);
+        QCOMPARE(ColourOfName(name), colour);
+    }
+
+    void selectorLists()
+    {
+        QCOMPARE(fontColourNames().first(), QStringLiteral("Lime"));
+        QCOMPARE(fontColourNames().at(2), QStringLiteral("Silver"));
+        QCOMPARE(fontColourNames().last(), QStringLiteral("CustomLtPurple"));
+        QCOMPARE(lineBackgroundNames().at(7), QStringLiteral("Lime"));
+        QCOMPARE(lineBackgroundNames().last(), QStringLiteral("White"));
+        QCOMPARE(highlightBackgroundNames().first(), QStringLiteral("CustomLtRed"));
+        QCOMPARE(highlightBackgroundNames().size(), 23);
+    }
+
+    void cells_data()
+    {
+        QTest::addColumn<QString>("band");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<bool>("single");
+        QTest::addColumn<bool>("far");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("record");
+        const QColor odd(0xD8, 0xF8, 0xFA), even(0xFF, 0xFF, 0xD2), money(192, 220, 192);
+        const QColor black(0, 0, 0), white(255, 255, 255), red(255, 0, 0), lime(0, 255, 0);
+        QTest::newRow("alert on 6")
+            << "6" << 1 << "al" << true << false << black << white << true << true;
+        QTest::newRow("alert on 220 is plain")
+            << "220" << 1 << "al" << true << false << odd << black << false << false;
+        QTest::newRow("own call on 432")
+            << "432" << 2 << "mc :Q1ABC Q1ABC" << true << false << white << red << true << false;
+        QTest::newRow("far on 2 with Far")
+            << "2" << 1 << "ld: 2500 2000" << true << true << lime << black << true << true;
+        QTest::newRow("far on 2 without Far")
+            << "2" << 1 << "ld: 2500 2000" << true << false << lime << black << true << false;
+        QTest::newRow("band 20 no colours")
+            << "20" << 1 << "al" << true << false << odd << black << false << false;
+        QTest::newRow("row 0 single")
+            << "6" << 0 << "" << true << false << money << black << true << false;
+        QTest::newRow("row 0 all bands")
+            << "All" << 0 << "" << false << false << money << black << true << false;
+        QTest::newRow("even row") << "6" << 2 << "" << true << false << even << black << false
+                                  << false;
+        QTest::newRow("between") << "4" << 1 << "bd" << true << false << odd << QColor(0, 0, 255)
+                                 << true << false;
+        QTest::newRow("beyond minimum")
+            << "4" << 1 << "md" << true << false << odd << QColor(128, 128, 0) << false << false;
+        QTest::newRow("high signal")
+            << "4" << 1 << "sh" << true << false << odd << red << false << false;
+        QTest::newRow("all-bands layout")
+            << "6" << 1 << "al" << false << false << odd << black << false << false;
+    }
+    void cells()
+    {
+        QFETCH(QString, band);
+        QFETCH(int, row);
+        QFETCH(QString, tag);
+        QFETCH(bool, single);
+        QFETCH(bool, far);
+        QFETCH(QColor, background);
+        QFETCH(QColor, text);
+        QFETCH(bool, bold);
+        QFETCH(bool, record);
+        CellContext cell;
+        cell.row = row;
+        cell.column = 3;
+        cell.rowTag = tag;
+        cell.bandText = band;
+        cell.singleBandLayout = single;
+        cell.farTicked = far;
+        const CellStyle style = cellStyle(cell, storedDefaults());
+        QCOMPARE(style.background, background);
+        QCOMPARE(style.text, text);
+        QCOMPARE(style.bold, bold);
+        QCOMPARE(style.recordRow, record);
+
+        // The found cell is fuchsia, even inside an alert row.
+        cell.findActive = true;
+        cell.findRow = row;
+        cell.findColumn = 3;
+        QCOMPARE(cellStyle(cell, storedDefaults()).background, QColor(255, 0, 255));
+        cell.findColumn = 4;
+        QCOMPARE(cellStyle(cell, storedDefaults()).background, background);
+    }
+
+    void recording()
+    {
+        const QStringList row = {"2026-12-15 10:20",
+                                 "Q4JKL",
+                                 "50.294",
+                                 "1",
+                                 "0",
+                                 "AB12",
+                                 "37",
+                                 "5",
+                                 "Q5XYZ",
+                                 "CD34",
+                                 "900",
+                                 "559",
+                                 "al"};
+        const QString line = QStringLiteral("2026-12-15 10:20,Q4JKL,50.294,1dBm,Q5XYZ,900Km. ");
+        QCOMPARE(alertListLine(row), line);
+
+        AlertList alerts;
+        // Lines slider at 5: rows 1 to 4 record, row 5 does not.
+        QVERIFY(!recordAlertRow(alerts, 5, row, 5));
+        QVERIFY(!recordAlertRow(alerts, 0, row, 5));
+        QVERIFY(recordAlertRow(alerts, 4, row, 5));
+        // Painted again and again: one copy.
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(!recordAlertRow(alerts, 4, row, 5));
+        QCOMPARE(alerts.count(), 1);
+
+        // With two lines held, a line contained in one of them is not added.
+        alerts.add(QStringLiteral("2026-12-15 10:21,X,"));
+        QStringList shorter = row;
+        shorter[10] = QStringLiteral("90");
+        QVERIFY(recordAlertRow(alerts, 1, shorter, 5));
+        alerts.add(QStringLiteral("prefix ") + alertListLine(row).replace("Q4JKL", "Q9AAA"));
+        QStringList contained = row;
+        contained[0] = QStringLiteral("prefix 2026-12-15 10:20");
+        contained[1] = QStringLiteral("Q9AAA");
+        QVERIFY(!recordAlertRow(alerts, 1, contained, 5));
+    }
+
+    void finding()
+    {
+        // 4 rows and 3 columns: rows 1 and 2, columns 0 and 1 are searched.
+        const QStringList grid[] = {{"Date", "Reported", "Freq"},
+                                    {"x", "VK4ABC", "VK4 last column"},
+                                    {"vk4xyz", "b", "c"},
+                                    {"VK4 last row", "VK4", "VK4"}};
+        const auto cell = [&grid](int c, int r) { return grid[r].at(c); };
+        auto found = findCell(QStringLiteral("vk4"), 1, 4, 3, cell);
+        QVERIFY(found);
+        QCOMPARE(found->row, 1);
+        QCOMPARE(found->column, 1);
+        found = findCell(QStringLiteral("VK4"), 2, 4, 3, cell);
+        QVERIFY(found);
+        QCOMPARE(found->row, 2);
+        QCOMPARE(found->column, 0);
+        QVERIFY(!findCell(QStringLiteral("VK4"), 3, 4, 3, cell));
+        QVERIFY(!findCell(QStringLiteral("last"), 1, 4, 3, cell));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestGridPainting)
+#include "tst_grid_painting.moc"

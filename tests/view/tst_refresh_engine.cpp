@@ -1,0 +1,432 @@
+#include "view/refresh_engine.h"
+
+#include <QTest>
+
+using namespace spotmira;
+
+namespace {
+
+// A spot line with the fields that the refresh reads; the rest stay fixed.
+QString spot(const QString &time, const QString &call, const QString &mhz, int snr,
+             const QString &reporter, int km, const QString &watts = QStringLiteral("5"))
+{
+    return QStringLiteral("%1,%2,%3,%4,0,AB12,37,%5,%6,CD34,%7,%8,")
+        .arg(time, call, mhz)
+        .arg(snr)
+        .arg(watts, reporter)
+        .arg(km)
+        .arg(km * 5 / 8);
+}
+
+const QDateTime Now(QDate(2026, 12, 15), QTime(10, 30), Qt::UTC);
+
+RefreshSettings bandSettings(const QString &band)
+{
+    RefreshSettings s;
+    s.band = band;
+    s.filter.logic = QStringLiteral("AND");
+    return s;
+}
+
+QStringList reportedCalls(const SingleBandResult &result)
+{
+    QStringList calls;
+    for (const QStringList &row : result.rows)
+        calls << row.at(1);
+    return calls;
+}
+
+} // namespace
+
+class TestRefreshEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void bandIndex_data()
+    {
+        QTest::addColumn<double>("mhz");
+        QTest::addColumn<int>("index");
+        QTest::newRow("20 m") << 14.0971 << 6;
+        QTest::newRow("630 m") << 0.4756 << 0;
+        QTest::newRow("range end excluded") << 14.5 << 0;
+        QTest::newRow("range start excluded") << 14.0 << 0;
+        QTest::newRow("6 m") << 50.293 << 12;
+        QTest::newRow("70 cm") << 432.3 << 16;
+        QTest::newRow("160 m") << 1.8366 << 1;
+        QTest::newRow("8 m") << 40.68 << 11;
+        QTest::newRow("2 m") << 144.489 << 14;
+        QTest::newRow("220") << 222.0 << 15;
+    }
+    void bandIndex()
+    {
+        QFETCH(double, mhz);
+        QFETCH(int, index);
+        QCOMPARE(BandIndex(mhz), index);
+    }
+
+    void watts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("0.005") << "0.005"
+                               << "0";
+        QTest::newRow("0.2") << "0.2"
+                             << "0.2";
+        QTest::newRow("0.05") << "0.05"
+                              << "0.05";
+        QTest::newRow("1") << "1"
+                           << "1";
+        QTest::newRow("1.5") << "1.5"
+                             << "2";
+        QTest::newRow("5") << "5"
+                           << "5";
+        QTest::newRow("2.4") << "2.4"
+                             << "2";
+        QTest::newRow("empty") << ""
+                               << "0";
+        QTest::newRow("no number") << "x"
+                                   << "-";
+    }
+    void watts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(wattsText(text).value_or(QStringLiteral("-")), shown);
+    }
+
+    void spotTimes()
+    {
+        QCOMPARE(spotTime(QStringLiteral("2026-12-15 10:02")),
+                 QDateTime(QDate(2026, 12, 15), QTime(10, 2)));
+        const QDateTime malformed(QDate(2000, 1, 1), QTime(0, 1));
+        QCOMPARE(spotTime(QStringLiteral("15.12.2026 10:02")), malformed);
+        QCOMPARE(spotTime(QStringLiteral("-2026-12-15 10:02")), malformed);
+        QCOMPARE(spotTime(QStringLiteral("2026-12-15")), malformed);
+        QCOMPARE(spotTime(QStringLiteral("2026-99-15 10:02")), malformed);
+    }
+
+    void callSigns_data()
+    {
+        QTest::addColumn<QString>("spotted");
+        QTest::addColumn<QString>("spotter");
+        QTest::addColumn<QString>("logic");
+        QTest::addColumn<QString>("exclusion");
+        QTest::addColumn<QString>("reported");
+        QTest::addColumn<QString>("reporter");
+        QTest::addColumn<bool>("single");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("AND both") << "VK*"
+                                  << "VK*"
+                                  << "AND"
+                                  << ""
+                                  << "VK2AB"
+                                  << "VK3XY" << true << true;
+        QTest::newRow("AND one") << "VK*"
+                                 << "VK*"
+                                 << "AND"
+                                 << ""
+                                 << "VK2AB"
+                                 << "ZL1AA" << true << false;
+        QTest::newRow("OR one") << "VK*"
+                                << "VK*"
+                                << "OR"
+                                << ""
+                                << "VK2AB"
+                                << "ZL1AA" << true << true;
+        QTest::newRow("OR none") << "VK*"
+                                 << "VK*"
+                                 << "OR"
+                                 << ""
+                                 << "K1AB"
+                                 << "ZL1AA" << true << false;
+        QTest::newRow("both empty") << ""
+                                    << ""
+                                    << "AND"
+                                    << ""
+                                    << "K1AB"
+                                    << "ZL1AA" << true << true;
+        QTest::newRow("lone stars") << "*"
+                                    << "*"
+                                    << "AND"
+                                    << ""
+                                    << "K1AB"
+                                    << "ZL1AA" << true << true;
+        QTest::newRow("spotted only") << "VK"
+                                      << ""
+                                      << "AND"
+                                      << ""
+                                      << "VK2AB"
+                                      << "K1" << true << true;
+        QTest::newRow("spotter only") << ""
+                                      << "ZL"
+                                      << "AND"
+                                      << ""
+                                      << "VK2AB"
+                                      << "ZL1" << true << true;
+        QTest::newRow("spotted list") << "VK,ZL,FK"
+                                      << ""
+                                      << "AND"
+                                      << ""
+                                      << "FK8AA"
+                                      << "K1" << true << true;
+        QTest::newRow("spotted list with spotter is one prefix") << "VK,ZL,FK"
+                                                                 << "K"
+                                                                 << "AND"
+                                                                 << ""
+                                                                 << "VK2AB"
+                                                                 << "K1" << true << false;
+        QTest::newRow("seventh piece ignored") << "A1,A2,A3,A4,A5,A6,ZL"
+                                               << ""
+                                               << "AND"
+                                               << ""
+                                               << "ZL1AA"
+                                               << "K1" << true << false;
+        QTest::newRow("sixth piece used") << "A1,A2,A3,A4,A5,ZL"
+                                          << ""
+                                          << "AND"
+                                          << ""
+                                          << "ZL1AA"
+                                          << "K1" << true << true;
+        QTest::newRow("spotter list") << ""
+                                      << "VK,ZL"
+                                      << "AND"
+                                      << ""
+                                      << "K1"
+                                      << "ZL3" << true << true;
+        QTest::newRow("star cuts the list") << "VK*,ZL"
+                                            << ""
+                                            << "AND"
+                                            << ""
+                                            << "ZL1"
+                                            << "K1" << true << false;
+        QTest::newRow("lower case calls") << "VK"
+                                          << ""
+                                          << "AND"
+                                          << ""
+                                          << "vk2ab"
+                                          << "k1" << true << true;
+        QTest::newRow("exclusion") << "VK"
+                                   << ""
+                                   << "AND"
+                                   << "VK4"
+                                   << "VK4AB"
+                                   << "K1" << true << false;
+        QTest::newRow("exclusion stops at empty piece") << ""
+                                                        << ""
+                                                        << "AND"
+                                                        << "VK4,,ZL"
+                                                        << "ZL1AA"
+                                                        << "K1" << true << true;
+        QTest::newRow("all bands ignore exclusion") << "VK"
+                                                    << ""
+                                                    << "AND"
+                                                    << "VK4"
+                                                    << "VK4AB"
+                                                    << "K1" << false << true;
+        QTest::newRow("other logic") << "VK"
+                                     << "ZL"
+                                     << "XOR"
+                                     << ""
+                                     << "VK2"
+                                     << "ZL1" << true << false;
+    }
+    void callSigns()
+    {
+        QFETCH(QString, spotted);
+        QFETCH(QString, spotter);
+        QFETCH(QString, logic);
+        QFETCH(QString, exclusion);
+        QFETCH(QString, reported);
+        QFETCH(QString, reporter);
+        QFETCH(bool, single);
+        QFETCH(bool, shown);
+        const CallFilter filter{spotted, spotter, logic, exclusion};
+        QCOMPARE(callSignShown(reported, reporter, filter, single, false), shown);
+        if (single)
+            QVERIFY(callSignShown(reported, reporter, filter, true, true));
+    }
+
+    void alertsAndTags_data()
+    {
+        QTest::addColumn<bool>("vhf");
+        QTest::addColumn<bool>("distMode");
+        QTest::addColumn<bool>("snrAlert");
+        QTest::addColumn<int>("km");
+        QTest::addColumn<int>("snr");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("words");
+        // Distances 300 to 2000 km (sliders 6 and 40, scale 50), threshold 0 dB.
+        QTest::newRow("alert") << true << true << true << 1000 << 3 << "Q2AAA"
+                               << "al"
+                               << "SigHi BtwnDist ALERT ";
+        QTest::newRow("between only") << true << true << true << 1000 << -5 << "Q2AAA"
+                                      << "bd"
+                                      << "BtwnDist ";
+        QTest::newRow("beyond minimum") << true << false << false << 400 << 0 << "Q2AAA"
+                                        << "md"
+                                        << "Dist+ ";
+        QTest::newRow("high signal") << false << false << true << 400 << 0 << "Q2AAA"
+                                     << "sh"
+                                     << "SigHi ";
+        QTest::newRow("own call") << true << true << false << 1000 << 0 << "q1abc"
+                                  << "mc :Q1ABC q1abc"
+                                  << "BtwnDist ";
+        QTest::newRow("far beats own call") << false << false << false << 2500 << 0 << "Q1ABC"
+                                            << "ld: 2500 2000"
+                                            << "";
+        QTest::newRow("alert beats far") << true << true << true << 2000 << 3 << "Q1ABC"
+                                         << "al"
+                                         << "SigHi BtwnDist ALERT ";
+        QTest::newRow("nothing") << false << true << false << 100 << 0 << "Q2AAA"
+                                 << ""
+                                 << "";
+    }
+    void alertsAndTags()
+    {
+        QFETCH(bool, vhf);
+        QFETCH(bool, distMode);
+        QFETCH(bool, snrAlert);
+        QFETCH(int, km);
+        QFETCH(int, snr);
+        QFETCH(QString, call);
+        QFETCH(QString, tag);
+        QFETCH(QString, words);
+        RefreshSettings s = bandSettings(QStringLiteral("6"));
+        s.vhfControlsShown = vhf;
+        s.vhfDistMode = distMode;
+        s.snrAlert = snrAlert;
+        s.minDistanceSlider = 6;
+        s.maxDistanceSlider = 40;
+        QString diagnostic;
+        const AlertFlags flags = EvaluateAlerts(s, km, snr, &diagnostic);
+        QCOMPARE(diagnostic, words);
+        QCOMPARE(
+            RowTag(flags, call, QString::number(km), km, QStringLiteral("Q1ABC"), s.farDistance()),
+            tag);
+    }
+
+    void singleBandRows()
+    {
+        const SpotList spots = {
+            spot("2026-12-15 10:29", "Q0SKIP", "50.294", 0, "Q9ZZZ", 10),
+            spot("2026-12-15 10:29", "Q1ABC", "50.294", -3, "Q2XYZ", 700, "0.2"),
+            spot(" 2026-12-15 10:28 ", " Q2DEF ", "50.294", 5, "Q3XYZ", 1200, "1.5"),
+            spot("2026-12-15 10:27", "Q3GHI", "50.294", -20, "Q4XYZ", 150),
+            spot("2026-12-15 10:20", "Q4JKL", "50.294", 1, "Q5XYZ", 900),
+        };
+        RefreshSettings s = bandSettings(QStringLiteral("6"));
+        s.callSign = QStringLiteral("Q1ABC");
+
+        // The first line is never examined.
+        SingleBandResult all = refreshSingleBand(spots, s, Now);
+        QCOMPARE(reportedCalls(all), QStringList({"Q1ABC", "Q2DEF", "Q3GHI", "Q4JKL"}));
+        QCOMPARE(all.rows[0].size(), 13);
+        QCOMPARE(all.rows[0][7], QStringLiteral("0.2"));
+        QCOMPARE(all.rows[1][0], QStringLiteral("2026-12-15 10:28"));
+        QCOMPARE(all.rows[1][7], QStringLiteral("2"));
+        QCOMPARE(all.rows[0][12], QStringLiteral("mc :Q1ABC Q1ABC"));
+        QCOMPARE(all.mySpots.size(), 1);
+        QVERIFY(all.mySpots[0].startsWith(
+            QStringLiteral("2026-12-15 10:29,Q1ABC,50.294,-3,Q2XYZ,CD34,700,")));
+        QCOMPARE(all.alertBody, QStringList({"Spotmira Alerts:-"}));
+        QVERIFY(!all.stoppedEarly);
+
+        // Time window of 5 minutes: the scan ends at the first spot not later than 10:24.
+        s.timeWindow = true;
+        SingleBandResult recent = refreshSingleBand(spots, s, Now);
+        QCOMPARE(reportedCalls(recent), QStringList({"Q1ABC", "Q2DEF", "Q3GHI"}));
+        QVERIFY(recent.stoppedEarly);
+        s.timeWindow = false;
+
+        // Lines limit: as many data rows as the slider says.
+        s.linesLimit = true;
+        s.linesMax = 2;
+        QCOMPARE(refreshSingleBand(spots, s, Now).rows.size(), 2);
+        s.linesLimit = false;
+
+        // Distance window 500 km and up when the maximum lies below the minimum.
+        s.vhfControlsShown = true;
+        s.vhfDistMode = true;
+        s.minDistanceSlider = 10;
+        s.maxDistanceSlider = 2;
+        QCOMPARE(reportedCalls(refreshSingleBand(spots, s, Now)),
+                 QStringList({"Q1ABC", "Q2DEF", "Q4JKL"}));
+
+        // An alert: between 500 and 1000 km at 0 dB or more, recent; far spots with "Far".
+        s.maxDistanceSlider = 20;
+        s.snrAlert = true;
+        s.snrSlider = 30;
+        s.intervalMinutes = 15;
+        // The filters hide every row, yet alerts are still evaluated.
+        s.filter.spotted = QStringLiteral("NONE");
+        const SingleBandResult alerts = refreshSingleBand(spots, s, Now);
+        QVERIFY(alerts.rows.isEmpty());
+        const QString line = QStringLiteral("2026-12-15 10:20,Q4JKL,50.294,1,Q5XYZ,CD34,900,");
+        QCOMPARE(alerts.alertBody, QStringList({QStringLiteral("Spotmira Alerts:-"), line}));
+        QCOMPARE(alerts.currentAlert, line);
+        QCOMPARE(alerts.diagnostic, QStringLiteral("BtwnDist SigHi BtwnDist ALERT "));
+
+        // MyCall mode shows what the windows let through, whatever the filters say.
+        s.lastFetchBand = QStringLiteral("MyCall");
+        const SingleBandResult myCall = refreshSingleBand(spots, s, Now);
+        QCOMPARE(reportedCalls(myCall), QStringList({"Q1ABC", "Q4JKL"}));
+        QCOMPARE(myCall.rows[1][12], QStringLiteral("al"));
+        QCOMPARE(myCall.rows[0][12], QStringLiteral("mc :Q1ABC Q1ABC"));
+    }
+
+    void unreadableNumbersSkipOnlyThatSpot()
+    {
+        const SpotList spots = {
+            spot("2026-12-15 10:29", "Q0SKIP", "50.294", 0, "Q9ZZZ", 10),
+            QStringLiteral("2026-12-15 10:29,Q1BAD,50.294,x,0,AB12,37,5,Q2XYZ,CD34,700,1,"),
+            QStringLiteral("2026-12-15 10:29,Q2BAD,50.294,1,0,AB12,37,five,Q2XYZ,CD34,700,1,"),
+            QStringLiteral("2026-12-15 10:29,Q3EMPTY,50.294,,0,AB12,37,5,Q2XYZ,CD34,,1,"),
+            QStringLiteral("garbage"),
+            spot("2026-12-15 10:28", "Q4GOOD", "50.294", 5, "Q3XYZ", 1200),
+        };
+        const SingleBandResult result = refreshSingleBand(spots, bandSettings("6"), Now);
+        QCOMPARE(reportedCalls(result), QStringList({"Q3EMPTY", "", "Q4GOOD"}));
+    }
+
+    void allBands()
+    {
+        RefreshSettings s = bandSettings(QStringLiteral("All"));
+        s.callSign = QStringLiteral("Q1ABC");
+        s.filter.exclusion = QStringLiteral("Q1");
+        const SpotList spots = {
+            spot("2026-12-15 10:28", "Q1ABC", "14.0971", 0, "Q9ZZZ", 10),
+            spot("2026-12-15 10:29", "Q1ABC", "14.0972", 0, "Q8ZZZ", 10),
+            spot("2026-12-15 10:26", "Q2DEF", "7.0401", 0, "Q8ZZZ", 10),
+            spot("2026-12-15 10:25", "q1abc", "7.0402", 0, "Q8ZZZ", 10),
+            spot("2026-12-15 07:42", "Q3GHI", "14.0973", 0, "Q8ZZZ", 10),
+        };
+        AllBandsTable table;
+        table.restart();
+        const AllBandsTable::Result result = table.refresh(spots, s);
+        // The grid holds rows up to the longest column; each column ends in blanks.
+        QCOMPARE(table.column(6), QStringList({"", "Q1ABC", "Q3GHI"}));
+        QCOMPARE(table.column(4), QStringList({"", "Q2DEF", "Q1ABC"}));
+        QCOMPARE(table.fillCounter(6), 3);
+        QCOMPARE(result.rowCount, 3);
+        QCOMPARE(result.firstSpotTime, QStringLiteral("07:42 UTC"));
+        QCOMPARE(result.lastSpotTime, QStringLiteral("10:29 UTC"));
+        // Own spots in the all-bands form, fields as they stand.
+        QCOMPARE(result.mySpots.size(), 2);
+        QCOMPARE(result.mySpots[0],
+                 QStringLiteral("2026-12-15 10:28,Q1ABC,14.0971,0,Q9ZZZ,CD34,10,"));
+
+        // Between fetches the table only grows; a new fetch starts it again.
+        QCOMPARE(
+            table.refresh({spots[0], spot("2026-12-15 10:29", "Q5NEW", "14.0974", 0, "Q8", 1)}, s)
+                .rowCount,
+            4);
+        QCOMPARE(table.column(6).mid(1, 3), QStringList({"Q1ABC", "Q3GHI", "Q5NEW"}));
+        table.restart();
+        table.refresh({spots[2], spots[2]}, s);
+        QCOMPARE(table.column(4), QStringList({"", "Q2DEF"}));
+        QCOMPARE(table.column(6), QStringList({"", " "}));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestRefreshEngine)
+#include "tst_refresh_engine.moc"
