@@ -8,6 +8,8 @@
 #include "platform/launcher.h"
 #include "platform/process_list.h"
 #include "platform/program_locator.h"
+#include "settings/password_protection.h"
+#include "settings/settings_store.h"
 #include "settings/setup_panel.h"
 #include "shell/command_line.h"
 #include "shell/top_bar.h"
@@ -26,7 +28,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,7 +74,11 @@ MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &s
     buildControls();
     resize(DesignClientSize);
 
-    // Window creation: the address watcher, the command line and the instance number.
+    // Window creation: the settings store, the address watcher, the command line and the
+    // instance number.
+    m_store = std::make_unique<SettingsStore>();
+    m_passwords = std::make_unique<PasswordProtection>(
+        QFileInfo(m_store->fileName()).dir().filePath(QStringLiteral("Harnok.key")));
     m_watcher = new AddressWatcher(services.addresses, 1000, this);
     connect(m_watcher, &AddressWatcher::onlineChanged, this, &MainWindow::onOnlineChanged);
     m_watcher->activate();
@@ -89,6 +97,8 @@ MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &s
 
 void MainWindow::connectControls()
 {
+    connectFilterControls();
+    connectSetupPanel();
     connect(m_topBar->updateNowButton, &QPushButton::clicked, this, &MainWindow::UpdateNow);
     connect(m_filters->intervalSlider, &QScrollBar::valueChanged, this,
             &MainWindow::onIntervalChanged);
@@ -216,6 +226,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     // A click into the search field empties it.
     if (watched == m_find->searchField && event->type() == QEvent::MouseButtonPress)
         m_find->searchField->clear();
+    if ((watched == m_filters->spottedFilter || watched == m_filters->spotterFilter) &&
+        event->type() == QEvent::KeyPress)
+        onSpotFilterKey(static_cast<QKeyEvent *>(event));
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -279,7 +292,9 @@ void MainWindow::startUp()
         else
             qWarning().noquote() << "Spots file not read:" << error;
         m_topBar->mySpotsButton->show();
+        m_bandFromCode = true;
         m_topBar->bandSelector->insertItem(0, QStringLiteral("MyCall"));
+        m_bandFromCode = false;
         m_topBar->spotsCountBox->setText(QString::number(m_mySpots->count()));
     }
     m_topBar->summaryButton->setVisible(
@@ -315,7 +330,7 @@ void MainWindow::startUp()
 
     const QString band = CommandLine::band(commandLine);
     if (!band.isEmpty())
-        m_topBar->bandSelector->setEditText(band);
+        setBandText(band);
     setUpGridLayout();
 
     repaint();
@@ -662,7 +677,7 @@ void MainWindow::onCellSelected(int column, int row)
     if (m_topBar->bandSelector->currentText() != QLatin1String("All"))
         return;
     const QString band = m_grid->cells()->cell(column, 0).section(QLatin1Char('/'), 0, 0);
-    m_topBar->bandSelector->setEditText(band);
+    setBandText(band);
     showVhfDistanceControls();
     setUpGridLayout();
     UpdateNow();
@@ -764,12 +779,6 @@ void MainWindow::onBoldClicked(int font, bool bold)
     m_colours.bold[font] = bold;
 }
 
-void MainWindow::LoadSettings() {}
-
-void MainWindow::SaveSettings() {}
-
-void MainWindow::ResetSettings() {}
-
 void MainWindow::applyRelayPreset(int port)
 {
     Q_UNUSED(port);
@@ -797,6 +806,7 @@ void MainWindow::closeDown()
     saveMySpots();
     m_watcher->stop();
     SaveSettings();
+    m_store->sync();
     WriteLog(m_context.instanceText() + QStringLiteral(": CLOSING"));
 }
 

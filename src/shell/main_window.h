@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QMainWindow>
 
+#include <memory>
 #include <optional>
 
 class QPlainTextEdit;
@@ -26,6 +27,8 @@ class AddressWatcher;
 class HttpGetter;
 class Launcher;
 class FilterColumn;
+class PasswordProtection;
+class SettingsStore;
 class FindPanel;
 class SetupPanel;
 class SpotGrid;
@@ -84,6 +87,16 @@ public:
     void LoadSettings();
     void SaveSettings();
     void ResetSettings();
+    void SaveBandProfile(const QString &band);
+    void LoadBandProfile(const QString &band);
+    SettingsStore &settingsStore() { return *m_store; }
+    int runCount() const { return m_runCount; }
+    int toneFrequency() const { return m_toneFrequency; }
+    int farAlertKm() const { return m_farAlertKm; }
+    int distanceScale() const { return m_distanceScale; }
+    QString smtpPassword() const { return m_smtpPassword; }
+    int smtpPort() const { return m_smtpPort; }
+    QString greetingName() const { return m_greetingName; }
 
 protected:
     bool event(QEvent *event) override;
@@ -104,6 +117,18 @@ private:
     void AlertDispatch(const std::optional<QDateTime> &utc);
     void onIntervalChanged(int minutes);
     void connectControls();
+    void connectFilterControls();
+    void connectSetupPanel();
+    void setBandText(const QString &band);
+    void bandSwitch();
+    void refreshAndFocus(bool focusGrid = true);
+    bool checkCommaLists();
+    void onSpotFilterKey(QKeyEvent *event);
+    void openSetup();
+    void showRegistry();
+    void saveAndCloseSetup();
+    void updatePasswordMask();
+    void saveSmtpSettingsFile();
     RefreshSettings readRefreshSettings() const;
     void refreshSingleBandView();
     void refreshAllBandsView();
@@ -133,6 +158,8 @@ private:
     AddressWatcher *m_watcher = nullptr;
     RunContext m_context;
     DiagnosticLog m_log;
+    std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<PasswordProtection> m_passwords;
 
     TopBar *m_topBar = nullptr;
     FilterColumn *m_filters = nullptr;
@@ -165,6 +192,13 @@ private:
     bool m_deferredPending = false;
     bool m_spotsParsed = false;
     int m_runCount = 0;
+    QString m_rememberedBand;
+    bool m_bandFromCode = false;
+    // The SMTP account in effect.
+    QString m_smtpHost;
+    QString m_smtpPassword;
+    int m_smtpPort = 587;
+    QString m_greetingName;
     QString m_currentAlert;
     QString m_lastAlertSent;
     int m_minVhfKm = 0;

@@ -3,6 +3,7 @@
 #include "net/http_client.h"
 #include "platform/clock.h"
 #include "shell/main_window.h"
+#include "support/clean_settings.h"
 #include "support/recording_launcher.h"
 #include "support/settable_address.h"
 #include "support/standin_server.h"
@@ -60,6 +61,7 @@ private:
 
     std::unique_ptr<MainWindow> started(const QStringList &options)
     {
+        clearStoredSettings();
         InstallationConfig config;
         config.wsprnetHost = m_server->host();
         config.echoServiceAddress = m_server->url(QStringLiteral("/"));

@@ -1,6 +1,7 @@
 #include "net/http_client.h"
 #include "platform/clock.h"
 #include "shell/main_window.h"
+#include "support/clean_settings.h"
 #include "support/recording_launcher.h"
 #include "support/settable_address.h"
 
@@ -239,6 +240,7 @@ private slots:
         dir.removeRecursively();
         QVERIFY(QDir().mkpath(m_dir.path()));
         QVERIFY(QDir::setCurrent(m_dir.path()));
+        testing::clearStoredSettings();
     }
 
     void inventoryAsBuilt()

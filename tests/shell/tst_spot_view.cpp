@@ -3,6 +3,7 @@
 #include "net/http_client.h"
 #include "platform/clock.h"
 #include "shell/main_window.h"
+#include "support/clean_settings.h"
 #include "support/listing_page.h"
 #include "support/recording_launcher.h"
 #include "support/settable_address.h"
@@ -58,6 +59,7 @@ private:
 
     std::unique_ptr<MainWindow> started()
     {
+        clearStoredSettings();
         InstallationConfig config;
         config.wsprnetHost = m_server->host();
         config.echoServiceAddress = m_server->url(QStringLiteral("/"));
@@ -137,12 +139,12 @@ private slots:
         QCOMPARE(cell(*window, 1, 1), QStringLiteral("Q1AAA"));
 
         // VHF distance mode 300 to 2000 km, SNR threshold 0 dB: Q1AAA is an alert.
-        control<QCheckBox>(*window, "CheckBox9")->setChecked(true);
         control<QScrollBar>(*window, "ScrollBar2")->setValue(6);
         control<QScrollBar>(*window, "ScrollBar6")->setValue(40);
-        control<QCheckBox>(*window, "CheckBox4")->setChecked(true);
         control<QScrollBar>(*window, "ScrollBar3")->setValue(30);
         control<QScrollBar>(*window, "ScrollBar4")->setValue(50);
+        control<QCheckBox>(*window, "CheckBox9")->setChecked(true);
+        control<QCheckBox>(*window, "CheckBox4")->setChecked(true);
         window->RefreshView();
         QCOMPARE(grid->cells()->rowCount(), 3);
         QCOMPARE(cell(*window, 12, 1), QStringLiteral("al"));
