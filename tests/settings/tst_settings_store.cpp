@@ -1,0 +1,164 @@
+#include "settings/band_profile.h"
+#include "settings/password_protection.h"
+#include "settings/settings_store.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace spotmira;
+
+class TestSettingsStore : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString ini() const { return m_dir.filePath(QStringLiteral("Harnok.ini")); }
+
+private slots:
+    void init() { QFile::remove(ini()); }
+
+    void encodings()
+    {
+        SettingsStore store(ini());
+        store.setText(QStringLiteral("WSPRGridNos"), 1, QStringLiteral("abc"));
+        store.setText(QStringLiteral("WSPRet"), 1, QString());
+        store.setText(QStringLiteral("WSPRSpotted"), 2, QString());
+        store.setText(QStringLiteral("WSPRSpotter"), 2, QStringLiteral("VK,ZL"));
+        store.setBoolean(QStringLiteral("WSPRTimeSet"), 1, true);
+        store.setInteger(QStringLiteral("WSPREmailsCount"), SettingsStore::Shared, 7);
+        store.sync();
+
+        SettingsStore reread(ini());
+        QCOMPARE(reread.integer(QStringLiteral("WSPRGridNos"), 1, 20), 20);
+        QCOMPARE(reread.integer(QStringLiteral("WSPRet"), 1, 30), 30);
+        QCOMPARE(reread.integer(QStringLiteral("WSPRGridNos"), 2, 20), 20);
+        QCOMPARE(reread.text(QStringLiteral("WSPRSpotted"), 2, QStringLiteral("x")), QString());
+        QCOMPARE(reread.text(QStringLiteral("WSPRSpotted"), 1, QStringLiteral("x")),
+                 QStringLiteral("x"));
+        QCOMPARE(reread.text(QStringLiteral("WSPRSpotter"), 2, {}), QStringLiteral("VK,ZL"));
+        QVERIFY(reread.boolean(QStringLiteral("WSPRTimeSet"), 1, false));
+        QVERIFY(reread.boolean(QStringLiteral("WSPRTimeSet"), 2, true));
+        QCOMPARE(reread.integer(QStringLiteral("WSPREmailsCount"), SettingsStore::Shared, 0), 7);
+        QCOMPARE(SettingsStore::name(QStringLiteral("WSPRBand"), 2), QStringLiteral("WSPRBand2"));
+
+        QFile file(ini());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.contains("WSPRTimeSet1=1"));
+        QVERIFY(text.contains("WSPREmailsCount=7"));
+    }
+
+    void resetPasses()
+    {
+        SettingsStore store(ini());
+        for (const char *base : {"WSPRBand", "WSPRRunCount", "WSPRSMPTUserName", "WSPRF1",
+                                 "WSPRNoSpot", "WSPRDSTSet"}) {
+            for (int n : {1, 4, 5, SettingsStore::Shared})
+                store.setText(QLatin1String(base), n, QStringLiteral("v"));
+        }
+        resetStoredSettings(store);
+        const auto has = [&store](const char *base, int n) {
+            return store.contains(QLatin1String(base), n);
+        };
+        QVERIFY(!has("WSPRBand", 1));
+        QVERIFY(!has("WSPRBand", 4));
+        QVERIFY(has("WSPRBand", 5));
+        QVERIFY(!has("WSPRBand", SettingsStore::Shared));
+        QVERIFY(!has("WSPRRunCount", 1));
+        QVERIFY(has("WSPRRunCount", SettingsStore::Shared));
+        QVERIFY(has("WSPRSMPTUserName", SettingsStore::Shared));
+        QVERIFY(!has("WSPRDSTSet", SettingsStore::Shared));
+        QVERIFY(has("WSPRF1", 1));
+        QVERIFY(has("WSPRNoSpot", 1));
+    }
+
+    void reportOnACleanStore()
+    {
+        SettingsStore store(ini());
+        const QStringList report = settingsReport(store, 1, 50);
+        QCOMPARE(report.size(), 45);
+        QCOMPARE(report.first(), QStringLiteral(" Main  left : 100"));
+        QVERIFY(report.contains(QStringLiteral(" Email server : Not Set")));
+        QVERIFY(report.contains(QStringLiteral(" Alerts Bold Font : False ")));
+        QVERIFY(report.contains(QStringLiteral(" Email password : Not available here")));
+        QVERIFY(report.contains(QStringLiteral(" Min distance setting : 50")));
+        QVERIFY(report.contains(QStringLiteral(" dB alert threshold setting : -29")));
+        QVERIFY(report.contains(QStringLiteral(" Alert Tone Freq Hz :1200")));
+        QCOMPARE(report.last(), QStringLiteral(" Highlight Background Colour : Black"));
+
+        store.setText(QStringLiteral("VAVIDAZOpwd"), 1, QStringLiteral("secret"));
+        store.setBoolean(QStringLiteral("WSPRToneAlert"), 1, true);
+        const QString shown = settingsReport(store, 1, 50).join(QLatin1Char('\n'));
+        QVERIFY(!shown.contains(QStringLiteral("secret")));
+        QVERIFY(shown.contains(QStringLiteral(" Tone Alerts active : True ")));
+    }
+
+    void passwords()
+    {
+        const QString keyFile = m_dir.filePath(QStringLiteral("keys/Harnok.key"));
+        PasswordProtection protection(keyFile);
+        const QString stored = protection.protect(QStringLiteral("pa55,wörd")).value();
+        QVERIFY(PasswordProtection::isProtected(stored));
+        QVERIFY(!stored.contains(QStringLiteral("pa55")));
+        QCOMPARE(protection.reveal(stored).value(), QStringLiteral("pa55,wörd"));
+        // A fresh nonce each time.
+        QVERIFY(protection.protect(QStringLiteral("pa55,wörd")).value() != stored);
+        // A clear password of an earlier version comes back as it is.
+        QCOMPARE(protection.reveal(QStringLiteral("clear")).value(), QStringLiteral("clear"));
+
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(keyFile).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0600);
+
+        // Tampered text, or a key others may read, opens nothing.
+        QString tampered = stored;
+        tampered[tampered.size() - 3] = tampered.at(tampered.size() - 3) == QLatin1Char('A')
+                                            ? QLatin1Char('B')
+                                            : QLatin1Char('A');
+        QVERIFY(!protection.reveal(tampered));
+        QVERIFY(QFile::setPermissions(keyFile,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        QVERIFY(!protection.reveal(stored));
+        QVERIFY(!protection.protect(QStringLiteral("x")));
+    }
+
+    void bandProfiles()
+    {
+        BandProfile profile;
+        profile.set(QStringLiteral("Spotted"), QStringLiteral("UIX"));
+        profile.set(QStringLiteral("Spotter"), QStringLiteral("VK,ZL"));
+        profile.set(QStringLiteral("Logic"), QStringLiteral("OR"));
+        profile.setNumber(QStringLiteral("UI"), 15);
+        profile.setFlag(QStringLiteral("VDMOn"), true);
+        profile.setFlag(QStringLiteral("SKMOn"), false);
+        const QStringList lines = profile.lines();
+        QCOMPARE(lines.size(), 18);
+        QCOMPARE(lines.at(0), QStringLiteral("Spotted,UIX"));
+        QCOMPARE(lines.at(3), QStringLiteral("UI,15"));
+        QCOMPARE(lines.at(10), QStringLiteral("VDMOn,True"));
+        QCOMPARE(lines.at(11), QStringLiteral("SKMOn,False"));
+
+        const BandProfile read = BandProfile::fromLines(lines);
+        // A filter beginning "UI" is not the interval; a list reads up to its first comma.
+        QCOMPARE(read.number(QStringLiteral("UI")).value(), 15);
+        QCOMPARE(read.text(QStringLiteral("Spotted")).value(), QStringLiteral("UIX"));
+        QCOMPARE(read.text(QStringLiteral("Spotter")).value(), QStringLiteral("VK"));
+        QCOMPARE(read.flag(QStringLiteral("VDMOn")).value(), true);
+        QVERIFY(!read.number(QStringLiteral("MinDVal")));
+
+        const BandProfile odd = BandProfile::fromLines(
+            {QStringLiteral("SNROn,true"), QStringLiteral("ECVal,12.5"), QStringLiteral("junk")});
+        QCOMPARE(odd.flag(QStringLiteral("SNROn")).value(), false);
+        QVERIFY(!odd.number(QStringLiteral("ECVal")));
+        QVERIFY(!odd.text(QStringLiteral("Spotted")));
+
+        QCOMPARE(BandProfile::fileName(QStringLiteral("pc#"), QStringLiteral(" 20 ")),
+                 QStringLiteral("pc#Band-20.txt"));
+        QCOMPARE(BandProfile::fileName({}, QStringLiteral("All")), QStringLiteral("Band-All.txt"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestSettingsStore)
+#include "tst_settings_store.moc"

@@ -1,0 +1,279 @@
+// Settings through the main window: first start, restart, slider bounds, the protected
+// password, filter handlers, band switch with profiles, and the setup panel.
+#include "net/http_client.h"
+#include "platform/clock.h"
+#include "settings/password_protection.h"
+#include "settings/settings_store.h"
+#include "shell/main_window.h"
+#include "support/clean_settings.h"
+#include "support/recording_launcher.h"
+#include "support/settable_address.h"
+#include "view/message_box.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace spotmira;
+using namespace spotmira::testing;
+
+class TestSettingsWindow : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(10, 0, 30), Qt::UTC)};
+    SettableAddress m_address; // off-line: nothing is fetched
+    HttpClient m_http;
+    RecordingLauncher m_launcher;
+    QStringList m_messages;
+
+    template <typename T = QWidget>
+    static T *control(const MainWindow &window, const char *formName)
+    {
+        return window.findChild<T *>(QLatin1String(formName));
+    }
+
+    std::unique_ptr<MainWindow> started(const QStringList &options = {})
+    {
+        auto window = std::make_unique<MainWindow>(
+            QStringList{QStringLiteral("Spotmira")} + options,
+            MainWindowServices{m_clock, m_address, m_http, m_launcher, InstallationConfig()});
+        control<QTimer>(*window, "Timer1")->stop();
+        window->show();
+        if (!QTest::qWaitFor([&window] { return window->isStarted(); }))
+            return {};
+        return window;
+    }
+
+    static QString stored(const char *name)
+    {
+        QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"));
+        return store.value(QLatin1String(name)).toString();
+    }
+
+    static void store(const char *name, const QString &value)
+    {
+        QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"));
+        store.setValue(QLatin1String(name), value);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setMessageHandler([this](const QString &caption, const QString &text) {
+            m_messages << caption + QLatin1Char('|') + text;
+        });
+    }
+
+    void init()
+    {
+        QDir(m_dir.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(m_dir.path()));
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        clearStoredSettings();
+        m_messages.clear();
+    }
+
+    void firstStartAndRestart()
+    {
+        {
+            auto window = started();
+            QVERIFY(window);
+            QCOMPARE(window->runCount(), 1);
+            QCOMPARE(control<QLineEdit>(*window, "Edit1")->text(), QString());
+            QCOMPARE(control<QComboBox>(*window, "ComboBox1")->currentText(),
+                     QStringLiteral("All"));
+            QCOMPARE(control<QLabel>(*window, "Label38")->text(), QStringLiteral("1"));
+            QCOMPARE(window->size(), QSize(430, 450));
+            control<QCheckBox>(*window, "CheckBox6")->setChecked(true);
+            control<QCheckBox>(*window, "CheckBox5")->setChecked(true);
+            control<QCheckBox>(*window, "CheckBox8")->setChecked(true);
+            control<QLineEdit>(*window, "Edit1")->setText(QStringLiteral("VK,ZL"));
+            window->close();
+        }
+        QCOMPARE(stored("WSPRRunCount1"), QStringLiteral("1"));
+        QCOMPARE(stored("WSPRTimeSet1"), QStringLiteral("1"));
+        QCOMPARE(stored("WSPRToneAlert1"), QStringLiteral("1"));
+        QVERIFY(stored("SpotmiraFolder1").endsWith(QLatin1Char('/')));
+        QVERIFY(PasswordProtection::isProtected(stored("VAVIDAZOpwd1")));
+
+        // Out-of-range and unreadable values.
+        store("WSPRGridNos1", QStringLiteral("2000"));
+        store("SpotmiraDScale1", QStringLiteral("0"));
+        store("WSPRet1", QStringLiteral("abc"));
+        store("WSPRToneF1", QStringLiteral("1250"));
+        auto window = started();
+        QVERIFY(window);
+        QCOMPARE(window->runCount(), 2);
+        QVERIFY(control<QCheckBox>(*window, "CheckBox6")->isChecked());
+        QVERIFY(control(*window, "CheckBox8")->isVisible());
+        QVERIFY(control(*window, "ScrollBar7")->isVisible());
+        QCOMPARE(control<QLineEdit>(*window, "Edit1")->text(), QStringLiteral("VK,ZL"));
+        QCOMPARE(control<QScrollBar>(*window, "ScrollBar4")->value(), 1000);
+        QCOMPARE(window->distanceScale(), 5);
+        QCOMPARE(control<QScrollBar>(*window, "ScrollBar5")->value(), 30);
+        QCOMPARE(control<QScrollBar>(*window, "ScrollBar7")->value(), 12);
+        QCOMPARE(window->toneFrequency(), 1200);
+    }
+
+    void resetKeepsTheColourScheme()
+    {
+        store("WSPRRunCount1", QStringLiteral("5"));
+        store("WSPRF1", QStringLiteral("Navy"));
+        store("WSPRF11", QStringLiteral("Navy"));
+        store("WSPRNoSpot1", QStringLiteral("K1"));
+        store("WSPRBand1", QStringLiteral("20"));
+        auto window = started({QStringLiteral("/reset")});
+        QVERIFY(window);
+        QCOMPARE(window->runCount(), 1);
+        QCOMPARE(window->colours().fontColour[0], QStringLiteral("Navy"));
+        QCOMPARE(control<QComboBox>(*window, "ComboBox1")->currentText(), QStringLiteral("All"));
+    }
+
+    void clearPasswordOfAnEarlierVersion()
+    {
+        store("WSPRRunCount1", QStringLiteral("3"));
+        store("VAVIDAZOpwd1", QStringLiteral("plain secret"));
+        {
+            auto window = started();
+            QVERIFY(window);
+            QCOMPARE(window->smtpPassword(), QStringLiteral("plain secret"));
+            QCOMPARE(control<QLineEdit>(*window, "Edit23")->echoMode(), QLineEdit::Password);
+            window->close();
+        }
+        QVERIFY(PasswordProtection::isProtected(stored("VAVIDAZOpwd1")));
+        QFile ini(QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"))
+                      .fileName());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(!ini.readAll().contains("plain"));
+        auto window = started();
+        QVERIFY(window);
+        QCOMPARE(window->smtpPassword(), QStringLiteral("plain secret"));
+    }
+
+    void filterHandlers()
+    {
+        auto window = started();
+        QVERIFY(window);
+        auto *sortByKm = control<QCheckBox>(*window, "CheckBox1");
+        auto *time = control<QCheckBox>(*window, "CheckBox6");
+        auto *vhfMode = control<QCheckBox>(*window, "CheckBox9");
+        vhfMode->setChecked(true);
+        QCOMPARE(control(*window, "Edit8")->palette().color(QPalette::Base),
+                 QColor(0xD8, 0xF8, 0xFA));
+        sortByKm->setChecked(true);
+        QVERIFY(!time->isChecked());
+        QVERIFY(!vhfMode->isChecked());
+        sortByKm->setChecked(false);
+        QVERIFY(time->isChecked());
+
+        control<QScrollBar>(*window, "ScrollBar9")->setValue(200);
+        QCOMPARE(window->farAlertKm(), 12000);
+        QCOMPARE(control<QLineEdit>(*window, "Edit20")->text(), QStringLiteral("12000"));
+        control<QScrollBar>(*window, "ScrollBar3")->setValue(0);
+        QCOMPARE(control<QLineEdit>(*window, "Edit10")->text(), QStringLiteral("-30"));
+        control<QCheckBox>(*window, "CheckBox4")->setChecked(true);
+        QVERIFY(control(*window, "ScrollBar3")->isVisible());
+
+        control<QScrollBar>(*window, "ScrollBar2")->setValue(10);
+        QCOMPARE(control<QLineEdit>(*window, "Edit8")->text(), QStringLiteral("500"));
+        control<QScrollBar>(*window, "ScrollBar8")->setValue(100);
+        QCOMPARE(control<QLineEdit>(*window, "Edit8")->text(), QStringLiteral("500"));
+        QCOMPARE(window->distanceScale(), 100);
+        QVERIFY(window->isRefreshPending());
+
+        // Two comma lists at once are refused as the next key goes down.
+        control<QLineEdit>(*window, "Edit2")->setText(QStringLiteral("K,W"));
+        QTest::keyClicks(control(*window, "Edit1"), QStringLiteral("VK,Z"));
+        QCOMPARE(m_messages, QStringList({QStringLiteral(
+                                 "Oh-Oh|Only ONE spot filter can contain multiple terms "
+                                 "separated by commas")}));
+        QCOMPARE(control<QLineEdit>(*window, "Edit2")->text(), QString());
+        QCOMPARE(control<QLineEdit>(*window, "Edit1")->text(), QStringLiteral("VK,Z"));
+
+        control<QPushButton>(*window, "Button2")->click();
+        QCOMPARE(control<QLineEdit>(*window, "Edit1")->text(), QString());
+    }
+
+    void bandSwitchWithProfiles()
+    {
+        auto window = started();
+        QVERIFY(window);
+        auto *bands = control<QComboBox>(*window, "ComboBox1");
+        auto *spotted = control<QLineEdit>(*window, "Edit1");
+        bands->setFocus();
+        bands->lineEdit()->selectAll();
+        // Typed letter by letter: "2", then "20".
+        QTest::keyClicks(bands, QStringLiteral("20"));
+        QCOMPARE(bands->currentText(), QStringLiteral("20"));
+        QVERIFY(QFile::exists(QStringLiteral("Band-2.txt")));
+        QVERIFY(!QFile::exists(QStringLiteral("Band-All.txt")));
+        QVERIFY(!control(*window, "CheckBox9")->isVisible());
+
+        spotted->setText(QStringLiteral("UIZ"));
+        bands->setCurrentText(QStringLiteral("8"));
+        QVERIFY(control(*window, "CheckBox9")->isVisible());
+        QFile profile(QStringLiteral("Band-20.txt"));
+        QVERIFY(profile.open(QIODevice::ReadOnly));
+        const QByteArray lines = profile.readAll();
+        QVERIFY(lines.startsWith("Spotted,UIZ\r\nSpotter,\r\nLogic,AND\r\nUI,2\r\n"));
+        QCOMPARE(lines.count("\r\n"), 18);
+
+        // "Use Last": ticking it saves the current band's profile; entering a band loads its.
+        QFile six(QStringLiteral("Band-6.txt"));
+        QVERIFY(six.open(QIODevice::WriteOnly));
+        six.write("SNROn,True\r\n");
+        six.close();
+        control<QCheckBox>(*window, "CheckBox16")->click();
+        QVERIFY(QFile::exists(QStringLiteral("Band-8.txt")));
+        bands->setCurrentText(QStringLiteral("6"));
+        QVERIFY(control<QCheckBox>(*window, "CheckBox4")->isChecked());
+        QCOMPARE(spotted->text(), QStringLiteral("UIZ"));
+        bands->setCurrentText(QStringLiteral("20"));
+        QCOMPARE(spotted->text(), QStringLiteral("UIZ"));
+        QCOMPARE(control<QScrollBar>(*window, "ScrollBar1")->value(), 2);
+        bands->setCurrentText(QStringLiteral("All"));
+        QVERIFY(!control(*window, "CheckBox9")->isVisible());
+    }
+
+    void setupPanel()
+    {
+        auto window = started();
+        QVERIFY(window);
+        window->move(300, 200);
+        control<QPushButton>(*window, "Button11")->click();
+        const QString report = control<QPlainTextEdit>(*window, "Memo1")->toPlainText();
+        QVERIFY(report.contains(QStringLiteral(" Email server : Not Set")));
+        QVERIFY(report.contains(QStringLiteral(" Alerts Bold Font : False ")));
+
+        control<QPushButton>(*window, "Button9")->click();
+        QVERIFY(control(*window, "Panel1")->isVisible());
+        QCOMPARE(window->pos(), QPoint(100, 100));
+        control<QComboBox>(*window, "ComboBox9")->setCurrentText(QStringLiteral("CustomLtOrange"));
+        QCOMPARE(control(*window, "Edit24")->palette().color(QPalette::Base),
+                 QColor(0xF8, 0xED, 0xC2));
+        control<QLineEdit>(*window, "Edit22")->setText(QStringLiteral("mail.example.net"));
+        control<QPushButton>(*window, "Button7")->click();
+        QVERIFY(!control(*window, "Panel1")->isVisible());
+        QCOMPARE(stored("WSPROddLine1"), QStringLiteral("CustomLtOrange"));
+        QCOMPARE(stored("VAVIDAZOHost1"), QStringLiteral("mail.example.net"));
+        QCOMPARE(window->greetingName(), QStringLiteral("example.net"));
+        control<QPushButton>(*window, "Button11")->click();
+        QVERIFY(control<QPlainTextEdit>(*window, "Memo1")
+                    ->toPlainText()
+                    .contains(QStringLiteral(" Odd Line Background Colour : CustomLtOrange")));
+    }
+};
+
+QTEST_MAIN(TestSettingsWindow)
+#include "tst_settings_window.moc"
