@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/launcher.h"
 #include "platform/termination_signals.h"
+#include "platform/tone_output.h"
 #include "shell/main_window.h"
 
 #include <QApplication>
@@ -17,9 +18,10 @@ int main(int argc, char *argv[])
     const spotmira::SystemAddressSource addresses;
     spotmira::HttpClient http;
     spotmira::SystemLauncher launcher;
+    spotmira::AlsaToneOutput tones;
     spotmira::MainWindow window(
         QCoreApplication::arguments(),
-        {clock, addresses, http, launcher, spotmira::InstallationConfig::load()});
+        {clock, addresses, http, launcher, tones, spotmira::InstallationConfig::load()});
 
     // A termination signal closes the window as its close button does.
     spotmira::TerminationSignals signals_;

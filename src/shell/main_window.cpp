@@ -64,7 +64,8 @@ bool isVhfBand(const QString &band)
 MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &services,
                        QWidget *parent)
     : QMainWindow(parent), m_clock(services.clock), m_config(services.config),
-      m_http(services.http), m_launcher(services.launcher), m_log(m_context, m_clock)
+      m_http(services.http), m_launcher(services.launcher), m_tones(services.tones),
+      m_log(m_context, m_clock)
 {
     setObjectName(QStringLiteral("Form1"));
     QFont font = this->font();
@@ -99,6 +100,7 @@ void MainWindow::connectControls()
 {
     connectFilterControls();
     connectSetupPanel();
+    connectNotifications();
     connect(m_topBar->updateNowButton, &QPushButton::clicked, this, &MainWindow::UpdateNow);
     connect(m_filters->intervalSlider, &QScrollBar::valueChanged, this,
             &MainWindow::onIntervalChanged);
@@ -314,7 +316,7 @@ void MainWindow::startUp()
     loadSmtpSettingsFile();
     if (m_setup->emailAddress->text() == QLatin1String("Your email"))
         applyRelayPreset(587);
-    checkEmailRation();
+    CheckEmailRation();
 
     m_topBar->diagnosticBox->setVisible(option("/diagcol"));
     if (option("/noalert"))
@@ -547,11 +549,6 @@ void MainWindow::onOnlineChanged(bool online)
     setLamp(QColor(255, 0, 0));
 }
 
-void MainWindow::AlertDispatch(const std::optional<QDateTime> &utc)
-{
-    Q_UNUSED(utc);
-}
-
 RefreshSettings MainWindow::readRefreshSettings() const
 {
     RefreshSettings s;
@@ -778,15 +775,6 @@ void MainWindow::onBoldClicked(int font, bool bold)
     m_setup->sampleBox->setFont(sample);
     m_colours.bold[font] = bold;
 }
-
-void MainWindow::applyRelayPreset(int port)
-{
-    Q_UNUSED(port);
-}
-
-void MainWindow::loadSmtpSettingsFile() {}
-
-void MainWindow::checkEmailRation() {}
 
 void MainWindow::saveMySpots()
 {

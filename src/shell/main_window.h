@@ -26,6 +26,7 @@ class AddressSource;
 class AddressWatcher;
 class HttpGetter;
 class Launcher;
+class ToneOutput;
 class FilterColumn;
 class PasswordProtection;
 class SettingsStore;
@@ -40,6 +41,7 @@ struct MainWindowServices {
     const AddressSource &addresses;
     HttpGetter &http;
     Launcher &launcher;
+    ToneOutput &tones;
     InstallationConfig config;
 };
 
@@ -76,6 +78,9 @@ public:
 
     // The routines of the update road and the settings store.
     void UpdateNow();
+    // Announces the newest alert at a ten-second mark; `utc` when the tick read the time.
+    void AlertDispatch(const std::optional<QDateTime> &utc);
+    void SendAlertEmail();
     void FetchSpots();
     void LookupPublicAddress();
     void RefreshView();
@@ -97,6 +102,8 @@ public:
     QString smtpPassword() const { return m_smtpPassword; }
     int smtpPort() const { return m_smtpPort; }
     QString greetingName() const { return m_greetingName; }
+    int emailCounter() const { return m_emailCounter; }
+    QString lastAlertSent() const { return m_lastAlertSent; }
 
 protected:
     bool event(QEvent *event) override;
@@ -114,7 +121,7 @@ private:
     void setUpGridLayout();
     void showVhfDistanceControls();
     QString UtcClockText(QDateTime *utc = nullptr) const;
-    void AlertDispatch(const std::optional<QDateTime> &utc);
+
     void onIntervalChanged(int minutes);
     void connectControls();
     void connectFilterControls();
@@ -146,15 +153,22 @@ private:
     void setLamp(const QColor &colour);
     void saveMySpots();
     void checkAddress();
+    void connectNotifications();
     void applyRelayPreset(int port);
+    void applyGmailPreset();
     void loadSmtpSettingsFile();
-    void checkEmailRation();
+    void CheckEmailRation();
+    void PlayAlertTones();
+    void RunAlertBatch();
+    bool isRelayHost(const QString &host) const;
     void closeDown();
 
     const Clock &m_clock;
     const InstallationConfig m_config;
     HttpGetter &m_http;
     Launcher &m_launcher;
+    ToneOutput &m_tones;
+    bool m_toneDeviceMissing = false;
     AddressWatcher *m_watcher = nullptr;
     RunContext m_context;
     DiagnosticLog m_log;

@@ -455,14 +455,4 @@ void MainWindow::saveAndCloseSetup()
     m_setup->hide();
 }
 
-void MainWindow::updatePasswordMask()
-{
-    const bool protectedPassword = m_config.protectedPasswords.contains(m_setup->password->text());
-    m_setup->password->setEchoMode(m_setup->showPassword->isChecked() && !protectedPassword
-                                       ? QLineEdit::Normal
-                                       : QLineEdit::Password);
-}
-
-void MainWindow::saveSmtpSettingsFile() {}
-
 } // namespace spotmira

@@ -52,6 +52,7 @@ private:
     SettableAddress m_address{QStringLiteral("192.0.2.10")};
     std::unique_ptr<HttpClient> m_http;
     RecordingLauncher m_launcher;
+    RecordingTones m_tones;
 
     template <typename T = QWidget>
     static T *control(const MainWindow &window, const char *formName)
@@ -67,7 +68,7 @@ private:
         config.echoServiceAddress = m_server->url(QStringLiteral("/"));
         auto window = std::make_unique<MainWindow>(
             QStringList{QStringLiteral("Spotmira"), QStringLiteral("/log")} + options,
-            MainWindowServices{m_clock, m_address, *m_http, m_launcher, config});
+            MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
         // The test drives the ticks itself.
         control<QTimer>(*window, "Timer1")->stop();
         window->show();

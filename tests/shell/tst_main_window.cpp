@@ -204,9 +204,10 @@ private:
     testing::SettableAddress m_address;
     HttpClient m_http;
     testing::RecordingLauncher m_launcher;
+    testing::RecordingTones m_tones;
     MainWindowServices services()
     {
-        return {m_clock, m_address, m_http, m_launcher, InstallationConfig()};
+        return {m_clock, m_address, m_http, m_launcher, m_tones, InstallationConfig()};
     }
 
     template <typename T = QWidget>

@@ -35,6 +35,7 @@ private:
     SettableAddress m_address; // off-line: nothing is fetched
     HttpClient m_http;
     RecordingLauncher m_launcher;
+    RecordingTones m_tones;
     QStringList m_messages;
 
     template <typename T = QWidget>
@@ -45,9 +46,10 @@ private:
 
     std::unique_ptr<MainWindow> started(const QStringList &options = {})
     {
-        auto window = std::make_unique<MainWindow>(
-            QStringList{QStringLiteral("Spotmira")} + options,
-            MainWindowServices{m_clock, m_address, m_http, m_launcher, InstallationConfig()});
+        auto window =
+            std::make_unique<MainWindow>(QStringList{QStringLiteral("Spotmira")} + options,
+                                         MainWindowServices{m_clock, m_address, m_http, m_launcher,
+                                                            m_tones, InstallationConfig()});
         control<QTimer>(*window, "Timer1")->stop();
         window->show();
         if (!QTest::qWaitFor([&window] { return window->isStarted(); }))

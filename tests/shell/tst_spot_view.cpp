@@ -49,6 +49,7 @@ private:
     SettableAddress m_address{QStringLiteral("192.0.2.10")};
     std::unique_ptr<HttpClient> m_http;
     RecordingLauncher m_launcher;
+    RecordingTones m_tones;
     QStringList m_messages;
 
     template <typename T = QWidget>
@@ -65,7 +66,7 @@ private:
         config.echoServiceAddress = m_server->url(QStringLiteral("/"));
         auto window = std::make_unique<MainWindow>(
             QStringList{QStringLiteral("Spotmira")},
-            MainWindowServices{m_clock, m_address, *m_http, m_launcher, config});
+            MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
         control<QTimer>(*window, "Timer1")->stop();
         window->show();
         if (!QTest::qWaitFor([&window] { return window->isStarted(); }))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/launcher.h"
+#include "platform/tone_output.h"
 
 #include <QList>
 #include <QStringList>
@@ -23,6 +24,20 @@ public:
 
     QList<QStringList> started;
     QStringList opened;
+};
+
+// Records the tones instead of sounding them; `device` false acts as a machine without one.
+class RecordingTones final : public ToneOutput {
+public:
+    bool play(int frequencyHz, int milliseconds) override
+    {
+        if (device)
+            played << QStringLiteral("%1/%2").arg(frequencyHz).arg(milliseconds);
+        return device;
+    }
+
+    bool device = true;
+    QStringList played;
 };
 
 } // namespace spotmira::testing

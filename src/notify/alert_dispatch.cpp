@@ -1,0 +1,50 @@
+#include "notify/alert_dispatch.h"
+
+#include "platform/date_time_text.h"
+#include "spots/extract_field.h"
+
+namespace spotmira {
+
+QStringList alertBody(const SortedTextList &alerts, const QString &currentAlert)
+{
+    QStringList body{QStringLiteral("Spotmira Alerts:")};
+    if (alerts.count() < 2)
+        return body;
+    body << alerts.last();
+    const QString day = currentAlert.left(11);
+    int added = 1;
+    for (qsizetype i = alerts.count() - 2; i >= 1 && added < 3; --i) {
+        const QString &line = alerts.at(i);
+        if (line.isEmpty() || ExtractField(line, QLatin1Char(','), 1).left(11) != day)
+            break;
+        body << line;
+        ++added;
+    }
+    return body;
+}
+
+DispatchPlan planDispatch(const SortedTextList &alerts, const std::optional<QDateTime> &utc,
+                          int intervalMinutes, int tickCounter, const QString &lastAlertSent)
+{
+    DispatchPlan plan;
+    plan.lastAlertSent = lastAlertSent;
+    if (alerts.count() >= 2) {
+        const QString &newest = alerts.last();
+        bool stale = false;
+        if (utc) {
+            // Alert times are UTC wall-clock texts; one that cannot be read counts as stale.
+            const QDateTime now(utc->date(), utc->time());
+            const auto time = DateTimeText::parse(ExtractField(newest, QLatin1Char(','), 1));
+            stale = !time || now.addSecs(-60 * qint64(intervalMinutes)) >= *time;
+        }
+        if (!stale)
+            plan.currentAlert = newest;
+    }
+    if (plan.lastAlertSent.isEmpty() && tickCounter < 10)
+        plan.lastAlertSent = plan.currentAlert;
+    plan.body = alertBody(alerts, plan.currentAlert);
+    plan.announce = !plan.currentAlert.isEmpty() && plan.currentAlert != plan.lastAlertSent;
+    return plan;
+}
+
+} // namespace spotmira

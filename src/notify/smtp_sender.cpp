@@ -1,0 +1,207 @@
+#include "notify/smtp_sender.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QUrl>
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+namespace spotmira {
+
+namespace {
+
+QString headerSafe(QString value)
+{
+    for (QChar &c : value) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char(' ');
+    }
+    return value;
+}
+
+struct Upload {
+    QByteArray data;
+    qsizetype sent = 0;
+};
+
+size_t readPayload(char *buffer, size_t size, size_t count, void *userData)
+{
+    auto *upload = static_cast<Upload *>(userData);
+    const qsizetype room = qsizetype(size * count);
+    const qsizetype left = upload->data.size() - upload->sent;
+    const qsizetype chunk = std::min(room, left);
+    memcpy(buffer, upload->data.constData() + upload->sent, size_t(chunk));
+    upload->sent += chunk;
+    return size_t(chunk);
+}
+
+struct Trace {
+    const SmtpSender::StatusLog *log;
+    // From "AUTH" until "MAIL" or "QUIT" the client's lines carry the credentials.
+    bool authenticating = false;
+    bool verifiedPeer = false;
+};
+
+void logLines(const Trace &trace, const QString &prefix, const char *data, size_t size)
+{
+    const QStringList lines =
+        QString::fromLatin1(data, qsizetype(size)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (!line.isEmpty())
+            (*trace.log)(prefix + line);
+    }
+}
+
+int debugTrace(CURL *, curl_infotype type, char *data, size_t size, void *userData)
+{
+    auto *trace = static_cast<Trace *>(userData);
+    switch (type) {
+    case CURLINFO_TEXT: {
+        const QByteArray text(data, qsizetype(size));
+        const bool tls = text.contains("SSL") || text.contains("TLS") ||
+                         text.contains("certificate") || text.contains("ALPN");
+        if (!trace->verifiedPeer && text.contains("SSL certificate verify")) {
+            trace->verifiedPeer = true;
+            (*trace->log)(QStringLiteral("SSLIO status Verify Peer"));
+        }
+        logLines(*trace, tls ? QStringLiteral("TLS status ") : QStringLiteral("SMTP status "), data,
+                 size);
+        break;
+    }
+    case CURLINFO_HEADER_IN:
+        logLines(*trace, QStringLiteral("SMTP status "), data, size);
+        break;
+    case CURLINFO_HEADER_OUT: {
+        const QByteArray line(data, qsizetype(size));
+        if (line.startsWith("AUTH"))
+            trace->authenticating = true;
+        else if (line.startsWith("MAIL") || line.startsWith("QUIT"))
+            trace->authenticating = false;
+        if (trace->authenticating) {
+            if (line.startsWith("AUTH"))
+                (*trace->log)(QStringLiteral("SMTP status AUTH LOGIN"));
+            break;
+        }
+        logLines(*trace, QStringLiteral("SMTP status "), data, size);
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+// Adds the extra CA bundle to OpenSSL's store, on top of the system's.
+CURLcode addCaFile(CURL *, void *sslContext, void *userData)
+{
+    const auto *caFile = static_cast<const QByteArray *>(userData);
+    X509_STORE *store = SSL_CTX_get_cert_store(static_cast<SSL_CTX *>(sslContext));
+    if (X509_STORE_load_locations(store, caFile->constData(), nullptr) != 1)
+        return CURLE_SSL_CACERT_BADFILE;
+    return CURLE_OK;
+}
+
+} // namespace
+
+SmtpSecurity securityForPort(int port)
+{
+    if (port == 465)
+        return SmtpSecurity::ImplicitTls;
+    if (port == 25)
+        return SmtpSecurity::None;
+    return SmtpSecurity::StartTls;
+}
+
+QByteArray mailText(const MailMessage &message, const QString &date)
+{
+    const QString to = headerSafe(message.to);
+    QString text;
+    text += QStringLiteral("Date: ") + date + QStringLiteral("\r\n");
+    text += QStringLiteral("From: ") + headerSafe(message.from) + QStringLiteral("\r\n");
+    text += QStringLiteral("To: \"") + QString(to).remove(QLatin1Char('"')) +
+            QStringLiteral("\" <") + to + QStringLiteral(">\r\n");
+    text += QStringLiteral("Subject: ") + headerSafe(message.subject) + QStringLiteral("\r\n");
+    text += QStringLiteral("Priority: urgent\r\nX-Priority: 2\r\nImportance: high\r\n");
+    text += QStringLiteral("MIME-Version: 1.0\r\n");
+    text += QStringLiteral("Content-Type: text/plain; charset=ISO-8859-1\r\n");
+    text += QStringLiteral("Content-Transfer-Encoding: 8bit\r\n\r\n");
+    for (const QString &line : message.bodyLines)
+        text += line + QStringLiteral("\r\n");
+    return text.toLatin1();
+}
+
+QString SmtpSender::send(const SmtpAccount &account, const MailMessage &message,
+                         const StatusLog &log) const
+{
+    CURL *curl = curl_easy_init();
+    if (!curl)
+        return QStringLiteral("SMTP client not available");
+
+    const SmtpSecurity security = securityForPort(account.port);
+    const QString scheme =
+        security == SmtpSecurity::ImplicitTls ? QStringLiteral("smtps") : QStringLiteral("smtp");
+    // The path is the EHLO name; libcurl decodes it, so it is encoded here.
+    const QByteArray url = scheme.toLatin1() + "://" + QUrl::toAce(account.host) + ":" +
+                           QByteArray::number(account.port) + "/" +
+                           QUrl::toPercentEncoding(account.greetingName);
+    const QByteArray user = account.userName.toLatin1();
+    const QByteArray password = account.password.toLatin1();
+    const QByteArray from = "<" + headerSafe(message.from).toLatin1() + ">";
+    const QByteArray to = "<" + headerSafe(message.to).toLatin1() + ">";
+    const QByteArray caFile = account.caFile.toLocal8Bit();
+    const QString date = QLocale::c().toString(QDateTime::currentDateTime(),
+                                               QStringLiteral("ddd, dd MMM yyyy HH:mm:ss t"));
+    Upload upload{mailText(message, date), 0};
+    Trace trace{&log};
+    curl_slist *recipients = curl_slist_append(nullptr, to.constData());
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(curl, CURLOPT_USE_SSL,
+                     security == SmtpSecurity::None ? long(CURLUSESSL_NONE) : long(CURLUSESSL_ALL));
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, addCaFile);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &caFile);
+    }
+    curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readPayload);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, TotalTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debugTrace);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &trace);
+
+    const CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(recipients);
+    curl_easy_cleanup(curl);
+
+    if (rc == CURLE_OK)
+        return {};
+    if (rc == CURLE_USE_SSL_FAILED)
+        log(QStringLiteral("SMTP status TLS not available"));
+    QString error = errorBuffer[0] ? QString::fromLatin1(errorBuffer)
+                                   : QString::fromLatin1(curl_easy_strerror(rc));
+    if (status != 0)
+        error += QStringLiteral(" (") + QString::number(status) + QLatin1Char(')');
+    return error;
+}
+
+} // namespace spotmira

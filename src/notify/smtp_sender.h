@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace spotmira {
+
+struct SmtpAccount {
+    QString host;
+    int port = 587;
+    QString userName;
+    QString password;
+    // The name the client gives in its EHLO greeting.
+    QString greetingName;
+    // An extra CA bundle trusted beside the system's; empty for none.
+    QString caFile;
+};
+
+struct MailMessage {
+    QString from;
+    QString to;
+    QString subject;
+    QStringList bodyLines;
+};
+
+// How a port is secured: 465 implicit TLS, 25 none, every other STARTTLS (required).
+enum class SmtpSecurity { StartTls, ImplicitTls, None };
+SmtpSecurity securityForPort(int port);
+
+// The message as sent: headers (From, To with display name, Subject, the three priority
+// headers, plain text) and the body lines, every line ended by CR LF. Header values lose
+// their line breaks and control characters, so no text can add a header.
+QByteArray mailText(const MailMessage &message, const QString &date);
+
+// Sends alert e-mails through SMTP on libcurl over OpenSSL: TLS 1.2 or newer, the server's
+// certificate chain and host name verified, AUTH LOGIN.
+class SmtpSender {
+public:
+    // One line per status event: "SMTP status ...", "TLS status ...", "SSLIO status ...".
+    // What the client sends while logging in never reaches it.
+    using StatusLog = std::function<void(const QString &)>;
+
+    static constexpr long ConnectTimeoutSeconds = 15;
+    static constexpr long TotalTimeoutSeconds = 60;
+
+    // Empty on success, else the error's text.
+    QString send(const SmtpAccount &account, const MailMessage &message,
+                 const StatusLog &log) const;
+};
+
+} // namespace spotmira
