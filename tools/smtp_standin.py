@@ -34,7 +34,8 @@ class Store:
             message.write(envelope.original_content or envelope.content)
         with open(base + ".json", "w") as meta:
             json.dump({"from": envelope.mail_from, "to": envelope.rcpt_tos,
-                       "ehlo": session.host_name, "tls": session.ssl is not None}, meta)
+                       "ehlo": session.host_name,
+                       "tls": server.transport.get_extra_info("ssl_object") is not None}, meta)
         return "250 OK"
 
 
@@ -48,9 +49,17 @@ def authenticator(user, password):
 
 class FreePortController(Controller):
     def _trigger_server(self):
-        # Implicit TLS: the readiness probe would fail on a plain connection.
+        # Implicit TLS: the readiness probe must speak TLS as a client would.
         if self.ssl_context is None:
-            super()._trigger_server()
+            return super()._trigger_server()
+        import socket
+        client = ssl.create_default_context()
+        client.check_hostname = False
+        client.verify_mode = ssl.CERT_NONE
+        with socket.create_connection((self.hostname, self.port), 1.0) as raw:
+            with client.wrap_socket(raw) as secured:
+                secured.recv(1024)
+        return None
 
 
 def main():
@@ -62,6 +71,7 @@ def main():
     parser.add_argument("--user", default="alerts")
     parser.add_argument("--password", default="s3cret")
     parser.add_argument("--outdir", required=True)
+    parser.add_argument("--port", type=int, default=0, help="0: any free port")
     args = parser.parse_args()
 
     context = None
@@ -71,7 +81,12 @@ def main():
 
     import socket
     probe = socket.socket()
-    probe.bind(("127.0.0.1", 0))
+    probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        probe.bind(("127.0.0.1", args.port))
+    except OSError as error:
+        print("BIND FAILED %s" % error, flush=True)
+        return
     port = probe.getsockname()[1]
     probe.close()
 

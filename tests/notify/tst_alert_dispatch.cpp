@@ -1,0 +1,89 @@
+#include "notify/alert_dispatch.h"
+#include "notify/smtp_settings_file.h"
+
+#include <QTest>
+
+using namespace spotmira;
+
+namespace {
+
+SortedTextList alertList(const QStringList &lines)
+{
+    SortedTextList list;
+    list.assign(lines);
+    return list;
+}
+
+const QString A1 = QStringLiteral("2026-12-14 23:50,Q0OLD,50.294,1dBm,Q9,900Km. ");
+const QString A2 = QStringLiteral("2026-12-15 10:10,Q1AAA,50.294,1dBm,Q9,900Km. ");
+const QString A3 = QStringLiteral("2026-12-15 10:20,Q2BBB,50.294,1dBm,Q9,900Km. ");
+const QString A4 = QStringLiteral("2026-12-15 10:24,Q3CCC,50.294,1dBm,Q9,900Km. ");
+const QString A5 = QStringLiteral("2026-12-15 10:27,Q4DDD,50.294,1dBm,Q9,900Km. ");
+
+} // namespace
+
+class TestAlertDispatch : public QObject {
+    Q_OBJECT
+private slots:
+    void plans()
+    {
+        const QDateTime utc(QDate(2026, 12, 15), QTime(10, 30), Qt::UTC);
+        // One line never acts.
+        QVERIFY(!planDispatch(alertList({A5}), {}, 5, 50, QString()).announce);
+
+        // A new newest line acts once.
+        DispatchPlan plan = planDispatch(alertList({A1, A5}), {}, 5, 50, A1);
+        QVERIFY(plan.announce);
+        QCOMPARE(plan.currentAlert, A5);
+        QVERIFY(!planDispatch(alertList({A1, A5}), {}, 5, 50, A5).announce);
+
+        // With the time read: stale when utc − interval is at or after the alert's time.
+        QVERIFY(planDispatch(alertList({A1, A5}), utc, 4, 50, A1).announce);
+        plan = planDispatch(alertList({A1, A5}), utc, 3, 50, A1);
+        QVERIFY(!plan.announce);
+        QVERIFY(plan.currentAlert.isEmpty());
+        QVERIFY(planDispatch(alertList({A1, A5}), {}, 5, 50, A1).announce);
+
+        // Within the first ten ticks an empty last alert takes the current one as sent.
+        plan = planDispatch(alertList({A1, A5}), {}, 5, 3, QString());
+        QVERIFY(!plan.announce);
+        QCOMPARE(plan.lastAlertSent, A5);
+        QVERIFY(planDispatch(alertList({A1, A5}), {}, 5, 10, QString()).announce);
+    }
+
+    void body()
+    {
+        // The newest line and same-date lines before it, at most three; never the first.
+        QCOMPARE(alertBody(alertList({A1, A2, A3, A4, A5}), A5),
+                 QStringList({QStringLiteral("Spotmira Alerts:"), A5, A4, A3}));
+        QCOMPARE(alertBody(alertList({A2, A4, A5}), A5),
+                 QStringList({QStringLiteral("Spotmira Alerts:"), A5, A4}));
+        QCOMPARE(alertBody(alertList({A1, A5}), A5),
+                 QStringList({QStringLiteral("Spotmira Alerts:"), A5}));
+        QCOMPARE(alertBody(alertList({A5}), A5), QStringList({QStringLiteral("Spotmira Alerts:")}));
+    }
+
+    void smtpSettingsFile()
+    {
+        SmtpSettingsFile file;
+        file.emailTo = QStringLiteral("me@example.org");
+        file.server = QStringLiteral("mail.example.org");
+        file.userName = QStringLiteral("me");
+        file.storedPassword = QStringLiteral("SPMPROT1:abc");
+        file.port = QStringLiteral("2525");
+        QCOMPARE(file.lines(),
+                 QStringList({"EmailTo,me@example.org", "SMTPServer,mail.example.org",
+                              "SMTPUserName,me", "SMTPUserPwd,SPMPROT1:abc", "SMTPPortNo,2525"}));
+        const SmtpSettingsFile read =
+            SmtpSettingsFile::fromLines({QStringLiteral("# EmailTo,a@b.c,rest"),
+                                         QStringLiteral("SMTPPortNo,x25"), QStringLiteral("junk")});
+        QCOMPARE(read.emailTo.value(), QStringLiteral("a@b.c"));
+        QCOMPARE(read.port.value(), QStringLiteral("x25"));
+        QVERIFY(!read.server);
+        QCOMPARE(SmtpSettingsFile::fileName(QStringLiteral("pc#")),
+                 QStringLiteral("pc#VAVIdazo.txt"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestAlertDispatch)
+#include "tst_alert_dispatch.moc"

@@ -1,0 +1,122 @@
+#include "net/http_client.h"
+#include "notify/smtp_sender.h"
+#include "support/smtp_server.h"
+
+#include <QTest>
+
+using namespace spotmira;
+using namespace spotmira::testing;
+
+namespace {
+
+SmtpAccount account(const SmtpServer &server, int port = 0)
+{
+    return {QStringLiteral("127.0.0.1"), port ? port : server.port(),     QStringLiteral("alerts"),
+            QStringLiteral("s3cret"),    QStringLiteral("shack.example"), server.caFile()};
+}
+
+const MailMessage Message{QStringLiteral("spotmira@example.org"),
+                          QStringLiteral("op@example.net"),
+                          QStringLiteral("Spotmira Alert 2026-12-15 10:28,Q1AAA,\r\nBcc: x@evil"),
+                          {QStringLiteral("Spotmira Alerts:"), QStringLiteral("."),
+                           QStringLiteral("2026-12-15 10:28,Q1AAA,50.294512,3dBm,Q9ZZZ,1000Km. ")}};
+
+} // namespace
+
+class TestSmtpSender : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { HttpClient::initialiseLibrary(); }
+
+    void securityByPort()
+    {
+        QCOMPARE(securityForPort(587), SmtpSecurity::StartTls);
+        QCOMPARE(securityForPort(2525), SmtpSecurity::StartTls);
+        QCOMPARE(securityForPort(465), SmtpSecurity::ImplicitTls);
+        QCOMPARE(securityForPort(25), SmtpSecurity::None);
+    }
+
+    void sendsOverStartTls()
+    {
+        SmtpServer server(QStringLiteral("starttls"));
+        QVERIFY(server.isRunning());
+        QStringList log;
+        const QString error =
+            SmtpSender().send(account(server), Message, [&log](const QString &l) { log << l; });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(server.messageCount(), 1);
+        const QByteArray mail = server.message(1);
+        QVERIFY(mail.contains("From: spotmira@example.org\r\n"));
+        QVERIFY(mail.contains("To: \"op@example.net\" <op@example.net>\r\n"));
+        // The line break of the alert text cannot add a header.
+        QVERIFY(mail.contains("Subject: Spotmira Alert 2026-12-15 10:28,Q1AAA,  Bcc: x@evil\r\n"));
+        QVERIFY(!mail.contains("\nBcc:"));
+        QVERIFY(mail.contains("Priority: urgent\r\nX-Priority: 2\r\nImportance: high\r\n"));
+        QVERIFY(mail.contains("\r\n\r\nSpotmira Alerts:\r\n.\r\n2026-12-15 10:28,Q1AAA,"));
+        const QJsonObject envelope = server.envelope(1);
+        QCOMPARE(envelope.value(QStringLiteral("ehlo")).toString(),
+                 QStringLiteral("shack.example"));
+        QVERIFY(envelope.value(QStringLiteral("tls")).toBool());
+
+        const QString all = log.join(QLatin1Char('\n'));
+        QVERIFY(all.contains(QStringLiteral("SMTP status STARTTLS")));
+        QVERIFY(all.contains(QStringLiteral("SSLIO status Verify Peer")));
+        QVERIFY(all.contains(QStringLiteral("TLS status ")));
+        // Neither the password nor its base64 form is logged.
+        QVERIFY(!all.contains(QStringLiteral("s3cret")));
+        QVERIFY(!all.contains(QStringLiteral("czNjcmV0")));
+    }
+
+    void failures()
+    {
+        SmtpServer noTls(QStringLiteral("notls"));
+        QVERIFY(noTls.isRunning());
+        QStringList log;
+        QString error =
+            SmtpSender().send(account(noTls), Message, [&log](const QString &l) { log << l; });
+        QVERIFY(!error.isEmpty());
+        QVERIFY(log.contains(QStringLiteral("SMTP status TLS not available")));
+        QCOMPARE(noTls.messageCount(), 0);
+
+        SmtpServer server(QStringLiteral("starttls"));
+        SmtpAccount wrong = account(server);
+        wrong.password = QStringLiteral("wrong");
+        error = SmtpSender().send(wrong, Message, [](const QString &) {});
+        QVERIFY2(error.contains(QStringLiteral("Login denied")) ||
+                     error.contains(QStringLiteral("535")),
+                 qPrintable(error));
+
+        // A certificate from a CA nobody trusts is refused.
+        SmtpAccount untrusted = account(server);
+        untrusted.caFile.clear();
+        error = SmtpSender().send(untrusted, Message, [](const QString &) {});
+        QVERIFY2(error.contains(QStringLiteral("certificate"), Qt::CaseInsensitive),
+                 qPrintable(error));
+        QCOMPARE(server.messageCount(), 0);
+    }
+
+    void fixedPorts_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("465 implicit TLS") << "implicit" << 465 << true;
+        QTest::newRow("25 without TLS") << "plain" << 25 << false;
+    }
+
+    void fixedPorts()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, port);
+        QFETCH(bool, tls);
+        SmtpServer server(mode, port);
+        if (!server.isRunning())
+            QSKIP("the port cannot be bound here");
+        const QString error = SmtpSender().send(account(server), Message, [](const QString &) {});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(server.envelope(1).value(QStringLiteral("tls")).toBool(), tls);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSmtpSender)
+#include "tst_smtp_sender.moc"
