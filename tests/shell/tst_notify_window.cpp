@@ -1,0 +1,281 @@
+// Alert announcements through the main window: the ten-second dispatch with tones and an
+// e-mail through a real SMTP server, the user's script run by /bin/sh, the ration notice,
+// the SMTP presets and the SMTP settings file.
+#include "net/http_client.h"
+#include "platform/clock.h"
+#include "platform/launcher.h"
+#include "settings/password_protection.h"
+#include "shell/main_window.h"
+#include "support/clean_settings.h"
+#include "support/recording_launcher.h"
+#include "support/settable_address.h"
+#include "support/smtp_server.h"
+#include "view/message_box.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace spotmira;
+using namespace spotmira::testing;
+
+namespace {
+
+const QByteArray OldAlert = "2026-12-15 09:00,Q0OLD,50.294,1dBm,Q9ZZZ,900Km. ";
+const QByteArray NewAlert = "2026-12-15 10:28,Q1AAA,50.294512,3dBm,Q9ZZZ,1000Km. ";
+
+void store(const char *name, const QString &value)
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"));
+    settings.setValue(QLatin1String(name), value);
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestNotifyWindow : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(10, 30, 10), Qt::UTC)};
+    SettableAddress m_address;
+    HttpClient m_http;
+    RecordingLauncher m_launcher;
+    RecordingTones m_tones;
+    QStringList m_messages;
+
+    template <typename T = QWidget>
+    static T *control(const MainWindow &window, const char *formName)
+    {
+        return window.findChild<T *>(QLatin1String(formName));
+    }
+
+    std::unique_ptr<MainWindow> started(const QStringList &options = {}, const QString &caFile = {},
+                                        Launcher *launcher = nullptr)
+    {
+        InstallationConfig config;
+        config.senderAddress = QStringLiteral("spotmira@example.org");
+        config.relayHost = QStringLiteral("relay.example.com");
+        config.relayUser = QStringLiteral("relayuser");
+        config.relayPassword = QStringLiteral("relaypass");
+        config.relayDomainWord = QStringLiteral("127.0.0");
+        config.homeDomainWord = QStringLiteral("home.example");
+        config.gmailHost = QStringLiteral("smtp.gmail.com");
+        config.caFile = caFile;
+        auto window = std::make_unique<MainWindow>(
+            QStringList{QStringLiteral("Spotmira"), QStringLiteral("/log")} + options,
+            MainWindowServices{m_clock, m_address, m_http, launcher ? *launcher : m_launcher,
+                               m_tones, config});
+        control<QTimer>(*window, "Timer1")->stop();
+        window->show();
+        if (!QTest::qWaitFor([&window] { return window->isStarted(); }))
+            return {};
+        return window;
+    }
+
+    // A configured account, the alert log with a new alert, Alerts and Alert Tones ticked.
+    void prepareAccount(int port)
+    {
+        store("WSPRRunCount1", QStringLiteral("3"));
+        store("WSPREmailsCount", QStringLiteral("4"));
+        store("WSPREmail1", QStringLiteral("op@example.net"));
+        store("VAVIDAZOHost1", QStringLiteral("127.0.0.1"));
+        store("VAVIDAZOport1", QString::number(port));
+        store("WSPRSMPTUserName1", QStringLiteral("alerts"));
+        store("VAVIDAZOpwd1", QStringLiteral("s3cret"));
+        store("WSPRSigAlert1", QStringLiteral("1"));
+        store("WSPRToneAlert1", QStringLiteral("1"));
+        store("WSPRToneF1", QStringLiteral("1500"));
+        store("WSPRLastAlert1", QString::fromLatin1(OldAlert));
+        QFile alerts(QStringLiteral("WSPR_Alerts1.txt"));
+        QVERIFY(alerts.open(QIODevice::WriteOnly));
+        alerts.write(OldAlert + "\r\n" + NewAlert + "\r\n");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        HttpClient::initialiseLibrary();
+        setMessageHandler([this](const QString &caption, const QString &text) {
+            m_messages << caption + QLatin1Char('|') + text;
+        });
+    }
+
+    void init()
+    {
+        QDir(m_dir.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(m_dir.path()));
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        clearStoredSettings();
+        m_messages.clear();
+        m_tones.played.clear();
+        m_launcher.started.clear();
+    }
+
+    void newAlertIsMailedOnceWithTones()
+    {
+        SmtpServer server(QStringLiteral("starttls"));
+        QVERIFY(server.isRunning());
+        prepareAccount(server.port());
+        auto window = started({}, server.caFile());
+        QVERIFY(window);
+
+        window->AlertDispatch(std::nullopt);
+        QCOMPARE(m_tones.played, QStringList({"1500/100", "1500/100", "1500/100"}));
+        QCOMPARE(server.messageCount(), 1);
+        const QByteArray mail = server.message(1);
+        QVERIFY(mail.contains("Subject: Spotmira Alert " + NewAlert.trimmed()));
+        QVERIFY(mail.contains("Spotmira Alerts:\r\n" + NewAlert.trimmed()));
+        QCOMPARE(window->lastAlertSent(), QString::fromLatin1(NewAlert));
+        // Counted: the host is the relay.
+        QCOMPARE(window->emailCounter(), 5);
+        QVERIFY(!control(*window, "Shape1")->isVisible());
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(readBytes(QStringLiteral("WSPRLog1.txt"))
+                    .contains(" 1: Timer Alert - " + NewAlert + "\r\n"));
+
+        // The next mark sees nothing new.
+        window->AlertDispatch(std::nullopt);
+        QCOMPARE(server.messageCount(), 1);
+
+        // The test button sends the body as it stands.
+        auto testWindow = started({QStringLiteral("/emailtest")}, server.caFile());
+        control<QPushButton>(*testWindow, "Button5")->click();
+        QCOMPARE(server.messageCount(), 2);
+        QVERIFY(server.message(2).contains("Subject: Spotmira Alert Test alert email\r\n"));
+    }
+
+    void failedSendIsShownAndLogged()
+    {
+        SmtpServer server(QStringLiteral("starttls"));
+        prepareAccount(1);
+        auto window = started({}, server.caFile());
+        QVERIFY(window);
+        window->AlertDispatch(std::nullopt);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(control(*window, "Shape1")->isVisible());
+        QVERIFY(readBytes(QStringLiteral("WSPRLog1.txt")).contains(": SMTP Secure Send error "));
+        // Not tried again.
+        window->AlertDispatch(std::nullopt);
+        QCOMPARE(m_messages.size(), 1);
+    }
+
+    void scriptGetsTheAlertAsOneArgument()
+    {
+        prepareAccount(587);
+        store("WSPREmail1", QStringLiteral("none"));
+        const QByteArray alert = "2026-12-15 10:29,Q1\"; touch pwned; $(touch pwned2) `touch "
+                                 "pwned3` | > x,5dBm,Q9,1Km. ";
+        QFile alerts(QStringLiteral("WSPR_Alerts1.txt"));
+        QVERIFY(alerts.open(QIODevice::Append));
+        alerts.write(alert + "\r\n");
+        alerts.close();
+        QFile script(QStringLiteral("runcode.sh"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("printf '%s' \"$1\" > received.txt\n");
+        script.close();
+
+        SystemLauncher launcher;
+        auto window = started({}, {}, &launcher);
+        QVERIFY(window);
+        window->AlertDispatch(std::nullopt);
+        QVERIFY(m_tones.played.isEmpty());
+        QTRY_COMPARE(readBytes(QStringLiteral("received.txt")), alert);
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(QStringLiteral("pwned")));
+        QVERIFY(!QFile::exists(QStringLiteral("pwned2")));
+        QVERIFY(!QFile::exists(QStringLiteral("pwned3")));
+    }
+
+    void rationNotice_data()
+    {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("50") << "50"
+                            << "op@example.net" << false;
+        QTest::newRow("51") << "51"
+                            << "op@example.net" << true;
+        QTest::newRow("51 at home") << "51"
+                                    << "op@HOME.example" << false;
+    }
+
+    void rationNotice()
+    {
+        QFETCH(QString, count);
+        QFETCH(QString, email);
+        QFETCH(bool, shown);
+        prepareAccount(587);
+        store("WSPREmailsCount", count);
+        store("WSPREmail1", email);
+        auto window = started();
+        QVERIFY(window);
+        QCOMPARE(m_messages.size(), shown ? 1 : 0);
+        if (shown)
+            QVERIFY(m_messages.first().startsWith(
+                QStringLiteral("SMTP Quota Exceeded|You have now exceeded the inbuilt ration of "
+                               "email alerts via the default SMTP service.<br>It is time")));
+    }
+
+    void presetsAndSettingsFile()
+    {
+        auto window = started({QStringLiteral("/custom")});
+        QVERIFY(window);
+        // First run: the relay preset.
+        QCOMPARE(control<QLineEdit>(*window, "Edit22")->text(),
+                 QStringLiteral("relay.example.com"));
+        QCOMPARE(control<QLineEdit>(*window, "Edit26")->text(), QStringLiteral("relayuser"));
+        QCOMPARE(window->smtpPort(), 587);
+
+        control<QPushButton>(*window, "Button9")->click();
+        control<QPushButton>(*window, "Button13")->click();
+        QCOMPARE(control<QLineEdit>(*window, "Edit21")->text(), QStringLiteral("Your Gmail email"));
+        QCOMPARE(control<QLineEdit>(*window, "Edit23")->echoMode(), QLineEdit::Normal);
+        control<QPushButton>(*window, "Button12")->click();
+        QCOMPARE(window->smtpPort(), 465);
+        QCOMPARE(control<QComboBox>(*window, "ComboBox2")->currentText(), QStringLiteral("465"));
+        QCOMPARE(control<QLineEdit>(*window, "Edit23")->echoMode(), QLineEdit::Password);
+
+        // A custom account keeps the port in effect when the box shows 587.
+        control<QLineEdit>(*window, "Edit21")->setText(QStringLiteral("me@example.org"));
+        control<QLineEdit>(*window, "Edit22")->setText(QStringLiteral("mail.example.org"));
+        control<QLineEdit>(*window, "Edit23")->setText(QStringLiteral("custompw"));
+        control<QComboBox>(*window, "ComboBox2")->setEditText(QStringLiteral("587"));
+        control<QPushButton>(*window, "Button7")->click();
+        QByteArray file = readBytes(QStringLiteral("VAVIdazo.txt"));
+        QVERIFY(file.startsWith("EmailTo,me@example.org\r\nSMTPServer,mail.example.org\r\n"));
+        QVERIFY(file.endsWith("SMTPPortNo,465\r\n"));
+        QVERIFY(!file.contains("custompw"));
+        QVERIFY(file.contains(QByteArray("SMTPUserPwd,") + PasswordProtection::Marker.latin1()));
+
+        control<QComboBox>(*window, "ComboBox2")->setEditText(QStringLiteral("2525"));
+        control<QPushButton>(*window, "Button7")->click();
+        QVERIFY(readBytes(QStringLiteral("VAVIdazo.txt")).endsWith("SMTPPortNo,2525\r\n"));
+        QCOMPARE(window->smtpPort(), 2525);
+
+        // "Custom" loads the file, the password too since it ticks "Show".
+        control<QLineEdit>(*window, "Edit23")->setText(QStringLiteral("typed"));
+        control<QPushButton>(*window, "Button14")->click();
+        QCOMPARE(control<QLineEdit>(*window, "Edit23")->text(), QStringLiteral("custompw"));
+
+        // A Gmail host is never written to the file.
+        control<QLineEdit>(*window, "Edit22")->setText(QStringLiteral("smtp.gmail.com"));
+        control<QPushButton>(*window, "Button7")->click();
+        QVERIFY(!QFile::exists(QStringLiteral("VAVIdazo.txt")));
+    }
+};
+
+QTEST_MAIN(TestNotifyWindow)
+#include "tst_notify_window.moc"
