@@ -73,7 +73,7 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
                         QStringLiteral("The username at the SMTP server"));
     left->addWidget(userName, row++, 1, 1, 3);
     left->addWidget(caption(QStringLiteral("Password"), this), row, 0);
-    password = lineEdit(this, QStringLiteral("Edit23"), {}, {},
+    password = lineEdit(this, QStringLiteral("Edit23"), {}, QStringLiteral("password"),
                         QStringLiteral("The account password for the SMTP server"));
     password->setEchoMode(QLineEdit::Password);
     left->addWidget(password, row, 1, 1, 2);
@@ -83,7 +83,11 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
     left->addWidget(showPassword, row++, 3);
 
     auto *presets = new QHBoxLayout;
-    defaultTlsButton = button(this, QStringLiteral("Button8"), {}, QStringLiteral("Default TLS"));
+    defaultTlsButton =
+        button(this, QStringLiteral("Button8"), {}, QStringLiteral("Default TLS"),
+               QStringLiteral("Use the inbuilt values for TLS (can only be used for 100 alerts "
+                              "before an annoying message  appears asking you to configure for "
+                              "your own SMTP service appears.)"));
     defaultSslButton = button(this, QStringLiteral("Button12"), {}, QStringLiteral("Default SSL"));
     gmailButton = button(this, QStringLiteral("Button13"), {}, QStringLiteral("Gmail"));
     customButton = button(this, QStringLiteral("Button14"), {}, QStringLiteral("Custom"));

@@ -74,6 +74,7 @@ MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &s
     setWindowTitle(QStringLiteral("Spotmira for Windows "));
     buildControls();
     resize(DesignClientSize);
+    m_setup->smtpHost->setText(m_config.homeHost);
 
     // Window creation: the settings store, the address watcher, the command line and the
     // instance number.
@@ -101,6 +102,7 @@ void MainWindow::connectControls()
     connectFilterControls();
     connectSetupPanel();
     connectNotifications();
+    connectExports();
     connect(m_topBar->updateNowButton, &QPushButton::clicked, this, &MainWindow::UpdateNow);
     connect(m_filters->intervalSlider, &QScrollBar::valueChanged, this,
             &MainWindow::onIntervalChanged);
@@ -228,6 +230,12 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     // A click into the search field empties it.
     if (watched == m_find->searchField && event->type() == QEvent::MouseButtonPress)
         m_find->searchField->clear();
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == m_topBar->updateLink)
+            OpenUpdateLink();
+        else if (watched == m_topBar->wsprnetLink)
+            OpenWsprnetLink();
+    }
     if ((watched == m_filters->spottedFilter || watched == m_filters->spotterFilter) &&
         event->type() == QEvent::KeyPress)
         onSpotFilterKey(static_cast<QKeyEvent *>(event));

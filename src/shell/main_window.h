@@ -154,6 +154,14 @@ private:
     void saveMySpots();
     void checkAddress();
     void connectNotifications();
+    void connectExports();
+    void ExportGridCsv();
+    void OpenAllSpotsReport();
+    bool saveMySpotsShowingErrors();
+    void OpenMySpots();
+    void StartSummaryViewer();
+    void OpenUpdateLink();
+    void OpenWsprnetLink();
     void applyRelayPreset(int port);
     void applyGmailPreset();
     void loadSmtpSettingsFile();

@@ -112,7 +112,7 @@ const Control Inventory[] = {
     {"Edit21", "Your email", "Your personal email address to send alerts to", true},
     {"Edit22", "", "SMTP mail server setting", true},
     {"Edit26", "", "The username at the SMTP server", true},
-    {"Edit23", "", "The account password for the SMTP server", true},
+    {"Edit23", "password", "The account password for the SMTP server", true},
     {"CheckBox10", "Show", "Show password - does not work with protected passwords", true},
     {"ComboBox2", "587", "", true},
     {"Button8", "Default TLS", "", true},

@@ -1,0 +1,126 @@
+// Exports and companions from the main window.
+#include "net/http_client.h"
+#include "platform/clock.h"
+#include "platform/date_time_text.h"
+#include "shell/main_window.h"
+#include "support/clean_settings.h"
+#include "support/recording_launcher.h"
+#include "support/settable_address.h"
+#include "view/message_box.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace spotmira;
+using namespace spotmira::testing;
+
+class TestExportWindow : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5))};
+    SettableAddress m_address;
+    HttpClient m_http;
+    RecordingLauncher m_launcher;
+    RecordingTones m_tones;
+    QStringList m_messages;
+
+    template <typename T = QWidget>
+    static T *control(const MainWindow &window, const char *formName)
+    {
+        return window.findChild<T *>(QLatin1String(formName));
+    }
+
+    std::unique_ptr<MainWindow> started(const QStringList &options = {})
+    {
+        InstallationConfig config;
+        config.wsprnetHost = QStringLiteral("wsprnet.example");
+        auto window = std::make_unique<MainWindow>(
+            QStringList{QStringLiteral("Spotmira")} + options,
+            MainWindowServices{m_clock, m_address, m_http, m_launcher, m_tones, config});
+        control<QTimer>(*window, "Timer1")->stop();
+        window->show();
+        if (!QTest::qWaitFor([&window] { return window->isStarted(); }))
+            return {};
+        return window;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        DateTimeText::setRegionalLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        setMessageHandler([this](const QString &caption, const QString &text) {
+            m_messages << caption + QLatin1Char('|') + text;
+        });
+    }
+
+    void init()
+    {
+        QDir(m_dir.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(m_dir.path()));
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        clearStoredSettings();
+        m_messages.clear();
+        m_launcher.started.clear();
+        m_launcher.opened.clear();
+    }
+
+    void exportsTheGrid()
+    {
+        auto window = started();
+        QVERIFY(window);
+        control<QPushButton>(*window, "Button4")->click();
+        const QString name = QStringLiteral("SpotmiraExp 20261215 093005.csv");
+        QCOMPARE(m_messages, QStringList({QStringLiteral("File Export|Saved as ") + name +
+                                          QStringLiteral(" in ") + QDir::currentPath()}));
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        // The all-bands heading row alone: one line.
+        QCOMPARE(file.readAll(), QByteArray("2190/600,160,80,60,40,30,20,17,15,12,10,8,6,4,2,"
+                                            "220,432\r\n"));
+    }
+
+    void filesAndCompanions()
+    {
+        QFile summary(QStringLiteral("Spotmira_summary"));
+        QVERIFY(summary.open(QIODevice::WriteOnly));
+        summary.close();
+        summary.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        auto window = started({QStringLiteral("/mycall=q1abc"), QStringLiteral("/pcname")});
+        QVERIFY(window);
+        const QString prefix = window->context().filePrefix;
+
+        control<QPushButton>(*window, "Button10")->click();
+        control<QPushButton>(*window, "Button15")->click();
+        control<QPushButton>(*window, "Button16")->click();
+        QCOMPARE(m_launcher.started,
+                 QList<QStringList>(
+                     {{"xdg-open", prefix + "WSPRRep1.csv"},
+                      {"xdg-open", prefix + "Q1ABC-spots.txt"},
+                      {QDir::current().absoluteFilePath("Spotmira_summary"), "-spots.txt"}}));
+        // An empty list still writes an (empty) spots file.
+        QVERIFY(QFile::exists(prefix + QStringLiteral("Q1ABC-spots.txt")));
+
+        QTest::mouseClick(control(*window, "Label42"), Qt::LeftButton);
+        QTest::mouseClick(control(*window, "Label13"), Qt::LeftButton);
+        QCOMPARE(m_launcher.opened,
+                 QStringList({"http://wsprnet.example/olddb?mode=html&band=all&limit=1000&"
+                              "findcall=Q1ABC&findreporter=&sort=date"}));
+    }
+
+    void wsprnetRootWithoutCallSign()
+    {
+        auto window = started();
+        QVERIFY(window);
+        QTest::mouseClick(control(*window, "Label42"), Qt::LeftButton);
+        QCOMPARE(m_launcher.opened, QStringList({"http://wsprnet.example/"}));
+    }
+};
+
+QTEST_MAIN(TestExportWindow)
+#include "tst_export_window.moc"
