@@ -115,7 +115,10 @@ const Control Inventory[] = {
     {"Edit23", "password", "The account password for the SMTP server", true},
     {"CheckBox10", "Show", "Show password - does not work with protected passwords", true},
     {"ComboBox2", "587", "", true},
-    {"Button8", "Default TLS", "", true},
+    {"Button8", "Default TLS",
+     "Use the inbuilt values for TLS (can only be used for 100 alerts before an annoying "
+     "message  appears asking you to configure for your own SMTP service appears.)",
+     true},
     {"Button12", "Default SSL", "", true},
     {"Button13", "Gmail", "", true},
     {"Button14", "Custom", "", false},
