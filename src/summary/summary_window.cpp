@@ -1,17 +1,356 @@
 #include "summary/summary_window.h"
 
+#include "platform/launcher.h"
+#include "settings/settings_store.h"
+#include "spots/text_file.h"
+#include "view/message_box.h"
+#include "view/spot_grid.h"
+#include "view/spot_grid_model.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCollator>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace spotmira {
 
-SummaryWindow::SummaryWindow(QWidget *parent) : QMainWindow(parent)
+namespace {
+
+QLineEdit *box(const QString &name, const QString &hint = {})
+{
+    auto *edit = new QLineEdit;
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    edit->setToolTip(hint);
+    return edit;
+}
+
+QString countText(int count)
+{
+    return count == 0 ? QString() : QString::number(count);
+}
+
+QString chooseSpotsFile(QWidget *parent)
+{
+    QFileDialog dialog(parent, QStringLiteral("Open File"), QString(),
+                       QStringLiteral("*.txt (*-spots.txt)"));
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+} // namespace
+
+SummaryWindow::SummaryWindow(SettingsStore &store, Launcher &launcher, QWidget *parent)
+    : QMainWindow(parent), m_store(store), m_launcher(launcher), m_chooseFile(chooseSpotsFile)
 {
     setObjectName(QStringLiteral("SummaryForm"));
-    setWindowTitle(QStringLiteral("Spotmira Summary"));
-    auto *placeholder = new QLabel(QStringLiteral("Spots summary"), this);
-    placeholder->setAlignment(Qt::AlignCenter);
-    setCentralWidget(placeholder);
-    resize(640, 420);
+    setWindowTitle(QStringLiteral("Spotmira Summary for MySpots data file"));
+    QFont font = this->font();
+    font.setPointSize(8);
+    setFont(font);
+    buildControls();
+    const auto placement = [this](const char *name, int fallback) {
+        return m_store.integer(QLatin1String(name), SettingsStore::Shared, fallback);
+    };
+    move(placement("SpotmiraSLeft", 30), placement("SpotmiraSTop", 30));
+    resize(placement("SpotmiraSWidth", 800), placement("SpotmiraSHeight", 450));
+}
+
+void SummaryWindow::buildControls()
+{
+    auto *client = new QWidget(this);
+    setCentralWidget(client);
+    auto *layout = new QVBoxLayout(client);
+
+    m_fileLabel = new QLabel(QStringLiteral("Filename..."));
+    m_fileLabel->setToolTip(
+        QStringLiteral("This is the filename of the data file to be processed."));
+    layout->addWidget(m_fileLabel);
+
+    auto *counts = new QHBoxLayout;
+    m_recordsBox = box(QStringLiteral("recordsBox"));
+    m_uniqueCallsBox = box(QStringLiteral("uniqueCallsBox"));
+    m_currentCallBox = box(QStringLiteral("currentCallBox"));
+    for (const auto &[caption, edit] : {std::pair{"Records", m_recordsBox},
+                                        {"Unique Calls", m_uniqueCallsBox},
+                                        {"Current C/S", m_currentCallBox}}) {
+        counts->addWidget(new QLabel(QLatin1String(caption)));
+        counts->addWidget(edit);
+    }
+    counts->addStretch();
+    layout->addLayout(counts);
+
+    auto *actions = new QHBoxLayout;
+    m_openButton = new QPushButton(QStringLiteral("Open File"));
+    m_openButton->setObjectName(QStringLiteral("openFileButton"));
+    m_openButton->setToolTip(
+        QStringLiteral("Open the data file created by Spotmira and process it"));
+    m_saveButton = new QPushButton(QStringLiteral("Save Summary File"));
+    m_saveButton->setObjectName(QStringLiteral("saveSummaryButton"));
+    m_saveButton->setToolTip(QStringLiteral("Export the summary data to file suitable for use "
+                                            "with spreadsheet software (.CSV structure)."));
+    m_sortByCallBox = new QCheckBox(QStringLiteral("Sort by C/S when loaded"));
+    m_sortByCallBox->setObjectName(QStringLiteral("sortByCallBox"));
+    m_sortByCallBox->setChecked(true);
+    m_autoOpenBox = new QCheckBox(QStringLiteral("AutoOpen"));
+    m_autoOpenBox->setObjectName(QStringLiteral("autoOpenBox"));
+    m_autoOpenBox->setChecked(true);
+    for (QWidget *widget :
+         {static_cast<QWidget *>(m_openButton), static_cast<QWidget *>(m_saveButton),
+          static_cast<QWidget *>(m_sortByCallBox), static_cast<QWidget *>(m_autoOpenBox)})
+        actions->addWidget(widget);
+    actions->addStretch();
+    layout->addLayout(actions);
+
+    m_exportLabel = new QLabel;
+    m_exportLabel->setObjectName(QStringLiteral("exportLabel"));
+    layout->addWidget(m_exportLabel);
+
+    m_grid = new SpotGrid;
+    m_grid->setObjectName(QStringLiteral("summaryGrid"));
+    m_grid->setToolTip(QStringLiteral(
+        "The data is summarised in this table and can be sorted by clicking on the lable tab - "
+        "some columns have extra single or double click options."));
+    m_grid->cells()->setSize(SummaryColumn::Count, 6);
+    m_grid->setColumnWidth(0, 80);
+    for (int column = 1; column <= SummaryColumn::Error; ++column)
+        m_grid->setColumnWidth(column, 35);
+    m_grid->setColumnWidth(SummaryColumn::Grid, 45);
+    m_grid->setColumnWidth(SummaryColumn::Km, 45);
+    m_grid->setStyler([this](int column, int row) {
+        CellStyle style;
+        style.background = QColor(Qt::white);
+        style.text = QColor(Qt::black);
+        if (row == 0) {
+            style.background = QColor(192, 220, 192);
+            style.bold = true;
+        } else if (column == m_selectedColumn) {
+            style.background = QColor(255, 251, 240);
+            style.text = QColor(Qt::blue);
+            style.bold = true;
+        }
+        return style;
+    });
+    m_grid->viewport()->installEventFilter(this);
+    layout->addWidget(m_grid, 1);
+
+    auto *totals = new QGridLayout;
+    totals->addWidget(new QLabel(QStringLiteral("TOTALS")), 1, 0);
+    static const char *const Labels[] = {"160", "80", "60", "40", "30", "20",  "17",    "15",
+                                         "12",  "10", "6",  "4",  "2",  "432", "Errors"};
+    for (int i = 0; i < 15; ++i) {
+        const QString hint =
+            i == 13   ? QStringLiteral("Total reports for 70CM")
+            : i == 14 ? QStringLiteral("Total reports that have a bad data value for frequency")
+                      : QStringLiteral("Total reports for ") + summaryHeadings().at(i + 1);
+        m_totalBoxes[i] = box(QStringLiteral("total%1").arg(i + 1), hint);
+        m_totalBoxes[i]->setMaximumWidth(40);
+        totals->addWidget(new QLabel(QLatin1String(Labels[i])), 0, i + 1);
+        totals->addWidget(m_totalBoxes[i], 1, i + 1);
+    }
+    layout->addLayout(totals);
+
+    auto *between = new QHBoxLayout;
+    m_firstEntryBox = box(QStringLiteral("firstEntryBox"),
+                          QStringLiteral("Time and date of 1st entry in data file"));
+    m_lastEntryBox = box(QStringLiteral("lastEntryBox"),
+                         QStringLiteral("Time and date of last entry in data file"));
+    between->addWidget(new QLabel(QStringLiteral("Between:")));
+    between->addWidget(m_firstEntryBox);
+    between->addWidget(m_lastEntryBox);
+    between->addStretch();
+    layout->addLayout(between);
+
+    connect(m_openButton, &QPushButton::clicked, this, &SummaryWindow::openFile);
+    connect(m_saveButton, &QPushButton::clicked, this, &SummaryWindow::exportSummary);
+}
+
+QVector<QStringList> SummaryWindow::dataRows() const
+{
+    QVector<QStringList> rows;
+    const SpotGridModel &cells = *m_grid->cells();
+    for (int row = 1; row < cells.rowCount(); ++row)
+        rows << cells.row(row);
+    return rows;
+}
+
+void SummaryWindow::setDataRows(const QVector<QStringList> &rows)
+{
+    m_grid->cells()->replaceDataRows(rows);
+}
+
+void SummaryWindow::clearSummary()
+{
+    QVector<QStringList> rows = dataRows();
+    for (QStringList &row : rows) {
+        for (int column = 0; column <= SummaryColumn::Error; ++column)
+            row[column].clear();
+    }
+    setDataRows(rows);
+    for (QLineEdit *total : m_totalBoxes)
+        total->clear();
+    m_firstEntryBox->clear();
+    m_lastEntryBox->clear();
+}
+
+void SummaryWindow::openFile()
+{
+    m_selectedColumn = 0;
+    const QString path = m_chooseFile(this);
+    if (path.isEmpty())
+        return;
+    clearSummary();
+    QString error;
+    const auto lines = TextFile::readLines(path, &error);
+    if (!lines) {
+        showMessage(this, QStringLiteral("Spotmira Summary"), error);
+        return;
+    }
+    const QStringList records = summaryRecords(*lines);
+    if (records.isEmpty())
+        return;
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SummaryBuilder summary;
+    // Show progress about 30 times a second; painting after every record would cost more
+    // than the work itself.
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+    summary.build(records, [&](int index) {
+        if (sincePaint.elapsed() < 33)
+            return;
+        sincePaint.restart();
+        m_recordsBox->setText(QString::number(index + 1));
+        m_currentCallBox->setText(summary.currentCall());
+        m_uniqueCallsBox->setText(QString::number(summary.uniqueCalls()));
+        m_recordsBox->repaint();
+        m_currentCallBox->repaint();
+        m_uniqueCallsBox->repaint();
+    });
+    showSummary(summary);
+    QApplication::restoreOverrideCursor();
+}
+
+void SummaryWindow::showSummary(const SummaryBuilder &summary)
+{
+    QVector<QStringList> rows = summary.rows();
+    if (m_sortByCallBox->isChecked()) {
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseSensitive);
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&collator](const QStringList &a, const QStringList &b) {
+                             const QString &x = a.first();
+                             const QString &y = b.first();
+                             if (x.isEmpty() != y.isEmpty())
+                                 return y.isEmpty();
+                             return collator.compare(x, y) < 0;
+                         });
+    }
+    m_grid->cells()->setSize(SummaryColumn::Count, 1);
+    for (int column = 0; column < SummaryColumn::Count; ++column)
+        m_grid->cells()->setCell(column, 0, summaryHeadings().at(column));
+    setDataRows(rows);
+    for (int i = 0; i < 15; ++i)
+        m_totalBoxes[i]->setText(countText(summary.totals()[i]));
+    m_recordsBox->setText(QString::number(summary.records()));
+    m_uniqueCallsBox->setText(QString::number(summary.uniqueCalls()));
+    m_currentCallBox->setText(summary.currentCall());
+    m_firstEntryBox->setText(summary.firstEntry());
+    m_lastEntryBox->setText(summary.lastEntry());
+    m_grid->viewport()->update();
+}
+
+bool SummaryWindow::selectedColumnHasData() const
+{
+    for (const QStringList &row : dataRows()) {
+        if (!row.value(m_selectedColumn).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void SummaryWindow::pressCell(int column, int row)
+{
+    m_selectedColumn = column;
+    m_pressedRow = row;
+    m_grid->viewport()->update();
+}
+
+void SummaryWindow::releaseCell()
+{
+    if (m_pressedRow != 0 || !selectedColumnHasData())
+        return;
+    QVector<QStringList> rows = dataRows();
+    if (const auto bad = m_sorter.sortByHeading(rows, m_selectedColumn)) {
+        showMessage(this, QStringLiteral("Spotmira Summary"),
+                    QStringLiteral("'%1' is not a valid integer value").arg(*bad));
+        return;
+    }
+    setDataRows(rows);
+}
+
+bool SummaryWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const QModelIndex cell =
+                m_grid->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            if (cell.isValid())
+                pressCell(cell.column(), cell.row());
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            releaseCell();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void SummaryWindow::exportSummary()
+{
+    if (m_grid->cells()->rowCount() == 0 || !selectedColumnHasData()) {
+        showMessage(this, QStringLiteral("Nothing to do !"),
+                    QStringLiteral("No spots data in this column so no data to save to file.."));
+        return;
+    }
+    const QString name = summaryExportName(m_selectedColumn);
+    m_exportLabel->setText(QStringLiteral("Exported as: ") + name);
+    m_exportLabel->repaint();
+    QStringList totals;
+    for (const QLineEdit *total : m_totalBoxes)
+        totals << total->text();
+    QVector<QStringList> rows{m_grid->cells()->row(0)};
+    rows += dataRows();
+    QString error;
+    if (!TextFile::writeLines(name,
+                              summaryExportLines(rows, totals, m_recordsBox->text(),
+                                                 m_uniqueCallsBox->text(), m_firstEntryBox->text(),
+                                                 m_lastEntryBox->text()),
+                              &error)) {
+        showMessage(this, QStringLiteral("Spotmira Summary"), error);
+        return;
+    }
+    if (m_autoOpenBox->isChecked())
+        m_launcher.startDetached(QStringLiteral("xdg-open"), {name});
+}
+
+void SummaryWindow::closeEvent(QCloseEvent *event)
+{
+    m_store.setInteger(QStringLiteral("SpotmiraSLeft"), SettingsStore::Shared, x());
+    m_store.setInteger(QStringLiteral("SpotmiraSTop"), SettingsStore::Shared, y());
+    m_store.setInteger(QStringLiteral("SpotmiraSWidth"), SettingsStore::Shared, width());
+    m_store.setInteger(QStringLiteral("SpotmiraSHeight"), SettingsStore::Shared, height());
+    m_store.sync();
+    QMainWindow::closeEvent(event);
 }
 
 } // namespace spotmira

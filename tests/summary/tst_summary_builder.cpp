@@ -1,0 +1,173 @@
+#include "summary/summary_builder.h"
+
+#include <QTest>
+
+using namespace spotmira;
+
+namespace {
+
+QString record(const char *time, const char *mhz, const char *spotter, const char *grid,
+               const char *km)
+{
+    return QStringLiteral("%1,Q1ABC,%2,-10,%3,%4,%5,")
+        .arg(QLatin1String(time), QLatin1String(mhz), QLatin1String(spotter), QLatin1String(grid),
+             QLatin1String(km));
+}
+
+QStringList calls(const QVector<QStringList> &rows)
+{
+    QStringList result;
+    for (const QStringList &row : rows)
+        result << row.first();
+    return result;
+}
+
+QVector<QStringList> sampleRows()
+{
+    QVector<QStringList> rows;
+    const auto row = [](const char *call, const char *twenty, const char *grid, const char *km) {
+        QStringList cells(SummaryColumn::Count);
+        cells[0] = QLatin1String(call);
+        cells[6] = QLatin1String(twenty);
+        cells[16] = QLatin1String(grid);
+        cells[17] = QLatin1String(km);
+        return cells;
+    };
+    rows << row("K1AA", "2", "FN42", "5000") << row("VK2B", "", "QF56", "16000")
+         << row("G4CC", "7", "IO91", "800") << row("vk3d", "1", "qf22", "900");
+    return rows;
+}
+
+} // namespace
+
+class TestSummaryBuilder : public QObject {
+    Q_OBJECT
+private slots:
+    void bands_data()
+    {
+        QTest::addColumn<QString>("mhz");
+        QTest::addColumn<int>("column");
+        QTest::newRow("20M") << "14.0971" << 6;
+        QTest::newRow("432") << "432.3001" << 14;
+        QTest::newRow("80M band edge text") << "3.5701" << 15;
+        QTest::newRow("160M") << "1.8366" << 1;
+        QTest::newRow("30M") << "10.1402" << 5;
+        QTest::newRow("2M") << "144.4891" << 13;
+        QTest::newRow("empty") << "" << 15;
+        QTest::newRow("leading blank") << " 14.0971" << 15;
+    }
+    void bands()
+    {
+        QFETCH(QString, mhz);
+        QFETCH(int, column);
+        QCOMPARE(BandColumnOf(mhz), column);
+    }
+
+    void oneRecord()
+    {
+        SummaryBuilder summary;
+        summary.build({record("2026-12-15 10:00", "14.0971", "K1AA", "FN42", "5000")});
+        QCOMPARE(summary.rows().size(), 1);
+        QCOMPARE(summary.rows()[0][0], QStringLiteral("K1AA"));
+        QCOMPARE(summary.rows()[0][6], QStringLiteral("1"));
+        QCOMPARE(summary.rows()[0][16], QStringLiteral("FN42"));
+        QCOMPARE(summary.records(), 1);
+        QCOMPARE(summary.uniqueCalls(), 1);
+        QCOMPARE(summary.totals()[5], 1);
+        QCOMPARE(summary.firstEntry(), QStringLiteral("2026-12-15 10:00"));
+    }
+
+    void manyRecords()
+    {
+        const QStringList file = {
+            record("2026-12-15 10:04", "14.0971", "K1AA", "FN43", "5100"),
+            record("2026-12-15 10:00", "14.0972", "K1AA", "FN42", "5000"),
+            record("2026-12-15 10:00", "14.0972", "K1AA", "FN42", "5000"),
+            record("2026-12-15 10:02", "432.3001", "K1AAB", "FN44", "5200"),
+            record("2026-12-15 10:03", "3.5701", "  K1AA\t", "FN45", "5300"),
+            record("2026-12-15 10:01", "7.0386", "G4CC", "IO91", "800"),
+        };
+        const QStringList records = summaryRecords(file);
+        // The duplicate counts once.
+        QCOMPARE(records.size(), 5);
+        SummaryBuilder summary;
+        summary.build(records);
+        // Rows in order of first appearance; a call inside a longer call has its own row.
+        QCOMPARE(calls(summary.rows()), QStringList({"K1AA", "G4CC", "K1AAB"}));
+        const QStringList &k1aa = summary.rows()[0];
+        QCOMPARE(k1aa[6], QStringLiteral("2"));
+        QCOMPARE(k1aa[15], QStringLiteral("1"));
+        // Grid and KM from the call's last record in list order.
+        QCOMPARE(k1aa[16], QStringLiteral("FN43"));
+        QCOMPARE(k1aa[17], QStringLiteral("5100"));
+        QCOMPARE(summary.rows()[2][14], QStringLiteral("1"));
+        QCOMPARE(summary.totals()[5], 2);
+        QCOMPARE(summary.totals()[13], 1);
+        QCOMPARE(summary.totals()[14], 1);
+        QCOMPARE(summary.records(), 5);
+        QCOMPARE(summary.uniqueCalls(), 3);
+        QCOMPARE(summary.lastEntry(), QStringLiteral("2026-12-15 10:04"));
+
+        // A second, smaller build keeps nothing of the first.
+        summary.build({records.last()});
+        QCOMPARE(summary.rows().size(), 1);
+        QCOMPARE(summary.totals()[13], 0);
+    }
+
+    void headingClicks()
+    {
+        SummarySorter sorter;
+        QVector<QStringList> rows = sampleRows();
+        // "KM" twice right after start: descending both times, then ascending.
+        QVERIFY(!sorter.sortByHeading(rows, SummaryColumn::Km));
+        QCOMPARE(calls(rows), QStringList({"VK2B", "K1AA", "vk3d", "G4CC"}));
+        QVERIFY(!sorter.sortByHeading(rows, SummaryColumn::Km));
+        QCOMPARE(calls(rows), QStringList({"VK2B", "K1AA", "vk3d", "G4CC"}));
+        QVERIFY(!sorter.sortByHeading(rows, SummaryColumn::Km));
+        QCOMPARE(calls(rows), QStringList({"G4CC", "vk3d", "K1AA", "VK2B"}));
+
+        // A band column: largest first whatever the flag.
+        QVERIFY(!sorter.sortByHeading(rows, 6));
+        QCOMPARE(calls(rows), QStringList({"G4CC", "K1AA", "vk3d", "VK2B"}));
+
+        // "Spotter" right after start: Z to A (by character code), then A to Z.
+        SummarySorter fresh;
+        rows = sampleRows();
+        QVERIFY(!fresh.sortByHeading(rows, SummaryColumn::Spotter));
+        QCOMPARE(calls(rows), QStringList({"vk3d", "VK2B", "K1AA", "G4CC"}));
+        QVERIFY(!fresh.sortByHeading(rows, SummaryColumn::Spotter));
+        QCOMPARE(calls(rows), QStringList({"G4CC", "K1AA", "VK2B", "vk3d"}));
+
+        // A count that is no whole number stops the sort.
+        rows[0][6] = QStringLiteral("x");
+        QCOMPARE(fresh.sortByHeading(rows, 6).value(), QStringLiteral("x"));
+    }
+
+    void exportLines()
+    {
+        QCOMPARE(ColumnCaption(0), QStringLiteral("Callsign"));
+        QCOMPARE(ColumnCaption(14), QStringLiteral("70CM"));
+        QCOMPARE(ColumnCaption(17), QStringLiteral("Dist(KM)"));
+        QCOMPARE(ColumnCaption(18), QString());
+        QCOMPARE(summaryExportName(6), QStringLiteral("20M Spots Summary.txt"));
+
+        QVector<QStringList> rows{summaryHeadings()};
+        rows += sampleRows().mid(0, 1);
+        QStringList spotterCall(SummaryColumn::Count);
+        spotterCall[0] = QStringLiteral("XSpotterX");
+        rows << spotterCall;
+        QStringList totals(15);
+        totals[5] = QStringLiteral("2");
+        const QStringList lines =
+            summaryExportLines(rows, totals, QStringLiteral("2"), QStringLiteral("1"),
+                               QStringLiteral("a"), QStringLiteral("b"));
+        QCOMPARE(lines,
+                 QStringList({"Spotter,160M,80M,60M,40M,30M,20M,17M,15M,12M,10M,6M,4M,2M,432,"
+                              "Error,Grid,KM",
+                              "K1AA,,,,,,2,,,,,,,,,,FN42,5000,", "Totals,,,,,,2,,,,,,,,,,",
+                              "Record Count:2, Unique callsigns: 1", "Start:a, Finish: b"}));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestSummaryBuilder)
+#include "tst_summary_builder.moc"
