@@ -3,10 +3,10 @@
 #include "net/http_client.h"
 #include "platform/clock.h"
 #include "shell/main_window.h"
-#include "support/clean_settings.h"
 #include "support/recording_launcher.h"
 #include "support/settable_address.h"
 #include "support/standin_server.h"
+#include "support/window_test.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,27 +54,15 @@ private:
     RecordingLauncher m_launcher;
     RecordingTones m_tones;
 
-    template <typename T = QWidget>
-    static T *control(const MainWindow &window, const char *formName)
-    {
-        return window.findChild<T *>(QLatin1String(formName));
-    }
-
     std::unique_ptr<MainWindow> started(const QStringList &options)
     {
         clearStoredSettings();
         InstallationConfig config;
         config.wsprnetHost = m_server->host();
         config.echoServiceAddress = m_server->url(QStringLiteral("/"));
-        auto window = std::make_unique<MainWindow>(
+        return startedWindow(
             QStringList{QStringLiteral("Spotmira"), QStringLiteral("/log")} + options,
             MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
-        // The test drives the ticks itself.
-        control<QTimer>(*window, "Timer1")->stop();
-        window->show();
-        if (!QTest::qWaitFor([&window] { return window->isStarted(); }))
-            return {};
-        return window;
     }
 
     void setTime(int hour, int minute, int second)
@@ -93,9 +81,7 @@ private slots:
 
     void init()
     {
-        QDir(m_dir.path()).removeRecursively();
-        QVERIFY(QDir().mkpath(m_dir.path()));
-        QVERIFY(QDir::setCurrent(m_dir.path()));
+        QVERIFY(enterFreshFolder(m_dir));
         m_server->clearRequests();
         for (const auto &[name, value] : {std::pair{"activity-lines", "250"},
                                           {"rows", "3"},

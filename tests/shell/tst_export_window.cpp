@@ -3,9 +3,9 @@
 #include "platform/clock.h"
 #include "platform/date_time_text.h"
 #include "shell/main_window.h"
-#include "support/clean_settings.h"
 #include "support/recording_launcher.h"
 #include "support/settable_address.h"
+#include "support/window_test.h"
 #include "view/message_box.h"
 
 #include <QDir>
@@ -30,24 +30,13 @@ private:
     RecordingTones m_tones;
     QStringList m_messages;
 
-    template <typename T = QWidget>
-    static T *control(const MainWindow &window, const char *formName)
-    {
-        return window.findChild<T *>(QLatin1String(formName));
-    }
-
     std::unique_ptr<MainWindow> started(const QStringList &options = {})
     {
         InstallationConfig config;
         config.wsprnetHost = QStringLiteral("wsprnet.example");
-        auto window = std::make_unique<MainWindow>(
+        return startedWindow(
             QStringList{QStringLiteral("Spotmira")} + options,
             MainWindowServices{m_clock, m_address, m_http, m_launcher, m_tones, config});
-        control<QTimer>(*window, "Timer1")->stop();
-        window->show();
-        if (!QTest::qWaitFor([&window] { return window->isStarted(); }))
-            return {};
-        return window;
     }
 
 private slots:
@@ -61,10 +50,7 @@ private slots:
 
     void init()
     {
-        QDir(m_dir.path()).removeRecursively();
-        QVERIFY(QDir().mkpath(m_dir.path()));
-        QVERIFY(QDir::setCurrent(m_dir.path()));
-        clearStoredSettings();
+        QVERIFY(enterFreshFolder(m_dir));
         m_messages.clear();
         m_launcher.started.clear();
         m_launcher.opened.clear();

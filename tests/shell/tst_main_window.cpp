@@ -1,9 +1,9 @@
 #include "net/http_client.h"
 #include "platform/clock.h"
 #include "shell/main_window.h"
-#include "support/clean_settings.h"
 #include "support/recording_launcher.h"
 #include "support/settable_address.h"
+#include "support/window_test.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -17,6 +17,7 @@
 #include <QTest>
 
 using namespace spotmira;
+using namespace spotmira::testing;
 
 namespace {
 
@@ -213,12 +214,6 @@ private:
         return {m_clock, m_address, m_http, m_launcher, m_tones, InstallationConfig()};
     }
 
-    template <typename T = QWidget>
-    static T *control(const MainWindow &window, const char *formName)
-    {
-        return window.findChild<T *>(QLatin1String(formName));
-    }
-
     // Whether the control shows, or would show with its panel.
     static bool visible(const MainWindow &window, const char *formName)
     {
@@ -228,24 +223,12 @@ private:
 
     std::unique_ptr<MainWindow> started(const QStringList &options)
     {
-        auto window = std::make_unique<MainWindow>(
-            QStringList{QStringLiteral("Spotmira")} + options, services());
-        window->show();
-        if (!QTest::qWaitFor([&window] { return window->isStarted(); }))
-            return {};
-        return window;
+        return startedWindow(QStringList{QStringLiteral("Spotmira")} + options, services(), false);
     }
 
 private slots:
     // A fresh working folder for each test.
-    void init()
-    {
-        QDir dir(m_dir.path());
-        dir.removeRecursively();
-        QVERIFY(QDir().mkpath(m_dir.path()));
-        QVERIFY(QDir::setCurrent(m_dir.path()));
-        testing::clearStoredSettings();
-    }
+    void init() { QVERIFY(enterFreshFolder(m_dir)); }
 
     void inventoryAsBuilt()
     {

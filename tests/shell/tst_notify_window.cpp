@@ -6,10 +6,10 @@
 #include "platform/launcher.h"
 #include "settings/password_protection.h"
 #include "shell/main_window.h"
-#include "support/clean_settings.h"
 #include "support/recording_launcher.h"
 #include "support/settable_address.h"
 #include "support/smtp_server.h"
+#include "support/window_test.h"
 #include "view/message_box.h"
 
 #include <QCheckBox>
@@ -56,12 +56,6 @@ private:
     RecordingTones m_tones;
     QStringList m_messages;
 
-    template <typename T = QWidget>
-    static T *control(const MainWindow &window, const char *formName)
-    {
-        return window.findChild<T *>(QLatin1String(formName));
-    }
-
     std::unique_ptr<MainWindow> started(const QStringList &options = {}, const QString &caFile = {},
                                         Launcher *launcher = nullptr)
     {
@@ -74,15 +68,10 @@ private:
         config.homeDomainWord = QStringLiteral("home.example");
         config.gmailHost = QStringLiteral("smtp.gmail.com");
         config.caFile = caFile;
-        auto window = std::make_unique<MainWindow>(
+        return startedWindow(
             QStringList{QStringLiteral("Spotmira"), QStringLiteral("/log")} + options,
             MainWindowServices{m_clock, m_address, m_http, launcher ? *launcher : m_launcher,
                                m_tones, config});
-        control<QTimer>(*window, "Timer1")->stop();
-        window->show();
-        if (!QTest::qWaitFor([&window] { return window->isStarted(); }))
-            return {};
-        return window;
     }
 
     // A configured account, the alert log with a new alert, Alerts and Alert Tones ticked.
@@ -115,10 +104,7 @@ private slots:
 
     void init()
     {
-        QDir(m_dir.path()).removeRecursively();
-        QVERIFY(QDir().mkpath(m_dir.path()));
-        QVERIFY(QDir::setCurrent(m_dir.path()));
-        clearStoredSettings();
+        QVERIFY(enterFreshFolder(m_dir));
         m_messages.clear();
         m_tones.played.clear();
         m_launcher.started.clear();

@@ -5,9 +5,9 @@
 #include "settings/password_protection.h"
 #include "settings/settings_store.h"
 #include "shell/main_window.h"
-#include "support/clean_settings.h"
 #include "support/recording_launcher.h"
 #include "support/settable_address.h"
+#include "support/window_test.h"
 #include "view/message_box.h"
 
 #include <QCheckBox>
@@ -38,23 +38,11 @@ private:
     RecordingTones m_tones;
     QStringList m_messages;
 
-    template <typename T = QWidget>
-    static T *control(const MainWindow &window, const char *formName)
-    {
-        return window.findChild<T *>(QLatin1String(formName));
-    }
-
     std::unique_ptr<MainWindow> started(const QStringList &options = {})
     {
-        auto window =
-            std::make_unique<MainWindow>(QStringList{QStringLiteral("Spotmira")} + options,
-                                         MainWindowServices{m_clock, m_address, m_http, m_launcher,
-                                                            m_tones, InstallationConfig()});
-        control<QTimer>(*window, "Timer1")->stop();
-        window->show();
-        if (!QTest::qWaitFor([&window] { return window->isStarted(); }))
-            return {};
-        return window;
+        return startedWindow(QStringList{QStringLiteral("Spotmira")} + options,
+                             MainWindowServices{m_clock, m_address, m_http, m_launcher, m_tones,
+                                                InstallationConfig()});
     }
 
     static QString stored(const char *name)
@@ -79,10 +67,7 @@ private slots:
 
     void init()
     {
-        QDir(m_dir.path()).removeRecursively();
-        QVERIFY(QDir().mkpath(m_dir.path()));
-        QVERIFY(QDir::setCurrent(m_dir.path()));
-        clearStoredSettings();
+        QVERIFY(enterFreshFolder(m_dir));
         m_messages.clear();
     }
 

@@ -3,11 +3,11 @@
 #include "net/http_client.h"
 #include "platform/clock.h"
 #include "shell/main_window.h"
-#include "support/clean_settings.h"
 #include "support/listing_page.h"
 #include "support/recording_launcher.h"
 #include "support/settable_address.h"
 #include "support/standin_server.h"
+#include "support/window_test.h"
 #include "view/message_box.h"
 #include "view/spot_grid.h"
 #include "view/spot_grid_model.h"
@@ -52,26 +52,15 @@ private:
     RecordingTones m_tones;
     QStringList m_messages;
 
-    template <typename T = QWidget>
-    static T *control(const MainWindow &window, const char *formName)
-    {
-        return window.findChild<T *>(QLatin1String(formName));
-    }
-
     std::unique_ptr<MainWindow> started()
     {
         clearStoredSettings();
         InstallationConfig config;
         config.wsprnetHost = m_server->host();
         config.echoServiceAddress = m_server->url(QStringLiteral("/"));
-        auto window = std::make_unique<MainWindow>(
+        return startedWindow(
             QStringList{QStringLiteral("Spotmira")},
             MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
-        control<QTimer>(*window, "Timer1")->stop();
-        window->show();
-        if (!QTest::qWaitFor([&window] { return window->isStarted(); }))
-            return {};
-        return window;
     }
 
     static QString cell(const MainWindow &window, int column, int row)

@@ -1,0 +1,47 @@
+#pragma once
+
+// Helpers shared by the tests that drive the real main window.
+#include "shell/main_window.h"
+#include "support/clean_settings.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace spotmira::testing {
+
+// The control of a window by its form name.
+template <typename T = QWidget> T *control(const QWidget &window, const char *formName)
+{
+    return window.findChild<T *>(QLatin1String(formName));
+}
+
+// Empties the test's working folder, makes it current and empties the settings store.
+inline bool enterFreshFolder(const QTemporaryDir &dir)
+{
+    QDir(dir.path()).removeRecursively();
+    if (!QDir().mkpath(dir.path()) || !QDir::setCurrent(dir.path()))
+        return false;
+    clearStoredSettings();
+    return true;
+}
+
+// A shown main window whose start-up has run. With `driveTicks` the one-second timer is
+// stopped, so that the test runs the ticks itself.
+inline std::unique_ptr<MainWindow> startedWindow(const QStringList &arguments,
+                                                 const MainWindowServices &services,
+                                                 bool driveTicks = true)
+{
+    auto window = std::make_unique<MainWindow>(arguments, services);
+    if (driveTicks)
+        control<QTimer>(*window, "Timer1")->stop();
+    window->show();
+    if (!QTest::qWaitFor([&window] { return window->isStarted(); }))
+        return {};
+    return window;
+}
+
+} // namespace spotmira::testing
