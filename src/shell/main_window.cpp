@@ -51,14 +51,6 @@ constexpr int GridWidthMargin = 140;
 constexpr int GridHeightMargin = 100;
 constexpr auto SummaryProgram = "Spotmira_summary";
 
-bool isVhfBand(const QString &band)
-{
-    static const QStringList VhfBands = {QStringLiteral("6"),   QStringLiteral("4"),
-                                         QStringLiteral("2"),   QStringLiteral("220"),
-                                         QStringLiteral("432"), QStringLiteral("u")};
-    return VhfBands.contains(band.trimmed());
-}
-
 } // namespace
 
 MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &services,
@@ -381,7 +373,8 @@ void MainWindow::setUpGridLayout()
 
 void MainWindow::showVhfDistanceControls()
 {
-    m_filters->setVhfDistanceControlsVisible(isVhfBand(m_topBar->bandSelector->currentText()));
+    m_filters->setVhfDistanceControlsVisible(
+        showsVhfDistanceControls(m_topBar->bandSelector->currentText(), false));
 }
 
 QString MainWindow::UtcClockText(QDateTime *utc) const

@@ -31,21 +31,15 @@ namespace spotmira {
 
 namespace {
 
-// The bands that show the VHF distance controls after a band switch.
-bool showsVhfControlsAfterSwitch(const QString &band)
-{
-    static const QStringList Bands = {
-        QStringLiteral("8"),   QStringLiteral("6"),   QStringLiteral("4"), QStringLiteral("2"),
-        QStringLiteral("220"), QStringLiteral("432"), QStringLiteral("u")};
-    return Bands.contains(band.trimmed());
-}
-
 // The greeting name: the host after its first ".", at most 255 characters, trimmed.
 QString greetingNameOf(const QString &host)
 {
     const qsizetype dot = host.indexOf(QLatin1Char('.'));
     return (dot < 0 ? host : host.mid(dot + 1)).left(255).trimmed();
 }
+
+// The five font colour settings; each bold flag is the name with "B" appended.
+const char *const FontSettings[] = {"WSPRF1", "WSPRF2", "WSPRF3", "WSPRF4", "WSPRF5"};
 
 } // namespace
 
@@ -148,7 +142,7 @@ void MainWindow::bandSwitch()
     const QString band = m_topBar->bandSelector->currentText();
     if (!m_rememberedBand.isEmpty())
         SaveBandProfile(m_rememberedBand.trimmed());
-    m_filters->setVhfDistanceControlsVisible(showsVhfControlsAfterSwitch(band));
+    m_filters->setVhfDistanceControlsVisible(showsVhfDistanceControls(band, true));
     if (m_topBar->useLastBox->isChecked() && !band.isEmpty())
         LoadBandProfile(band);
     setUpGridLayout();
@@ -322,15 +316,15 @@ void MainWindow::LoadSettings()
     f.entriesBox->setChecked(boolean("WSPRLinesSet", false));
     f.vhfDistModeBox->setChecked(boolean("WSPRDistMode", false));
 
-    static const char *const Fonts[] = {"WSPRF1", "WSPRF2", "WSPRF3", "WSPRF4", "WSPRF5"};
     static const char *const FontDefaults[] = {"Black", "White", "Blue", "Red", "Olive"};
     static const bool BoldDefaults[] = {false, true, true, false, false};
     for (int i = 0; i < ColourScheme::FontCount; ++i) {
-        m_colours.fontColour[i] = text(Fonts[i], QLatin1String(FontDefaults[i]));
+        m_colours.fontColour[i] = text(FontSettings[i], QLatin1String(FontDefaults[i]));
         m_setup->fontColour[i]->setEditText(m_colours.fontColour[i]);
     }
     for (int i = 0; i < ColourScheme::FontCount; ++i) {
-        m_colours.bold[i] = boolean((QByteArray(Fonts[i]) + 'B').constData(), BoldDefaults[i]);
+        m_colours.bold[i] =
+            boolean((QByteArray(FontSettings[i]) + 'B').constData(), BoldDefaults[i]);
         m_setup->fontBold[i]->setChecked(m_colours.bold[i]);
     }
     m_colours.oddLines = text("WSPROddLine", QStringLiteral("CustomLtBlue"));
@@ -402,11 +396,10 @@ void MainWindow::SaveSettings()
     boolean("WSPRLinesSet", f.entriesBox->isChecked());
     boolean("WSPRDistMode", f.vhfDistModeBox->isChecked());
     boolean("WSPRLastSet", m_topBar->useLastBox->isChecked());
-    static const char *const Fonts[] = {"WSPRF1", "WSPRF2", "WSPRF3", "WSPRF4", "WSPRF5"};
     for (int i = 0; i < ColourScheme::FontCount; ++i)
-        text(Fonts[i], m_colours.fontColour[i]);
+        text(FontSettings[i], m_colours.fontColour[i]);
     for (int i = 0; i < ColourScheme::FontCount; ++i)
-        boolean((QByteArray(Fonts[i]) + 'B').constData(), m_colours.bold[i]);
+        boolean((QByteArray(FontSettings[i]) + 'B').constData(), m_colours.bold[i]);
     text("WSPROddLine", m_colours.oddLines);
     text("WSPREvenLine", m_colours.evenLines);
     text("WSPRHighlightLine", m_colours.highlightLines);

@@ -127,22 +127,39 @@ FilterColumn::FilterColumn(QWidget *parent) : QWidget(parent)
     toneSlider = slider(this, QStringLiteral("ScrollBar7"), {8, 552, 89, 9}, 4, 20, 4,
                         QStringLiteral("Alert Tone Freq 400-2000Hz"));
 
-    // Hidden at first; the layouts and the filter handling show them.
+    // Hidden at first; the layouts and the filter handling show them. "VHF Dist Mode" itself
+    // shows until start-up decides by the band.
+    for (QWidget *hidden : vhfDistanceControls()) {
+        if (hidden != vhfDistModeBox)
+            hidden->hide();
+    }
     for (QWidget *hidden : std::initializer_list<QWidget *>{
-             minDistanceLabel, minDistanceBox, minDistanceSlider, maxDistanceLabel, maxDistanceBox,
-             maxDistanceSlider, spotsBetweenLabel, firstSpotTimeBox, lastSpotTimeBox, linesLabel,
-             snrSlider, snrBox, snrUnitLabel, alertTonesBox, toneSlider})
+             spotsBetweenLabel, firstSpotTimeBox, lastSpotTimeBox, linesLabel, snrSlider, snrBox,
+             snrUnitLabel, alertTonesBox, toneSlider})
         hidden->hide();
 
     restrictToChildren(this);
 }
 
+QList<QWidget *> FilterColumn::vhfDistanceControls() const
+{
+    return {minDistanceLabel, minDistanceBox,    minDistanceSlider, maxDistanceLabel,
+            maxDistanceBox,   maxDistanceSlider, vhfDistModeBox};
+}
+
 void FilterColumn::setVhfDistanceControlsVisible(bool visible)
 {
-    for (QWidget *control : std::initializer_list<QWidget *>{
-             minDistanceLabel, minDistanceBox, minDistanceSlider, maxDistanceLabel, maxDistanceBox,
-             maxDistanceSlider, vhfDistModeBox})
+    for (QWidget *control : vhfDistanceControls())
         control->setVisible(visible);
+}
+
+bool showsVhfDistanceControls(const QString &band, bool afterBandSwitch)
+{
+    static const QStringList VhfBands = {QStringLiteral("6"),   QStringLiteral("4"),
+                                         QStringLiteral("2"),   QStringLiteral("220"),
+                                         QStringLiteral("432"), QStringLiteral("u")};
+    const QString trimmed = band.trimmed();
+    return VhfBands.contains(trimmed) || (afterBandSwitch && trimmed == QLatin1String("8"));
 }
 
 } // namespace spotmira

@@ -11,6 +11,10 @@ class QScrollBar;
 
 namespace spotmira {
 
+// Whether a band shows the VHF distance controls. A band switch also counts "8"; start-up and
+// the all-bands click do not, as they always did.
+bool showsVhfDistanceControls(const QString &band, bool afterBandSwitch);
+
 // The filter column at the window's left edge: call-sign filters, logic, update interval,
 // distance window, time and line limits, SNR, alert and display options.
 class FilterColumn : public QWidget {
@@ -20,6 +24,7 @@ public:
 
     // The VHF distance controls: both distance sliders with their boxes and labels, and
     // "VHF Dist Mode".
+    QList<QWidget *> vhfDistanceControls() const;
     void setVhfDistanceControlsVisible(bool visible);
 
     QLineEdit *spottedFilter;
