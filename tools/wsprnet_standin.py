@@ -2,7 +2,7 @@
 """A stand-in for the WSPRnet server and the public-address echo service, for tests.
 
 Listens on 127.0.0.1 only and prints "PORT <n>" once it is ready. Every request is
-appended to the request log as one JSON line (path, Accept, User-Agent, Cookie).
+appended to the request log as one JSON line (path, time, Accept, User-Agent, Cookie).
 
   /drupal/wsprnet/activity   an activity page of --activity-lines lines
   /olddb.php?... /olddb?...  a spot listing page of --rows table rows (or --listing FILE)
@@ -10,8 +10,15 @@ appended to the request log as one JSON line (path, Accept, User-Agent, Cookie).
   /redirect                  a redirection to /
   /longline?n=N              one line of N characters
   /__set?name=value          changes a setting while running (activity-lines, rows,
-                             echo, status, listing, delay)
+                             echo, status, listing, delay, hang, endless, slow)
 A --status other than 200 answers every page request with that status.
+
+Modes for failures, each naming the paths it applies to ("/olddb" matches both listing
+forms, "/" only the echo service, "all" every page), empty for none:
+  hang=PATH      the answer never comes (the connection stays open)
+  endless=PATH   the body never ends (chunks of 64 KB with line breaks, without end)
+  slow=PATH      the answer comes after --slow-seconds (setting slow-seconds)
+The echo answer may be any text (set it through /__set, URL-encoded).
 """
 import argparse
 import json
@@ -49,6 +56,17 @@ def listing_page(rows):
     return "\r\n".join(lines) + "\r\n"
 
 
+def applies(setting, path):
+    """Whether a failure mode naming `setting` applies to a request for `path`."""
+    if not setting:
+        return False
+    if setting == "all":
+        return True
+    if setting == "/":
+        return path == "/"
+    return path.startswith(setting)
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -65,6 +83,19 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(data)
 
+    def endless(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        chunk = (("x" * 1023) + "\n").encode("latin-1") * 64
+        try:
+            while not self.server.stopping.is_set():
+                self.wfile.write(chunk)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        return None
+
     def do_GET(self):
         settings = self.server.settings
         url = urllib.parse.urlsplit(self.path)
@@ -76,12 +107,21 @@ class Handler(BaseHTTPRequestHandler):
         with self.server.log_lock, open(settings["request-log"], "a") as log:
             log.write(json.dumps({
                 "path": self.path,
+                "time": time.time(),
                 "accept": self.headers.get("Accept", ""),
                 "user_agent": self.headers.get("User-Agent", ""),
                 "cookie": self.headers.get("Cookie", ""),
             }) + "\n")
 
         time.sleep(float(settings.get("delay", 0)))
+        if applies(settings.get("slow", ""), url.path):
+            time.sleep(float(settings.get("slow-seconds", 5)))
+        if applies(settings.get("hang", ""), url.path):
+            while not self.server.stopping.wait(0.2):
+                pass
+            return None
+        if applies(settings.get("endless", ""), url.path):
+            return self.endless()
         status = int(settings.get("status", 200))
         if status != 200:
             return self.answer(status, "error page")
@@ -120,13 +160,15 @@ def main():
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     server.log_lock = threading.Lock()
+    server.stopping = threading.Event()
     server.settings = {
         "request-log": args.request_log, "activity-lines": args.activity_lines,
         "rows": args.rows, "listing": args.listing, "echo": args.echo, "status": args.status,
     }
     print("PORT %d" % server.server_address[1], flush=True)
     # Ends with its parent: a closed standard input stops the server.
-    threading.Thread(target=lambda: (sys.stdin.read(), server.shutdown()), daemon=True).start()
+    threading.Thread(target=lambda: (sys.stdin.read(), server.stopping.set(), server.shutdown()),
+                     daemon=True).start()
     server.serve_forever()
 
 

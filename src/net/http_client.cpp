@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <array>
 #include <csignal>
+#include <mutex>
 
 namespace spotmira {
 
@@ -14,35 +16,70 @@ namespace {
 
 struct Download {
     QByteArray body;
+    qint64 maxBytes = 0;
+    const std::atomic_bool *cancelled = nullptr;
     qsizetype lineLength = 0;
     bool lineTooLong = false;
+    bool tooLarge = false;
 };
 
 size_t receive(char *data, size_t size, size_t count, void *userData)
 {
     auto *download = static_cast<Download *>(userData);
     const size_t bytes = size * count;
+    if (download->maxBytes > 0 && download->body.size() + qint64(bytes) > download->maxBytes) {
+        download->tooLarge = true;
+        return 0; // ends the transfer
+    }
     for (size_t i = 0; i < bytes; ++i) {
         if (data[i] == '\n' || data[i] == '\r') {
             download->lineLength = 0;
         } else if (++download->lineLength > HttpClient::MaxLineLength) {
             download->lineTooLong = true;
-            return 0; // ends the transfer
+            return 0;
         }
     }
     download->body.append(data, qsizetype(bytes));
     return bytes;
 }
 
+// libcurl calls this about once a second even while nothing arrives, so a cancelled
+// request ends promptly while it connects, waits or reads.
+int progress(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto *download = static_cast<const Download *>(userData);
+    return download->cancelled && download->cancelled->load() ? 1 : 0;
+}
+
 } // namespace
 
-struct HttpClient::Handle {
-    CURL *curl = curl_easy_init();
+// The cookie store that every request of the client shares, with the locks libcurl asks
+// for when requests run on several threads.
+struct HttpClient::Shared {
+    CURLSH *share = curl_share_init();
     curl_slist *headers = nullptr;
-    ~Handle()
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+
+    Shared()
     {
+        headers = curl_slist_append(headers, (QByteArray("Accept: ") + Accept).constData());
+        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, lock);
+        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, unlock);
+        curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    }
+    ~Shared()
+    {
+        curl_share_cleanup(share);
         curl_slist_free_all(headers);
-        curl_easy_cleanup(curl);
+    }
+    static void lock(CURL *, curl_lock_data data, curl_lock_access, void *self)
+    {
+        static_cast<Shared *>(self)->locks.at(size_t(data)).lock();
+    }
+    static void unlock(CURL *, curl_lock_data data, void *self)
+    {
+        static_cast<Shared *>(self)->locks.at(size_t(data)).unlock();
     }
 };
 
@@ -53,33 +90,45 @@ void HttpClient::initialiseLibrary()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-HttpClient::HttpClient() : m_handle(std::make_unique<Handle>())
+QString HttpClient::tooLargeText(qint64 maxBytes)
 {
-    m_handle->headers =
-        curl_slist_append(m_handle->headers, (QByteArray("Accept: ") + Accept).constData());
-    // Cookies live in memory as long as the handle does.
-    curl_easy_setopt(m_handle->curl, CURLOPT_COOKIEFILE, "");
+    return maxBytes >= 1024 * 1024
+               ? QStringLiteral("Answer larger than %1 MB").arg(maxBytes / (1024 * 1024))
+               : QStringLiteral("Answer larger than %1 bytes").arg(maxBytes);
 }
+
+QString HttpClient::cancelledText()
+{
+    return QStringLiteral("Request cancelled");
+}
+
+HttpClient::HttpClient() : m_shared(std::make_unique<Shared>()) {}
 
 HttpClient::~HttpClient() = default;
 
-HttpResponse HttpClient::get(const QString &url)
+HttpResponse HttpClient::get(const QString &url, const HttpLimits &limits)
 {
     HttpResponse response;
-    CURL *curl = m_handle->curl;
-    if (!curl) {
+    CURL *curl = curl_easy_init();
+    if (!curl || !m_shared->share) {
+        curl_easy_cleanup(curl);
         response.error = QStringLiteral("HTTP client not available");
         return response;
     }
 
     Download download;
+    download.maxBytes = limits.maxBytes;
+    download.cancelled = limits.cancelled;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray address = url.toLatin1();
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_handle->headers);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_shared->headers);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent);
+    curl_easy_setopt(curl, CURLOPT_SHARE, m_shared->share);
+    // Cookies live in memory as long as the client does.
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -93,15 +142,25 @@ HttpResponse HttpClient::get(const QString &url)
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, TotalTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &download);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 
     const CURLcode rc = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_cleanup(curl);
 
+    if (download.tooLarge) {
+        response.error = tooLargeText(download.maxBytes);
+        return response;
+    }
     if (download.lineTooLong) {
         response.error = QStringLiteral("Max line length exceeded.");
+        return response;
+    }
+    if (rc == CURLE_ABORTED_BY_CALLBACK) {
+        response.error = cancelledText();
         return response;
     }
     if (rc != CURLE_OK) {

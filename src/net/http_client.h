@@ -9,7 +9,8 @@ namespace spotmira {
 // Plain HTTP GET on libcurl, set up as the WSPRnet server and the echo service expect:
 // HTTP/1.1, cookies kept in memory for the client's life, redirects followed, never a
 // proxy, fixed "Accept" and "User-Agent" headers, an error status failing the request, and
-// a fresh connection for every request. A dead server fails after the time-outs.
+// a fresh connection for every request. A dead server fails after the time-outs. Requests
+// from several threads run side by side and share the cookies.
 class HttpClient final : public HttpGetter {
 public:
     HttpClient();
@@ -17,7 +18,7 @@ public:
     HttpClient(const HttpClient &) = delete;
     HttpClient &operator=(const HttpClient &) = delete;
 
-    HttpResponse get(const QString &url) override;
+    HttpResponse get(const QString &url, const HttpLimits &limits = {}) override;
 
     static constexpr long ConnectTimeoutSeconds = 15;
     static constexpr long TotalTimeoutSeconds = 60;
@@ -27,12 +28,16 @@ public:
     static const char *const Accept;
     static const char *const UserAgent;
 
+    // The failure texts of the client's own bounds.
+    static QString tooLargeText(qint64 maxBytes);
+    static QString cancelledText();
+
     // Once per process, before any other thread runs: libcurl's global set-up.
     static void initialiseLibrary();
 
 private:
-    struct Handle;
-    std::unique_ptr<Handle> m_handle;
+    struct Shared;
+    std::unique_ptr<Shared> m_shared;
 };
 
 } // namespace spotmira

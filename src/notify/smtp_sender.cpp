@@ -104,6 +104,12 @@ CURLcode addCaFile(CURL *, void *sslContext, void *userData)
     return CURLE_OK;
 }
 
+int stopWhenCancelled(void *cancelled, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto *flag = static_cast<const std::atomic_bool *>(cancelled);
+    return flag && flag->load() ? 1 : 0;
+}
+
 } // namespace
 
 SmtpSecurity securityForPort(int port)
@@ -134,7 +140,7 @@ QByteArray mailText(const MailMessage &message, const QString &date)
 }
 
 QString SmtpSender::send(const SmtpAccount &account, const MailMessage &message,
-                         const StatusLog &log) const
+                         const StatusLog &log, const std::atomic_bool *cancelled) const
 {
     CURL *curl = curl_easy_init();
     if (!curl)
@@ -183,6 +189,10 @@ QString SmtpSender::send(const SmtpAccount &account, const MailMessage &message,
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, TotalTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    // Called about once a second, also while the server is silent: a cancelled send ends.
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopWhenCancelled);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, cancelled);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debugTrace);
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &trace);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 namespace spotmira {
@@ -45,9 +46,10 @@ public:
     static constexpr long ConnectTimeoutSeconds = 15;
     static constexpr long TotalTimeoutSeconds = 60;
 
-    // Empty on success, else the error's text.
-    QString send(const SmtpAccount &account, const MailMessage &message,
-                 const StatusLog &log) const;
+    // Empty on success, else the error's text. A set `cancelled` flag ends the send within
+    // about a second.
+    QString send(const SmtpAccount &account, const MailMessage &message, const StatusLog &log,
+                 const std::atomic_bool *cancelled = nullptr) const;
 };
 
 } // namespace spotmira

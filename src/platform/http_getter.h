@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 namespace spotmira {
 
 struct HttpResponse {
@@ -13,11 +15,19 @@ struct HttpResponse {
     long status = 0;
 };
 
-// Fetches a page by plain GET. One request at a time, on the calling thread.
+// Bounds of one request: a body larger than `maxBytes` (0: unbounded) fails the request,
+// and a set `cancelled` flag ends it within about a second, whatever the server does.
+struct HttpLimits {
+    qint64 maxBytes = 0;
+    const std::atomic_bool *cancelled = nullptr;
+};
+
+// Fetches a page by plain GET on the calling thread. An implementation must allow calls
+// from several threads at once, each with a request of its own.
 class HttpGetter {
 public:
     virtual ~HttpGetter() = default;
-    virtual HttpResponse get(const QString &url) = 0;
+    virtual HttpResponse get(const QString &url, const HttpLimits &limits = {}) = 0;
 };
 
 } // namespace spotmira

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/date_time_text.h"
+#include "platform/plain_text.h"
 #include "spots/run_context.h"
 
 #include <QFile>
@@ -17,8 +18,8 @@ void DiagnosticLog::write(const QString &message) const
     QFile file(m_context.diagnosticLogFile());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
-    const QString line = DateTimeText::stamp(m_clock.nowLocal()) + QLatin1Char(' ') + message +
-                         QStringLiteral("\r\n");
+    const QString line = DateTimeText::stamp(m_clock.nowLocal()) + QLatin1Char(' ') +
+                         withoutControlCharacters(message) + QStringLiteral("\r\n");
     file.write(line.toLatin1());
     file.close();
 }

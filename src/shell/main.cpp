@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
     // A termination signal closes the window as its close button does.
     spotmira::TerminationSignals signals_;
     QObject::connect(&signals_, &spotmira::TerminationSignals::terminationRequested, &window,
-                     [&window] { window.close(); });
+                     [&window] { window.requestClose(); });
 
     window.show();
     return app.exec();

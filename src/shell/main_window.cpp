@@ -1,11 +1,13 @@
 #include "shell/main_window.h"
 
+#include "acquisition/acquisition.h"
 #include "net/address_watcher.h"
 #include "net/public_address.h"
+#include "platform/background_jobs.h"
 #include "platform/date_time_text.h"
 #include "platform/host_name.h"
-#include "platform/http_getter.h"
 #include "platform/launcher.h"
+#include "platform/plain_text.h"
 #include "platform/process_list.h"
 #include "platform/program_locator.h"
 #include "settings/password_protection.h"
@@ -14,7 +16,6 @@
 #include "shell/command_line.h"
 #include "shell/top_bar.h"
 #include "shell/version.h"
-#include "spots/spot_fetch.h"
 #include "spots/text_file.h"
 #include "view/controls.h"
 #include "view/filter_column.h"
@@ -25,9 +26,11 @@
 #include "view/spot_grid.h"
 #include "view/spot_grid_model.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -38,7 +41,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 #include <QtDebug>
 
 namespace spotmira {
@@ -50,14 +55,15 @@ constexpr QSize DesignClientSize(865, 574);
 constexpr int GridWidthMargin = 140;
 constexpr int GridHeightMargin = 100;
 constexpr auto SummaryProgram = "Spotmira_summary";
+// How long the first requests wait for the window's first paint at most.
+constexpr int FirstPaintWaitMs = 1000;
 
 } // namespace
 
 MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &services,
                        QWidget *parent)
     : QMainWindow(parent), m_clock(services.clock), m_config(services.config),
-      m_http(services.http), m_launcher(services.launcher), m_tones(services.tones),
-      m_log(m_context, m_clock)
+      m_launcher(services.launcher), m_tones(services.tones), m_log(m_context, m_clock)
 {
     setObjectName(QStringLiteral("Form1"));
     QFont font = this->font();
@@ -78,6 +84,9 @@ MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &s
     m_watcher->activate();
     m_context.commandLineText = CommandLine::joinArguments(arguments);
     m_context.instance = countProcessesNamed(ownExecutableName());
+    m_acquisition = new Acquisition(
+        services.http, m_clock, m_context, [this](const QString &line) { WriteLog(line); }, this);
+    m_mailJobs = new BackgroundJobs(this);
     setWindowTitle(versionCaption(QCoreApplication::applicationFilePath()));
 
     m_timer = new QTimer(this);
@@ -95,6 +104,7 @@ void MainWindow::connectControls()
     connectSetupPanel();
     connectNotifications();
     connectExports();
+    connectAcquisition();
     connect(m_topBar->updateNowButton, &QPushButton::clicked, this, &MainWindow::UpdateNow);
     connect(m_filters->intervalSlider, &QScrollBar::valueChanged, this,
             &MainWindow::onIntervalChanged);
@@ -173,6 +183,11 @@ void MainWindow::buildControls()
 
     m_setup = new SetupPanel(client);
     m_find = new FindPanel(client);
+
+    m_statusLabel = new QLabel(this);
+    m_statusLabel->setObjectName(QStringLiteral("StatusLine"));
+    m_statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(m_statusLabel, 1);
 }
 
 bool MainWindow::event(QEvent *event)
@@ -219,6 +234,8 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == centralWidget() && event->type() == QEvent::Paint && !m_networkStarted)
+        QTimer::singleShot(0, this, &MainWindow::startNetwork);
     // A click into the search field empties it.
     if (watched == m_find->searchField && event->type() == QEvent::MouseButtonPress)
         m_find->searchField->clear();
@@ -236,6 +253,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    m_closing = true;
     closeDown();
     QMainWindow::closeEvent(event);
 }
@@ -317,6 +335,9 @@ void MainWindow::startUp()
     if (m_setup->emailAddress->text() == QLatin1String("Your email"))
         applyRelayPreset(587);
     CheckEmailRation();
+    // A close asked for while the notice was open ends the start here.
+    if (m_closing)
+        return;
 
     m_topBar->diagnosticBox->setVisible(option("/diagcol"));
     if (option("/noalert"))
@@ -328,14 +349,31 @@ void MainWindow::startUp()
     showVhfDistanceControls();
 
     WriteLog(m_context.instanceText() + QStringLiteral(": CMD ") + commandLine);
-    checkAddress();
 
     const QString band = CommandLine::band(commandLine);
     if (!band.isEmpty())
         setBandText(band);
     setUpGridLayout();
 
+    // The window is on screen before the first request: the address check and the first
+    // update wait for its first paint.
     repaint();
+    if (windowHandle() && windowHandle()->isExposed()) {
+        QTimer::singleShot(0, this, &MainWindow::startNetwork);
+    } else {
+        centralWidget()->installEventFilter(this);
+        // Not shown at all (minimised, say): the program runs all the same.
+        QTimer::singleShot(FirstPaintWaitMs, this, &MainWindow::startNetwork);
+    }
+}
+
+void MainWindow::startNetwork()
+{
+    if (m_networkStarted || m_closing)
+        return;
+    m_networkStarted = true;
+    centralWidget()->removeEventFilter(this);
+    checkAddress();
     UpdateNow();
 }
 
@@ -353,9 +391,7 @@ void MainWindow::trimAlertLog()
     QDateTime nowUtc;
     UtcClockText(&nowUtc);
     trimAlertLines(m_alerts, nowUtc);
-    QString error;
-    if (!TextFile::writeLines(m_context.alertLogFile(), m_alerts.lines(), &error))
-        qWarning().noquote() << "Alert log not saved:" << error;
+    writeDataFile(m_context.alertLogFile(), m_alerts.lines());
 }
 
 void MainWindow::setUpGridLayout()
@@ -423,7 +459,8 @@ void MainWindow::onTimerTick()
         m_tickCounter = 0;
     }
 
-    if (!m_nextUpdate.isValid() || now >= m_nextUpdate)
+    // A fetch under way sets the next time when it ends.
+    if (m_acquisition->isDue(now))
         UpdateNow();
 
     if (time.second() % 10 == 0)
@@ -439,83 +476,134 @@ void MainWindow::armDeferredRefresh()
 void MainWindow::onIntervalChanged(int minutes)
 {
     m_filters->intervalBox->setText(QString::number(minutes));
-    if (m_topBar->lastUpdateBox->text().isEmpty())
-        return;
-    m_nextUpdate = m_lastRetrieval.addSecs(qint64(minutes) * 60);
-    m_topBar->nextUpdateBox->setText(DateTimeText::longTime(m_nextUpdate.time()));
+    m_acquisition->setIntervalMinutes(minutes);
+}
+
+void MainWindow::connectAcquisition()
+{
+    connect(m_acquisition, &Acquisition::busyChanged, this, &MainWindow::updateLamp);
+    connect(m_acquisition, &Acquisition::lookupFinished, this, &MainWindow::onLookupFinished);
+    connect(m_acquisition, &Acquisition::listingRequested, this, &MainWindow::onListingRequested);
+    connect(m_acquisition, &Acquisition::fetchFinished, this, &MainWindow::onFetchFinished);
+    connect(m_acquisition, &Acquisition::scheduleChanged, this, &MainWindow::showSchedule);
+    connect(m_acquisition, &Acquisition::followUpRequested, this, &MainWindow::UpdateNow);
+    connect(m_acquisition, &Acquisition::fileWritten, this, &MainWindow::showFileWrite);
+    m_acquisition->setIntervalMinutes(m_filters->intervalBox->text().toInt());
 }
 
 void MainWindow::UpdateNow()
 {
+    if (m_closing)
+        return;
+    // One fetch at a time: an update asked for meanwhile follows the one under way.
+    if (m_acquisition->isBusy()) {
+        m_acquisition->queueFollowUp();
+        return;
+    }
     m_currentAlert.clear();
-    m_spots.clear();
-    m_allBands.restart();
-    m_grid->cells()->setRowCount(1);
     FetchSpots();
-    RefreshView();
-    m_grid->viewport()->update();
-    m_grid->setFocus();
 }
 
 void MainWindow::setLamp(const QColor &colour)
 {
     controls::setBackground(m_topBar->connectivityLamp, colour);
-    m_topBar->connectivityLamp->repaint();
+    m_topBar->connectivityLamp->update();
+}
+
+void MainWindow::updateLamp()
+{
+    QFrame *lamp = m_topBar->connectivityLamp;
+    QString hint = QStringLiteral("Light green when polling WSPRNET, dark green when testing WWW, "
+                                  "red when the last address lookup or fetch failed");
+    const QString failure =
+        !m_acquisition->lookupFailure().isEmpty() ? m_acquisition->lookupFailure() : m_fetchFailure;
+    if (m_acquisition->isFetching()) {
+        setLamp(QColor(0, 255, 0));
+    } else if (m_acquisition->isBusy()) {
+        setLamp(QColor(0, 128, 0));
+    } else if (!isUsablePublicAddress(m_acquisition->publicAddress()) || !failure.isEmpty()) {
+        setLamp(QColor(255, 0, 0));
+        if (!failure.isEmpty())
+            hint += QStringLiteral("\nNow red: ") + withoutControlCharacters(failure);
+    } else {
+        setLamp(palette().color(QPalette::Button));
+        lamp->hide();
+        lamp->setToolTip(hint);
+        return;
+    }
+    lamp->setToolTip(hint);
+    lamp->show();
 }
 
 void MainWindow::FetchSpots()
 {
     showPublicAddress();
-    if (isUsablePublicAddress(m_publicAddress)) {
-        m_grid->setCursor(Qt::WaitCursor);
-        setLamp(QColor(0, 255, 0));
-        m_topBar->connectivityLamp->show();
-
-        SpotFetcher fetcher(m_http, m_context, [this](const QString &line) { WriteLog(line); });
-        const QString band = m_topBar->bandSelector->currentText();
-        const FetchedPages pages =
-            fetcher.requestPages({m_config.wsprnetHost, band, m_filters->sortByKmBox->isChecked(),
-                                  m_filters->historicalBox->isChecked(), m_callSign});
-        if (pages.listingRequested) {
-            m_lastFetchBand = band;
-            if (band == QLatin1String("MyCall")) {
-                m_filters->timeBox->setChecked(false);
-                m_filters->entriesBox->setChecked(false);
-                m_filters->intervalSlider->setValue(10);
-            }
-        }
-
-        setLamp(palette().color(QPalette::Button));
-        m_topBar->connectivityLamp->hide();
-
-        if (fetcher.parseListing(pages, m_spots)) {
-            m_topBar->entriesBox->setText(QString::number(m_spots.size()));
-            m_spotsParsed = true;
-        }
-
-        const QDateTime now = m_clock.nowLocal();
-        m_lastRetrieval = now;
-        m_topBar->lastUpdateBox->setText(DateTimeText::longTime(now.time()));
-        const auto next = SpotQuery::nextUpdate(now, m_filters->intervalBox->text().toInt(),
-                                                m_context.instance, now);
-        m_nextUpdate = next.time;
-        m_context.instance = next.instance;
-        m_topBar->nextUpdateBox->setText(DateTimeText::longTime(m_nextUpdate.time()));
-        m_grid->unsetCursor();
-
-        if (m_mySpots) {
-            if (m_mySpots->count() >= 2)
-                saveMySpots();
-            m_topBar->spotsCountBox->setText(QString::number(m_mySpots->count()));
-        }
-    }
+    const FetchRequest request{m_config.wsprnetHost, m_topBar->bandSelector->currentText(),
+                               m_filters->sortByKmBox->isChecked(),
+                               m_filters->historicalBox->isChecked(), m_callSign};
+    if (m_acquisition->fetch(request))
+        m_grid->setCursor(Qt::BusyCursor);
     // "Historical" serves one fetch only.
     m_filters->historicalBox->setChecked(false);
 }
 
+void MainWindow::onListingRequested(const QString &band)
+{
+    if (band != QLatin1String("MyCall"))
+        return;
+    m_filters->timeBox->setChecked(false);
+    m_filters->entriesBox->setChecked(false);
+    m_filters->intervalSlider->setValue(10);
+}
+
+void MainWindow::onFetchFinished(const FetchResult &result)
+{
+    m_grid->unsetCursor();
+    if (result.listingRequested)
+        m_lastFetchBand = result.band;
+    const QDateTime now = m_clock.nowLocal();
+    m_fetchFailure = result.failure;
+    if (result.ok) {
+        // A good listing replaces what the grid showed; a failed fetch leaves it alone.
+        m_currentAlert.clear();
+        m_spots = result.spots;
+        m_allBands.restart();
+        m_grid->cells()->setRowCount(1);
+        if (result.parsed) {
+            m_topBar->entriesBox->setText(QString::number(m_spots.size()));
+            m_spotsParsed = true;
+        }
+        m_topBar->lastUpdateBox->setText(DateTimeText::longTime(now.time()));
+        m_status.fetchSucceeded(now.time(), m_spots.size());
+    } else {
+        m_status.fetchFailed(now.time(), result.failure, m_acquisition->nextUpdate().time());
+    }
+    updateLamp();
+    showStatus();
+
+    if (m_mySpots) {
+        if (m_mySpots->count() >= 2)
+            saveMySpots();
+        m_topBar->spotsCountBox->setText(QString::number(m_mySpots->count()));
+    }
+    if (!result.ok)
+        return;
+    RefreshView();
+    m_grid->viewport()->update();
+    m_grid->setFocus();
+}
+
+void MainWindow::showSchedule()
+{
+    const QDateTime next = m_acquisition->nextUpdate();
+    if (next.isValid())
+        m_topBar->nextUpdateBox->setText(DateTimeText::longTime(next.time()));
+}
+
 void MainWindow::showPublicAddress()
 {
-    m_topBar->addressLabel->setText(addressLabelText(m_publicAddress, m_showAddress));
+    m_topBar->addressLabel->setText(
+        addressLabelText(m_acquisition->publicAddress(), m_showAddress));
 }
 
 void MainWindow::checkAddress()
@@ -528,26 +616,54 @@ void MainWindow::checkAddress()
 
 void MainWindow::LookupPublicAddress()
 {
-    const QString n = m_context.instanceText();
-    WriteLog(n + QStringLiteral(": L_IP: ") + m_localAddress);
-    if (m_localAddress != QLatin1String("127.0.0.1")) {
-        const HttpResponse answer = m_http.get(m_config.echoServiceAddress);
-        if (answer.ok)
-            m_publicAddress = QString::fromLatin1(answer.body);
-        else
-            WriteLog(n + QStringLiteral(": IPLookup error: ") + answer.error);
-    }
-    setLamp(isUsablePublicAddress(m_publicAddress) ? QColor(0, 128, 0) : QColor(255, 0, 0));
+    m_acquisition->lookUpPublicAddress(m_localAddress, m_config.echoServiceAddress);
+}
+
+void MainWindow::onLookupFinished(bool ok, const QString &failure)
+{
+    Q_UNUSED(ok);
+    m_status.lookupFinished(failure);
+    updateLamp();
     showPublicAddress();
-    WriteLog(n + QStringLiteral(": E_IP: ") + m_publicAddress);
+    showStatus();
 }
 
 void MainWindow::onOnlineChanged(bool online)
 {
     if (online)
         return;
-    m_publicAddress = QStringLiteral("127.0.0.1");
-    setLamp(QColor(255, 0, 0));
+    m_acquisition->setOffline();
+    updateLamp();
+}
+
+void MainWindow::showFileWrite(const QString &path, const QString &error)
+{
+    m_status.fileWritten(path, error);
+    if (!error.isEmpty())
+        WriteLog(m_context.instanceText() + QStringLiteral(": Not saved: ") + path +
+                 QStringLiteral(": ") + error);
+    showStatus();
+}
+
+bool MainWindow::writeDataFile(const QString &path, const QStringList &lines)
+{
+    // Nothing is written after the closing steps.
+    if (m_closedDown && !m_inCloseDown)
+        return false;
+    QString error;
+    const bool written = TextFile::writeLines(path, lines, &error);
+    showFileWrite(path, error);
+    return written;
+}
+
+void MainWindow::showStatus()
+{
+    m_statusLabel->setText(m_status.text());
+}
+
+QString MainWindow::statusText() const
+{
+    return m_statusLabel->text();
 }
 
 RefreshSettings MainWindow::readRefreshSettings() const
@@ -641,9 +757,7 @@ void MainWindow::finishRefresh()
 
 void MainWindow::SaveAlertLog()
 {
-    QString error;
-    if (!TextFile::writeLines(m_context.alertLogFile(), m_alerts.lines(), &error))
-        qWarning().noquote() << "Alert log not saved:" << error;
+    writeDataFile(m_context.alertLogFile(), m_alerts.lines());
 }
 
 CellStyle MainWindow::paintCell(int column, int row)
@@ -779,11 +893,8 @@ void MainWindow::onBoldClicked(int font, bool bold)
 
 void MainWindow::saveMySpots()
 {
-    if (!m_mySpots)
-        return;
-    QString error;
-    if (!TextFile::writeLines(m_context.spotsFile(m_callSign), m_mySpots->lines(), &error))
-        qWarning().noquote() << "Spots file not saved:" << error;
+    if (m_mySpots)
+        writeDataFile(m_context.spotsFile(m_callSign), m_mySpots->lines());
 }
 
 void MainWindow::closeDown()
@@ -791,12 +902,27 @@ void MainWindow::closeDown()
     if (m_closedDown)
         return;
     m_closedDown = true;
+    m_inCloseDown = true;
+    // Transfers end at once; no answer is handled after this.
+    m_acquisition->cancel();
+    m_mailJobs->cancelAll();
     m_timer->stop();
     saveMySpots();
     m_watcher->stop();
     SaveSettings();
     m_store->sync();
+    m_inCloseDown = false;
     WriteLog(m_context.instanceText() + QStringLiteral(": CLOSING"));
+}
+
+void MainWindow::requestClose()
+{
+    m_closing = true;
+    // A modal message would run the closing steps inside its own loop and let the work
+    // that opened it go on afterwards: end it first.
+    if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+        modal->done(QDialog::Rejected);
+    QTimer::singleShot(0, this, &QWidget::close);
 }
 
 } // namespace spotmira

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acquisition/acquisition.h"
 #include "platform/clock.h"
 #include "platform/installation_config.h"
 #include "settings/diagnostic_log.h"
@@ -10,6 +11,7 @@
 #include "view/cell_style.h"
 #include "view/colour_scheme.h"
 #include "view/refresh_engine.h"
+#include "view/status_line.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
 class QPlainTextEdit;
 class QTimer;
 
@@ -24,6 +27,7 @@ namespace spotmira {
 
 class AddressSource;
 class AddressWatcher;
+class BackgroundJobs;
 class HttpGetter;
 class Launcher;
 class ToneOutput;
@@ -61,8 +65,16 @@ public:
     const AlertList &alerts() const { return m_alerts; }
     const MySpotsList *mySpots() const { return m_mySpots ? &*m_mySpots : nullptr; }
     const SpotList &spots() const { return m_spots; }
-    QString publicAddress() const { return m_publicAddress; }
-    QDateTime nextUpdateTime() const { return m_nextUpdate; }
+    QString publicAddress() const { return m_acquisition->publicAddress(); }
+    QDateTime nextUpdateTime() const { return m_acquisition->nextUpdate(); }
+    // Started, the first requests made, and no request under way.
+    bool isSettled() const { return m_networkStarted && !m_acquisition->isBusy(); }
+    bool isSendingEmail() const;
+    // What the status line shows.
+    QString statusText() const;
+    // Closes the window as its close button does, also while a modal message is open:
+    // the message ends and the closing steps run once, after it.
+    void requestClose();
     bool spotsParsed() const { return m_spotsParsed; }
     bool isRefreshPending() const { return m_deferredPending; }
     QString currentAlert() const { return m_currentAlert; }
@@ -80,7 +92,8 @@ public:
     void UpdateNow();
     // Announces the newest alert at a ten-second mark; `utc` when the tick read the time.
     void AlertDispatch(const std::optional<QDateTime> &utc);
-    void SendAlertEmail();
+    // `userAsked`: the "Email test" button, whose failure opens a message box.
+    void SendAlertEmail(bool userAsked = false);
     void FetchSpots();
     void LookupPublicAddress();
     void RefreshView();
@@ -123,6 +136,17 @@ private:
     QString UtcClockText(QDateTime *utc = nullptr) const;
 
     void onIntervalChanged(int minutes);
+    void connectAcquisition();
+    void startNetwork();
+    void updateLamp();
+    void onListingRequested(const QString &band);
+    void onFetchFinished(const FetchResult &result);
+    void showSchedule();
+    void onLookupFinished(bool ok, const QString &failure);
+    void showFileWrite(const QString &path, const QString &error);
+    // Rewrites a data file; a failure shows in the status line until a later write works.
+    bool writeDataFile(const QString &path, const QStringList &lines);
+    void showStatus();
     void connectControls();
     void connectFilterControls();
     void connectSetupPanel();
@@ -173,7 +197,6 @@ private:
 
     const Clock &m_clock;
     const InstallationConfig m_config;
-    HttpGetter &m_http;
     Launcher &m_launcher;
     ToneOutput &m_tones;
     bool m_toneDeviceMissing = false;
@@ -196,7 +219,6 @@ private:
     QString m_textEditor;
     QString m_lastFetchBand;
     QString m_localAddress;
-    QString m_publicAddress;
     int m_farAlertKm = 2000;
     int m_toneFrequency = 1200;
     bool m_showAddress = false;
@@ -206,8 +228,6 @@ private:
     int m_tickCounter = 0;
     // Handled ticks since start, never reset: measures the deferred refresh's delay.
     qint64 m_ticksHandled = 0;
-    QDateTime m_lastRetrieval;
-    QDateTime m_nextUpdate; // invalid: long past
     int m_emailCounter = 0;
     int m_distanceScale = 50;
     qint64 m_deferredStamp = 0;
@@ -233,8 +253,19 @@ private:
     std::optional<MySpotsList> m_mySpots;
     AlertList m_alerts;
 
+    Acquisition *m_acquisition = nullptr;
+    BackgroundJobs *m_mailJobs = nullptr;
+    StatusLine m_status;
+    QLabel *m_statusLabel = nullptr;
+    QString m_fetchFailure;
+    int m_emailsUnderWay = 0;
+
     bool m_started = false;
+    bool m_networkStarted = false;
+    // A close was asked for: nothing new starts.
+    bool m_closing = false;
     bool m_closedDown = false;
+    bool m_inCloseDown = false;
 };
 
 } // namespace spotmira

@@ -5,6 +5,7 @@
 #include "notify/alert_dispatch.h"
 #include "notify/smtp_sender.h"
 #include "notify/smtp_settings_file.h"
+#include "platform/background_jobs.h"
 #include "platform/launcher.h"
 #include "platform/tone_output.h"
 #include "settings/password_protection.h"
@@ -62,7 +63,7 @@ void MainWindow::connectNotifications()
     connect(m_setup->password, &QLineEdit::textEdited, this, &MainWindow::updatePasswordMask);
     connect(m_topBar->emailTestButton, &QPushButton::clicked, this, [this] {
         m_currentAlert = QStringLiteral("Test alert email");
-        SendAlertEmail();
+        SendAlertEmail(true);
     });
 }
 
@@ -73,6 +74,8 @@ bool MainWindow::isRelayHost(const QString &host) const
 
 void MainWindow::AlertDispatch(const std::optional<QDateTime> &utc)
 {
+    if (m_closing)
+        return;
     const DispatchPlan plan = planDispatch(m_alerts, utc, m_filters->intervalSlider->value(),
                                            m_tickCounter, m_lastAlertSent);
     m_currentAlert = plan.currentAlert;
@@ -100,19 +103,26 @@ void MainWindow::AlertDispatch(const std::optional<QDateTime> &utc)
     m_currentAlert.clear();
 }
 
-void MainWindow::SendAlertEmail()
+void MainWindow::SendAlertEmail(bool userAsked)
 {
-    if (!m_filters->alertsBox->isChecked())
+    if (!m_filters->alertsBox->isChecked() || m_closing)
         return;
     const QString recipient = m_setup->emailAddress->text();
+    const QString n = m_context.instanceText();
+    // Only what the user asked for just now opens a message box: an unattended program
+    // must not stack them, so alerts report in the status line.
+    const auto report = [this, userAsked](const QString &text) {
+        if (userAsked)
+            showMessage(this, QStringLiteral("Spotmira"), text);
+        m_status.emailFailed(m_clock.nowLocal().time(), text);
+        showStatus();
+    };
     if (!m_smtpHost.contains(QLatin1Char('.')) || !recipient.contains(QLatin1Char('@'))) {
-        showMessage(this, QStringLiteral("Spotmira"),
-                    QStringLiteral("Email values not yet set up"));
+        report(QStringLiteral("Email values not yet set up"));
         return;
     }
     m_topBar->emailingShape->show();
     m_topBar->emailingLabel->show();
-    m_topBar->emailingShape->repaint();
 
     const SmtpAccount account{m_smtpHost,
                               m_smtpPort,
@@ -122,17 +132,34 @@ void MainWindow::SendAlertEmail()
                               m_config.caFile};
     const MailMessage message{m_config.senderAddress, recipient,
                               QStringLiteral("Spotmira Alert ") + m_currentAlert, m_alertBody};
-    const QString n = m_context.instanceText();
-    const QString error = SmtpSender().send(account, message, [this, &n](const QString &line) {
-        WriteLog(n + QStringLiteral(": ") + line);
-    });
-    if (error.isEmpty()) {
-        m_topBar->emailingShape->hide();
-        m_topBar->emailingLabel->hide();
-        return;
-    }
-    showMessage(this, QStringLiteral("Spotmira"), error);
-    WriteLog(n + QStringLiteral(": SMTP Secure Send error ") + error);
+    ++m_emailsUnderWay;
+    BackgroundJobs *jobs = m_mailJobs;
+    m_mailJobs->run<QString>(
+        [account, message, jobs, n, this](const std::atomic_bool &cancelled) {
+            const auto log = [jobs, n, this](const QString &line) {
+                jobs->post([this, n, line] { WriteLog(n + QStringLiteral(": ") + line); });
+            };
+            return SmtpSender().send(account, message, log, &cancelled);
+        },
+        [this, n, report](const QString &error) {
+            --m_emailsUnderWay;
+            if (error.isEmpty()) {
+                m_status.emailFailed({}, {});
+                showStatus();
+                if (m_emailsUnderWay == 0) {
+                    m_topBar->emailingShape->hide();
+                    m_topBar->emailingLabel->hide();
+                }
+                return;
+            }
+            WriteLog(n + QStringLiteral(": SMTP Secure Send error ") + error);
+            report(error);
+        });
+}
+
+bool MainWindow::isSendingEmail() const
+{
+    return m_emailsUnderWay > 0;
 }
 
 void MainWindow::PlayAlertTones()

@@ -358,8 +358,9 @@ void MainWindow::SaveSettings()
     boolean("WSPRToneAlert", f.alertTonesBox->isChecked());
     integer("SpotmiraDScale", m_setup->distanceScaleSlider->value());
     integer("WSPRRunCount", m_runCount);
-    text("SpotmiraLastGet", m_lastRetrieval.isValid()
-                                ? m_lastRetrieval.toString(QStringLiteral("dd-MM-yy HH:mm:ss"))
+    const QDateTime lastRetrieval = m_acquisition->lastRetrieval();
+    text("SpotmiraLastGet", lastRetrieval.isValid()
+                                ? lastRetrieval.toString(QStringLiteral("dd-MM-yy HH:mm:ss"))
                                 : QString());
     text("WSPRBand", m_topBar->bandSelector->currentText());
     text("WSPRSpotted", f.spottedFilter->text());

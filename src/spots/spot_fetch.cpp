@@ -1,12 +1,5 @@
 #include "spots/spot_fetch.h"
 
-#include "platform/http_getter.h"
-#include "spots/run_context.h"
-#include "spots/spot_table_parser.h"
-#include "spots/text_file.h"
-
-#include <QtDebug>
-
 #include <cmath>
 
 namespace spotmira {
@@ -57,62 +50,15 @@ NextUpdate nextUpdate(const QDateTime &lastRetrieval, int intervalMinutes, int i
 
 } // namespace SpotQuery
 
-void SpotFetcher::save(const QString &path, const QStringList &lines)
+QString FetchRequest::activityAddress() const
 {
-    QString error;
-    if (!TextFile::writeLines(path, lines, &error))
-        qWarning().noquote() << "Not saved:" << path << error;
+    return QStringLiteral("http://") + host + SpotQuery::activityPath();
 }
 
-FetchedPages SpotFetcher::requestPages(const FetchRequest &request)
+QString FetchRequest::listingAddress() const
 {
-    FetchedPages pages;
-    const QString n = m_context.instanceText();
-    const QString server = QStringLiteral("http://") + request.host;
-
-    const QString activityAddress = server + SpotQuery::activityPath();
-    m_log(n + QStringLiteral(" Activity test : ") + activityAddress);
-    const HttpResponse activity = m_http.get(activityAddress);
-    if (activity.ok) {
-        const QStringList lines = TextFile::splitLines(activity.body);
-        pages.activityCount = SpotQuery::activityCount(lines);
-        if (pages.activityCount > 0)
-            save(m_context.activityFile(), lines);
-        m_log(n + QStringLiteral(" Activity result: ") + QString::number(pages.activityCount));
-    } else {
-        m_log(n + QStringLiteral(": HTTP error: ") + activity.error);
-    }
-    if (pages.activityCount <= SpotQuery::ActivityThreshold)
-        return pages;
-
-    pages.listingRequested = true;
-    const QString listingAddress =
-        server + SpotQuery::listingPath(request.band, request.sortByKm, request.historical,
-                                        request.callSign);
-    m_log(n + QStringLiteral(": ") + listingAddress);
-    const HttpResponse listing = m_http.get(listingAddress);
-    if (!listing.ok) {
-        m_log(n + QStringLiteral(": HTTP error: ") + listing.error);
-        return pages;
-    }
-    const QStringList lines = TextFile::splitLines(listing.body);
-    if (lines.size() >= 2) {
-        save(m_context.reportTxtFile(), lines);
-        save(m_context.reportHtmFile(), lines);
-    }
-    m_log(n + QStringLiteral(" Get-HTTP result: ") + QString::number(lines.size() - 1));
-    pages.listing = lines;
-    return pages;
-}
-
-bool SpotFetcher::parseListing(const FetchedPages &pages, SpotList &spots)
-{
-    bool parsed = false;
-    if (pages.listing && pages.listing->size() >= 3)
-        parsed = ParseSpotTable(*pages.listing, spots) == SpotTableOutcome::Parsed;
-    if (spots.size() >= 2)
-        save(m_context.reportCsvFile(), spots);
-    return parsed;
+    return QStringLiteral("http://") + host +
+           SpotQuery::listingPath(band, sortByKm, historical, callSign);
 }
 
 } // namespace spotmira

@@ -5,13 +5,7 @@
 #include <QDateTime>
 #include <QStringList>
 
-#include <functional>
-#include <optional>
-
 namespace spotmira {
-
-class HttpGetter;
-struct RunContext;
 
 namespace SpotQuery {
 
@@ -43,38 +37,9 @@ struct FetchRequest {
     bool sortByKm = false;
     bool historical = false;
     QString callSign;
-};
 
-struct FetchedPages {
-    int activityCount = 0;
-    bool listingRequested = false;
-    // The listing's lines when its request succeeded.
-    std::optional<QStringList> listing;
-};
-
-// Talks to the WSPRnet server: the activity test, then the listing, saving the raw pages
-// to the spot report files and logging each step.
-class SpotFetcher {
-public:
-    using Log = std::function<void(const QString &)>;
-
-    SpotFetcher(HttpGetter &http, const RunContext &context, Log log)
-        : m_http(http), m_context(context), m_log(std::move(log))
-    {
-    }
-
-    FetchedPages requestPages(const FetchRequest &request);
-
-    // Parses a listing of at least 3 lines into `spots` and saves them to the ".csv" report
-    // when they are at least 2. Returns whether the page was parsed (not "no posts").
-    bool parseListing(const FetchedPages &pages, SpotList &spots);
-
-private:
-    void save(const QString &path, const QStringList &lines);
-
-    HttpGetter &m_http;
-    const RunContext &m_context;
-    Log m_log;
+    QString activityAddress() const;
+    QString listingAddress() const;
 };
 
 } // namespace spotmira

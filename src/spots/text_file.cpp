@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
 namespace spotmira::TextFile {
 
 QStringList splitLines(const QByteArray &bytes)
@@ -44,7 +47,7 @@ std::optional<QStringList> readLines(const QString &path, QString *error)
     return splitLines(bytes);
 }
 
-bool writeLines(const QString &path, const QStringList &lines, QString *error)
+QByteArray joinLines(const QStringList &lines)
 {
     QByteArray bytes;
     qsizetype size = 0;
@@ -55,14 +58,30 @@ bool writeLines(const QString &path, const QStringList &lines, QString *error)
         bytes.append(line.toLatin1());
         bytes.append("\r\n", 2);
     }
+    return bytes;
+}
 
+bool writeLines(const QString &path, const QStringList &lines, QString *error)
+{
+    return writeBytes(path, joinLines(lines), error);
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes, QString *error)
+{
+    // Unbuffered, so that a failing write reports the system's reason at once; a buffered
+    // one fails only in the commit, whose text is "Unknown error".
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    errno = 0;
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+        file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (error) {
+        const int reason = errno;
+        *error = file.errorString();
+        if (reason != 0 && (error->isEmpty() || *error == QLatin1String("Unknown error")))
+            *error = QString::fromLocal8Bit(std::strerror(reason));
     }
-    return true;
+    return false;
 }
 
 } // namespace spotmira::TextFile

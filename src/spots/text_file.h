@@ -20,6 +20,13 @@ std::optional<QStringList> readLines(const QString &path, QString *error = nullp
 // stays as it was unless the new one was written completely.
 bool writeLines(const QString &path, const QStringList &lines, QString *error = nullptr);
 
+// The lines as they stand in a file: 8-bit, each ended by CR LF.
+QByteArray joinLines(const QStringList &lines);
+
+// Rewrites the whole file with `bytes`, as `writeLines` does. The error names the system's
+// reason ("No space left on device").
+bool writeBytes(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
 } // namespace TextFile
 
 } // namespace spotmira

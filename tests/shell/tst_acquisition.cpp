@@ -153,8 +153,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window->publicAddress(), QStringLiteral("127.0.0.1"), 5000);
         m_server->clearRequests();
         window->UpdateNow();
+        QVERIFY(window->isSettled());
         QVERIFY(m_server->requestPaths().isEmpty());
-        QVERIFY(window->spots().isEmpty());
+        // Without a fetch, the spots already shown stay.
+        QCOMPARE(window->spots().size(), 3);
     }
 
     void noLookupWithoutNetwork()
@@ -178,6 +180,7 @@ private slots:
         control<QCheckBox>(*window, "CheckBox7")->setChecked(true);
         setTime(10, 3, 31);
         window->UpdateNow();
+        QVERIFY(waitUntilSettled(*window));
         QCOMPARE(m_server->requestPaths().last(),
                  QStringLiteral("/olddb?mode=html&band=all&limit=5000&findcall=Q1ABC"
                                 "&findreporter=&sort=date"));
@@ -203,6 +206,7 @@ private slots:
         QVERIFY(m_server->requestPaths().isEmpty());
         setTime(10, 15, 30);
         window->onTimerTick();
+        QVERIFY(waitUntilSettled(*window));
         QCOMPARE(m_server->requestPaths().size(), 2);
     }
 

@@ -17,6 +17,8 @@ struct RecordedRequest {
     QString accept;
     QString userAgent;
     QString cookie;
+    // When the server read the request, in seconds since the epoch.
+    double time = 0;
 };
 
 class StandinServer {
@@ -69,7 +71,8 @@ public:
             requests.append({entry.value(QStringLiteral("path")).toString(),
                              entry.value(QStringLiteral("accept")).toString(),
                              entry.value(QStringLiteral("user_agent")).toString(),
-                             entry.value(QStringLiteral("cookie")).toString()});
+                             entry.value(QStringLiteral("cookie")).toString(),
+                             entry.value(QStringLiteral("time")).toDouble()});
         }
         return requests;
     }

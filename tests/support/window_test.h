@@ -29,8 +29,14 @@ inline bool enterFreshFolder(const QTemporaryDir &dir)
     return true;
 }
 
-// A shown main window whose start-up has run. With `driveTicks` the one-second timer is
-// stopped, so that the test runs the ticks itself.
+// Waits until the window has made its first requests and none is under way.
+inline bool waitUntilSettled(const MainWindow &window, int timeoutMs = 30000)
+{
+    return QTest::qWaitFor([&window] { return window.isSettled(); }, timeoutMs);
+}
+
+// A shown main window whose start-up has run, with its first update over. With
+// `driveTicks` the one-second timer is stopped, so that the test runs the ticks itself.
 inline std::unique_ptr<MainWindow> startedWindow(const QStringList &arguments,
                                                  const MainWindowServices &services,
                                                  bool driveTicks = true)
@@ -39,7 +45,7 @@ inline std::unique_ptr<MainWindow> startedWindow(const QStringList &arguments,
     if (driveTicks)
         control<QTimer>(*window, "Timer1")->stop();
     window->show();
-    if (!QTest::qWaitFor([&window] { return window->isStarted(); }))
+    if (!QTest::qWaitFor([&window] { return window->isStarted(); }) || !waitUntilSettled(*window))
         return {};
     return window;
 }

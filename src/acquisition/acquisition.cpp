@@ -1,0 +1,266 @@
+#include "acquisition/acquisition.h"
+
+#include "net/public_address.h"
+#include "platform/background_jobs.h"
+#include "platform/clock.h"
+#include "platform/http_getter.h"
+#include "spots/run_context.h"
+#include "spots/spot_table_parser.h"
+#include "spots/text_file.h"
+
+namespace spotmira {
+
+namespace {
+
+struct Activity {
+    QString error; // empty when the page arrived
+    int count = 0;
+    QByteArray file; // the lines as saved
+};
+
+struct EchoAnswer {
+    std::optional<QString> address;
+    QString failure;
+};
+
+} // namespace
+
+// The listing as the worker leaves it: split, parsed and ready to save.
+struct Acquisition::Listing {
+    QString error; // empty when the page arrived
+    qsizetype lineCount = 0;
+    QByteArray file;
+    SpotTableOutcome outcome = SpotTableOutcome::Parsed;
+    bool parsed = false;
+    SpotList spots;
+};
+
+Acquisition::Acquisition(HttpGetter &http, const Clock &clock, RunContext &context, Log log,
+                         QObject *parent)
+    : QObject(parent), m_http(http), m_clock(clock), m_context(context), m_log(std::move(log)),
+      m_jobs(new BackgroundJobs(this))
+{
+}
+
+Acquisition::~Acquisition() = default;
+
+void Acquisition::lookUpPublicAddress(const QString &localAddress, const QString &echoAddress)
+{
+    if (m_lookingUp || m_jobs->isCancelled())
+        return;
+    m_log(m_context.instanceText() + QStringLiteral(": L_IP: ") + localAddress);
+    if (localAddress == QLatin1String("127.0.0.1")) {
+        finishLookup(isUsablePublicAddress(m_publicAddress), m_lookupFailure);
+        return;
+    }
+    HttpGetter &http = m_http;
+    const bool started = m_jobs->run<EchoAnswer>(
+        [&http, echoAddress](const std::atomic_bool &cancelled) {
+            const HttpResponse answer = http.get(echoAddress, {MaxEchoBytes, &cancelled});
+            if (!answer.ok)
+                return EchoAnswer{std::nullopt, answer.error};
+            EchoAnswer echo{addressFromEchoAnswer(answer.body), QString()};
+            if (!echo.address)
+                echo.failure = QStringLiteral("the answer is not an address");
+            return echo;
+        },
+        [this](EchoAnswer echo) {
+            m_lookingUp = false;
+            if (echo.address) {
+                m_publicAddress = *echo.address;
+                finishLookup(true, QString());
+                return;
+            }
+            m_log(m_context.instanceText() + QStringLiteral(": IPLookup error: ") + echo.failure);
+            finishLookup(isUsablePublicAddress(m_publicAddress), echo.failure);
+        });
+    if (!started)
+        return;
+    m_lookingUp = true;
+    emit busyChanged(m_fetching, m_lookingUp);
+}
+
+void Acquisition::finishLookup(bool ok, const QString &failure)
+{
+    m_lookupFailure = ok ? QString() : failure;
+    emit busyChanged(m_fetching, m_lookingUp);
+    emit lookupFinished(ok, m_lookupFailure);
+    m_log(m_context.instanceText() + QStringLiteral(": E_IP: ") + m_publicAddress);
+    endRequest();
+}
+
+void Acquisition::setOffline()
+{
+    m_publicAddress = QStringLiteral("127.0.0.1");
+}
+
+bool Acquisition::fetch(const FetchRequest &request)
+{
+    if (m_jobs->isCancelled())
+        return false;
+    if (isBusy()) {
+        queueFollowUp();
+        return true;
+    }
+    if (!isUsablePublicAddress(m_publicAddress))
+        return false;
+
+    m_request = request;
+    m_result = FetchResult();
+    const QString address = request.activityAddress();
+    m_log(m_context.instanceText() + QStringLiteral(" Activity test : ") + address);
+    HttpGetter &http = m_http;
+    const bool started = m_jobs->run<Activity>(
+        [&http, address](const std::atomic_bool &cancelled) {
+            const HttpResponse page = http.get(address, {MaxPageBytes, &cancelled});
+            if (!page.ok)
+                return Activity{page.error, 0, {}};
+            const QStringList lines = TextFile::splitLines(page.body);
+            const int count = SpotQuery::activityCount(lines);
+            return Activity{QString(), count,
+                            count > 0 ? TextFile::joinLines(lines) : QByteArray()};
+        },
+        [this](Activity activity) {
+            const QString n = m_context.instanceText();
+            if (!activity.error.isEmpty()) {
+                m_log(n + QStringLiteral(": HTTP error: ") + activity.error);
+                m_result.failure = activity.error;
+            } else {
+                if (activity.count > 0)
+                    save(m_context.activityFile(), activity.file);
+                m_log(n + QStringLiteral(" Activity result: ") + QString::number(activity.count));
+            }
+            if (activity.count <= SpotQuery::ActivityThreshold) {
+                if (m_result.failure.isEmpty())
+                    m_result.failure = QStringLiteral("WSPRnet's activity page is too short "
+                                                      "(%1 lines): WSPRnet is not answering "
+                                                      "in full")
+                                           .arg(activity.count + 1);
+                finishFetch(std::move(m_result));
+                return;
+            }
+            requestListing();
+        });
+    if (!started)
+        return false;
+    m_fetching = true;
+    emit busyChanged(m_fetching, m_lookingUp);
+    return true;
+}
+
+void Acquisition::requestListing()
+{
+    m_result.band = m_request.band;
+    m_result.listingRequested = true;
+    // The window may change the request's interval for this band before the schedule
+    // reads it.
+    emit listingRequested(m_request.band);
+    const QString address = m_request.listingAddress();
+    m_log(m_context.instanceText() + QStringLiteral(": ") + address);
+    HttpGetter &http = m_http;
+    m_jobs->run<Listing>(
+        [&http, address](const std::atomic_bool &cancelled) {
+            Listing listing;
+            const HttpResponse page = http.get(address, {MaxPageBytes, &cancelled});
+            if (!page.ok) {
+                listing.error = page.error;
+                return listing;
+            }
+            const QStringList lines = TextFile::splitLines(page.body);
+            listing.lineCount = lines.size();
+            if (lines.size() >= 2)
+                listing.file = TextFile::joinLines(lines);
+            if (lines.size() >= 3)
+                listing.parsed = ParseSpotTable(lines, listing.spots) == SpotTableOutcome::Parsed;
+            return listing;
+        },
+        [this](Listing listing) { onListing(std::move(listing)); });
+}
+
+void Acquisition::onListing(Listing listing)
+{
+    const QString n = m_context.instanceText();
+    if (!listing.error.isEmpty()) {
+        m_log(n + QStringLiteral(": HTTP error: ") + listing.error);
+        m_result.failure = listing.error;
+        finishFetch(std::move(m_result));
+        return;
+    }
+    if (listing.lineCount >= 2) {
+        // One text serves both copies of the page.
+        save(m_context.reportTxtFile(), listing.file);
+        save(m_context.reportHtmFile(), listing.file);
+    }
+    m_log(n + QStringLiteral(" Get-HTTP result: ") + QString::number(listing.lineCount - 1));
+    m_result.ok = true;
+    m_result.parsed = listing.parsed;
+    m_result.spots = std::move(listing.spots);
+    if (m_result.spots.size() >= 2)
+        save(m_context.reportCsvFile(), TextFile::joinLines(m_result.spots));
+    finishFetch(std::move(m_result));
+}
+
+void Acquisition::finishFetch(FetchResult result)
+{
+    m_fetching = false;
+    const QDateTime now = m_clock.nowLocal();
+    m_lastAttempt = now;
+    if (result.ok)
+        m_lastRetrieval = now;
+    const auto next = SpotQuery::nextUpdate(now, m_intervalMinutes, m_context.instance, now);
+    m_nextUpdate = next.time;
+    m_context.instance = next.instance;
+    emit busyChanged(m_fetching, m_lookingUp);
+    emit scheduleChanged();
+    emit fetchFinished(result);
+    endRequest();
+}
+
+void Acquisition::endRequest()
+{
+    if (isBusy() || !m_followUp || m_jobs->isCancelled())
+        return;
+    m_followUp = false;
+    emit followUpRequested();
+}
+
+void Acquisition::queueFollowUp()
+{
+    m_followUp = true;
+}
+
+void Acquisition::setIntervalMinutes(int minutes)
+{
+    m_intervalMinutes = minutes;
+    if (!m_lastAttempt.isValid())
+        return;
+    m_nextUpdate = m_lastAttempt.addSecs(qint64(minutes) * 60);
+    emit scheduleChanged();
+}
+
+bool Acquisition::isDue(const QDateTime &now) const
+{
+    return !isBusy() && (!m_nextUpdate.isValid() || now >= m_nextUpdate);
+}
+
+void Acquisition::cancel()
+{
+    m_jobs->cancelAll();
+    m_fetching = false;
+    m_lookingUp = false;
+    m_followUp = false;
+}
+
+bool Acquisition::waitForIdle(int milliseconds)
+{
+    return m_jobs->waitForAll(milliseconds);
+}
+
+void Acquisition::save(const QString &path, const QByteArray &bytes)
+{
+    QString error;
+    TextFile::writeBytes(path, bytes, &error);
+    emit fileWritten(path, error);
+}
+
+} // namespace spotmira

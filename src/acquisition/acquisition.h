@@ -1,0 +1,121 @@
+#pragma once
+
+#include "spots/spot_fetch.h"
+#include "spots/spot_line.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <functional>
+
+namespace spotmira {
+
+class BackgroundJobs;
+class Clock;
+class HttpGetter;
+struct RunContext;
+
+// What one fetch brought.
+struct FetchResult {
+    // The listing arrived; otherwise `failure` says why, and nothing of the view changes.
+    bool ok = false;
+    QString failure;
+    // The band the listing was asked for, when it was.
+    QString band;
+    bool listingRequested = false;
+    // The parse ran to its end (the page did not say "No posts found!").
+    bool parsed = false;
+    SpotList spots;
+};
+
+// Spot acquisition: the public address lookup, the fetch's stages (activity test, listing,
+// parse, report files) and the update schedule. Every exchange runs off the window thread;
+// each stage continues when its answer arrives, and the results come as signals. A fetch
+// or lookup under way is never started twice: asking meanwhile queues one follow-up.
+class Acquisition : public QObject {
+    Q_OBJECT
+public:
+    using Log = std::function<void(const QString &)>;
+
+    // Bounds of the answers: a larger one fails its request.
+    static constexpr qint64 MaxPageBytes = 64LL * 1024 * 1024;
+    static constexpr qint64 MaxEchoBytes = 1024;
+
+    Acquisition(HttpGetter &http, const Clock &clock, RunContext &context, Log log,
+                QObject *parent = nullptr);
+    ~Acquisition() override;
+
+    // Looks the public address up at the echo service when the local address is not the
+    // loopback one.
+    void lookUpPublicAddress(const QString &localAddress, const QString &echoAddress);
+    QString publicAddress() const { return m_publicAddress; }
+    // The network is gone: no fetch until a lookup finds an address again.
+    void setOffline();
+    // The reason of the last failed lookup, empty after a good one.
+    QString lookupFailure() const { return m_lookupFailure; }
+
+    // Starts a fetch; false when no usable public address lets it run (nothing requested).
+    bool fetch(const FetchRequest &request);
+    // A lookup or fetch is under way.
+    bool isBusy() const { return m_fetching || m_lookingUp; }
+    bool isFetching() const { return m_fetching; }
+    // Asks for one more fetch once the one under way ends (more asks add nothing).
+    void queueFollowUp();
+
+    // The update schedule: the interval in minutes, the last good retrieval and the next
+    // update (invalid: due at once).
+    void setIntervalMinutes(int minutes);
+    int intervalMinutes() const { return m_intervalMinutes; }
+    QDateTime lastRetrieval() const { return m_lastRetrieval; }
+    QDateTime lastAttempt() const { return m_lastAttempt; }
+    QDateTime nextUpdate() const { return m_nextUpdate; }
+    bool isDue(const QDateTime &now) const;
+
+    // Ends every transfer at once; no result is delivered after it and nothing starts.
+    void cancel();
+    // Waits at most `milliseconds` for cancelled transfers to end.
+    bool waitForIdle(int milliseconds);
+
+signals:
+    void busyChanged(bool fetching, bool lookingUp);
+    void lookupFinished(bool ok, const QString &failure);
+    // The listing is about to be requested for `band`.
+    void listingRequested(const QString &band);
+    void fetchFinished(const FetchResult &result);
+    void scheduleChanged();
+    void followUpRequested();
+    // A report file was written (empty error) or could not be.
+    void fileWritten(const QString &path, const QString &error);
+
+private:
+    struct Listing;
+    void requestListing();
+    void onListing(Listing listing);
+    void finishFetch(FetchResult result);
+    void finishLookup(bool ok, const QString &failure);
+    void endRequest();
+    void save(const QString &path, const QByteArray &bytes);
+
+    HttpGetter &m_http;
+    const Clock &m_clock;
+    RunContext &m_context;
+    Log m_log;
+    BackgroundJobs *m_jobs = nullptr;
+
+    QString m_publicAddress;
+    QString m_lookupFailure;
+    bool m_lookingUp = false;
+    bool m_fetching = false;
+    bool m_followUp = false;
+    FetchRequest m_request;
+    FetchResult m_result;
+
+    int m_intervalMinutes = 1;
+    QDateTime m_lastRetrieval;
+    QDateTime m_lastAttempt;
+    QDateTime m_nextUpdate;
+};
+
+} // namespace spotmira
+
+Q_DECLARE_METATYPE(spotmira::FetchResult)

@@ -1,0 +1,71 @@
+#include "view/status_line.h"
+
+#include "platform/date_time_text.h"
+#include "platform/plain_text.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+namespace spotmira {
+
+void StatusLine::fetchSucceeded(const QTime &at, qsizetype spots)
+{
+    m_fetchFailed = false;
+    m_fetch = QStringLiteral("Fetched at %1: %2 spots").arg(DateTimeText::longTime(at)).arg(spots);
+}
+
+void StatusLine::fetchFailed(const QTime &at, const QString &reason, const QTime &nextTry)
+{
+    m_fetchFailed = true;
+    m_fetch = QStringLiteral("Fetch failed at %1: %2; next try %3")
+                  .arg(DateTimeText::longTime(at), withoutControlCharacters(reason),
+                       DateTimeText::longTime(nextTry));
+}
+
+void StatusLine::lookupFinished(const QString &failure)
+{
+    m_lookup = failure.isEmpty()
+                   ? QString()
+                   : QStringLiteral("Address lookup failed: ") + withoutControlCharacters(failure);
+}
+
+void StatusLine::fileWritten(const QString &fileName, const QString &error)
+{
+    if (error.isEmpty())
+        m_fileErrors.remove(fileName);
+    else
+        m_fileErrors.insert(fileName, error);
+}
+
+void StatusLine::alertAnnounced(const QTime &at, const QString &alert)
+{
+    m_alert = QStringLiteral("Alert at %1: %2")
+                  .arg(DateTimeText::longTime(at), withoutControlCharacters(alert));
+}
+
+void StatusLine::emailFailed(const QTime &at, const QString &error)
+{
+    m_email = error.isEmpty()
+                  ? QString()
+                  : QStringLiteral("E-mail failed at %1: %2")
+                        .arg(DateTimeText::longTime(at), withoutControlCharacters(error));
+}
+
+QString StatusLine::text() const
+{
+    QStringList parts;
+    if (!m_lookup.isEmpty())
+        parts << m_lookup;
+    if (!m_fetch.isEmpty())
+        parts << m_fetch;
+    for (auto it = m_fileErrors.cbegin(); it != m_fileErrors.cend(); ++it)
+        parts
+            << QStringLiteral("Not saved: %1: %2").arg(QFileInfo(it.key()).fileName(), it.value());
+    if (!m_email.isEmpty())
+        parts << m_email;
+    if (!m_alert.isEmpty())
+        parts << m_alert;
+    return parts.join(QStringLiteral(" | "));
+}
+
+} // namespace spotmira

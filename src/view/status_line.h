@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QTime>
+
+namespace spotmira {
+
+// What the window's status line says: how the last fetch went (a failure stays until the
+// next success), why the last address lookup failed, every file that could not be written
+// (until a later write of it succeeds) and the newest alert. Texts from the network lose
+// their control characters.
+class StatusLine {
+public:
+    void fetchSucceeded(const QTime &at, qsizetype spots);
+    void fetchFailed(const QTime &at, const QString &reason, const QTime &nextTry);
+    void lookupFinished(const QString &failure);
+    // An empty error clears the file's entry.
+    void fileWritten(const QString &fileName, const QString &error);
+    void alertAnnounced(const QTime &at, const QString &alert);
+    // An empty error clears the last e-mail failure.
+    void emailFailed(const QTime &at, const QString &error);
+
+    bool hasFetchFailure() const { return m_fetchFailed; }
+    QString text() const;
+
+private:
+    QString m_fetch;
+    bool m_fetchFailed = false;
+    QString m_lookup;
+    QMap<QString, QString> m_fileErrors;
+    QString m_alert;
+    QString m_email;
+};
+
+} // namespace spotmira

@@ -1,0 +1,297 @@
+// The fetch's stages and the address lookup off the window thread, against the stand-in
+// server on 127.0.0.1: requests, files, log lines, results, bounds and cancelling.
+#include "acquisition/acquisition.h"
+#include "net/http_client.h"
+#include "platform/clock.h"
+#include "spots/run_context.h"
+#include "support/standin_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+using namespace spotmira;
+using namespace spotmira::testing;
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The largest resident size the process has had so far, in MB.
+long peakResidentMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+} // namespace
+
+class TestFetchStages : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<StandinServer> m_server;
+    HttpClient m_http;
+    FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(10, 3, 31))};
+    RunContext m_context;
+    QStringList m_log;
+
+    std::unique_ptr<Acquisition> acquisition(int instance = 1, const QString &prefix = {})
+    {
+        m_context = RunContext{QString(), instance, prefix};
+        m_log.clear();
+        auto result = std::make_unique<Acquisition>(m_http, m_clock, m_context,
+                                                    [this](const QString &line) { m_log << line; });
+        return result;
+    }
+
+    // Looks the address up at the stand-in's echo service and waits for the answer.
+    static bool lookUp(Acquisition &acquisition, const QString &echo)
+    {
+        QSignalSpy finished(&acquisition, &Acquisition::lookupFinished);
+        acquisition.lookUpPublicAddress(QStringLiteral("192.0.2.10"), echo);
+        return finished.wait(20000);
+    }
+
+    FetchRequest request(const QString &band, bool sortByKm = false) const
+    {
+        return {m_server->host(), band, sortByKm, false, {}};
+    }
+
+    // Runs one fetch to its end; the result, or nothing when none came.
+    static std::optional<FetchResult> fetched(Acquisition &acquisition, const FetchRequest &request)
+    {
+        QSignalSpy finished(&acquisition, &Acquisition::fetchFinished);
+        if (!acquisition.fetch(request) || !finished.wait(30000))
+            return std::nullopt;
+        return finished.first().first().value<FetchResult>();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        HttpClient::initialiseLibrary();
+        qRegisterMetaType<FetchResult>();
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        m_server = std::make_unique<StandinServer>();
+        QVERIFY(m_server->isRunning());
+    }
+
+    void init()
+    {
+        for (const QString &name : QDir().entryList(QDir::Files))
+            QFile::remove(name);
+        m_server->clearRequests();
+        for (const auto &[name, value] : {std::pair{"activity-lines", "250"},
+                                          {"rows", "3"},
+                                          {"status", "200"},
+                                          {"echo", "203.0.113.7"},
+                                          {"hang", ""},
+                                          {"endless", ""},
+                                          {"slow", ""}})
+            m_server->set(QLatin1String(name), QLatin1String(value));
+    }
+
+    void fetchWritesPagesAndLogs()
+    {
+        auto engine = acquisition(2, QStringLiteral("pc#"));
+        QVERIFY(lookUp(*engine, m_server->url(QStringLiteral("/"))));
+        m_log.clear();
+        const auto result = fetched(*engine, request(QStringLiteral("20"), true));
+        QVERIFY(result);
+        QVERIFY(result->ok);
+        QVERIFY(result->parsed);
+
+        const QString server = QStringLiteral("http://") + m_server->host();
+        QCOMPARE(m_log,
+                 QStringList({
+                     QStringLiteral("2 Activity test : ") + server +
+                         QStringLiteral("/drupal/wsprnet/activity"),
+                     QStringLiteral("2 Activity result: 249"),
+                     QStringLiteral("2: ") + server +
+                         QStringLiteral("/olddb.php?mode=html&band=20&sort=distance&limit=1000"),
+                     QStringLiteral("2 Get-HTTP result: 150"),
+                 }));
+        QCOMPARE(result->spots.size(), 3);
+        QCOMPARE(result->spots.first(),
+                 QStringLiteral("2026-12-15 10:00,Q0ABC,14.097000,0,0,AB12,37,5.012,"
+                                "Q0XYZ,CD34,1000,621,"));
+        const QByteArray listing = readBytes(QStringLiteral("pc#WSPRRep2.txt"));
+        QCOMPARE(listing.count("\r\n"), 151);
+        QCOMPARE(readBytes(QStringLiteral("WSPRRep2.htm")), listing);
+        QCOMPARE(readBytes(QStringLiteral("Activity2.htm")).count("\r\n"), 250);
+        QCOMPARE(readBytes(QStringLiteral("pc#WSPRRep2.csv")),
+                 (result->spots.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+        // Instance 2, interval 1 minute, fetch at 10:03:31: 10:04:31 rounds to 10:05.
+        QCOMPARE(engine->nextUpdate(), QDateTime(QDate(2026, 12, 15), QTime(10, 5, 20, 400)));
+        QCOMPARE(engine->lastRetrieval(), m_clock.nowLocal());
+    }
+
+    void activityThreshold_data()
+    {
+        QTest::addColumn<int>("activityLines");
+        QTest::addColumn<bool>("listing");
+        QTest::newRow("201 lines") << 201 << false;
+        QTest::newRow("202 lines") << 202 << true;
+        QTest::newRow("one line") << 1 << false;
+    }
+
+    void activityThreshold()
+    {
+        QFETCH(int, activityLines);
+        QFETCH(bool, listing);
+        m_server->set(QStringLiteral("activity-lines"), QString::number(activityLines));
+        auto engine = acquisition();
+        QVERIFY(lookUp(*engine, m_server->url(QStringLiteral("/"))));
+        const auto result = fetched(*engine, request(QStringLiteral("All")));
+        QVERIFY(result);
+        QCOMPARE(result->listingRequested, listing);
+        // Too short an activity page is a failed fetch: what the user has stays.
+        QCOMPARE(result->ok, listing);
+        QCOMPARE(m_server->requestPaths().size(), listing ? 3 : 2);
+        // A single line gives no activity file.
+        QCOMPARE(QFile::exists(QStringLiteral("Activity1.htm")), activityLines > 1);
+    }
+
+    void failuresAreLoggedAndKeepTheOldReport()
+    {
+        QFile old(QStringLiteral("WSPRRep1.csv"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("previous\r\n");
+        old.close();
+
+        auto engine = acquisition();
+        QVERIFY(lookUp(*engine, m_server->url(QStringLiteral("/"))));
+        m_server->set(QStringLiteral("status"), QStringLiteral("500"));
+        m_log.clear();
+        auto result = fetched(*engine, request(QStringLiteral("All")));
+        QVERIFY(result);
+        QVERIFY(!result->ok);
+        QCOMPARE(result->failure, QStringLiteral("The requested URL returned error: 500"));
+        QCOMPARE(m_log.size(), 2);
+        QCOMPARE(m_log.at(1),
+                 QStringLiteral("1: HTTP error: The requested URL returned error: 500"));
+        // The schedule moves on after a failure as after a success; "last retrieval" not.
+        QVERIFY(engine->nextUpdate().isValid());
+        QVERIFY(!engine->lastRetrieval().isValid());
+
+        // One spot line leaves the previous report too.
+        m_server->set(QStringLiteral("status"), QStringLiteral("200"));
+        m_server->set(QStringLiteral("rows"), QStringLiteral("1"));
+        result = fetched(*engine, request(QStringLiteral("All")));
+        QVERIFY(result && result->ok);
+        QCOMPARE(result->spots.size(), 1);
+        QCOMPARE(readBytes(QStringLiteral("WSPRRep1.csv")), QByteArray("previous\r\n"));
+    }
+
+    void noUsableAddressRequestsNothing()
+    {
+        auto engine = acquisition();
+        QVERIFY(!engine->fetch(request(QStringLiteral("All"))));
+        QVERIFY(m_server->requestPaths().isEmpty());
+        QVERIFY(!engine->isBusy());
+    }
+
+    void echoAnswers_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("failure");
+        const QString noAddress = QStringLiteral("the answer is not an address");
+        QTest::newRow("IPv4 with CR LF") << "203.0.113.9\r\n"
+                                         << "203.0.113.9" << QString();
+        QTest::newRow("IPv6 with blanks") << "  2001:db8::7 \n"
+                                          << "2001:db8::7" << QString();
+        QTest::newRow("HTML page")
+            << "<html><body>203.0.113.9</body></html>" << QString() << noAddress;
+        QTest::newRow("forged log line")
+            << "2099-01-01 00:00:00 1: FAKE LOG LINE" << QString() << noAddress;
+        QTest::newRow("two lines") << "203.0.113.9\r\n203.0.113.10" << QString() << noAddress;
+        QTest::newRow("binary") << QString::fromLatin1("\x01\x02\xff\x7f") << QString()
+                                << noAddress;
+        QTest::newRow("over 1 KB") << QString(2000, QLatin1Char('1')) << QString()
+                                   << QStringLiteral("Answer larger than 1024 bytes");
+    }
+
+    void echoAnswers()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, address);
+        QFETCH(QString, failure);
+        m_server->set(QStringLiteral("echo"), answer);
+        auto engine = acquisition();
+        QSignalSpy finished(engine.get(), &Acquisition::lookupFinished);
+        engine->lookUpPublicAddress(QStringLiteral("192.0.2.10"),
+                                    m_server->url(QStringLiteral("/")));
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(engine->publicAddress(), address);
+        QCOMPARE(finished.first().at(1).toString(), failure);
+        if (!failure.isEmpty()) {
+            QCOMPARE(m_log.at(1), QStringLiteral("1: IPLookup error: ") + failure);
+            QVERIFY(!engine->fetch(request(QStringLiteral("All"))));
+        }
+        // The raw answer never reaches the log.
+        if (address.isEmpty())
+            QVERIFY(!m_log.join(QLatin1Char('\n')).contains(answer.trimmed()));
+    }
+
+    void endlessBodyFailsWithMemoryBounded()
+    {
+        auto engine = acquisition();
+        QVERIFY(lookUp(*engine, m_server->url(QStringLiteral("/"))));
+        m_server->set(QStringLiteral("endless"), QStringLiteral("/olddb"));
+        const auto result = fetched(*engine, request(QStringLiteral("All")));
+        QVERIFY(result);
+        QVERIFY(!result->ok);
+        QCOMPARE(result->failure, QStringLiteral("Answer larger than 64 MB"));
+        QVERIFY(m_log.last().endsWith(QStringLiteral(": HTTP error: Answer larger than 64 MB")));
+        QVERIFY2(peakResidentMb() < 400, qPrintable(QString::number(peakResidentMb())));
+    }
+
+    void oneFollowUpForAskingDuringAFetch()
+    {
+        auto engine = acquisition();
+        QVERIFY(lookUp(*engine, m_server->url(QStringLiteral("/"))));
+        m_server->set(QStringLiteral("slow"), QStringLiteral("/olddb"));
+        m_server->set(QStringLiteral("slow-seconds"), QStringLiteral("1"));
+        QSignalSpy followUps(engine.get(), &Acquisition::followUpRequested);
+        QSignalSpy finished(engine.get(), &Acquisition::fetchFinished);
+        QVERIFY(engine->fetch(request(QStringLiteral("All"))));
+        // Asked three times meanwhile: nothing is requested twice, one follow-up is due.
+        QVERIFY(engine->fetch(request(QStringLiteral("20"))));
+        engine->queueFollowUp();
+        QVERIFY(engine->fetch(request(QStringLiteral("40"))));
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(followUps.size(), 1);
+        QCOMPARE(m_server->requestPaths().size(), 3);
+    }
+
+    void cancelEndsAHangingRequestPromptly()
+    {
+        auto engine = acquisition();
+        QVERIFY(lookUp(*engine, m_server->url(QStringLiteral("/"))));
+        m_server->set(QStringLiteral("hang"), QStringLiteral("/olddb"));
+        QSignalSpy finished(engine.get(), &Acquisition::fetchFinished);
+        QVERIFY(engine->fetch(request(QStringLiteral("All"))));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requestPaths().size(), 3, 10000);
+
+        engine->cancel();
+        // The transfer ends within the bound a close allows, not after the time-out.
+        QVERIFY(engine->waitForIdle(2000));
+        QTest::qWait(100);
+        QVERIFY(finished.isEmpty());
+        QVERIFY(!engine->fetch(request(QStringLiteral("All"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFetchStages)
+#include "tst_fetch_stages.moc"
