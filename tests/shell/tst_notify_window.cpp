@@ -120,6 +120,9 @@ private slots:
 
         window->AlertDispatch(std::nullopt);
         QCOMPARE(m_tones.played, QStringList({"1500/100", "1500/100", "1500/100"}));
+        // The send runs in the background while the window goes on.
+        QVERIFY(window->isSendingEmail());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isSendingEmail(), 20000);
         QCOMPARE(server.messageCount(), 1);
         const QByteArray mail = server.message(1);
         QVERIFY(mail.contains("Subject: Spotmira Alert " + NewAlert.trimmed()));
@@ -139,6 +142,7 @@ private slots:
         // The test button sends the body as it stands.
         auto testWindow = started({QStringLiteral("/emailtest")}, server.caFile());
         control<QPushButton>(*testWindow, "Button5")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!testWindow->isSendingEmail(), 20000);
         QCOMPARE(server.messageCount(), 2);
         QVERIFY(server.message(2).contains("Subject: Spotmira Alert Test alert email\r\n"));
     }
@@ -150,11 +154,21 @@ private slots:
         auto window = started({}, server.caFile());
         QVERIFY(window);
         window->AlertDispatch(std::nullopt);
-        QCOMPARE(m_messages.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isSendingEmail(), 20000);
+        // Unattended: the status line says it, no box waits for a click.
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY2(window->statusText().contains(QStringLiteral("E-mail failed at ")),
+                 qPrintable(window->statusText()));
         QVERIFY(control(*window, "Shape1")->isVisible());
         QVERIFY(readBytes(QStringLiteral("WSPRLog1.txt")).contains(": SMTP Secure Send error "));
         // Not tried again.
         window->AlertDispatch(std::nullopt);
+        QVERIFY(!window->isSendingEmail());
+
+        // The user's own test shows the failure in a box as well.
+        auto testWindow = started({QStringLiteral("/emailtest")}, server.caFile());
+        control<QPushButton>(*testWindow, "Button5")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!testWindow->isSendingEmail(), 20000);
         QCOMPARE(m_messages.size(), 1);
     }
 

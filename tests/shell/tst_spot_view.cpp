@@ -122,6 +122,7 @@ private slots:
         QVERIFY(control(*window, "CheckBox9")->isVisible());
         QVERIFY(control(*window, "Edit8")->isVisible());
         QCOMPARE(cell(*window, 1, 0), QStringLiteral("Reported"));
+        QVERIFY(waitUntilSettled(*window));
         QCOMPARE(m_server->requestPaths().last(),
                  QStringLiteral("/olddb.php?mode=html&band=6&limit=1000"));
         // The first listed spot is never a row.
