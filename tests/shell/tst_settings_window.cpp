@@ -164,6 +164,7 @@ private slots:
             auto window = started();
             QVERIFY(window);
             enterPassword(*window, QStringLiteral("s3cret"));
+            QVERIFY(control(*window, "PasswordNotice"));
             QVERIFY(!control(*window, "PasswordNotice")->isVisible());
             window->close();
         }
