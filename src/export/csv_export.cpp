@@ -1,6 +1,6 @@
 #include "export/csv_export.h"
 
-#include "platform/date_time_text.h"
+#include <QFileInfo>
 
 namespace spotmira {
 
@@ -36,17 +36,22 @@ QStringList csvLines(const QVector<QStringList> &rows)
 
 QString exportFileName(const QString &prefix, const QDateTime &local)
 {
-    const QString longFormat =
-        DateTimeText::regionalLocale().timeFormat(QLocale::LongFormat).toLower();
-    int hour = local.time().hour();
-    if (longFormat.contains(QLatin1String("ap"))) {
-        hour %= 12;
-        if (hour == 0)
-            hour = 12;
+    // Always the 24-hour hour: with a 12-hour one, 09:00 and 21:00 give the same name.
+    return prefix + QStringLiteral("SpotmiraExp ") +
+           local.toString(QStringLiteral("yyyyMMdd HHmmss")) + QStringLiteral(".csv");
+}
+
+QString unusedFileName(const QString &name)
+{
+    if (!QFileInfo::exists(name))
+        return name;
+    const QFileInfo info(name);
+    const QString stem = name.left(name.size() - info.suffix().size() - 1);
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1 (%2).%3").arg(stem).arg(n).arg(info.suffix());
+        if (!QFileInfo::exists(candidate))
+            return candidate;
     }
-    return prefix + QStringLiteral("SpotmiraExp ") + local.toString(QStringLiteral("yyyyMMdd")) +
-           QLatin1Char(' ') + QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0')) +
-           local.toString(QStringLiteral("mmss")) + QStringLiteral(".csv");
 }
 
 } // namespace spotmira

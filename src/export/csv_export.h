@@ -11,8 +11,10 @@ namespace spotmira {
 QString csvCell(const QString &cell);
 // One line per row, cells joined by ",".
 QStringList csvLines(const QVector<QStringList> &rows);
-// prefix + "SpotmiraExp yyyymmdd hhmmss.csv"; the hour as the regional long time shows it
-// (12- or 24-hour), two digits.
+// prefix + "SpotmiraExp yyyymmdd hhmmss.csv", the hour from 00 to 23.
 QString exportFileName(const QString &prefix, const QDateTime &local);
+// `name` when no file has it, else the first free "stem (n).suffix" from n = 2: an export
+// never replaces an earlier file.
+QString unusedFileName(const QString &name);
 
 } // namespace spotmira

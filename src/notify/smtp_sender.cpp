@@ -8,6 +8,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <cstdlib>
+
 namespace spotmira {
 
 namespace {
@@ -117,8 +119,25 @@ SmtpSecurity securityForPort(int port)
     if (port == 465)
         return SmtpSecurity::ImplicitTls;
     if (port == 25)
-        return SmtpSecurity::None;
+        return SmtpSecurity::StartTlsWhenOffered;
     return SmtpSecurity::StartTls;
+}
+
+QString greetingNameFor(const QString &host)
+{
+    const qsizetype dot = host.indexOf(QLatin1Char('.'));
+    return (dot < 0 ? host : host.mid(dot + 1)).left(255).trimmed();
+}
+
+QString mailDate(const QDateTime &when)
+{
+    const int offsetMinutes = when.offsetFromUtc() / 60;
+    const int minutes = std::abs(offsetMinutes);
+    return QLocale::c().toString(when, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")) +
+           QLatin1Char(offsetMinutes < 0 ? '-' : '+') +
+           QStringLiteral("%1%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 QByteArray mailText(const MailMessage &message, const QString &date)
@@ -158,9 +177,7 @@ QString SmtpSender::send(const SmtpAccount &account, const MailMessage &message,
     const QByteArray from = "<" + headerSafe(message.from).toLatin1() + ">";
     const QByteArray to = "<" + headerSafe(message.to).toLatin1() + ">";
     const QByteArray caFile = account.caFile.toLocal8Bit();
-    const QString date = QLocale::c().toString(QDateTime::currentDateTime(),
-                                               QStringLiteral("ddd, dd MMM yyyy HH:mm:ss t"));
-    Upload upload{mailText(message, date), 0};
+    Upload upload{mailText(message, mailDate(QDateTime::currentDateTime())), 0};
     Trace trace{&log};
     curl_slist *recipients = curl_slist_append(nullptr, to.constData());
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -169,8 +186,11 @@ QString SmtpSender::send(const SmtpAccount &account, const MailMessage &message,
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    // Without a login nothing secret is sent, so port 25 may then fall back to no TLS.
+    const bool logsIn = !user.isEmpty();
+    const bool tlsOptional = security == SmtpSecurity::StartTlsWhenOffered && !logsIn;
     curl_easy_setopt(curl, CURLOPT_USE_SSL,
-                     security == SmtpSecurity::None ? long(CURLUSESSL_NONE) : long(CURLUSESSL_ALL));
+                     tlsOptional ? long(CURLUSESSL_TRY) : long(CURLUSESSL_ALL));
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -178,9 +198,11 @@ QString SmtpSender::send(const SmtpAccount &account, const MailMessage &message,
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, addCaFile);
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &caFile);
     }
-    curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
-    curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    if (logsIn) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+        curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    }
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, readPayload);
@@ -205,8 +227,13 @@ QString SmtpSender::send(const SmtpAccount &account, const MailMessage &message,
 
     if (rc == CURLE_OK)
         return {};
-    if (rc == CURLE_USE_SSL_FAILED)
+    if (rc == CURLE_USE_SSL_FAILED) {
         log(QStringLiteral("SMTP status TLS not available"));
+        if (security == SmtpSecurity::StartTlsWhenOffered)
+            return QStringLiteral("The SMTP server on port 25 offers no TLS: the login is never "
+                                  "sent without it. Use port 587 or 465, or a server that offers "
+                                  "STARTTLS.");
+    }
     QString error = errorBuffer[0] ? QString::fromLatin1(errorBuffer)
                                    : QString::fromLatin1(curl_easy_strerror(rc));
     if (status != 0)

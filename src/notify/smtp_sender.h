@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -26,9 +27,17 @@ struct MailMessage {
     QStringList bodyLines;
 };
 
-// How a port is secured: 465 implicit TLS, 25 none, every other STARTTLS (required).
-enum class SmtpSecurity { StartTls, ImplicitTls, None };
+// How a port is secured: 465 implicit TLS, every other STARTTLS. On 25 STARTTLS is used
+// when the server offers it; without it only a send that logs in to nobody goes ahead, since
+// credentials never cross a connection without TLS.
+enum class SmtpSecurity { StartTls, ImplicitTls, StartTlsWhenOffered };
 SmtpSecurity securityForPort(int port);
+
+// The EHLO name for a host: the host after its first ".", at most 255 characters, trimmed.
+QString greetingNameFor(const QString &host);
+
+// The Date header's value: day, date, time and the numeric offset from UTC ("+0100").
+QString mailDate(const QDateTime &when);
 
 // The message as sent: headers (From, To with display name, Subject, the three priority
 // headers, plain text) and the body lines, every line ended by CR LF. Header values lose

@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QHash>
+#include <QtDebug>
 
 namespace spotmira {
 
@@ -18,6 +20,52 @@ QString environment(const char *name, const QString &fallback)
 bool isFile(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// The top-level "Key=Value" lines of an INI file, each value whole: unquoted commas stay in
+// the text (QSettings would make a list of it and read it as empty). A value in double quotes
+// loses them, with \" and \\ inside read as " and \.
+QHash<QString, QString> readIniValues(const QString &path, QStringList *problems)
+{
+    QHash<QString, QString> values;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *problems << QStringLiteral("cannot be read: ") + file.errorString();
+        return values;
+    }
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    bool topLevel = true;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        const QString where = QStringLiteral("line %1: ").arg(i + 1);
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
+            line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            topLevel = line.compare(QLatin1String("[General]"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0) {
+            *problems << where + QStringLiteral("no \"Key=Value\"");
+            continue;
+        }
+        const QString key = line.left(equals).trimmed();
+        QString value = line.mid(equals + 1).trimmed();
+        if (value.startsWith(QLatin1Char('"'))) {
+            if (value.size() < 2 || !value.endsWith(QLatin1Char('"'))) {
+                *problems << where +
+                                 QStringLiteral("the value of %1 lacks its closing quote").arg(key);
+                continue;
+            }
+            value = value.mid(1, value.size() - 2)
+                        .replace(QLatin1String("\\\""), QLatin1String("\""))
+                        .replace(QLatin1String("\\\\"), QLatin1String("\\"));
+        }
+        if (topLevel)
+            values.insert(key, value);
+    }
+    return values;
 }
 
 } // namespace
@@ -48,9 +96,10 @@ InstallationConfig InstallationConfig::read(const QString &path)
     InstallationConfig config;
     if (path.isEmpty())
         return config;
-    QSettings ini(path, QSettings::IniFormat);
-    const auto value = [&ini](const char *key, const QString &fallback) {
-        return ini.value(QLatin1String(key), fallback).toString();
+    QStringList problems;
+    const QHash<QString, QString> values = readIniValues(path, &problems);
+    const auto value = [&values](const char *key, const QString &fallback) {
+        return values.value(QLatin1String(key), fallback);
     };
     config.wsprnetHost = value("WsprnetHost", config.wsprnetHost);
     config.echoServiceAddress = value("EchoServiceAddress", config.echoServiceAddress);
@@ -63,14 +112,16 @@ InstallationConfig InstallationConfig::read(const QString &path)
     config.homeDomainWord = value("HomeDomainWord", config.homeDomainWord);
     config.homeHost = value("HomeHost", config.homeHost);
     config.gmailHost = value("GmailHost", config.gmailHost);
-    // A comma list reads back as a list when it is not quoted; take both forms.
-    const QVariant passwords = ini.value(QStringLiteral("ProtectedPasswords"));
-    config.protectedPasswords =
-        passwords.typeId() == QMetaType::QStringList
-            ? passwords.toStringList()
-            : passwords.toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &password : value("ProtectedPasswords", {}).split(QLatin1Char(','))) {
+        if (!password.trimmed().isEmpty())
+            config.protectedPasswords << password.trimmed();
+    }
     config.caFile = value("CaFile", config.caFile);
     config.source = path;
+    for (const QString &problem : problems) {
+        config.problems << QStringLiteral("Installation configuration %1: %2").arg(path, problem);
+        qWarning().noquote() << config.problems.last();
+    }
     return config;
 }
 

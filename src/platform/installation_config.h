@@ -23,6 +23,9 @@ struct InstallationConfig {
     QString caFile;
     // The file the values came from; empty when the defaults stand.
     QString source;
+    // One line for each line of the file that could not be read; printed on stderr by read()
+    // and written to the diagnostic log at start.
+    QStringList problems;
 
     // The first existing file of: $SPOTMIRA_CONFIG; spotmira.ini in `programFolder`;
     // Harnok/spotmira.ini in $XDG_CONFIG_HOME (default ~/.config), then in each folder of

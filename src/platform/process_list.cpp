@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace spotmira {
 
 namespace {
@@ -41,6 +43,12 @@ QString commandName(const QString &processFolder)
     return QString::fromLocal8Bit(comm.readAll()).trimmed();
 }
 
+// The settings and data files are per user, so only the user's own copies share them.
+bool ownedByThisUser(const QString &processFolder)
+{
+    return QFileInfo(processFolder).ownerId() == uint(geteuid());
+}
+
 bool sameName(const QString &a, const QString &b)
 {
     return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
@@ -67,6 +75,8 @@ int countProcessesNamed(const QString &executableName, const QString &procRoot)
         if (!isProcessFolder(entry))
             continue;
         const QString folder = proc.filePath(entry);
+        if (!ownedByThisUser(folder))
+            continue;
         // The executable link of another user's process cannot be read; its short
         // command name can.
         const QString exeName = executableFileName(folder);

@@ -110,7 +110,8 @@ void MainWindow::connectControls()
             &MainWindow::onIntervalChanged);
     connect(m_topBar->alertsHistoryButton, &QPushButton::clicked, this,
             &MainWindow::openAlertsHistory);
-    connect(m_filters->hideTxMiBox, &QCheckBox::clicked, this,
+    // The widths follow the box whatever ticks it: a click, a profile or "Setup".
+    connect(m_filters->hideTxMiBox, &QCheckBox::toggled, this,
             [this](bool hide) { applyHideTxMi(*m_grid, hide); });
 
     m_grid->setStyler([this](int column, int row) { return paintCell(column, row); });
@@ -188,6 +189,15 @@ void MainWindow::buildControls()
     m_statusLabel->setObjectName(QStringLiteral("StatusLine"));
     m_statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->addWidget(m_statusLabel, 1);
+
+    // Told in the window without stopping the start-up.
+    m_passwordNotice = new QLabel(client);
+    m_passwordNotice->setObjectName(QStringLiteral("PasswordNotice"));
+    m_passwordNotice->setText(QStringLiteral("The stored SMTP password cannot be opened (its key "
+                                             "file is missing or was replaced): enter it again "
+                                             "in Setup."));
+    m_passwordNotice->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
+    m_passwordNotice->hide();
 }
 
 bool MainWindow::event(QEvent *event)
@@ -214,6 +224,8 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     QMainWindow::resizeEvent(event);
     m_grid->resize(std::max(0, width() - GridWidthMargin),
                    std::max(0, height() - GridHeightMargin));
+    m_passwordNotice->setGeometry(m_grid->x(), m_grid->geometry().bottom() + 2, m_grid->width(),
+                                  16);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)
@@ -320,6 +332,7 @@ void MainWindow::startUp()
     m_topBar->summaryButton->setVisible(
         !m_callSign.isEmpty() && !findCompanionProgram(QLatin1String(SummaryProgram)).isEmpty());
 
+    loadRunState();
     LoadSettings();
 
     ++m_runCount;
@@ -349,6 +362,8 @@ void MainWindow::startUp()
     showVhfDistanceControls();
 
     WriteLog(m_context.instanceText() + QStringLiteral(": CMD ") + commandLine);
+    for (const QString &problem : m_config.problems)
+        WriteLog(m_context.instanceText() + QStringLiteral(": ") + problem);
 
     const QString band = CommandLine::band(commandLine);
     if (!band.isEmpty())

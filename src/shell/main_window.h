@@ -102,6 +102,8 @@ public:
     void showFindPanel(bool focusSearchField);
     void find();
     void findNext();
+    // The panel's settings; the run state held in memory (run count, e-mail counter, last
+    // alert sent) is read once at start by loadRunState and never rolled back.
     void LoadSettings();
     void SaveSettings();
     void ResetSettings();
@@ -114,7 +116,8 @@ public:
     int distanceScale() const { return m_distanceScale; }
     QString smtpPassword() const { return m_smtpPassword; }
     int smtpPort() const { return m_smtpPort; }
-    QString greetingName() const { return m_greetingName; }
+    // The EHLO name of the next send: it follows the host in effect.
+    QString greetingName() const;
     int emailCounter() const { return m_emailCounter; }
     QString lastAlertSent() const { return m_lastAlertSent; }
 
@@ -129,6 +132,7 @@ protected:
 private:
     void buildControls();
     void startUp();
+    void loadRunState();
     void loadAlertLog();
     void trimAlertLog();
     void setUpGridLayout();
@@ -159,7 +163,8 @@ private:
     void showRegistry();
     void saveAndCloseSetup();
     void updatePasswordMask();
-    void saveSmtpSettingsFile();
+    // False when the file could not be written; the port in effect is then unchanged.
+    bool saveSmtpSettingsFile();
     RefreshSettings readRefreshSettings() const;
     void refreshSingleBandView();
     void refreshAllBandsView();
@@ -210,6 +215,7 @@ private:
     FilterColumn *m_filters = nullptr;
     SpotGrid *m_grid = nullptr;
     QPlainTextEdit *m_alertMemo = nullptr;
+    QLabel *m_passwordNotice = nullptr;
     SetupPanel *m_setup = nullptr;
     FindPanel *m_find = nullptr;
     QTimer *m_timer = nullptr;
@@ -239,8 +245,10 @@ private:
     // The SMTP account in effect.
     QString m_smtpHost;
     QString m_smtpPassword;
+    // The stored text of a password that could not be opened: kept as it is until the user
+    // enters a new password.
+    std::optional<QString> m_unopenedPassword;
     int m_smtpPort = 587;
-    QString m_greetingName;
     QString m_currentAlert;
     QString m_lastAlertSent;
     int m_minVhfKm = 0;

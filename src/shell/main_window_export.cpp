@@ -30,7 +30,7 @@ void MainWindow::connectExports()
 
 void MainWindow::ExportGridCsv()
 {
-    const QString name = exportFileName(m_context.filePrefix, m_clock.nowLocal());
+    const QString name = unusedFileName(exportFileName(m_context.filePrefix, m_clock.nowLocal()));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const SpotGridModel &cells = *m_grid->cells();
     QVector<QStringList> rows;

@@ -43,19 +43,24 @@ void MainWindow::connectNotifications()
     connect(m_setup->defaultTlsButton, &QPushButton::clicked, this, [this] {
         m_setup->showPassword->setChecked(false);
         applyRelayPreset(587);
+        updatePasswordMask();
     });
     connect(m_setup->defaultSslButton, &QPushButton::clicked, this, [this] {
         m_setup->showPassword->setChecked(false);
         applyRelayPreset(465);
+        updatePasswordMask();
     });
     connect(m_setup->gmailButton, &QPushButton::clicked, this, [this] {
         m_setup->showPassword->setChecked(true);
         m_setup->portSelector->setEditText(QStringLiteral("587"));
         applyGmailPreset();
+        updatePasswordMask();
     });
     connect(m_setup->customButton, &QPushButton::clicked, this, [this] {
         m_setup->showPassword->setChecked(true);
         loadSmtpSettingsFile();
+        // The loaded host or password may be one that is never shown.
+        updatePasswordMask();
     });
     // The stored host follows the server field at once.
     connect(m_setup->smtpHost, &QLineEdit::textChanged, this,
@@ -65,6 +70,11 @@ void MainWindow::connectNotifications()
         m_currentAlert = QStringLiteral("Test alert email");
         SendAlertEmail(true);
     });
+}
+
+QString MainWindow::greetingName() const
+{
+    return greetingNameFor(m_smtpHost);
 }
 
 bool MainWindow::isRelayHost(const QString &host) const
@@ -128,7 +138,7 @@ void MainWindow::SendAlertEmail(bool userAsked)
                               m_smtpPort,
                               m_setup->userName->text(),
                               m_setup->password->text(),
-                              m_greetingName.isEmpty() ? m_smtpHost : m_greetingName,
+                              greetingNameFor(m_smtpHost),
                               m_config.caFile};
     const MailMessage message{m_config.senderAddress, recipient,
                               QStringLiteral("Spotmira Alert ") + m_currentAlert, m_alertBody};
@@ -214,7 +224,6 @@ void MainWindow::applyGmailPreset()
     m_setup->password->setText(QStringLiteral("GMail Password"));
     m_smtpPort = 587;
     m_setup->portSelector->setEditText(QStringLiteral("587"));
-    m_setup->password->setEchoMode(QLineEdit::Normal);
 }
 
 void MainWindow::updatePasswordMask()
@@ -254,37 +263,42 @@ void MainWindow::loadSmtpSettingsFile()
     }
 }
 
-void MainWindow::saveSmtpSettingsFile()
+bool MainWindow::saveSmtpSettingsFile()
 {
     const QString host = m_setup->smtpHost->text();
     const QString path = SmtpSettingsFile::fileName(m_context.filePrefix);
     if (isRelayHost(host) || host.toLower().contains(QLatin1String("gmail"))) {
         QFile::remove(path);
-        return;
+        return true;
     }
+    int port = m_smtpPort;
     const QString box = m_setup->portSelector->currentText();
     if (box != QLatin1String("587")) {
         bool ok = false;
-        const int port = box.trimmed().toInt(&ok);
+        const int boxPort = box.trimmed().toInt(&ok);
         if (ok)
-            m_smtpPort = port;
+            port = boxPort;
     }
     const auto stored = m_passwords->protect(m_setup->password->text());
     if (!stored) {
         showMessage(this, QStringLiteral("Spotmira"),
                     QStringLiteral("The password could not be protected; the SMTP settings file "
                                    "was not written."));
-        return;
+        return false;
     }
     SmtpSettingsFile file;
     file.emailTo = m_setup->emailAddress->text();
     file.server = host;
     file.userName = m_setup->userName->text();
     file.storedPassword = *stored;
-    file.port = QString::number(m_smtpPort);
+    file.port = QString::number(port);
     QString error;
-    if (!TextFile::writeLines(path, file.lines(), &error))
+    if (!TextFile::writeLines(path, file.lines(), &error)) {
         showMessage(this, QStringLiteral("Spotmira"), error);
+        return false;
+    }
+    m_smtpPort = port;
+    return true;
 }
 
 } // namespace spotmira

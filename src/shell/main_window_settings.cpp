@@ -31,13 +31,6 @@ namespace spotmira {
 
 namespace {
 
-// The greeting name: the host after its first ".", at most 255 characters, trimmed.
-QString greetingNameOf(const QString &host)
-{
-    const qsizetype dot = host.indexOf(QLatin1Char('.'));
-    return (dot < 0 ? host : host.mid(dot + 1)).left(255).trimmed();
-}
-
 // The five font colour settings; each bold flag is the name with "B" appended.
 const char *const FontSettings[] = {"WSPRF1", "WSPRF2", "WSPRF3", "WSPRF4", "WSPRF5"};
 
@@ -106,7 +99,10 @@ void MainWindow::connectFilterControls()
     });
     connect(f.sortByKmBox, &QCheckBox::toggled, this, [this](bool on) {
         m_filters->timeBox->setChecked(!on);
-        m_filters->vhfDistModeBox->setChecked(false);
+        // Only ticking excludes VHF Dist Mode: unticking is what ticking VHF Dist Mode does
+        // to this box, and must not untick it again.
+        if (on)
+            m_filters->vhfDistModeBox->setChecked(false);
     });
     connect(f.alertsBox, &QCheckBox::toggled, this, [this](bool on) {
         m_filters->alertTonesBox->setVisible(on);
@@ -238,6 +234,14 @@ void MainWindow::LoadBandProfile(const QString &band)
     }
 }
 
+void MainWindow::loadRunState()
+{
+    const int n = m_context.instance;
+    m_runCount = m_store->integer(QStringLiteral("WSPRRunCount"), n, 0);
+    m_emailCounter = m_store->integer(QStringLiteral("WSPREmailsCount"), SettingsStore::Shared, 0);
+    m_lastAlertSent = m_store->text(QStringLiteral("WSPRLastAlert"), n, QString());
+}
+
 void MainWindow::LoadSettings()
 {
     SettingsStore &s = *m_store;
@@ -255,7 +259,6 @@ void MainWindow::LoadSettings()
 
     move(integer("SpotmiraLeft", 100), integer("SpotmiraTop", 100));
     resize(integer("SpotmiraWidth", 430), integer("SpotmiraHeight", 450));
-    m_runCount = integer("WSPRRunCount", 0);
     m_setup->runCount->setText(QString::number(m_runCount));
     m_setup->distanceScaleSlider->setValue(integer("SpotmiraDScale", 50));
     m_distanceScale = m_setup->distanceScaleSlider->value();
@@ -271,16 +274,21 @@ void MainWindow::LoadSettings()
     m_setup->userName->setText(text("WSPRSMPTUserName", QStringLiteral("SMTP user Name")));
     m_smtpHost = text("VAVIDAZOHost", QStringLiteral("Your SMTP Host address"));
     m_setup->smtpHost->setText(m_smtpHost);
-    if (!m_smtpHost.isEmpty())
-        m_greetingName = greetingNameOf(m_smtpHost);
     const QString storedPassword = text("VAVIDAZOpwd", m_config.relayPassword);
     const auto password = m_passwords->reveal(storedPassword);
-    if (!password)
-        qWarning() << "The stored SMTP password cannot be opened; it is left empty.";
+    if (!password && !m_unopenedPassword) {
+        const QString notice =
+            QStringLiteral("The stored SMTP password cannot be opened; it is kept until a new "
+                           "one is entered.");
+        qWarning().noquote() << notice;
+        WriteLog(m_context.instanceText() + QStringLiteral(": ") + notice);
+    }
+    m_unopenedPassword = password ? std::nullopt : std::optional<QString>(storedPassword);
+    m_passwordNotice->setVisible(m_unopenedPassword.has_value());
     m_smtpPassword = password.value_or(QString());
     m_setup->password->setText(m_smtpPassword);
     m_smtpPort = integer("VAVIDAZOport", 587);
-    m_emailCounter = s.integer(QStringLiteral("WSPREmailsCount"), SettingsStore::Shared, 0);
+    m_setup->emailCount->setText(QString::number(m_emailCounter));
 
     m_topBar->exclusionField->setText(text("WSPRNoSpot", QString()));
     f.intervalSlider->setValue(integer("WSPRUpdInterval", 2));
@@ -305,7 +313,6 @@ void MainWindow::LoadSettings()
     f.historicalBox->setChecked(boolean("WSPRHistorical", false));
     f.snrAlertBox->setChecked(boolean("WSPRdBmAlert", false));
     f.farBox->setChecked(boolean("WSPRDistAlert", false));
-    m_lastAlertSent = text("WSPRLastAlert", QString());
     f.alertsBox->setChecked(boolean("WSPRSigAlert", false));
     f.alertTonesBox->setChecked(boolean("WSPRToneAlert", false));
     f.alertTonesBox->setVisible(f.alertsBox->isChecked());
@@ -373,7 +380,8 @@ void MainWindow::SaveSettings()
     text("VAVIDAZOHost", m_smtpHost);
     text("WSPREmail", m_setup->emailAddress->text());
     text("WSPRSMPTUserName", m_setup->userName->text());
-    if (const auto protectedPassword = m_passwords->protect(m_smtpPassword))
+    if (const auto protectedPassword =
+            m_unopenedPassword ? m_unopenedPassword : m_passwords->protect(m_smtpPassword))
         text("VAVIDAZOpwd", *protectedPassword);
     else
         qWarning() << "The SMTP password could not be protected; it is not stored.";
@@ -441,9 +449,14 @@ void MainWindow::showRegistry()
 
 void MainWindow::saveAndCloseSetup()
 {
+    // A settings file that cannot be written keeps the panel open and saves nothing.
+    if (!saveSmtpSettingsFile())
+        return;
+    // Only a password the user typed replaces one that could not be opened.
+    if (m_setup->password->isModified())
+        m_unopenedPassword.reset();
     m_smtpPassword = m_setup->password->text();
     m_smtpHost = m_setup->smtpHost->text();
-    saveSmtpSettingsFile();
     SaveSettings();
     LoadSettings();
     m_setup->hide();

@@ -54,6 +54,19 @@ std::optional<qsizetype> firstRowLine(const QStringList &lines)
     return *headerEnd + 1;
 }
 
+// Control characters from the network would cut or garble the texts handed on to files,
+// e-mails and the user's script: each becomes a blank.
+void appendWithoutControls(QString &line, QStringView text)
+{
+    const qsizetype from = line.size();
+    line += text;
+    for (qsizetype i = from; i < line.size(); ++i) {
+        const char16_t c = line.at(i).unicode();
+        if (c < 0x20 || c == 0x7f)
+            line[i] = QLatin1Char(' ');
+    }
+}
+
 } // namespace
 
 SpotTableOutcome ParseSpotTable(const QStringList &pageLines, SpotList &spots)
@@ -92,7 +105,7 @@ QString ParseSpotRow(const QString &rowLine)
             kept = kept.left(padding);
         if (!kept.isEmpty() && !kept.contains(QLatin1Char('<')) &&
             !kept.contains(QLatin1Char('>'))) {
-            spotLine += kept;
+            appendWithoutControls(spotLine, kept);
             spotLine += QLatin1Char(',');
         }
         if (end < 0 || piece.contains(RowEnd))

@@ -60,9 +60,11 @@ const QStringList &summaryHeadings()
 
 int BandColumnOf(const QString &frequency)
 {
+    // WSPR on 80 m and 40 m sits 1.4 to 1.6 kHz above the dial (3.5686, 7.0386 MHz), so
+    // its spots read 3.570x and 7.040x.
     static const std::pair<const char *, int> Prefixes[] = {
-        {"1.83", 1},   {"3.56", 2},   {"5.28", 3},   {"7.03", 4},  {"10.1", 5},
-        {"14.09", 6},  {"18.10", 7},  {"21.09", 8},  {"24.92", 9}, {"28.12", 10},
+        {"1.83", 1},   {"3.56", 2},   {"3.57", 2},   {"5.28", 3},  {"7.03", 4},  {"7.04", 4},
+        {"10.1", 5},   {"14.09", 6},  {"18.10", 7},  {"21.09", 8}, {"24.92", 9}, {"28.12", 10},
         {"50.29", 11}, {"70.09", 12}, {"144.4", 13}, {"432.", 14}};
     for (const auto &[prefix, column] : Prefixes) {
         if (frequency.startsWith(QLatin1String(prefix)))

@@ -218,8 +218,11 @@ void SummaryWindow::openFile()
         return;
     }
     const QStringList records = summaryRecords(*lines);
-    if (records.isEmpty())
+    if (records.isEmpty()) {
+        // An empty file shows an empty summary: nothing of the previous file may stay.
+        showSummary(SummaryBuilder());
         return;
+    }
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     SummaryBuilder summary;

@@ -43,7 +43,10 @@ FilterColumn::FilterColumn(QWidget *parent) : QWidget(parent)
     label(this, QStringLiteral("Update Interval"), {8, 157});
     intervalSlider = slider(this, QStringLiteral("ScrollBar1"), {8, 171, 81, 9}, 1, 120, 5,
                             QStringLiteral("Adjust update interval in one minute steps"));
-    intervalBox = readOnlyBox(this, QStringLiteral("Edit7"), {5, 183, 25, 21}, QStringLiteral("1"),
+    // The box shows the slider's position from the start: the schedule reads it, and a
+    // stored value equal to the start position moves nothing.
+    intervalBox = readOnlyBox(this, QStringLiteral("Edit7"), {5, 183, 25, 21},
+                              QString::number(intervalSlider->value()),
                               QStringLiteral("Update interval in minutes"));
     label(this, QStringLiteral("Mins"), {33, 186});
 

@@ -2,11 +2,14 @@
 
 #include "view/spot_grid_model.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace spotmira {
 
@@ -43,7 +46,8 @@ private:
 
 } // namespace
 
-SpotGrid::SpotGrid(QWidget *parent) : QTableView(parent), m_model(new SpotGridModel(this))
+SpotGrid::SpotGrid(QWidget *parent)
+    : QTableView(parent), m_model(new SpotGridModel(this)), m_heading(new QTableView(this))
 {
     setObjectName(QStringLiteral("XStringGrid1"));
     setToolTip(
@@ -62,6 +66,94 @@ SpotGrid::SpotGrid(QWidget *parent) : QTableView(parent), m_model(new SpotGridMo
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setStyleSheet(QStringLiteral("QTableView { gridline-color: black; }"));
     m_model->setSize(13, 2);
+
+    // Row 0 drawn again over the top of the viewport, so it stays while the rows scroll.
+    // Its clicks go on to the grid at row 0's place, so they act as clicks on row 0 do.
+    m_heading->setObjectName(QStringLiteral("headingRow"));
+    m_heading->setModel(m_model);
+    m_heading->setItemDelegate(itemDelegate());
+    m_heading->horizontalHeader()->hide();
+    m_heading->verticalHeader()->hide();
+    m_heading->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_heading->verticalHeader()->setMinimumSectionSize(1);
+    m_heading->verticalHeader()->setDefaultSectionSize(RowHeight);
+    m_heading->horizontalHeader()->setMinimumSectionSize(0);
+    m_heading->horizontalHeader()->setDefaultSectionSize(DefaultColumnWidth);
+    m_heading->setFrameShape(QFrame::NoFrame);
+    m_heading->setFocusPolicy(Qt::NoFocus);
+    m_heading->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_heading->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_heading->setHorizontalScrollMode(horizontalScrollMode());
+    m_heading->setStyleSheet(styleSheet());
+    m_heading->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_heading->setSelectionMode(QAbstractItemView::NoSelection);
+    m_heading->viewport()->installEventFilter(this);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { m_heading->setColumnWidth(column, width); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_heading->horizontalScrollBar(),
+            &QScrollBar::setValue);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &SpotGrid::placeHeadingRow);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &SpotGrid::placeHeadingRow);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &SpotGrid::placeHeadingRow);
+    connect(m_model, &QAbstractItemModel::columnsInserted, this, &SpotGrid::placeHeadingRow);
+    placeHeadingRow();
+}
+
+void SpotGrid::placeHeadingRow()
+{
+    const QRect area = viewport()->geometry();
+    m_heading->setGeometry(area.x(), area.y(), area.width(), std::min(RowHeight, area.height()));
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        m_heading->setColumnWidth(column, columnWidth(column));
+        m_heading->setColumnHidden(column, isColumnHidden(column));
+    }
+    m_heading->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+    m_heading->setToolTip(toolTip());
+    m_heading->setVisible(m_model->rowCount() > 0);
+    m_heading->raise();
+}
+
+void SpotGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    placeHeadingRow();
+}
+
+void SpotGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    // Row 0 is always in sight; the row in the top slot lies under it.
+    const int top = verticalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    if (!index.isValid())
+        return;
+    if (index.row() == 0)
+        verticalScrollBar()->setValue(top);
+    else if (rowViewportPosition(index.row()) < RowHeight)
+        verticalScrollBar()->setValue(index.row() - 1);
+}
+
+bool SpotGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_heading->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: {
+            // The same click on the grid, where row 0 lies even when scrolled out of sight.
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            QPointF at = mouse->position();
+            at.setY(at.y() + rowViewportPosition(0));
+            QMouseEvent forwarded(mouse->type(), at, viewport()->mapToGlobal(at), mouse->button(),
+                                  mouse->buttons(), mouse->modifiers());
+            QCoreApplication::sendEvent(viewport(), &forwarded);
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 CellStyle SpotGrid::styleOf(int column, int row) const
@@ -76,7 +168,8 @@ CellStyle SpotGrid::styleOf(int column, int row) const
 
 void SpotGrid::scrollToTopRow(int row)
 {
-    verticalScrollBar()->setValue(row);
+    // The top slot lies under row 0, so the row before `row` goes there.
+    verticalScrollBar()->setValue(std::max(0, row - 1));
 }
 
 int SpotGrid::visibleRowCount() const
@@ -102,15 +195,22 @@ void SpotGrid::keyPressEvent(QKeyEvent *event)
 void SpotGrid::mousePressEvent(QMouseEvent *event)
 {
     m_userMove = true;
+    m_selectionReported = false;
     QTableView::mousePressEvent(event);
     m_userMove = false;
+    // A click on the cell that is already current changes nothing, yet selects it again.
+    const QModelIndex clicked = indexAt(event->position().toPoint());
+    if (!m_selectionReported && clicked.isValid() && clicked == currentIndex())
+        emit cellSelected(clicked.column(), clicked.row());
 }
 
 void SpotGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    if (m_userMove && current.isValid())
+    if (m_userMove && current.isValid()) {
+        m_selectionReported = true;
         emit cellSelected(current.column(), current.row());
+    }
 }
 
 } // namespace spotmira

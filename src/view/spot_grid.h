@@ -11,7 +11,8 @@ namespace spotmira {
 class SpotGridModel;
 
 // The spot grid: a table of texts without header sections, since row 0 holds the captions.
-// Each cell is painted in the style a caller-supplied function gives it.
+// Row 0 stays in view while the rows below it scroll, as a fixed row does. Each cell is
+// painted in the style a caller-supplied function gives it.
 class SpotGrid : public QTableView {
     Q_OBJECT
 public:
@@ -23,8 +24,11 @@ public:
     void setStyler(Styler styler) { m_styler = std::move(styler); }
     CellStyle styleOf(int column, int row) const;
 
-    // Scrolls so that `row` is the topmost visible row.
+    // Scrolls so that `row` is the topmost row below the fixed row 0.
     void scrollToTopRow(int row);
+    // The view that keeps row 0 in sight over the top of the scrolling rows.
+    QTableView *headingRow() const { return m_heading; }
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     // How many whole rows the grid shows at once.
     int visibleRowCount() const;
 
@@ -35,14 +39,21 @@ signals:
     void findNextRequested();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void updateGeometries() override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
+    void placeHeadingRow();
+
     SpotGridModel *m_model;
+    QTableView *m_heading;
     Styler m_styler;
     bool m_userMove = false;
+    // Set when the current click or key has reported its cell.
+    bool m_selectionReported = false;
 };
 
 } // namespace spotmira

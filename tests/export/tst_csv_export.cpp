@@ -50,9 +50,11 @@ private slots:
         QCOMPARE(
             exportFileName(QStringLiteral("PC1#"), QDateTime(QDate(2026, 12, 15), QTime(21, 0, 0))),
             QStringLiteral("PC1#SpotmiraExp 20261215 210000.csv"));
-        // A 12-hour region shows 9 in the evening as 09.
+        // A 12-hour region too: 9 in the morning and 9 in the evening differ.
         DateTimeText::setRegionalLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(exportFileName(QString(), QDateTime(QDate(2026, 12, 15), QTime(21, 0, 0))),
+                 QStringLiteral("SpotmiraExp 20261215 210000.csv"));
+        QCOMPARE(exportFileName(QString(), QDateTime(QDate(2026, 12, 15), QTime(9, 0, 0))),
                  QStringLiteral("SpotmiraExp 20261215 090000.csv"));
     }
 };

@@ -2,7 +2,9 @@
 #include "notify/smtp_sender.h"
 #include "support/smtp_server.h"
 
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace spotmira;
 using namespace spotmira::testing;
@@ -33,7 +35,47 @@ private slots:
         QCOMPARE(securityForPort(587), SmtpSecurity::StartTls);
         QCOMPARE(securityForPort(2525), SmtpSecurity::StartTls);
         QCOMPARE(securityForPort(465), SmtpSecurity::ImplicitTls);
-        QCOMPARE(securityForPort(25), SmtpSecurity::None);
+        QCOMPARE(securityForPort(25), SmtpSecurity::StartTlsWhenOffered);
+    }
+
+    void greetingFollowsTheHost_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("greeting");
+        QTest::newRow("domain") << "mail.example.net"
+                                << "example.net";
+        QTest::newRow("no dot") << "localhost"
+                                << "localhost";
+        QTest::newRow("long") << QStringLiteral("m.") + QString(300, QLatin1Char('a'))
+                              << QString(255, QLatin1Char('a'));
+    }
+
+    void greetingFollowsTheHost()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, greeting);
+        QCOMPARE(greetingNameFor(host), greeting);
+    }
+
+    void dateHasANumericOffset_data()
+    {
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("date");
+        const QDate day(2026, 12, 15);
+        const QTime time(10, 28, 5);
+        QTest::newRow("CET") << QDateTime(day, time, QTimeZone("Europe/Berlin"))
+                             << "Tue, 15 Dec 2026 10:28:05 +0100";
+        QTest::newRow("UTC") << QDateTime(day, time, Qt::UTC) << "Tue, 15 Dec 2026 10:28:05 +0000";
+        QTest::newRow("west, half hours")
+            << QDateTime(day, time, Qt::OffsetFromUTC, -(3 * 3600 + 1800))
+            << "Tue, 15 Dec 2026 10:28:05 -0330";
+    }
+
+    void dateHasANumericOffset()
+    {
+        QFETCH(QDateTime, when);
+        QFETCH(QString, date);
+        QCOMPARE(mailDate(when), date);
     }
 
     void sendsOverStartTls()
@@ -47,6 +89,13 @@ private slots:
         QCOMPARE(server.messageCount(), 1);
         const QByteArray mail = server.message(1);
         QVERIFY(mail.contains("From: spotmira@example.org\r\n"));
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral(
+                         "^Date: \\w{3}, \\d\\d \\w{3} \\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}\r$"),
+                     QRegularExpression::MultilineOption)
+                     .match(QString::fromLatin1(mail))
+                     .hasMatch(),
+                 mail.constData());
         QVERIFY(mail.contains("To: \"op@example.net\" <op@example.net>\r\n"));
         // The line break of the alert text cannot add a header.
         QVERIFY(mail.contains("Subject: Spotmira Alert 2026-12-15 10:28,Q1AAA,  Bcc: x@evil\r\n"));
@@ -99,20 +148,37 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("sent");
         QTest::addColumn<bool>("tls");
-        QTest::newRow("465 implicit TLS") << "implicit" << 465 << true;
-        QTest::newRow("25 without TLS") << "plain" << 25 << false;
+        QTest::newRow("465 implicit TLS") << "implicit" << 465 << "alerts" << true << true;
+        QTest::newRow("25 STARTTLS offered") << "starttls" << 25 << "alerts" << true << true;
+        // The login would cross the network readable: nothing is sent.
+        QTest::newRow("25 no TLS offered") << "plain" << 25 << "alerts" << false << false;
+        QTest::newRow("25 no TLS, no login") << "plain" << 25 << "" << true << false;
     }
 
     void fixedPorts()
     {
         QFETCH(QString, mode);
         QFETCH(int, port);
+        QFETCH(QString, user);
+        QFETCH(bool, sent);
         QFETCH(bool, tls);
         SmtpServer server(mode, port);
         if (!server.isRunning())
             QSKIP("the port cannot be bound here");
-        const QString error = SmtpSender().send(account(server), Message, [](const QString &) {});
+        SmtpAccount login = account(server);
+        login.userName = user;
+        QStringList log;
+        const QString error =
+            SmtpSender().send(login, Message, [&log](const QString &l) { log << l; });
+        if (!sent) {
+            QVERIFY2(error.contains(QStringLiteral("offers no TLS")), qPrintable(error));
+            QCOMPARE(server.messageCount(), 0);
+            QVERIFY(!log.contains(QStringLiteral("SMTP status AUTH LOGIN")));
+            return;
+        }
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(server.envelope(1).value(QStringLiteral("tls")).toBool(), tls);
     }

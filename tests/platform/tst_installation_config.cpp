@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +48,43 @@ private slots:
         QCOMPARE(config.caFile, QStringLiteral("/tmp/ca.pem"));
         QCOMPARE(config.echoServiceAddress, QStringLiteral("http://api.ipify.org/"));
         QCOMPARE(config.source, path);
+    }
+
+    void everyKeyReadsItsWholeText()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("spotmira.ini"));
+        writeIni(path, "; a comment\n"
+                       "RelayPassword=ab,cd\n"
+                       "RelayUser = relay user \n"
+                       "SenderAddress=\"Spotmira, alerts <a@example.org>\"\n"
+                       "ProtectedPasswords=\"one, two\"\n"
+                       "[General]\n"
+                       "HomeHost=mail.home.example\n");
+        const InstallationConfig config = InstallationConfig::read(path);
+        QCOMPARE(config.relayPassword, QStringLiteral("ab,cd"));
+        QCOMPARE(config.relayUser, QStringLiteral("relay user"));
+        QCOMPARE(config.senderAddress, QStringLiteral("Spotmira, alerts <a@example.org>"));
+        QCOMPARE(config.protectedPasswords,
+                 QStringList({QStringLiteral("one"), QStringLiteral("two")}));
+        QCOMPARE(config.homeHost, QStringLiteral("mail.home.example"));
+        QVERIFY(config.problems.isEmpty());
+    }
+
+    void unreadableLinesAreReported()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("spotmira.ini"));
+        writeIni(path, "RelayHost=mail.example.net\nRelayPassword=\"ab,cd\nGarbage line\n");
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("line 2: .*RelayPassword")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("line 3: ")));
+        const InstallationConfig config = InstallationConfig::read(path);
+        QCOMPARE(config.relayHost, QStringLiteral("mail.example.net"));
+        QCOMPARE(config.relayPassword, QString());
+        QCOMPARE(config.problems.size(), 2);
+        QVERIFY(config.problems.first().startsWith(QStringLiteral("Installation configuration ") +
+                                                   path));
     }
 
     void locatesInOrder()

@@ -1,12 +1,14 @@
 #include "platform/process_list.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 using namespace spotmira;
@@ -59,6 +61,27 @@ private slots:
         copies.back()->kill();
         copies.back()->waitForFinished();
         QCOMPARE(countProcessesNamed(name), 2);
+    }
+
+    void countsOnlyThisUsersProcesses()
+    {
+        // A process table of two copies, one of them another user's.
+        if (geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        QTemporaryDir proc;
+        const QString program = proc.filePath(QStringLiteral("Spotmira"));
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        for (const char *pid : {"101", "202"}) {
+            QVERIFY(QDir(proc.path()).mkdir(QLatin1String(pid)));
+            QVERIFY(
+                QFile::link(program, proc.filePath(QLatin1String(pid) + QStringLiteral("/exe"))));
+        }
+        QCOMPARE(countProcessesNamed(QStringLiteral("Spotmira"), proc.path()), 2);
+        const QByteArray other = proc.filePath(QStringLiteral("202")).toLocal8Bit();
+        QCOMPARE(::lchown(other.constData(), geteuid() + 1000, getegid()), 0);
+        QCOMPARE(countProcessesNamed(QStringLiteral("Spotmira"), proc.path()), 1);
     }
 
     void unreadableProcessTableGivesZero()

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -54,9 +55,16 @@ private:
     RecordingLauncher m_launcher;
     RecordingTones m_tones;
 
-    std::unique_ptr<MainWindow> started(const QStringList &options)
+    // `stored`: settings written to the emptied store before the start.
+    std::unique_ptr<MainWindow> started(const QStringList &options,
+                                        const QList<std::pair<QString, QString>> &stored = {})
     {
         clearStoredSettings();
+        {
+            QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"));
+            for (const auto &[name, value] : stored)
+                store.setValue(name, value);
+        }
         InstallationConfig config;
         config.wsprnetHost = m_server->host();
         config.echoServiceAddress = m_server->url(QStringLiteral("/"));
@@ -90,6 +98,19 @@ private slots:
             m_server->set(QLatin1String(name), QLatin1String(value));
         m_address.set(QStringLiteral("192.0.2.10"));
         setTime(10, 0, 30);
+    }
+
+    void storedIntervalSetsTheBoxAndTheSchedule()
+    {
+        // The slider starts at 5, so a stored 5 moves nothing.
+        auto window = started({}, {{QStringLiteral("WSPRRunCount1"), QStringLiteral("3")},
+                                   {QStringLiteral("WSPRUpdInterval1"), QStringLiteral("5")}});
+        QVERIFY(window);
+        QCOMPARE(control<QScrollBar>(*window, "ScrollBar1")->value(), 5);
+        QCOMPARE(control<QLineEdit>(*window, "Edit7")->text(), QStringLiteral("5"));
+        // Fetched at 10:00:30: due 10:05:30, rounded to the even minute.
+        QVERIFY(window->spotsParsed());
+        QCOMPARE(window->nextUpdateTime(), QDateTime(QDate(2026, 12, 15), QTime(10, 6)));
     }
 
     void startUpLooksUpTheAddressAndFetches()

@@ -71,6 +71,28 @@ private slots:
                                             "220,432\r\n"));
     }
 
+    void exportNeverReplacesAFile()
+    {
+        DateTimeText::setRegionalLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        auto window = started();
+        QVERIFY(window);
+        m_clock.setLocal(QDateTime(QDate(2026, 12, 15), QTime(9, 0, 0)));
+        control<QPushButton>(*window, "Button4")->click();
+        m_clock.setLocal(QDateTime(QDate(2026, 12, 15), QTime(21, 0, 0)));
+        control<QPushButton>(*window, "Button4")->click();
+        // A second export within the same second.
+        control<QPushButton>(*window, "Button4")->click();
+        DateTimeText::setRegionalLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        m_clock.setLocal(QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5)));
+        QCOMPARE(QDir().entryList({QStringLiteral("SpotmiraExp*")}, QDir::Files, QDir::Name),
+                 QStringList({QStringLiteral("SpotmiraExp 20261215 090000.csv"),
+                              QStringLiteral("SpotmiraExp 20261215 210000 (2).csv"),
+                              QStringLiteral("SpotmiraExp 20261215 210000.csv")}));
+        QCOMPARE(m_messages.last(), QStringLiteral("File Export|Saved as SpotmiraExp 20261215 "
+                                                   "210000 (2).csv in ") +
+                                        QDir::currentPath());
+    }
+
     void filesAndCompanions()
     {
         QFile summary(QStringLiteral("Spotmira_summary"));

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -74,7 +75,7 @@ const Control Inventory[] = {
      "Select whether one or both Spotter and Spotted filters are concurrently active", true},
     {"Edit2", "VK*", "Spotter field filter (eg VK for Australia", true},
     {"Button3", "Clear", "", true},
-    {"Edit7", "1", "Update interval in minutes", true},
+    {"Edit7", "5", "Update interval in minutes", true},
     {"Edit8", "10", "", false},
     {"Edit13", "0", "", false},
     {"Edit14", "", "The first spot time value (UTC)", false},
@@ -327,6 +328,23 @@ private slots:
         auto window = started({QStringLiteral("/log")});
         QVERIFY(window);
         QVERIFY(!visible(*window, "Button16"));
+    }
+
+    void installationProblemsAreLogged()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("spotmira.ini"));
+        writeBytes(ini, "RelayHost=mail.example.net\nRelayPassword=\"ab,cd\n");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("line 2: ")));
+        const InstallationConfig config = InstallationConfig::read(ini);
+        auto window =
+            startedWindow({QStringLiteral("Spotmira"), QStringLiteral("/log")},
+                          {m_clock, m_address, m_http, m_launcher, m_tones, config}, false);
+        QVERIFY(window);
+        QVERIFY(readBytes(QStringLiteral("WSPRLog1.txt"))
+                    .contains(QStringLiteral(" 1: Installation configuration %1: line 2: ")
+                                  .arg(ini)
+                                  .toLocal8Bit()));
     }
 
     void trimAlertsAtStartUp()

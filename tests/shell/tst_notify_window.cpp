@@ -147,6 +147,26 @@ private slots:
         QVERIFY(server.message(2).contains("Subject: Spotmira Alert Test alert email\r\n"));
     }
 
+    void greetingFollowsTheHostOfTheSend()
+    {
+        SmtpServer server(QStringLiteral("starttls"));
+        QVERIFY(server.isRunning());
+        prepareAccount(server.port());
+        // A first run: the settings load with the placeholder host.
+        store("WSPRRunCount1", QStringLiteral("0"));
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"))
+            .remove(QStringLiteral("VAVIDAZOHost1"));
+        auto window = started({QStringLiteral("/emailtest")}, server.caFile());
+        QVERIFY(window);
+        QCOMPARE(window->runCount(), 1);
+        control<QLineEdit>(*window, "Edit22")->setText(QStringLiteral("127.0.0.1"));
+        control<QPushButton>(*window, "Button5")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isSendingEmail(), 20000);
+        QCOMPARE(server.messageCount(), 1);
+        QCOMPARE(server.envelope(1).value(QStringLiteral("ehlo")).toString(),
+                 QStringLiteral("0.0.1"));
+    }
+
     void failedSendIsShownAndLogged()
     {
         SmtpServer server(QStringLiteral("starttls"));
@@ -270,10 +290,53 @@ private slots:
         control<QPushButton>(*window, "Button14")->click();
         QCOMPARE(control<QLineEdit>(*window, "Edit23")->text(), QStringLiteral("custompw"));
 
+        // A home-domain password stays masked when "Custom" loads it with "Show" ticked.
+        control<QLineEdit>(*window, "Edit22")->setText(QStringLiteral("mail.home.example"));
+        control<QPushButton>(*window, "Button7")->click();
+        control<QPushButton>(*window, "Button9")->click();
+        control<QLineEdit>(*window, "Edit22")->setText(QStringLiteral("other.example.org"));
+        control<QCheckBox>(*window, "CheckBox10")->setChecked(false);
+        control<QCheckBox>(*window, "CheckBox10")->setChecked(true);
+        QCOMPARE(control<QLineEdit>(*window, "Edit23")->echoMode(), QLineEdit::Normal);
+        control<QPushButton>(*window, "Button14")->click();
+        QCOMPARE(control<QLineEdit>(*window, "Edit22")->text(),
+                 QStringLiteral("mail.home.example"));
+        QCOMPARE(control<QLineEdit>(*window, "Edit23")->text(), QStringLiteral("custompw"));
+        QCOMPARE(control<QLineEdit>(*window, "Edit23")->echoMode(), QLineEdit::Password);
+
         // A Gmail host is never written to the file.
         control<QLineEdit>(*window, "Edit22")->setText(QStringLiteral("smtp.gmail.com"));
         control<QPushButton>(*window, "Button7")->click();
         QVERIFY(!QFile::exists(QStringLiteral("VAVIdazo.txt")));
+    }
+
+    void unwritableSettingsFileKeepsThePanelOpen()
+    {
+        prepareAccount(587);
+        store("VAVIDAZOHost1", QStringLiteral("mail.example.org"));
+        auto window = started();
+        QVERIFY(window);
+        // A folder in the way of the file makes its write fail.
+        QVERIFY(QDir().mkdir(QStringLiteral("VAVIdazo.txt")));
+        control<QPushButton>(*window, "Button9")->click();
+        control<QLineEdit>(*window, "Edit22")->setText(QStringLiteral("mail.example.net"));
+        control<QLineEdit>(*window, "Edit23")->setText(QStringLiteral("newpw"));
+        control<QComboBox>(*window, "ComboBox2")->setEditText(QStringLiteral("2525"));
+        control<QPushButton>(*window, "Button7")->click();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(control(*window, "Panel1")->isVisible());
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"));
+        QCOMPARE(settings.value(QStringLiteral("VAVIDAZOHost1")).toString(),
+                 QStringLiteral("mail.example.org"));
+        QCOMPARE(window->smtpPassword(), QStringLiteral("s3cret"));
+        QCOMPARE(window->smtpPort(), 587);
+
+        // Once the file can be written, the same click saves and closes.
+        QVERIFY(QDir().rmdir(QStringLiteral("VAVIdazo.txt")));
+        control<QPushButton>(*window, "Button7")->click();
+        QVERIFY(!control(*window, "Panel1")->isVisible());
+        QCOMPARE(window->smtpPassword(), QStringLiteral("newpw"));
+        QCOMPARE(window->smtpPort(), 2525);
     }
 };
 

@@ -14,12 +14,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -148,6 +150,54 @@ private slots:
         QCOMPARE(window->smtpPassword(), QStringLiteral("plain secret"));
     }
 
+    void unopenablePasswordIsKeptUntilANewOneIsTyped()
+    {
+        store("WSPRRunCount1", QStringLiteral("3"));
+        const auto enterPassword = [](MainWindow &window, const QString &password) {
+            control<QPushButton>(window, "Button9")->click();
+            auto *field = control<QLineEdit>(window, "Edit23");
+            field->clear();
+            QTest::keyClicks(field, password);
+            control<QPushButton>(window, "Button7")->click();
+        };
+        {
+            auto window = started();
+            QVERIFY(window);
+            enterPassword(*window, QStringLiteral("s3cret"));
+            QVERIFY(control(*window, "PasswordNotice"));
+            QVERIFY(!control(*window, "PasswordNotice")->isVisible());
+            window->close();
+        }
+        const QString protectedText = stored("VAVIDAZOpwd1");
+        QVERIFY(PasswordProtection::isProtected(protectedText));
+        // The key file is lost: the password can no longer be opened.
+        QVERIFY(QFile::remove(QFileInfo(QSettings(QSettings::IniFormat, QSettings::UserScope,
+                                                  QStringLiteral("Harnok"))
+                                            .fileName())
+                                  .dir()
+                                  .filePath(QStringLiteral("Harnok.key"))));
+        {
+            auto window = started();
+            QVERIFY(window);
+            QCOMPARE(window->smtpPassword(), QString());
+            QVERIFY(control(*window, "PasswordNotice")->isVisible());
+            QVERIFY(m_messages.isEmpty());
+            // "Setup" and "Save/Close" without a typed password keep the stored one.
+            control<QPushButton>(*window, "Button9")->click();
+            control<QPushButton>(*window, "Button7")->click();
+            QCOMPARE(stored("VAVIDAZOpwd1"), protectedText);
+            QVERIFY(control(*window, "PasswordNotice")->isVisible());
+            window->close();
+        }
+        QCOMPARE(stored("VAVIDAZOpwd1"), protectedText);
+        auto window = started();
+        QVERIFY(window);
+        enterPassword(*window, QStringLiteral("n3w"));
+        QCOMPARE(window->smtpPassword(), QStringLiteral("n3w"));
+        QVERIFY(!control(*window, "PasswordNotice")->isVisible());
+        QVERIFY(stored("VAVIDAZOpwd1") != protectedText);
+    }
+
     void filterHandlers()
     {
         auto window = started();
@@ -163,6 +213,12 @@ private slots:
         QVERIFY(!vhfMode->isChecked());
         sortByKm->setChecked(false);
         QVERIFY(time->isChecked());
+        // One click on "VHF Dist Mode" while "Sort by KM" is ticked.
+        sortByKm->setChecked(true);
+        vhfMode->click();
+        QVERIFY(vhfMode->isChecked());
+        QVERIFY(!sortByKm->isChecked());
+        vhfMode->setChecked(false);
 
         control<QScrollBar>(*window, "ScrollBar9")->setValue(200);
         QCOMPARE(window->farAlertKm(), 12000);
@@ -231,6 +287,48 @@ private slots:
         QCOMPARE(control<QScrollBar>(*window, "ScrollBar1")->value(), 2);
         bands->setCurrentText(QStringLiteral("All"));
         QVERIFY(!control(*window, "CheckBox9")->isVisible());
+    }
+
+    void setupKeepsTheRunState()
+    {
+        store("WSPREmailsCount", QStringLiteral("7"));
+        store("WSPRLastAlert1", QStringLiteral("2026-12-15 10:28,Q1AAA,"));
+        {
+            // A first run: the store holds no run count until the window closes.
+            auto window = started();
+            QVERIFY(window);
+            QCOMPARE(window->runCount(), 1);
+            store("WSPREmailsCount", QStringLiteral("0"));
+            store("WSPRLastAlert1", QString());
+            control<QPushButton>(*window, "Button9")->click();
+            QCOMPARE(window->runCount(), 1);
+            QCOMPARE(control<QLabel>(*window, "Label38")->text(), QStringLiteral("1"));
+            QCOMPARE(window->emailCounter(), 7);
+            QCOMPARE(window->lastAlertSent(), QStringLiteral("2026-12-15 10:28,Q1AAA,"));
+            control<QCheckBox>(*window, "CheckBox6")->setChecked(true);
+            window->close();
+        }
+        // The next start is no first run: the store is not reset.
+        auto window = started();
+        QVERIFY(window);
+        QCOMPARE(window->runCount(), 2);
+        QCOMPARE(stored("WSPRTimeSet1"), QStringLiteral("1"));
+    }
+
+    void hideTxMiWidthsFollowTheBox()
+    {
+        store("WSPRRunCount1", QStringLiteral("3"));
+        store("WSPRBand1", QStringLiteral("20"));
+        auto window = started();
+        QVERIFY(window);
+        auto *grid = control<QTableView>(*window, "XStringGrid1");
+        QCOMPARE(grid->columnWidth(6), 40);
+        store("WSPRHideCols1", QStringLiteral("1"));
+        control<QPushButton>(*window, "Button9")->click();
+        QVERIFY(control<QCheckBox>(*window, "CheckBox2")->isChecked());
+        QCOMPARE(grid->columnWidth(6), 1);
+        QCOMPARE(grid->columnWidth(7), 1);
+        QCOMPARE(grid->columnWidth(11), 1);
     }
 
     void setupPanel()

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -182,6 +183,34 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readAll(),
                  QByteArray("2026-12-15 10:28,Q1AAA,50.294512,3dBm,Q9ZZZ,1000Km. \r\n"));
+    }
+
+    void captionRowClicks()
+    {
+        auto window = started();
+        QVERIFY(window);
+        auto *grid = control<SpotGrid>(*window, "XStringGrid1");
+        auto *bands = control<QComboBox>(*window, "ComboBox1");
+        QCOMPARE(bands->currentText(), QStringLiteral("All"));
+        // A click on the caption cell that is already the current cell.
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(0, 0)).center());
+        QCOMPARE(bands->currentText(), QStringLiteral("2190"));
+
+        // Scrolled down, row 0 stays at the top and its clicks still select the band.
+        bands->setCurrentText(QStringLiteral("All"));
+        grid->cells()->setRowCount(80);
+        QTRY_VERIFY(grid->verticalScrollBar()->maximum() >= 40);
+        grid->verticalScrollBar()->setValue(40);
+        QCOMPARE(grid->verticalScrollBar()->value(), 40);
+        QTableView *heading = grid->headingRow();
+        QVERIFY(heading->isVisible());
+        QCOMPARE(heading->geometry().topLeft(), grid->viewport()->geometry().topLeft());
+        QCOMPARE(heading->model()->index(0, 6).data().toString(), QStringLiteral("20"));
+        QTest::mouseClick(heading->viewport(), Qt::LeftButton, {},
+                          heading->visualRect(heading->model()->index(0, 6)).center());
+        QCOMPARE(bands->currentText(), QStringLiteral("20"));
     }
 };
 

@@ -31,6 +31,12 @@ private slots:
         const QString taggedLine = ParseSpotRow(listingRowLine(tagged));
         QCOMPARE(ExtractField(taggedLine, QLatin1Char(','), 2), QStringLiteral("14.097003"));
         QVERIFY(taggedLine.contains(QStringLiteral(",Q2&amp,X,")));
+        // Control characters from the network become blanks: a NUL cannot cut the text.
+        QStringList controls = cells;
+        controls[1] = QStringLiteral("Q1A") + QChar(0) + QStringLiteral("BC\x07\x1b[2J\x7f");
+        const QString controlLine = ParseSpotRow(listingRowLine(controls));
+        QCOMPARE(ExtractField(controlLine, QLatin1Char(','), 2), QStringLiteral("Q1A BC  [2J "));
+        QCOMPARE(controlLine.count(QLatin1Char(',')), 12);
         // Pieces after "</tr>" are not read.
         QCOMPARE(ParseSpotRow(QStringLiteral("<tr id=\"r\"><td>&nbsp;A&nbsp;</td></tr>;B&nbsp;")),
                  QStringLiteral("A,"));

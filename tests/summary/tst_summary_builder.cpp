@@ -49,7 +49,12 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::newRow("20M") << "14.0971" << 6;
         QTest::newRow("432") << "432.3001" << 14;
-        QTest::newRow("80M band edge text") << "3.5701" << 15;
+        QTest::newRow("80M dial") << "3.5686" << 2;
+        QTest::newRow("80M WSPR") << "3.5701" << 2;
+        QTest::newRow("40M dial") << "7.0386" << 4;
+        QTest::newRow("40M WSPR") << "7.0402" << 4;
+        QTest::newRow("60M") << "5.2887" << 3;
+        QTest::newRow("no band") << "3.5801" << 15;
         QTest::newRow("160M") << "1.8366" << 1;
         QTest::newRow("30M") << "10.1402" << 5;
         QTest::newRow("2M") << "144.4891" << 13;
@@ -96,14 +101,15 @@ private slots:
         QCOMPARE(calls(summary.rows()), QStringList({"K1AA", "G4CC", "K1AAB"}));
         const QStringList &k1aa = summary.rows()[0];
         QCOMPARE(k1aa[6], QStringLiteral("2"));
-        QCOMPARE(k1aa[15], QStringLiteral("1"));
+        QCOMPARE(k1aa[2], QStringLiteral("1"));
         // Grid and KM from the call's last record in list order.
         QCOMPARE(k1aa[16], QStringLiteral("FN43"));
         QCOMPARE(k1aa[17], QStringLiteral("5100"));
         QCOMPARE(summary.rows()[2][14], QStringLiteral("1"));
         QCOMPARE(summary.totals()[5], 2);
         QCOMPARE(summary.totals()[13], 1);
-        QCOMPARE(summary.totals()[14], 1);
+        QCOMPARE(summary.totals()[1], 1);
+        QCOMPARE(summary.totals()[14], 0);
         QCOMPARE(summary.records(), 5);
         QCOMPARE(summary.uniqueCalls(), 3);
         QCOMPARE(summary.lastEntry(), QStringLiteral("2026-12-15 10:04"));

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -146,6 +148,74 @@ private slots:
         SettingsStore reread(ini);
         QCOMPARE(reread.integer(QStringLiteral("SpotmiraSWidth"), SettingsStore::Shared, 0), 700);
         QCOMPARE(reread.integer(QStringLiteral("SpotmiraSHeight"), SettingsStore::Shared, 0), 400);
+    }
+
+    void headingRowStaysInView()
+    {
+        QByteArray spots;
+        for (int i = 0; i < 60; ++i)
+            spots += QByteArray("2026-12-15 10:00,Q1ABC,14.0971,-10,K") + QByteArray::number(i) +
+                     "AA,FN42," + QByteArray::number(1000 + 37 * (i % 17)) + ",\r\n";
+        writeFile(QStringLiteral("Q4MANY-spots.txt"), spots);
+        SettingsStore store(m_dir.filePath(QStringLiteral("Harnok.ini")));
+        RecordingLauncher launcher;
+        SummaryWindow window(store, launcher);
+        window.setFileChooser([](QWidget *) { return QStringLiteral("Q4MANY-spots.txt"); });
+        window.show();
+        control<QPushButton>(window, "openFileButton")->click();
+        SpotGrid *grid = window.grid();
+        QCOMPARE(grid->cells()->rowCount(), 61);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+        const int scrolled = grid->verticalScrollBar()->value();
+        QVERIFY(scrolled > 10);
+
+        // The headings are painted at the top of the scrolled grid.
+        QTableView *heading = grid->headingRow();
+        QVERIFY(heading->isVisible());
+        QCOMPARE(heading->geometry().top(), grid->viewport()->geometry().top());
+        const QRect callCell = heading->visualRect(heading->model()->index(0, 0));
+        const QImage shown = grid->grab().toImage();
+        const QPoint corner = heading->mapTo(grid, callCell.bottomRight() - QPoint(3, 3));
+        QCOMPARE(shown.pixelColor(corner), grid->styleOf(0, 0).background);
+        const QRect kmCell = heading->visualRect(heading->model()->index(0, 17));
+
+        // A heading click sorts as ever, and the rows stay scrolled.
+        QTest::mouseClick(heading->viewport(), Qt::LeftButton, {}, kmCell.center());
+        QCOMPARE(window.selectedColumn(), 17);
+        QCOMPARE(grid->cells()->cell(17, 1), QStringLiteral("1592"));
+        QCOMPARE(grid->verticalScrollBar()->value(), scrolled);
+        window.close();
+    }
+
+    void emptyFileAfterAFullOne()
+    {
+        writeFile(QStringLiteral("Q1ABC-spots.txt"), Spots);
+        writeFile(QStringLiteral("Q3NIL-spots.txt"), "");
+        SettingsStore store(m_dir.filePath(QStringLiteral("Harnok.ini")));
+        RecordingLauncher launcher;
+        SummaryWindow window(store, launcher);
+        window.show();
+        window.setFileChooser([](QWidget *) { return QStringLiteral("Q1ABC-spots.txt"); });
+        control<QPushButton>(window, "openFileButton")->click();
+        QCOMPARE(window.grid()->cells()->rowCount(), 3);
+
+        window.setFileChooser([](QWidget *) { return QStringLiteral("Q3NIL-spots.txt"); });
+        control<QPushButton>(window, "openFileButton")->click();
+        const SpotGridModel &cells = *window.grid()->cells();
+        QCOMPARE(cells.rowCount(), 1);
+        QCOMPARE(cells.cell(0, 0), QStringLiteral("Spotter"));
+        QCOMPARE(control<QLineEdit>(window, "recordsBox")->text(), QStringLiteral("0"));
+        QCOMPARE(control<QLineEdit>(window, "uniqueCallsBox")->text(), QStringLiteral("0"));
+        QCOMPARE(control<QLineEdit>(window, "total6")->text(), QString());
+
+        // Nothing of the first file is exported.
+        m_messages.clear();
+        QFile::remove(QStringLiteral("Callsign Spots Summary.txt"));
+        control<QPushButton>(window, "saveSummaryButton")->click();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(!QFile::exists(QStringLiteral("Callsign Spots Summary.txt")));
+        window.close();
     }
 };
 
