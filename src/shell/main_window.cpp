@@ -95,6 +95,7 @@ void MainWindow::connectControls()
     connectSetupPanel();
     connectNotifications();
     connectExports();
+    connectMap();
     connect(m_topBar->updateNowButton, &QPushButton::clicked, this, &MainWindow::UpdateNow);
     connect(m_filters->intervalSlider, &QScrollBar::valueChanged, this,
             &MainWindow::onIntervalChanged);

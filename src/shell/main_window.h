@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -31,6 +32,8 @@ class FilterColumn;
 class PasswordProtection;
 class SettingsStore;
 class FindPanel;
+class MapWindow;
+struct MapInput;
 class SetupPanel;
 class SpotGrid;
 class TopBar;
@@ -155,6 +158,10 @@ private:
     void checkAddress();
     void connectNotifications();
     void connectExports();
+    // The spot map window: opened by its button, fed at each refresh.
+    void connectMap();
+    void openMap();
+    MapInput mapInput() const;
     void ExportGridCsv();
     void OpenAllSpotsReport();
     bool saveMySpotsShowingErrors();
@@ -189,6 +196,7 @@ private:
     QPlainTextEdit *m_alertMemo = nullptr;
     SetupPanel *m_setup = nullptr;
     FindPanel *m_find = nullptr;
+    QPointer<MapWindow> m_map;
     QTimer *m_timer = nullptr;
 
     // Start-up state.
