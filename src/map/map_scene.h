@@ -56,6 +56,7 @@ public:
     void setHome(std::optional<GeoPoint> home) { m_home = home; }
     // The spot drawn on top and wider (the one under the mouse); -1 for none.
     void setHighlighted(int index) { m_highlighted = index; }
+    int highlighted() const { return m_highlighted; }
 
     // Where the frame lands in a widget of `size`, with a margin.
     QTransform transformFor(const QSizeF &size) const;
