@@ -8,23 +8,6 @@ namespace spotmira {
 
 namespace {
 
-struct Vector3 {
-    double x, y, z;
-};
-
-Vector3 unitVector(GeoPoint p)
-{
-    const double lat = qDegreesToRadians(p.lat);
-    const double lon = qDegreesToRadians(p.lon);
-    return {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
-}
-
-GeoPoint pointOf(const Vector3 &v)
-{
-    return {qRadiansToDegrees(std::atan2(v.z, std::hypot(v.x, v.y))),
-            qRadiansToDegrees(std::atan2(v.y, v.x))};
-}
-
 // The central angle between two places, in radians (haversine: exact for short paths too).
 double centralAngle(GeoPoint a, GeoPoint b)
 {
@@ -44,6 +27,19 @@ int letterIndex(QChar c, char last)
 }
 
 } // namespace
+
+UnitVector unitVector(GeoPoint point)
+{
+    const double lat = qDegreesToRadians(point.lat);
+    const double lon = qDegreesToRadians(point.lon);
+    return {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
+}
+
+GeoPoint geoPoint(const UnitVector &v)
+{
+    return {qRadiansToDegrees(std::atan2(v.z, std::hypot(v.x, v.y))),
+            qRadiansToDegrees(std::atan2(v.y, v.x))};
+}
 
 std::optional<GeoPoint> locatorCentre(QStringView locator)
 {
@@ -85,25 +81,45 @@ double initialBearing(GeoPoint from, GeoPoint to)
     return degrees < 0 ? degrees + 360 : degrees;
 }
 
-QVector<GeoPoint> greatCirclePoints(GeoPoint from, GeoPoint to, double stepKm)
+QVector<UnitVector> greatCircleVectors(GeoPoint from, GeoPoint to, double stepKm)
 {
     const double angle = centralAngle(from, to);
     const int segments = std::max(1, int(std::ceil(angle * EarthRadiusKm / stepKm)));
-    QVector<GeoPoint> points;
+    const UnitVector a = unitVector(from);
+    const UnitVector b = unitVector(to);
+    QVector<UnitVector> points;
     points.reserve(segments + 1);
-    points << from;
-    const double sinAngle = std::sin(angle);
-    if (sinAngle > 1e-9) {
-        // Spherical linear interpolation between the two unit vectors.
-        const Vector3 a = unitVector(from);
-        const Vector3 b = unitVector(to);
+    points << a;
+    // The unit vector at right angles to `a` in the plane of the path, towards `b`.
+    const double along = a.x * b.x + a.y * b.y + a.z * b.z;
+    UnitVector u{b.x - along * a.x, b.y - along * a.y, b.z - along * a.z};
+    const double length = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+    if (length > 1e-12 && segments > 1) {
+        u = {u.x / length, u.y / length, u.z / length};
+        // cos and sin of k steps by the angle-addition recurrence.
+        const double stepCos = std::cos(angle / segments);
+        const double stepSin = std::sin(angle / segments);
+        double c = 1;
+        double s = 0;
         for (int i = 1; i < segments; ++i) {
-            const double t = double(i) / segments;
-            const double wa = std::sin((1 - t) * angle) / sinAngle;
-            const double wb = std::sin(t * angle) / sinAngle;
-            points << pointOf({wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z});
+            const double next = c * stepCos - s * stepSin;
+            s = s * stepCos + c * stepSin;
+            c = next;
+            points << UnitVector{c * a.x + s * u.x, c * a.y + s * u.y, c * a.z + s * u.z};
         }
     }
+    points << b;
+    return points;
+}
+
+QVector<GeoPoint> greatCirclePoints(GeoPoint from, GeoPoint to, double stepKm)
+{
+    const QVector<UnitVector> vectors = greatCircleVectors(from, to, stepKm);
+    QVector<GeoPoint> points;
+    points.reserve(vectors.size());
+    points << from;
+    for (qsizetype i = 1; i + 1 < vectors.size(); ++i)
+        points << geoPoint(vectors[i]);
     points << to;
     return points;
 }

@@ -13,6 +13,16 @@ struct GeoPoint {
     double lon = 0;
 };
 
+// A place as a unit vector from the earth's centre: x towards 0 N 0 E, z towards the north
+// pole. Paths are worked out on these, which needs no trigonometry per point.
+struct UnitVector {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+};
+UnitVector unitVector(GeoPoint point);
+GeoPoint geoPoint(const UnitVector &vector);
+
 // The mean earth radius the distances use.
 inline constexpr double EarthRadiusKm = 6371.0;
 
@@ -28,5 +38,7 @@ double initialBearing(GeoPoint from, GeoPoint to);
 // Points along the great circle from `from` to `to`, both ends included, no further apart
 // than about `stepKm`; at least the two ends.
 QVector<GeoPoint> greatCirclePoints(GeoPoint from, GeoPoint to, double stepKm);
+// The same points as unit vectors.
+QVector<UnitVector> greatCircleVectors(GeoPoint from, GeoPoint to, double stepKm);
 
 } // namespace spotmira

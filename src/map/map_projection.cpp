@@ -7,9 +7,12 @@
 namespace spotmira {
 
 MapProjection::MapProjection(Kind kind, GeoPoint centre)
-    : m_kind(kind), m_centre(centre), m_sinLat0(std::sin(qDegreesToRadians(centre.lat))),
-      m_cosLat0(std::cos(qDegreesToRadians(centre.lat)))
+    : m_kind(kind), m_centre(centre), m_centreVector(unitVector(centre))
 {
+    const double lat = qDegreesToRadians(centre.lat);
+    const double lon = qDegreesToRadians(centre.lon);
+    m_east = {-std::sin(lon), std::cos(lon), 0};
+    m_north = {-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)};
 }
 
 QRectF MapProjection::frame() const
@@ -26,18 +29,21 @@ QPointF MapProjection::forward(GeoPoint point) const
 {
     if (m_kind == Kind::World)
         return {point.lon / 180.0, -point.lat / 180.0};
-    const double lat = qDegreesToRadians(point.lat);
-    const double dLon = qDegreesToRadians(point.lon - m_centre.lon);
-    const double sinLat = std::sin(lat);
-    const double cosLat = std::cos(lat);
-    const double cosDLon = std::cos(dLon);
-    const double cosC = std::clamp(m_sinLat0 * sinLat + m_cosLat0 * cosLat * cosDLon, -1.0, 1.0);
-    const double c = std::acos(cosC);
-    const double sinC = std::sin(c);
-    if (sinC < 1e-12) // the centre itself, or its antipode (drawn at the bottom of the rim)
-        return c < 1 ? QPointF(0, 0) : QPointF(0, 1);
-    const double k = c / sinC / M_PI;
-    return {k * cosLat * std::sin(dLon), -k * (m_cosLat0 * sinLat - m_sinLat0 * cosLat * cosDLon)};
+    return forward(unitVector(point));
+}
+
+QPointF MapProjection::forward(const UnitVector &v) const
+{
+    if (m_kind == Kind::World)
+        return forward(geoPoint(v));
+    const auto dot = [&v](const UnitVector &w) { return v.x * w.x + v.y * w.y + v.z * w.z; };
+    const double east = dot(m_east);
+    const double north = dot(m_north);
+    const double sideways = std::hypot(east, north);
+    if (sideways < 1e-12) // the centre itself, or its antipode
+        return dot(m_centreVector) > 0 ? QPointF(0, 0) : QPointF(0, 1);
+    const double radius = std::atan2(sideways, dot(m_centreVector)) / M_PI;
+    return {radius * east / sideways, -radius * north / sideways};
 }
 
 bool MapProjection::joins(QPointF a, QPointF b) const

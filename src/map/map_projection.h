@@ -26,6 +26,7 @@ public:
     GeoPoint centre() const { return m_centre; }
     QRectF frame() const;
     QPointF forward(GeoPoint point) const;
+    QPointF forward(const UnitVector &point) const;
     // Distance in frame units that one km of great circle from the azimuthal centre covers.
     static double unitsPerKm();
 
@@ -45,8 +46,10 @@ private:
 
     Kind m_kind;
     GeoPoint m_centre;
-    double m_sinLat0 = 0;
-    double m_cosLat0 = 1;
+    // The centre and the east and north directions there, for the azimuthal map.
+    UnitVector m_centreVector;
+    UnitVector m_east;
+    UnitVector m_north;
 };
 
 } // namespace spotmira

@@ -3,6 +3,8 @@
 #include "map/land_outline.h"
 
 #include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -18,6 +20,10 @@ constexpr double RingKm = 2000;
 constexpr int BearingStep = 30;
 constexpr int WeakestSnr = -30;
 constexpr int StrongestSnr = 10;
+// Up to this many paths the plain ones are smoothed (antialiased).
+constexpr qsizetype SmoothPathLimit = 1000;
+// Width and height of the end marks, in pixels.
+constexpr int EndSize = 9;
 
 const QColor Sea(206, 226, 240);
 const QColor Land(236, 231, 210);
@@ -87,8 +93,8 @@ void MapScene::project()
     for (const MapSpot &spot : m_spots) {
         QVector<QPolygonF> pieces(1);
         QPointF previous;
-        const QVector<GeoPoint> points = greatCirclePoints(spot.from, spot.to, StepKm);
-        for (const GeoPoint &point : points) {
+        const QVector<UnitVector> points = greatCircleVectors(spot.from, spot.to, StepKm);
+        for (const UnitVector &point : points) {
             const QPointF p = m_projection.forward(point);
             if (!pieces.last().isEmpty() && !m_projection.joins(previous, p))
                 pieces.append(QPolygonF());
@@ -180,7 +186,7 @@ void MapScene::paintSpots(QPainter &painter, const QSizeF &size) const
     const QTransform transform = transformFor(size);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipPath(transform.map(frameShape(m_projection)));
+    // No clip: every path stays inside the frame, and clipping would cost more than the paths.
 
     // Plain paths first, alert paths over them, the highlighted path on top.
     QVector<int> order;
@@ -194,13 +200,18 @@ void MapScene::paintSpots(QPainter &painter, const QSizeF &size) const
     if (m_highlighted >= 0 && m_highlighted < m_spots.size())
         order << m_highlighted;
 
+    // Plain paths one pixel wide: the raster engine's fast cosmetic stroker draws those.
+    // Smoothing them costs more than the rest of the map together; on a crowded map it shows
+    // nothing, so only a few paths are smoothed.
+    const bool smoothPlainPaths = m_spots.size() <= SmoothPathLimit;
     QPen pen;
     pen.setCosmetic(true);
     pen.setCapStyle(Qt::RoundCap);
     for (const int i : order) {
         const MapSpot &spot = m_spots[i];
         const bool highlighted = i == m_highlighted;
-        if (spot.isAlert() || highlighted) {
+        const bool wide = spot.isAlert() || highlighted;
+        if (wide) {
             pen.setColor(highlighted                      ? QColor(Qt::black)
                          : spot.alertBackground.isValid() ? spot.alertBackground
                                                           : QColor(Qt::white));
@@ -210,21 +221,47 @@ void MapScene::paintSpots(QPainter &painter, const QSizeF &size) const
                 painter.drawPolyline(transform.map(piece));
         }
         pen.setColor(colourOf(spot));
-        pen.setWidthF(spot.isAlert() || highlighted ? 2.5 : 1.5);
+        pen.setWidthF(wide ? 2.5 : 1);
+        painter.setRenderHint(QPainter::Antialiasing, wide || smoothPlainPaths);
         painter.setPen(pen);
         for (const QPolygonF &piece : m_paths[i])
             painter.drawPolyline(transform.map(piece));
     }
 
-    // Ends: the transmitter a disc, the reporter a square.
-    painter.setPen(QPen(QColor(40, 40, 40), 0.8));
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // Ends: the transmitter a disc, the reporter a square, drawn once per colour and copied.
+    QHash<QRgb, std::pair<QImage, QImage>> sprites;
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const auto spritesOf = [&sprites, ratio ](const QColor &colour) -> const auto &
+    {
+        auto found = sprites.find(colour.rgba());
+        if (found != sprites.end())
+            return *found;
+        const auto sprite = [&](bool disc) {
+            QImage image(QSize(EndSize, EndSize) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(QColor(40, 40, 40), 0.8));
+            p.setBrush(colour);
+            const QRectF box(1, 1, EndSize - 2, EndSize - 2);
+            if (disc)
+                p.drawEllipse(box);
+            else
+                p.drawRect(box);
+            return image;
+        };
+        return *sprites.insert(colour.rgba(), {sprite(true), sprite(false)});
+    };
+    const QPointF half(EndSize / 2.0, EndSize / 2.0);
     for (const int i : order) {
         const MapSpot &spot = m_spots[i];
         const QVector<QPolygonF> &pieces = m_paths[i];
-        painter.setBrush(colourOf(spot));
-        painter.drawEllipse(transform.map(pieces.first().first()), 3.5, 3.5);
-        const QPointF to = transform.map(pieces.last().last());
-        painter.drawRect(QRectF(to - QPointF(3.5, 3.5), QSizeF(7, 7)));
+        const auto &[disc, square] = spritesOf(colourOf(spot));
+        painter.drawImage(transform.map(pieces.first().first()) - half, disc);
+        painter.drawImage(transform.map(pieces.last().last()) - half, square);
     }
 
     if (m_home) {

@@ -75,7 +75,8 @@ public:
     static QColor snrColour(int snr);
     static QColor bandColour(int band);
 
-    static constexpr double StepKm = 250;
+    // Path points lie no further apart than this: curves stay smooth at window sizes.
+    static constexpr double StepKm = 400;
 
 private:
     void project();

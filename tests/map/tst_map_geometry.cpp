@@ -157,7 +157,7 @@ private slots:
         QFETCH(QPointF, expected);
         const MapProjection projection =
             azimuthal ? MapProjection::azimuthal({centreLat, centreLon}) : MapProjection::world();
-        const QPointF p = projection.forward({lat, lon});
+        const QPointF p = projection.forward(GeoPoint{lat, lon});
         QVERIFY2(std::abs(p.x() - expected.x()) < 1e-6 && std::abs(p.y() - expected.y()) < 1e-6,
                  qPrintable(QStringLiteral("%1, %2").arg(p.x()).arg(p.y())));
     }

@@ -132,6 +132,11 @@ private slots:
         scene.setProjection(azimuthal ? MapProjection::azimuthal(home) : MapProjection::world());
         const MapSpots spots = mapSpots(sixMetreInput());
         scene.setSpots(spots.spots, MapScene::Colouring::Snr);
+        QImage background(Size, QImage::Format_RGB32);
+        {
+            QPainter backgroundPainter(&background);
+            scene.paintBackground(backgroundPainter, Size);
+        }
         QImage image(Size, QImage::Format_RGB32);
         QPainter painter(&image);
         scene.paint(painter, Size);
@@ -143,9 +148,14 @@ private slots:
             const QColor colour = scene.colourOf(spot);
             QVERIFY2(nearestAround(image, at(spot.from), colour) <= 8, qPrintable(spot.reported));
             QVERIFY2(nearestAround(image, at(spot.to), colour) <= 8, qPrintable(spot.reported));
-            const QVector<GeoPoint> path = greatCirclePoints(spot.from, spot.to, 500);
-            const GeoPoint middle = path[path.size() / 2];
-            QVERIFY2(nearestAround(image, at(middle), colour) <= 40, qPrintable(spot.reported));
+            // A point of the path, away from its ends: a line one pixel wide may share its
+            // colour between two pixels, so it must have turned the map towards its colour.
+            const QVector<GeoPoint> path = greatCirclePoints(spot.from, spot.to, MapScene::StepKm);
+            const QPointF middle = at(path[path.size() / 2]);
+            QVERIFY2(nearestAround(image, middle, colour) <= 80, qPrintable(spot.reported));
+            QVERIFY2(nearestAround(image, middle, colour) + 40 <=
+                         nearestAround(background, middle, colour),
+                     qPrintable(spot.reported));
         }
         // Weak and strong signals differ in colour; the alert uses the grid's alert font colour.
         QVERIFY(colourDistance(MapScene::snrColour(-25).rgb(), MapScene::snrColour(5)) > 100);
