@@ -63,8 +63,11 @@ void MapView::resizeEvent(QResizeEvent *event)
 void MapView::mouseMoveEvent(QMouseEvent *event)
 {
     const int index = m_scene.spotAt(event->position(), size(), HitTolerance);
-    m_scene.setHighlighted(index);
-    update();
+    // Repaint only when the path under the mouse changes: a full map costs tens of ms.
+    if (index != m_scene.highlighted()) {
+        m_scene.setHighlighted(index);
+        update();
+    }
     if (index < 0)
         QToolTip::hideText();
     else
@@ -83,8 +86,10 @@ void MapView::mousePressEvent(QMouseEvent *event)
 
 void MapView::leaveEvent(QEvent *event)
 {
-    m_scene.setHighlighted(-1);
-    update();
+    if (m_scene.highlighted() >= 0) {
+        m_scene.setHighlighted(-1);
+        update();
+    }
     QWidget::leaveEvent(event);
 }
 
