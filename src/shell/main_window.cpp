@@ -105,6 +105,7 @@ void MainWindow::connectControls()
     connectNotifications();
     connectExports();
     connectAcquisition();
+    connectMap();
     connect(m_topBar->updateNowButton, &QPushButton::clicked, this, &MainWindow::UpdateNow);
     connect(m_filters->intervalSlider, &QScrollBar::valueChanged, this,
             &MainWindow::onIntervalChanged);

@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -35,6 +36,8 @@ class FilterColumn;
 class PasswordProtection;
 class SettingsStore;
 class FindPanel;
+class MapWindow;
+struct MapInput;
 class SetupPanel;
 class SpotGrid;
 class TopBar;
@@ -184,6 +187,10 @@ private:
     void checkAddress();
     void connectNotifications();
     void connectExports();
+    // The spot map window: opened by its button, fed at each refresh.
+    void connectMap();
+    void openMap();
+    MapInput mapInput() const;
     void ExportGridCsv();
     void OpenAllSpotsReport();
     bool saveMySpotsShowingErrors();
@@ -218,6 +225,7 @@ private:
     QLabel *m_passwordNotice = nullptr;
     SetupPanel *m_setup = nullptr;
     FindPanel *m_find = nullptr;
+    QPointer<MapWindow> m_map;
     QTimer *m_timer = nullptr;
 
     // Start-up state.

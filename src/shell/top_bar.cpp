@@ -136,6 +136,9 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
     allSpotsButton =
         button(this, QStringLiteral("Button10"), {528, 40, 73, 17}, QStringLiteral("All spots"),
                QStringLiteral("Show the details from the WSPRAlerts.CSV file"));
+    // The form leaves no room right of "All spots"; the map button sits in the same row.
+    mapButton = button(this, QStringLiteral("MapButton"), {288, 40, 73, 17}, QStringLiteral("Map"),
+                       QStringLiteral("Show the spots of the current view on a map"));
     exportCsvButton =
         button(this, QStringLiteral("Button4"), {608, 39, 73, 17}, QStringLiteral("-> CSV"),
                QStringLiteral("Export currently visible spots to file "));

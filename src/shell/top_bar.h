@@ -47,6 +47,7 @@ public:
     QPushButton *setupButton;
     QPushButton *alertsHistoryButton;
     QPushButton *allSpotsButton;
+    QPushButton *mapButton;
     QPushButton *exportCsvButton;
     QPushButton *mySpotsButton;
     QPushButton *summaryButton;

@@ -95,6 +95,14 @@ void setUpSingleBandLayout(SpotGrid &grid, const LayoutControls &controls, bool 
     }
 }
 
+QStringList allBandsCaptions()
+{
+    QStringList captions;
+    for (const char *caption : BandCaptions)
+        captions << QLatin1String(caption);
+    return captions;
+}
+
 void setUpAllBandsLayout(SpotGrid &grid, const LayoutControls &controls)
 {
     SpotGridModel &cells = *grid.cells();

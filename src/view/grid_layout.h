@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 class QWidget;
 
 namespace spotmira {
@@ -18,6 +20,9 @@ struct LayoutControls {
 // `diagnosticColumn`. `myCallBand` hides the filters that the user's own spots ignore.
 void setUpSingleBandLayout(SpotGrid &grid, const LayoutControls &controls, bool hideTxMi,
                            bool diagnosticColumn, bool myCallBand);
+
+// The captions of the all-bands columns, by band index (`BandIndex`).
+QStringList allBandsCaptions();
 
 // One column of calls per band, 17 columns.
 void setUpAllBandsLayout(SpotGrid &grid, const LayoutControls &controls);

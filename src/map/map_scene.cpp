@@ -1,0 +1,383 @@
+#include "map/map_scene.h"
+
+#include "map/land_outline.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace spotmira {
+
+namespace {
+
+constexpr double Margin = 8;
+constexpr double RingKm = 2000;
+constexpr int BearingStep = 30;
+constexpr int WeakestSnr = -30;
+constexpr int StrongestSnr = 10;
+// Up to this many paths the plain ones are smoothed (antialiased).
+constexpr qsizetype SmoothPathLimit = 1000;
+// Width and height of the end marks, in pixels.
+constexpr int EndSize = 9;
+
+const QColor Sea(206, 226, 240);
+const QColor Land(236, 231, 210);
+const QColor Coast(150, 140, 110);
+const QColor Graticule(150, 170, 190);
+
+double segmentDistance(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF ab = b - a;
+    const double length2 = QPointF::dotProduct(ab, ab);
+    const double t =
+        length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+    const QPointF d = p - (a + t * ab);
+    return std::hypot(d.x(), d.y());
+}
+
+QPainterPath frameShape(const MapProjection &projection)
+{
+    QPainterPath shape;
+    if (projection.kind() == MapProjection::Kind::World)
+        shape.addRect(projection.frame());
+    else
+        shape.addEllipse(QPointF(0, 0), 1, 1);
+    return shape;
+}
+
+} // namespace
+
+QString MapSpot::description() const
+{
+    return QStringLiteral("%1 %2 -> %3 %4\n%5 km, %6 dB, %7")
+        .arg(reported, grid, reporter, reporterGrid)
+        .arg(km)
+        .arg(snr)
+        .arg(time);
+}
+
+MapScene::MapScene() : m_projection(MapProjection::world())
+{
+    setProjection(m_projection);
+}
+
+void MapScene::setProjection(const MapProjection &projection)
+{
+    m_projection = projection;
+    m_land = QPainterPath();
+    m_land.setFillRule(Qt::OddEvenFill);
+    for (const GeoRing &ring : landRings())
+        m_land.addPath(m_projection.area(ring));
+    project();
+}
+
+void MapScene::setSpots(const QVector<MapSpot> &spots, Colouring colouring,
+                        const QStringList &bandNames)
+{
+    m_spots = spots;
+    m_colouring = colouring;
+    m_bandNames = bandNames;
+    m_highlighted = -1;
+    project();
+}
+
+void MapScene::project()
+{
+    m_paths.clear();
+    m_paths.reserve(m_spots.size());
+    for (const MapSpot &spot : m_spots) {
+        QVector<QPolygonF> pieces(1);
+        QPointF previous;
+        const QVector<UnitVector> points = greatCircleVectors(spot.from, spot.to, StepKm);
+        for (const UnitVector &point : points) {
+            const QPointF p = m_projection.forward(point);
+            if (!pieces.last().isEmpty() && !m_projection.joins(previous, p))
+                pieces.append(QPolygonF());
+            pieces.last() << p;
+            previous = p;
+        }
+        m_paths << pieces;
+    }
+}
+
+QTransform MapScene::transformFor(const QSizeF &size) const
+{
+    return m_projection.fit(QRectF(QPointF(0, 0), size).adjusted(Margin, Margin, -Margin, -Margin));
+}
+
+QColor MapScene::snrColour(int snr)
+{
+    const double t = std::clamp(double(snr - WeakestSnr) / (StrongestSnr - WeakestSnr), 0.0, 1.0);
+    return QColor::fromHsvF(float((1 - t) * 240.0 / 360.0), 0.9f, 0.85f);
+}
+
+QColor MapScene::bandColour(int band)
+{
+    // Spread round the colour wheel by the golden angle, so neighbouring bands differ.
+    return QColor::fromHsv(band * 137 % 360, 210, band % 2 ? 200 : 150);
+}
+
+QColor MapScene::colourOf(const MapSpot &spot) const
+{
+    if (spot.isAlert())
+        return spot.alertText;
+    return m_colouring == Colouring::Snr ? snrColour(spot.snr) : bandColour(spot.band);
+}
+
+void MapScene::paintBackground(QPainter &painter, const QSizeF &size) const
+{
+    const QTransform transform = transformFor(size);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRectF(QPointF(0, 0), size), QColor(245, 245, 245));
+    const QPainterPath frame = transform.map(frameShape(m_projection));
+    painter.fillPath(frame, Sea);
+    painter.setClipPath(frame);
+    painter.setPen(QPen(Coast, 0.8));
+    painter.setBrush(Land);
+    painter.drawPath(transform.map(m_land));
+
+    painter.setPen(QPen(Graticule, 0.6, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    if (m_projection.kind() == MapProjection::Kind::World) {
+        for (int lon = -150; lon <= 150; lon += 30)
+            painter.drawLine(transform.map(QLineF(lon / 180.0, -0.5, lon / 180.0, 0.5)));
+        for (int lat = -60; lat <= 60; lat += 30)
+            painter.drawLine(transform.map(QLineF(-1, -lat / 180.0, 1, -lat / 180.0)));
+    } else {
+        const double step = RingKm * MapProjection::unitsPerKm();
+        for (double radius = step; radius < 1; radius += step) {
+            QPainterPath ring;
+            ring.addEllipse(QPointF(0, 0), radius, radius);
+            painter.drawPath(transform.map(ring));
+        }
+        painter.setClipping(false);
+        painter.setPen(QPen(Graticule, 0.6));
+        const QFontMetricsF metrics(painter.font());
+        for (int bearing = 0; bearing < 360; bearing += BearingStep) {
+            const double a = bearing * M_PI / 180;
+            const QPointF rim(std::sin(a), -std::cos(a));
+            painter.drawLine(transform.map(QLineF(QPointF(0, 0), rim)));
+            const QString label = QString::number(bearing);
+            QPointF at = transform.map(rim * 1.0);
+            at +=
+                QPointF(std::sin(a) * 4 - metrics.horizontalAdvance(label) / 2 * (1 - std::sin(a)),
+                        -std::cos(a) * 4 + metrics.ascent() / 2 * (1 + std::cos(a)));
+            painter.setPen(QColor(60, 70, 90));
+            painter.drawText(at, label);
+            painter.setPen(QPen(Graticule, 0.6));
+        }
+        painter.setPen(QColor(60, 70, 90));
+        for (int km = 2 * int(RingKm); km < 20000; km += 2 * int(RingKm)) {
+            const QPointF at = transform.map(QPointF(0.02, -km * MapProjection::unitsPerKm()));
+            painter.drawText(at + QPointF(2, -2), QStringLiteral("%1 km").arg(km));
+        }
+    }
+    painter.restore();
+}
+
+void MapScene::paintSpots(QPainter &painter, const QSizeF &size) const
+{
+    const QTransform transform = transformFor(size);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // No clip: every path stays inside the frame, and clipping would cost more than the paths.
+
+    // Plain paths first, alert paths over them, the highlighted path on top.
+    QVector<int> order;
+    order.reserve(m_spots.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < m_spots.size(); ++i) {
+            if (m_spots[i].isAlert() == (pass == 1) && i != m_highlighted)
+                order << i;
+        }
+    }
+    if (m_highlighted >= 0 && m_highlighted < m_spots.size())
+        order << m_highlighted;
+
+    // Plain paths one pixel wide: the raster engine's fast cosmetic stroker draws those.
+    // Smoothing them costs more than the rest of the map together; on a crowded map it shows
+    // nothing, so only a few paths are smoothed.
+    const bool smoothPlainPaths = m_spots.size() <= SmoothPathLimit;
+    QPen pen;
+    pen.setCosmetic(true);
+    pen.setCapStyle(Qt::RoundCap);
+    for (const int i : order) {
+        const MapSpot &spot = m_spots[i];
+        const bool highlighted = i == m_highlighted;
+        const bool wide = spot.isAlert() || highlighted;
+        if (wide) {
+            pen.setColor(highlighted                      ? QColor(Qt::black)
+                         : spot.alertBackground.isValid() ? spot.alertBackground
+                                                          : QColor(Qt::white));
+            pen.setWidthF(highlighted ? 5 : 4.5);
+            painter.setPen(pen);
+            for (const QPolygonF &piece : m_paths[i])
+                painter.drawPolyline(transform.map(piece));
+        }
+        pen.setColor(colourOf(spot));
+        pen.setWidthF(wide ? 2.5 : 1);
+        painter.setRenderHint(QPainter::Antialiasing, wide || smoothPlainPaths);
+        painter.setPen(pen);
+        for (const QPolygonF &piece : m_paths[i])
+            painter.drawPolyline(transform.map(piece));
+    }
+
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // Ends: the transmitter a disc, the reporter a square, drawn once per colour and copied.
+    QHash<QRgb, std::pair<QImage, QImage>> sprites;
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const auto spritesOf = [&sprites, ratio ](const QColor &colour) -> const auto &
+    {
+        auto found = sprites.find(colour.rgba());
+        if (found != sprites.end())
+            return *found;
+        const auto sprite = [&](bool disc) {
+            QImage image(QSize(EndSize, EndSize) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(QColor(40, 40, 40), 0.8));
+            p.setBrush(colour);
+            const QRectF box(1, 1, EndSize - 2, EndSize - 2);
+            if (disc)
+                p.drawEllipse(box);
+            else
+                p.drawRect(box);
+            return image;
+        };
+        return *sprites.insert(colour.rgba(), {sprite(true), sprite(false)});
+    };
+    const QPointF half(EndSize / 2.0, EndSize / 2.0);
+    for (const int i : order) {
+        const MapSpot &spot = m_spots[i];
+        const QVector<QPolygonF> &pieces = m_paths[i];
+        const auto &[disc, square] = spritesOf(colourOf(spot));
+        painter.drawImage(transform.map(pieces.first().first()) - half, disc);
+        painter.drawImage(transform.map(pieces.last().last()) - half, square);
+    }
+
+    if (m_home) {
+        const QPointF at = transform.map(m_projection.forward(*m_home));
+        painter.setPen(QPen(Qt::black, 2));
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(at, 7, 7);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(at, 2.5, 2.5);
+    }
+    painter.restore();
+    paintLegend(painter, size);
+}
+
+void MapScene::paintLegend(QPainter &painter, const QSizeF &size) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFontMetricsF metrics(painter.font());
+    const double line = metrics.height() + 2;
+    const double left = Margin + 6;
+
+    QVector<QPair<QString, QColor>> entries;
+    if (m_colouring == Colouring::Band) {
+        QVector<int> bands;
+        for (const MapSpot &spot : m_spots)
+            bands << spot.band;
+        std::sort(bands.begin(), bands.end());
+        bands.erase(std::unique(bands.begin(), bands.end()), bands.end());
+        for (const int band : bands)
+            entries.append({m_bandNames.value(band, QString::number(band)), bandColour(band)});
+    }
+    const auto alert = std::find_if(m_spots.cbegin(), m_spots.cend(),
+                                    [](const MapSpot &spot) { return spot.isAlert(); });
+
+    const double rows = entries.size() + (alert != m_spots.cend() ? 1 : 0) +
+                        (m_colouring == Colouring::Snr ? 2 : 0);
+    if (rows == 0) {
+        painter.restore();
+        return;
+    }
+    const double width =
+        std::max(150.0, metrics.horizontalAdvance(QStringLiteral("2190/600")) + 40);
+    const QRectF box(left - 4, size.height() - Margin - 6 - rows * line - 4, width,
+                     rows * line + 8);
+    painter.setPen(QColor(120, 120, 120));
+    painter.setBrush(QColor(255, 255, 255, 220));
+    painter.drawRect(box);
+
+    double y = box.top() + 4;
+    painter.setPen(Qt::black);
+    if (m_colouring == Colouring::Snr) {
+        painter.drawText(QPointF(left, y + metrics.ascent()), QStringLiteral("SNR dB"));
+        y += line;
+        const QRectF bar(left, y + 1, width - 24, line / 2);
+        QLinearGradient gradient(bar.topLeft(), bar.topRight());
+        for (int snr = WeakestSnr; snr <= StrongestSnr; snr += 5)
+            gradient.setColorAt(double(snr - WeakestSnr) / (StrongestSnr - WeakestSnr),
+                                snrColour(snr));
+        painter.fillRect(bar, gradient);
+        QFont small = painter.font();
+        small.setPointSizeF(small.pointSizeF() * 0.8);
+        painter.setFont(small);
+        for (int snr = WeakestSnr; snr <= StrongestSnr; snr += 10) {
+            const double x =
+                bar.left() + bar.width() * (snr - WeakestSnr) / (StrongestSnr - WeakestSnr);
+            const QString text = snr > 0 ? QStringLiteral("+%1").arg(snr) : QString::number(snr);
+            painter.drawText(QPointF(x - 6, bar.bottom() + line / 2 + 1), text);
+        }
+        painter.setFont(QFont());
+        y += line;
+    }
+    for (const auto &[name, colour] : entries) {
+        painter.setPen(QPen(colour, 3));
+        painter.drawLine(QPointF(left, y + line / 2), QPointF(left + 22, y + line / 2));
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(left + 28, y + metrics.ascent()), name);
+        y += line;
+    }
+    if (alert != m_spots.cend()) {
+        painter.setPen(
+            QPen(alert->alertBackground.isValid() ? alert->alertBackground : QColor(Qt::white), 5));
+        painter.drawLine(QPointF(left, y + line / 2), QPointF(left + 22, y + line / 2));
+        painter.setPen(QPen(alert->alertText, 2.5));
+        painter.drawLine(QPointF(left, y + line / 2), QPointF(left + 22, y + line / 2));
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(left + 28, y + metrics.ascent()), QStringLiteral("Alert"));
+    }
+    painter.restore();
+}
+
+void MapScene::paint(QPainter &painter, const QSizeF &size) const
+{
+    paintBackground(painter, size);
+    paintSpots(painter, size);
+}
+
+int MapScene::spotAt(QPointF position, const QSizeF &size, double tolerance) const
+{
+    const QTransform transform = transformFor(size);
+    int nearest = -1;
+    double best = tolerance;
+    for (int i = 0; i < m_paths.size(); ++i) {
+        for (const QPolygonF &piece : m_paths[i]) {
+            const QPolygonF mapped = transform.map(piece);
+            for (qsizetype p = 0; p < mapped.size(); ++p) {
+                const double d = segmentDistance(position, mapped[p],
+                                                 mapped[std::min(p + 1, mapped.size() - 1)]);
+                if (d <= best) {
+                    best = d;
+                    nearest = i;
+                }
+            }
+        }
+    }
+    return nearest;
+}
+
+} // namespace spotmira

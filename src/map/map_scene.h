@@ -1,0 +1,96 @@
+#pragma once
+
+#include "map/map_projection.h"
+
+#include <QColor>
+#include <QPolygonF>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+class QPainter;
+
+namespace spotmira {
+
+// One spot as the map draws it: a path from the transmitting station to the reporter.
+struct MapSpot {
+    GeoPoint from;
+    GeoPoint to;
+    QString time;
+    QString reported;
+    QString grid;
+    QString reporter;
+    QString reporterGrid;
+    int km = 0;
+    int snr = 0;
+    // The all-bands column of the spot's band.
+    int band = 0;
+    // The grid's colours for an alert row; invalid for a plain row.
+    QColor alertText;
+    QColor alertBackground;
+    // The grid cell that shows the spot; -1 when none does.
+    int gridColumn = -1;
+    int gridRow = -1;
+
+    bool isAlert() const { return alertText.isValid(); }
+    // The hover text: calls, grids, km, SNR and time.
+    QString description() const;
+};
+
+// What the map shows and how: outline, range rings or graticule, spot paths, the user's
+// station and a legend. Paths are projected once per change, so repaints only draw.
+class MapScene {
+public:
+    enum class Colouring { Snr, Band };
+
+    MapScene();
+
+    void setProjection(const MapProjection &projection);
+    const MapProjection &projection() const { return m_projection; }
+    // `bandNames` names the all-bands columns for the band legend.
+    void setSpots(const QVector<MapSpot> &spots, Colouring colouring,
+                  const QStringList &bandNames = {});
+    const QVector<MapSpot> &spots() const { return m_spots; }
+    void setHome(std::optional<GeoPoint> home) { m_home = home; }
+    // The spot drawn on top and wider (the one under the mouse); -1 for none.
+    void setHighlighted(int index) { m_highlighted = index; }
+    int highlighted() const { return m_highlighted; }
+
+    // Where the frame lands in a widget of `size`, with a margin.
+    QTransform transformFor(const QSizeF &size) const;
+
+    // Sea, land, graticule or range rings: everything that does not depend on the spots.
+    void paintBackground(QPainter &painter, const QSizeF &size) const;
+    // Paths, their ends, the user's station and the legend.
+    void paintSpots(QPainter &painter, const QSizeF &size) const;
+    void paint(QPainter &painter, const QSizeF &size) const;
+
+    // The spot whose path passes within `tolerance` pixels of `position`, the nearest; -1.
+    int spotAt(QPointF position, const QSizeF &size, double tolerance) const;
+
+    QColor colourOf(const MapSpot &spot) const;
+    // Weak signals blue, through green and yellow, to strong signals red.
+    static QColor snrColour(int snr);
+    static QColor bandColour(int band);
+
+    // Path points lie no further apart than this: curves stay smooth at window sizes.
+    static constexpr double StepKm = 400;
+
+private:
+    void project();
+    void paintLegend(QPainter &painter, const QSizeF &size) const;
+
+    MapProjection m_projection;
+    QVector<MapSpot> m_spots;
+    // Per spot: the path's pieces in frame units.
+    QVector<QVector<QPolygonF>> m_paths;
+    Colouring m_colouring = Colouring::Snr;
+    QStringList m_bandNames;
+    QPainterPath m_land;
+    std::optional<GeoPoint> m_home;
+    int m_highlighted = -1;
+};
+
+} // namespace spotmira

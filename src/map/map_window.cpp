@@ -1,0 +1,214 @@
+#include "map/map_window.h"
+
+#include "settings/settings_store.h"
+#include "view/grid_layout.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace spotmira {
+
+namespace {
+
+constexpr double HitTolerance = 4;
+
+} // namespace
+
+MapView::MapView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MapView"));
+    setMouseTracking(true);
+    setMinimumSize(300, 200);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void MapView::sceneChanged(bool background)
+{
+    if (background)
+        m_background = QPixmap();
+    update();
+}
+
+QPointF MapView::pointOf(GeoPoint place) const
+{
+    return m_scene.transformFor(size()).map(m_scene.projection().forward(place));
+}
+
+void MapView::paintEvent(QPaintEvent *)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (m_background.size() != size() * ratio) {
+        m_background = QPixmap(size() * ratio);
+        m_background.setDevicePixelRatio(ratio);
+        QPainter painter(&m_background);
+        m_scene.paintBackground(painter, size());
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_background);
+    m_scene.paintSpots(painter, size());
+}
+
+void MapView::resizeEvent(QResizeEvent *event)
+{
+    m_background = QPixmap();
+    QWidget::resizeEvent(event);
+}
+
+void MapView::mouseMoveEvent(QMouseEvent *event)
+{
+    const int index = m_scene.spotAt(event->position(), size(), HitTolerance);
+    // Repaint only when the path under the mouse changes: a full map costs tens of ms.
+    if (index != m_scene.highlighted()) {
+        m_scene.setHighlighted(index);
+        update();
+    }
+    if (index < 0)
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPosition().toPoint(),
+                           m_scene.spots().at(index).description(), this);
+}
+
+void MapView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int index = m_scene.spotAt(event->position(), size(), HitTolerance);
+    if (index >= 0)
+        emit spotClicked(index);
+}
+
+void MapView::leaveEvent(QEvent *event)
+{
+    if (m_scene.highlighted() >= 0) {
+        m_scene.setHighlighted(-1);
+        update();
+    }
+    QWidget::leaveEvent(event);
+}
+
+MapWindow::MapWindow(int instance, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_instance(instance), m_store(std::make_unique<SettingsStore>())
+{
+    setObjectName(QStringLiteral("MapWindow"));
+    setWindowTitle(QStringLiteral("Spotmira map"));
+    buildControls();
+    const auto stored = [this](const char *name, int fallback) {
+        return m_store->integer(QLatin1String(name), m_instance, fallback);
+    };
+    move(stored("WSPRMapLeft", 60), stored("WSPRMapTop", 60));
+    resize(stored("WSPRMapWidth", 900), stored("WSPRMapHeight", 520));
+    m_projectionBox->setCurrentIndex(std::clamp(stored("WSPRMapProjection", 0), 0, 1));
+    m_myGridField->setText(m_store->text(QStringLiteral("WSPRMyGrid"), m_instance, QString()));
+
+    connect(m_projectionBox, &QComboBox::currentIndexChanged, this, &MapWindow::rebuild);
+    connect(m_myGridField, &QLineEdit::textChanged, this, &MapWindow::rebuild);
+    connect(m_view, &MapView::spotClicked, this, [this](int index) {
+        const MapSpot &spot = m_view->scene().spots().at(index);
+        if (spot.gridRow >= 0)
+            emit gridCellClicked(spot.gridColumn, spot.gridRow);
+    });
+}
+
+MapWindow::~MapWindow() = default;
+
+void MapWindow::buildControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto *bar = new QHBoxLayout;
+    layout->addLayout(bar);
+
+    bar->addWidget(new QLabel(QStringLiteral("Projection"), this));
+    m_projectionBox = new QComboBox(this);
+    m_projectionBox->setObjectName(QStringLiteral("MapProjection"));
+    m_projectionBox->addItems({QStringLiteral("World"), QStringLiteral("Azimuthal")});
+    m_projectionBox->setToolTip(
+        QStringLiteral("World map, or azimuthal equidistant map centred on your grid "
+                       "(range rings every 2000 km, bearings every 30 degrees)"));
+    bar->addWidget(m_projectionBox);
+
+    bar->addSpacing(12);
+    bar->addWidget(new QLabel(QStringLiteral("My grid"), this));
+    m_myGridField = new QLineEdit(this);
+    m_myGridField->setObjectName(QStringLiteral("MyGrid"));
+    m_myGridField->setMaxLength(6);
+    m_myGridField->setFixedWidth(70);
+    m_myGridField->setToolTip(QStringLiteral(
+        "Your Maidenhead locator (4 or 6 characters); empty: the grid of your own spots"));
+    bar->addWidget(m_myGridField);
+
+    bar->addSpacing(12);
+    m_countLabel = new QLabel(this);
+    m_countLabel->setObjectName(QStringLiteral("MapCount"));
+    bar->addWidget(m_countLabel);
+    m_notPlacedLabel = new QLabel(this);
+    m_notPlacedLabel->setObjectName(QStringLiteral("NotPlaced"));
+    m_notPlacedLabel->setToolTip(QStringLiteral("Spots whose grid is not a valid locator"));
+    bar->addWidget(m_notPlacedLabel);
+    bar->addStretch(1);
+
+    m_view = new MapView(this);
+    layout->addWidget(m_view, 1);
+}
+
+void MapWindow::setInput(const MapInput &input)
+{
+    m_input = input;
+    rebuild();
+}
+
+void MapWindow::rebuild()
+{
+    const MapSpots spots = mapSpots(m_input);
+    std::optional<GeoPoint> home = locatorCentre(m_myGridField->text().trimmed());
+    if (!home)
+        home = ownStationGrid(m_input);
+
+    MapScene &scene = m_view->scene();
+    const bool azimuthal = m_projectionBox->currentIndex() == 1;
+    // Without a grid of the user's the azimuthal map is centred on 0 N 0 E.
+    const MapProjection projection =
+        azimuthal ? MapProjection::azimuthal(home.value_or(GeoPoint{})) : MapProjection::world();
+    const bool projectionChanged = projection.kind() != scene.projection().kind() ||
+                                   projection.centre().lat != scene.projection().centre().lat ||
+                                   projection.centre().lon != scene.projection().centre().lon;
+    if (projectionChanged)
+        scene.setProjection(projection);
+    scene.setSpots(spots.spots,
+                   m_input.allBands ? MapScene::Colouring::Band : MapScene::Colouring::Snr,
+                   allBandsCaptions());
+    scene.setHome(home);
+    m_view->sceneChanged(projectionChanged);
+
+    m_countLabel->setText(QStringLiteral("%1 spots").arg(spots.spots.size()));
+    m_notPlacedLabel->setText(spots.notPlaced ? QStringLiteral("%1 not placed").arg(spots.notPlaced)
+                                              : QString());
+    m_notPlacedLabel->setVisible(spots.notPlaced > 0);
+}
+
+void MapWindow::savePlacement()
+{
+    m_store->setInteger(QStringLiteral("WSPRMapLeft"), m_instance, x());
+    m_store->setInteger(QStringLiteral("WSPRMapTop"), m_instance, y());
+    m_store->setInteger(QStringLiteral("WSPRMapWidth"), m_instance, width());
+    m_store->setInteger(QStringLiteral("WSPRMapHeight"), m_instance, height());
+    m_store->setInteger(QStringLiteral("WSPRMapProjection"), m_instance,
+                        m_projectionBox->currentIndex());
+    m_store->setText(QStringLiteral("WSPRMyGrid"), m_instance, m_myGridField->text().trimmed());
+    m_store->sync();
+}
+
+void MapWindow::hideEvent(QHideEvent *event)
+{
+    savePlacement();
+    QWidget::hideEvent(event);
+}
+
+} // namespace spotmira

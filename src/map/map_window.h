@@ -1,0 +1,81 @@
+#pragma once
+
+#include "map/map_scene.h"
+#include "map/map_spots.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace spotmira {
+
+class SettingsStore;
+
+// The map's drawing surface: paints the scene, shows the spot under the mouse and reports
+// clicks on a path.
+class MapView : public QWidget {
+    Q_OBJECT
+public:
+    explicit MapView(QWidget *parent = nullptr);
+
+    MapScene &scene() { return m_scene; }
+    // The scene changed: repaint, and redraw the background when `background`.
+    void sceneChanged(bool background);
+    // The widget point of a place, where the scene draws it.
+    QPointF pointOf(GeoPoint place) const;
+
+signals:
+    void spotClicked(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    MapScene m_scene;
+    // The background drawn once per size and projection.
+    QPixmap m_background;
+};
+
+// The spot map window: projection choice, the user's grid, the "not placed" note and the map.
+// Not modal; its place, size, projection and "My grid" are kept per instance.
+class MapWindow : public QWidget {
+    Q_OBJECT
+public:
+    MapWindow(int instance, QWidget *parent = nullptr);
+    ~MapWindow() override;
+
+    // Shows the spots of the current view; called at each refresh.
+    void setInput(const MapInput &input);
+    MapView *view() const { return m_view; }
+
+signals:
+    // The user clicked a spot's path: the grid cell that shows it.
+    void gridCellClicked(int column, int row);
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void buildControls();
+    void rebuild();
+    void savePlacement();
+
+    int m_instance;
+    std::unique_ptr<SettingsStore> m_store;
+    MapInput m_input;
+    QComboBox *m_projectionBox = nullptr;
+    QLineEdit *m_myGridField = nullptr;
+    QLabel *m_notPlacedLabel = nullptr;
+    QLabel *m_countLabel = nullptr;
+    MapView *m_view = nullptr;
+};
+
+} // namespace spotmira

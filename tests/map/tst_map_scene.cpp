@@ -1,0 +1,187 @@
+// The map painted offscreen into an image, and the spots built from the grid's rows.
+#include "map/map_scene.h"
+#include "map/map_spots.h"
+#include "view/colour_scheme.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <cmath>
+
+using namespace spotmira;
+
+namespace {
+
+QStringList gridRow(const char *call, int snr, const char *grid, const char *reporterGrid,
+                    const char *tag = "sh")
+{
+    return {QStringLiteral("2026-12-15 10:28"),
+            QLatin1String(call),
+            QStringLiteral("50.294512"),
+            QString::number(snr),
+            QStringLiteral("0"),
+            QLatin1String(grid),
+            QStringLiteral("37"),
+            QStringLiteral("5"),
+            QStringLiteral("Q9ZZZ"),
+            QLatin1String(reporterGrid),
+            QStringLiteral("1000"),
+            QStringLiteral("621"),
+            QLatin1String(tag)};
+}
+
+// How far a pixel is from a colour: the largest channel difference.
+int colourDistance(QRgb pixel, const QColor &colour)
+{
+    return std::max({std::abs(qRed(pixel) - colour.red()), std::abs(qGreen(pixel) - colour.green()),
+                     std::abs(qBlue(pixel) - colour.blue())});
+}
+
+// The nearest colour to `colour` among the pixels round `at` (a line may fall between two).
+int nearestAround(const QImage &image, QPointF at, const QColor &colour)
+{
+    int best = 255;
+    const QPoint centre = at.toPoint();
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx)
+            best = std::min(best, colourDistance(image.pixel(centre + QPoint(dx, dy)), colour));
+    }
+    return best;
+}
+
+} // namespace
+
+class TestMapScene : public QObject {
+    Q_OBJECT
+private:
+    static constexpr QSize Size{800, 420};
+
+    static MapInput sixMetreInput()
+    {
+        MapInput input;
+        input.bandText = QStringLiteral("6");
+        input.gridRows = {
+            gridRow("Q1AAA", 5, "JO01", "FN42"), gridRow("Q2BBB", -25, "JN58td", "PM95"),
+            gridRow("Q3CCC", -10, "XX99", "IO91"), gridRow("Q4DDD", 0, "KP20", "GG66", "al")};
+        return input;
+    }
+
+private slots:
+    void spotsFromSingleBandRows()
+    {
+        const MapSpots spots = mapSpots(sixMetreInput());
+        // "XX99" is no locator: counted, never drawn.
+        QCOMPARE(spots.notPlaced, 1);
+        QCOMPARE(spots.spots.size(), 3);
+        QCOMPARE(spots.spots[1].reported, QStringLiteral("Q2BBB"));
+        QCOMPARE(spots.spots[1].snr, -25);
+        QCOMPARE(spots.spots[1].gridRow, 2);
+        QCOMPARE(spots.spots[2].gridRow, 4);
+        QVERIFY(!spots.spots[0].isAlert());
+        // The alert row in the grid's alert colours: alert font on the highlight background.
+        const ColourScheme scheme;
+        QCOMPARE(spots.spots[2].alertText, ColourOfName(scheme.fontColour[ColourScheme::Alert]));
+        QCOMPARE(spots.spots[2].alertBackground, ColourOfName(scheme.highlightLines));
+        QCOMPARE(spots.spots[2].description(),
+                 QStringLiteral("Q4DDD KP20 -> Q9ZZZ GG66\n1000 km, 0 dB, 2026-12-15 10:28"));
+    }
+
+    void spotsFromTheAllBandsList()
+    {
+        MapInput input;
+        input.allBands = true;
+        input.spots = {
+            QStringLiteral(
+                "2026-12-15 10:28,Q1AAA,14.097100,-12,0,JO01,37,5,Q9ZZZ,FN42,5265,3271,"),
+            QStringLiteral(
+                "2026-12-15 10:26,Q2BBB,7.040100,-3,0,jo01,37,5,Q8YYY,qf56,16878,10487,"),
+            QStringLiteral("2026-12-15 10:24,Q3CCC,7.040100,-3,0,,37,5,Q8YYY,QF56,16878,10487,")};
+        input.gridRows = {QStringList(17), QStringList(17)};
+        input.gridRows[0][6] = QStringLiteral("Q1AAA");
+        input.gridRows[0][4] = QStringLiteral("Q3CCC");
+        input.gridRows[1][4] = QStringLiteral("Q2BBB");
+        input.callSign = QStringLiteral("q8yyy");
+        const MapSpots spots = mapSpots(input);
+        QCOMPARE(spots.notPlaced, 1);
+        QCOMPARE(spots.spots.size(), 2);
+        QCOMPARE(spots.spots[0].band, 6);
+        QCOMPARE(spots.spots[1].band, 4);
+        QCOMPARE(spots.spots[1].gridColumn, 4);
+        QCOMPARE(spots.spots[1].gridRow, 2);
+        // The user's station: the reporter grid of the "/mycall" station's spot.
+        const std::optional<GeoPoint> own = ownStationGrid(input);
+        QVERIFY(own);
+        QCOMPARE(own->lat, -33.5);
+    }
+
+    // Ends and a point on the path in the spot's colour, the alert path in the alert colour.
+    void paintsSpotsWhereTheyAre_data()
+    {
+        QTest::addColumn<bool>("azimuthal");
+        QTest::newRow("world") << false;
+        QTest::newRow("azimuthal") << true;
+    }
+
+    void paintsSpotsWhereTheyAre()
+    {
+        QFETCH(bool, azimuthal);
+        const GeoPoint home = *locatorCentre(QStringLiteral("JO01"));
+        MapScene scene;
+        scene.setProjection(azimuthal ? MapProjection::azimuthal(home) : MapProjection::world());
+        const MapSpots spots = mapSpots(sixMetreInput());
+        scene.setSpots(spots.spots, MapScene::Colouring::Snr);
+        QImage background(Size, QImage::Format_RGB32);
+        {
+            QPainter backgroundPainter(&background);
+            scene.paintBackground(backgroundPainter, Size);
+        }
+        QImage image(Size, QImage::Format_RGB32);
+        QPainter painter(&image);
+        scene.paint(painter, Size);
+        painter.end();
+
+        const QTransform transform = scene.transformFor(Size);
+        const auto at = [&](GeoPoint p) { return transform.map(scene.projection().forward(p)); };
+        for (const MapSpot &spot : spots.spots) {
+            const QColor colour = scene.colourOf(spot);
+            QVERIFY2(nearestAround(image, at(spot.from), colour) <= 8, qPrintable(spot.reported));
+            QVERIFY2(nearestAround(image, at(spot.to), colour) <= 8, qPrintable(spot.reported));
+            // A point of the path, away from its ends: a line one pixel wide may share its
+            // colour between two pixels, so it must have turned the map towards its colour.
+            const QVector<GeoPoint> path = greatCirclePoints(spot.from, spot.to, MapScene::StepKm);
+            const QPointF middle = at(path[path.size() / 2]);
+            QVERIFY2(nearestAround(image, middle, colour) <= 80, qPrintable(spot.reported));
+            QVERIFY2(nearestAround(image, middle, colour) + 40 <=
+                         nearestAround(background, middle, colour),
+                     qPrintable(spot.reported));
+        }
+        // Weak and strong signals differ in colour; the alert uses the grid's alert font colour.
+        QVERIFY(colourDistance(MapScene::snrColour(-25).rgb(), MapScene::snrColour(5)) > 100);
+        QCOMPARE(scene.colourOf(spots.spots[2]), spots.spots[2].alertText);
+        // Nowhere near a path: sea or land, not a spot colour.
+        const QPointF away = at({-10, -120});
+        QCOMPARE(scene.spotAt(away, Size, 4), -1);
+        QCOMPARE(scene.spotAt(at(spots.spots[1].from), Size, 4), 1);
+    }
+
+    void marksTheUsersStation()
+    {
+        const GeoPoint home = *locatorCentre(QStringLiteral("JO01"));
+        MapScene scene;
+        scene.setProjection(MapProjection::azimuthal(home));
+        scene.setHome(home);
+        QImage image(Size, QImage::Format_RGB32);
+        QPainter painter(&image);
+        scene.paint(painter, Size);
+        painter.end();
+        // The centre of the azimuthal map: the black dot in a white ring.
+        const QPointF centre = scene.transformFor(Size).map(QPointF(0, 0));
+        QCOMPARE(colourDistance(image.pixel(centre.toPoint()), Qt::black), 0);
+        QVERIFY(colourDistance(image.pixel((centre + QPointF(4, 0)).toPoint()), Qt::white) <= 16);
+    }
+};
+
+QTEST_MAIN(TestMapScene)
+#include "tst_map_scene.moc"

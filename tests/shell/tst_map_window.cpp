@@ -1,0 +1,218 @@
+// The spot map through the main window: the "Map" button opens it over spots fetched from
+// the stand-in server, it follows the refresh into the single-band view, a click on a path
+// selects the grid cell of that spot, and its place, size and grid are kept.
+// With SPOTMIRA_MAP_SCREENSHOTS set to a folder it also saves the pictures the README shows.
+#include "map/map_window.h"
+#include "net/http_client.h"
+#include "platform/clock.h"
+#include "settings/settings_store.h"
+#include "shell/main_window.h"
+#include "support/listing_page.h"
+#include "support/recording_launcher.h"
+#include "support/settable_address.h"
+#include "support/standin_server.h"
+#include "support/window_test.h"
+#include "view/spot_grid.h"
+#include "view/spot_grid_model.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+
+#include <cmath>
+
+using namespace spotmira;
+using namespace spotmira::testing;
+
+namespace {
+
+// Stations spread over the world, and a grid that is no locator.
+const char *const Grids[] = {"IO91wm", "JO01", "FN42", "FN31pr", "EM12", "DM79",   "CN87",
+                             "QF56",   "PM95", "OH22", "KP20",   "GG66", "JN58td", "KG33",
+                             "RE78",   "BL11", "LK04", "OL72",   "PF95", "NN66",   "JO62qm"};
+const char *const Mhz[] = {"14.097110", "14.097150", "7.040120", "10.140210", "28.126110"};
+
+QString spotRow(int n)
+{
+    const int count = int(std::size(Grids));
+    // Forty different pairs of different places.
+    const char *from = Grids[n % count];
+    const char *to = Grids[(n * 8 + 3 + n / count) % count];
+    const QString grid = n == 5 ? QStringLiteral("ZZ99") : QLatin1String(from);
+    const auto a = locatorCentre(QString::fromLatin1(from));
+    const auto b = locatorCentre(QString::fromLatin1(to));
+    const int km = int(std::lround(greatCircleKm(*a, *b)));
+    return listingRowLine(
+        {QStringLiteral("2026-12-15 10:%1").arg(28 - n % 20 / 2, 2, 10, QLatin1Char('0')),
+         QStringLiteral("Q%1T%2").arg(n % 10).arg(QChar(u'A' + n % 26)), QLatin1String(Mhz[n % 5]),
+         QString::number(-28 + (n * 13) % 37), QStringLiteral("0"), grid, QStringLiteral("37"),
+         QStringLiteral("5"), QStringLiteral("Q%1R%2").arg(n % 7).arg(QChar(u'A' + n % 19)),
+         QLatin1String(to), QString::number(km), QString::number(km * 5 / 8)});
+}
+
+} // namespace
+
+class TestMapWindow : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<StandinServer> m_server;
+    FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(10, 30, 10), Qt::UTC)};
+    SettableAddress m_address{QStringLiteral("192.0.2.10")};
+    std::unique_ptr<HttpClient> m_http;
+    RecordingLauncher m_launcher;
+    RecordingTones m_tones;
+
+    // Saves the map window's picture when screenshots are asked for.
+    static void screenshot(MapWindow &map, const char *name)
+    {
+        const QString folder = qEnvironmentVariable("SPOTMIRA_MAP_SCREENSHOTS");
+        if (folder.isEmpty())
+            return;
+        QVERIFY(map.grab().save(folder + QLatin1Char('/') + QLatin1String(name)));
+    }
+
+    // Moves onto the path of `index` where no other path is nearer, and clicks there.
+    static void clickPath(MapView &view, int index)
+    {
+        const MapSpot spot = view.scene().spots().at(index);
+        const QVector<GeoPoint> points = greatCirclePoints(spot.from, spot.to, 50);
+        for (qsizetype i = 1; i + 1 < points.size(); ++i) {
+            const QPoint at = view.pointOf(points[i]).toPoint();
+            if (view.scene().spotAt(at, view.size(), 4) != index)
+                continue;
+            // A plain move event: the offscreen platform has no pointer to move.
+            QMouseEvent move(QEvent::MouseMove, at, view.mapToGlobal(QPointF(at)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&view, &move);
+            QTRY_COMPARE(view.scene().highlighted(), index);
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), spot.description());
+            QTest::mouseClick(&view, Qt::LeftButton, {}, at);
+            return;
+        }
+        QFAIL("no point of the path is nearest to it");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        HttpClient::initialiseLibrary();
+        m_http = std::make_unique<HttpClient>();
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        QStringList rows;
+        for (int n = 0; n < 40; ++n)
+            rows << spotRow(n);
+        QFile listing(m_dir.filePath(QStringLiteral("listing.html")));
+        QVERIFY(listing.open(QIODevice::WriteOnly));
+        listing.write(listingPage(rows).join(QStringLiteral("\r\n")).toLatin1());
+        listing.close();
+        m_server = std::make_unique<StandinServer>(
+            QStringList{QStringLiteral("--listing"), listing.fileName()});
+        QVERIFY(m_server->isRunning());
+    }
+
+    void mapFollowsTheGridAndSelectsClickedSpots()
+    {
+        clearStoredSettings();
+        InstallationConfig config;
+        config.wsprnetHost = m_server->host();
+        config.echoServiceAddress = m_server->url(QStringLiteral("/"));
+        auto window = startedWindow(
+            QStringList{QStringLiteral("Spotmira")},
+            MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
+        QVERIFY(window);
+        control<QLineEdit>(*window, "Edit1")->clear();
+        control<QLineEdit>(*window, "Edit2")->clear();
+        window->RefreshView();
+        auto *grid = control<SpotGrid>(*window, "XStringGrid1");
+
+        // All bands: every listed spot, coloured by band; the bad grid is only counted.
+        QTest::mouseClick(control<QPushButton>(*window, "MapButton"), Qt::LeftButton);
+        auto *map = window->findChild<MapWindow *>(QStringLiteral("MapWindow"));
+        QVERIFY(map);
+        QVERIFY(map->isVisible());
+        QVERIFY(map->isWindow());
+        QVERIFY(!map->isModal());
+        QVERIFY(QTest::qWaitForWindowExposed(map));
+        MapView &view = *map->view();
+        QCOMPARE(view.scene().spots().size(), 39);
+        QCOMPARE(control<QLabel>(*map, "NotPlaced")->text(), QStringLiteral("1 not placed"));
+        screenshot(*map, "map-world-all-bands.png");
+
+        int listed = -1;
+        for (int i = 0; i < view.scene().spots().size() && listed < 0; ++i) {
+            if (view.scene().spots().at(i).gridRow >= 2)
+                listed = i;
+        }
+        QVERIFY(listed >= 0);
+        const MapSpot allBandsSpot = view.scene().spots().at(listed);
+        clickPath(view, listed);
+        QCOMPARE(grid->currentIndex().row(), allBandsSpot.gridRow);
+        QCOMPARE(grid->currentIndex().column(), allBandsSpot.gridColumn);
+        QCOMPARE(grid->cells()->cell(allBandsSpot.gridColumn, allBandsSpot.gridRow),
+                 allBandsSpot.reported);
+        // Selecting from the map switches no band.
+        QCOMPARE(control<QComboBox>(*window, "ComboBox1")->currentText(), QStringLiteral("All"));
+
+        // A click on the "20" column fetches that band; the map follows the refresh.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(1, 6)).center());
+        QCOMPARE(control<QComboBox>(*window, "ComboBox1")->currentText(), QStringLiteral("20"));
+        QVERIFY(waitUntilSettled(*window));
+        const int rows = grid->cells()->rowCount() - 1;
+        QVERIFY(rows > 3);
+        int placed = 0;
+        for (int row = 1; row <= rows; ++row)
+            placed += locatorCentre(grid->cells()->cell(5, row)) ? 1 : 0;
+        QCOMPARE(view.scene().spots().size(), placed);
+        screenshot(*map, "map-world.png");
+
+        const int last = int(view.scene().spots().size()) - 1;
+        clickPath(view, last);
+        QCOMPARE(grid->currentIndex().row(), view.scene().spots().at(last).gridRow);
+        QCOMPARE(grid->cells()->cell(1, grid->currentIndex().row()),
+                 view.scene().spots().at(last).reported);
+
+        // The azimuthal map centred on the user's grid.
+        control<QLineEdit>(*map, "MyGrid")->setText(QStringLiteral("jo01"));
+        control<QComboBox>(*map, "MapProjection")->setCurrentIndex(1);
+        QCOMPARE(view.scene().projection().kind(), MapProjection::Kind::Azimuthal);
+        QCOMPARE(view.scene().projection().centre().lat, 51.5);
+        QCOMPARE(view.scene().projection().centre().lon, 1.0);
+        screenshot(*map, "map-azimuthal.png");
+        clickPath(view, 0);
+        QCOMPARE(grid->currentIndex().row(), view.scene().spots().at(0).gridRow);
+
+        // Place, size, projection and grid are kept for this instance.
+        map->resize(720, 430);
+        map->close();
+        SettingsStore store;
+        QCOMPARE(store.integer(QStringLiteral("WSPRMapWidth"), 1, 0), 720);
+        QCOMPARE(store.integer(QStringLiteral("WSPRMapHeight"), 1, 0), 430);
+        QCOMPARE(store.integer(QStringLiteral("WSPRMapProjection"), 1, 0), 1);
+        QCOMPARE(store.text(QStringLiteral("WSPRMyGrid"), 1, QString()), QStringLiteral("jo01"));
+        window.reset();
+
+        window = startedWindow(
+            QStringList{QStringLiteral("Spotmira")},
+            MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
+        QVERIFY(window);
+        QTest::mouseClick(control<QPushButton>(*window, "MapButton"), Qt::LeftButton);
+        map = window->findChild<MapWindow *>(QStringLiteral("MapWindow"));
+        QVERIFY(map);
+        QCOMPARE(map->size(), QSize(720, 430));
+        QCOMPARE(control<QLineEdit>(*map, "MyGrid")->text(), QStringLiteral("jo01"));
+        QCOMPARE(control<QComboBox>(*map, "MapProjection")->currentIndex(), 1);
+    }
+};
+
+QTEST_MAIN(TestMapWindow)
+#include "tst_map_window.moc"
