@@ -68,18 +68,18 @@ bool writeLines(const QString &path, const QStringList &lines, QString *error)
 
 bool writeBytes(const QString &path, const QByteArray &bytes, QString *error)
 {
-    // Unbuffered, so that a failing write reports the system's reason at once; a buffered
-    // one fails only in the commit, whose text is "Unknown error".
+    // Unbuffered, so that a failing write reports at once rather than in the commit.
     QSaveFile file(path);
     errno = 0;
     if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
         file.write(bytes) == bytes.size() && file.commit())
         return true;
     if (error) {
+        // The system's reason where there is one: Qt's own texts say "Unknown error" or
+        // "is not writable" where the system says "No space left on device" or
+        // "Read-only file system".
         const int reason = errno;
-        *error = file.errorString();
-        if (reason != 0 && (error->isEmpty() || *error == QLatin1String("Unknown error")))
-            *error = QString::fromLocal8Bit(std::strerror(reason));
+        *error = reason != 0 ? QString::fromLocal8Bit(std::strerror(reason)) : file.errorString();
     }
     return false;
 }

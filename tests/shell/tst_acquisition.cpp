@@ -4,18 +4,22 @@
 #include "platform/clock.h"
 #include "shell/main_window.h"
 #include "support/recording_launcher.h"
+#include "support/scratch_mount.h"
 #include "support/settable_address.h"
 #include "support/standin_server.h"
 #include "support/window_test.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -94,7 +98,9 @@ private slots:
         for (const auto &[name, value] : {std::pair{"activity-lines", "250"},
                                           {"rows", "3"},
                                           {"status", "200"},
-                                          {"echo", "203.0.113.7"}})
+                                          {"echo", "203.0.113.7"},
+                                          {"hang", ""},
+                                          {"endless", ""}})
             m_server->set(QLatin1String(name), QLatin1String(value));
         m_address.set(QStringLiteral("192.0.2.10"));
         setTime(10, 0, 30);
@@ -258,6 +264,162 @@ private slots:
                  time.toString(QStringLiteral("HH:mm:ss")));
         QCOMPARE(control<QLineEdit>(*window, "Edit18")->text(),
                  time.toString(QStringLiteral("HH:mm")) + QStringLiteral(" UTC"));
+    }
+
+    void windowKeepsTurningDuringAHangingListing()
+    {
+        auto window = started({});
+        QVERIFY(window);
+        m_server->set(QStringLiteral("hang"), QStringLiteral("/olddb"));
+        m_server->clearRequests();
+        control<QPushButton>(*window, "Button1")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requestPaths().size(), 2, 10000);
+        // The lamp shows the request under way.
+        QVERIFY(control(*window, "Shape2")->isVisible());
+        QCOMPARE(control(*window, "Shape2")->palette().color(QPalette::Window), QColor(0, 255, 0));
+
+        // The event loop turns while the listing never comes; asking again requests nothing.
+        QElapsedTimer sinceLast;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, this,
+                [&] { longestGap = std::max(longestGap, sinceLast.restart()); });
+        sinceLast.start();
+        ticker.start();
+        control<QPushButton>(*window, "Button1")->click();
+        window->UpdateNow();
+        QTest::qWait(1500);
+        ticker.stop();
+        QVERIFY2(longestGap < 250, qPrintable(QString::number(longestGap)));
+        QCOMPARE(m_server->requestPaths().size(), 2);
+        QVERIFY(!window->isSettled());
+    }
+
+    void failedFetchKeepsWhatTheUserHad()
+    {
+        auto window = started({});
+        QVERIFY(window);
+        QCOMPARE(window->spots().size(), 3);
+        const QString lastUpdate = control<QLineEdit>(*window, "Edit3")->text();
+        m_server->set(QStringLiteral("status"), QStringLiteral("503"));
+        setTime(10, 2, 0);
+        window->UpdateNow();
+        QVERIFY(waitUntilSettled(*window));
+
+        QCOMPARE(window->spots().size(), 3);
+        QCOMPARE(control<QLineEdit>(*window, "Edit3")->text(), lastUpdate);
+        QCOMPARE(window->statusText(),
+                 QStringLiteral("Fetch failed at 10:02:00: The requested URL returned error: "
+                                "503; next try ") +
+                     control<QLineEdit>(*window, "Edit4")->text());
+        auto *lamp = control(*window, "Shape2");
+        QVERIFY(lamp->isVisible());
+        QCOMPARE(lamp->palette().color(QPalette::Window), QColor(Qt::red));
+        QVERIFY(lamp->toolTip().contains(QStringLiteral("red when")));
+        QVERIFY(lamp->toolTip().contains(QStringLiteral("returned error: 503")));
+
+        // The next success clears it.
+        m_server->set(QStringLiteral("status"), QStringLiteral("200"));
+        window->UpdateNow();
+        QVERIFY(waitUntilSettled(*window));
+        QCOMPARE(window->statusText(), QStringLiteral("Fetched at 10:02:00: 3 spots"));
+        QVERIFY(!lamp->isVisible());
+    }
+
+    void echoAnswerThatIsNoAddressStopsTheFetch_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("forged log line") << "2099-01-01 00:00:00 1: FAKE LOG LINE";
+        QTest::newRow("HTML") << "<html><body>\r\n<p>203.0.113.7</p></body></html>";
+        QTest::newRow("control bytes") << QString::fromLatin1("\x1b[2J\x07");
+    }
+
+    void echoAnswerThatIsNoAddressStopsTheFetch()
+    {
+        QFETCH(QString, answer);
+        m_server->set(QStringLiteral("echo"), answer);
+        auto window = started({});
+        QVERIFY(window);
+        QCOMPARE(m_server->requestPaths(), QStringList({QStringLiteral("/")}));
+        QCOMPARE(window->publicAddress(), QString());
+        QVERIFY(
+            logLines().contains(QStringLiteral("1: IPLookup error: the answer is not an address")));
+        const QByteArray log = [] {
+            QFile file(QStringLiteral("WSPRLog1.txt"));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        QVERIFY(!log.contains("FAKE"));
+        QVERIFY(!log.contains("html"));
+        QVERIFY(!log.contains('\x1b'));
+        QVERIFY(window->statusText().contains(
+            QStringLiteral("Address lookup failed: the answer is not an address")));
+        QVERIFY(control(*window, "Shape2")->isVisible());
+    }
+
+    void firstPaintComesBeforeTheFirstRequest()
+    {
+        // Records when the window first paints, on the clock the stand-in uses.
+        struct PaintWatch : QObject {
+            qint64 firstPaintMs = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && firstPaintMs == 0 && watched->isWidgetType())
+                    firstPaintMs = QDateTime::currentMSecsSinceEpoch();
+                return false;
+            }
+        } watch;
+        qApp->installEventFilter(&watch);
+        auto window = started({});
+        qApp->removeEventFilter(&watch);
+        QVERIFY(window);
+        const QList<RecordedRequest> requests = m_server->requests();
+        QVERIFY(!requests.isEmpty());
+        QVERIFY(watch.firstPaintMs > 0);
+        QVERIFY2(qint64(requests.first().time * 1000) >= watch.firstPaintMs,
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(qint64(requests.first().time * 1000))
+                                .arg(watch.firstPaintMs)));
+    }
+
+    void fileThatCannotBeWrittenShowsInTheWindow_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only") << int(ScratchMount::Kind::ReadOnly) << "Read-only file system";
+        QTest::newRow("full") << int(ScratchMount::Kind::Full) << "No space left on device";
+    }
+
+    void fileThatCannotBeWrittenShowsInTheWindow()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, reason);
+        const QString folder = m_dir.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir::setCurrent(folder));
+        auto window = started({QStringLiteral("/mycall=q1abc")});
+        QVERIFY(window);
+        {
+            ScratchMount mount(folder, ScratchMount::Kind(kind));
+            if (!mount.isMounted())
+                QSKIP("mounting needs root");
+            // The working folder is now the mount.
+            QVERIFY(QDir::setCurrent(folder));
+            window->UpdateNow();
+            QVERIFY(waitUntilSettled(*window));
+            const QString status = window->statusText();
+            for (const QString &file :
+                 {window->context().reportTxtFile(), window->context().activityFile()})
+                QVERIFY2(status.contains(QStringLiteral("Not saved: %1: %2").arg(file, reason)),
+                         qPrintable(status));
+            QVERIFY(QDir::setCurrent(m_dir.path()));
+        }
+        // A later write that works clears the entries.
+        QVERIFY(QDir::setCurrent(folder));
+        window->UpdateNow();
+        QVERIFY(waitUntilSettled(*window));
+        QVERIFY2(!window->statusText().contains(QStringLiteral("Not saved")),
+                 qPrintable(window->statusText()));
     }
 
     void deferredRefreshRunsThreeTicksLater()
