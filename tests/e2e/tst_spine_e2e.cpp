@@ -1,5 +1,7 @@
 // Starts the built programs as processes in a scratch working folder and checks what a
 // user sees of them: files, log lines and the exit status.
+#include "support/scratch_mount.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -116,7 +118,11 @@ private slots:
         QVERIFY(spots.open(QIODevice::WriteOnly));
         spots.write("2026-12-15 10:02,Q1ABC,14.0971,-12,Q2XYZ,CD34,1234,\r\n");
         spots.close();
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        // Root ignores file modes: a read-only mount makes every write fail for real.
+        using spotmira::testing::ScratchMount;
+        ScratchMount readOnly(dir.path(), ScratchMount::Kind::ReadOnly);
+        if (!readOnly.isMounted())
+            QSKIP("mounting needs root");
 
         auto spotmira = start(dir.path(), "Spotmira",
                               {QStringLiteral("/mycall=q1abc"), QStringLiteral("/log"),
@@ -126,7 +132,8 @@ private slots:
         QTest::qWait(1500);
         QCOMPARE(spotmira->state(), QProcess::Running);
         QVERIFY(terminate(*spotmira));
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Q1ABC-spots.txt.new"))));
+        readOnly.unmount();
         QCOMPARE(readBytes(spots.fileName()),
                  QByteArray("2026-12-15 10:02,Q1ABC,14.0971,-12,Q2XYZ,CD34,1234,\r\n"));
     }

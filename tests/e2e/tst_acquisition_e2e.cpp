@@ -1,0 +1,146 @@
+// Closing the built program while it waits on the network or on a message: it exits at
+// once, with its closing steps done and nothing after them.
+#include "net/http_client.h"
+#include "support/standin_server.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace spotmira;
+using namespace spotmira::testing;
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<QByteArray> logLines(const QString &path)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &line : readBytes(path).split('\n')) {
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestAcquisitionEndToEnd : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<StandinServer> m_server;
+    QTemporaryDir m_home;
+
+    // Spotmira in `folder`, against the stand-in, with its own settings and configuration.
+    std::unique_ptr<QProcess> start(const QString &folder, const QStringList &arguments)
+    {
+        QFile config(m_home.filePath(QStringLiteral("spotmira.ini")));
+        if (!config.open(QIODevice::WriteOnly))
+            return {};
+        config.write("[General]\nWsprnetHost=" + m_server->host().toLatin1() +
+                     "\nEchoServiceAddress=" + m_server->url(QStringLiteral("/")).toLatin1() +
+                     "\nRelayHost=relay.example.com\nRelayDomainWord=relay\n");
+        config.close();
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SPOTMIRA_CONFIG"), config.fileName());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settingsFolder());
+        process->setProcessEnvironment(environment);
+        process->setWorkingDirectory(folder);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(QDir(qEnvironmentVariable("SPOTMIRA_BIN_DIR"))
+                           .filePath(QStringLiteral("Spotmira")),
+                       arguments);
+        return process->waitForStarted() ? std::move(process) : nullptr;
+    }
+
+    QString settingsFolder() const { return m_home.filePath(QStringLiteral("config")); }
+    QString settingsFile() const { return settingsFolder() + QStringLiteral("/Harnok.ini"); }
+
+    // Sends the signal and waits for the exit; the time it took in ms, or -1.
+    static qint64 terminate(QProcess &process)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        ::kill(pid_t(process.processId()), SIGTERM);
+        if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0)
+            return -1;
+        return timer.elapsed();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        HttpClient::initialiseLibrary();
+        m_server = std::make_unique<StandinServer>();
+        QVERIFY(m_server->isRunning());
+    }
+
+    void init()
+    {
+        QDir(settingsFolder()).removeRecursively();
+        m_server->clearRequests();
+        m_server->set(QStringLiteral("hang"), QString());
+    }
+
+    void closeDuringAHangingListingIsPrompt()
+    {
+        m_server->set(QStringLiteral("hang"), QStringLiteral("/olddb"));
+        QTemporaryDir dir;
+        auto spotmira = start(dir.path(), {QStringLiteral("/mycall=q1abc"), QStringLiteral("/log")});
+        QVERIFY(spotmira);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requestPaths().size(), 3, 20000);
+        QTest::qWait(300);
+
+        const qint64 took = terminate(*spotmira);
+        QVERIFY(took >= 0);
+        QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("Q1ABC-spots.txt"))));
+        QVERIFY(QSettings(settingsFile(), QSettings::IniFormat).contains(QStringLiteral("WSPRBand1")));
+        QVERIFY(logLines(dir.filePath(QStringLiteral("WSPRLog1.txt"))).last().endsWith("1: CLOSING"));
+    }
+
+    void closeWhileAMessageIsOpenRunsNothingAfterClosing()
+    {
+        // A relay account past its ration: the start-up opens its notice and waits there.
+        QVERIFY(QDir().mkpath(settingsFolder()));
+        {
+            QSettings settings(settingsFile(), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("WSPRRunCount1"), QStringLiteral("3"));
+            settings.setValue(QStringLiteral("WSPREmailsCount"), QStringLiteral("51"));
+            settings.setValue(QStringLiteral("WSPREmail1"), QStringLiteral("op@example.net"));
+            settings.setValue(QStringLiteral("VAVIDAZOHost1"), QStringLiteral("relay.example.com"));
+        }
+        QTemporaryDir dir;
+        auto spotmira = start(dir.path(), {QStringLiteral("/mycall=q1abc"), QStringLiteral("/log")});
+        QVERIFY(spotmira);
+        QTest::qWait(2000);
+        QCOMPARE(spotmira->state(), QProcess::Running);
+        QVERIFY(m_server->requestPaths().isEmpty());
+
+        QVERIFY(terminate(*spotmira) >= 0);
+        QTest::qWait(500);
+        const QList<QByteArray> lines = logLines(dir.filePath(QStringLiteral("WSPRLog1.txt")));
+        QVERIFY(!lines.isEmpty());
+        QVERIFY(lines.last().endsWith("1: CLOSING"));
+        QCOMPARE(lines.size(), 1);
+        // The start-up went no further: no request, no report file.
+        QVERIFY(m_server->requestPaths().isEmpty());
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("WSPRRep*")}).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAcquisitionEndToEnd)
+#include "tst_acquisition_e2e.moc"
