@@ -193,10 +193,7 @@ void MainWindow::SaveBandProfile(const QString &band)
     profile.setFlag(QStringLiteral("TIMESELOn"), f.timeBox->isChecked());
     profile.setFlag(QStringLiteral("ECOn"), f.entriesBox->isChecked());
     profile.setFlag(QStringLiteral("SNROn"), f.snrAlertBox->isChecked());
-    QString error;
-    if (!TextFile::writeLines(BandProfile::fileName(m_context.filePrefix, band), profile.lines(),
-                              &error))
-        qWarning().noquote() << "Band profile not saved:" << error;
+    writeDataFile(BandProfile::fileName(m_context.filePrefix, band), profile.lines());
 }
 
 void MainWindow::LoadBandProfile(const QString &band)
