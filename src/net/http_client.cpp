@@ -1,5 +1,7 @@
 #include "net/http_client.h"
 
+#include "net/curl_transfer.h"
+
 #include <curl/curl.h>
 
 #include <array>
@@ -17,7 +19,6 @@ namespace {
 struct Download {
     QByteArray body;
     qint64 maxBytes = 0;
-    const std::atomic_bool *cancelled = nullptr;
     qsizetype lineLength = 0;
     bool lineTooLong = false;
     bool tooLarge = false;
@@ -41,14 +42,6 @@ size_t receive(char *data, size_t size, size_t count, void *userData)
     }
     download->body.append(data, qsizetype(bytes));
     return bytes;
-}
-
-// libcurl calls this about once a second even while nothing arrives, so a cancelled
-// request ends promptly while it connects, waits or reads.
-int progress(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    const auto *download = static_cast<const Download *>(userData);
-    return download->cancelled && download->cancelled->load() ? 1 : 0;
 }
 
 } // namespace
@@ -118,7 +111,6 @@ HttpResponse HttpClient::get(const QString &url, const HttpLimits &limits)
 
     Download download;
     download.maxBytes = limits.maxBytes;
-    download.cancelled = limits.cancelled;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray address = url.toLatin1();
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
@@ -142,12 +134,9 @@ HttpResponse HttpClient::get(const QString &url, const HttpLimits &limits)
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, TotalTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &download);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    const CURLcode rc = curl_easy_perform(curl);
+    const CURLcode rc = performCancellable(curl, limits.cancelled);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     curl_easy_cleanup(curl);
 

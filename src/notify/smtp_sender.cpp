@@ -1,5 +1,7 @@
 #include "notify/smtp_sender.h"
 
+#include "net/curl_transfer.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QUrl>
@@ -106,12 +108,6 @@ CURLcode addCaFile(CURL *, void *sslContext, void *userData)
     return CURLE_OK;
 }
 
-int stopWhenCancelled(void *cancelled, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    const auto *flag = static_cast<const std::atomic_bool *>(cancelled);
-    return flag && flag->load() ? 1 : 0;
-}
-
 } // namespace
 
 SmtpSecurity securityForPort(int port)
@@ -211,15 +207,11 @@ QString SmtpSender::send(const SmtpAccount &account, const MailMessage &message,
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, TotalTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    // Called about once a second, also while the server is silent: a cancelled send ends.
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopWhenCancelled);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, cancelled);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debugTrace);
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &trace);
 
-    const CURLcode rc = curl_easy_perform(curl);
+    const CURLcode rc = performCancellable(curl, cancelled);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_slist_free_all(recipients);

@@ -55,8 +55,8 @@ public:
     static constexpr long ConnectTimeoutSeconds = 15;
     static constexpr long TotalTimeoutSeconds = 60;
 
-    // Empty on success, else the error's text. A set `cancelled` flag ends the send within
-    // about a second.
+    // Empty on success, else the error's text. A set `cancelled` flag ends the send within a
+    // tenth of a second.
     QString send(const SmtpAccount &account, const MailMessage &message, const StatusLog &log,
                  const std::atomic_bool *cancelled = nullptr) const;
 };

@@ -16,7 +16,7 @@ struct HttpResponse {
 };
 
 // Bounds of one request: a body larger than `maxBytes` (0: unbounded) fails the request,
-// and a set `cancelled` flag ends it within about a second, whatever the server does.
+// and a set `cancelled` flag ends it within a tenth of a second, whatever the server does.
 struct HttpLimits {
     qint64 maxBytes = 0;
     const std::atomic_bool *cancelled = nullptr;
