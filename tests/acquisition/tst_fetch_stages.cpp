@@ -4,6 +4,7 @@
 #include "net/http_client.h"
 #include "platform/clock.h"
 #include "spots/run_context.h"
+#include "support/read_bytes.h"
 #include "support/standin_server.h"
 
 #include <QDir>
@@ -18,12 +19,6 @@ using namespace spotmira;
 using namespace spotmira::testing;
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The largest resident size the process has had so far, in MB.
 long peakResidentMb()

@@ -1,6 +1,7 @@
 // Closing the built program while it waits on the network or on a message: it exits at
 // once, with its closing steps done and nothing after them.
 #include "net/http_client.h"
+#include "support/read_bytes.h"
 #include "support/standin_server.h"
 
 #include <QDir>
@@ -17,12 +18,6 @@ using namespace spotmira;
 using namespace spotmira::testing;
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QList<QByteArray> logLines(const QString &path)
 {
