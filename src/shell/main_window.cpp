@@ -7,7 +7,6 @@
 #include "platform/date_time_text.h"
 #include "platform/host_name.h"
 #include "platform/launcher.h"
-#include "platform/plain_text.h"
 #include "platform/process_list.h"
 #include "platform/program_locator.h"
 #include "settings/password_protection.h"
@@ -528,27 +527,13 @@ void MainWindow::setLamp(const QColor &colour)
 
 void MainWindow::updateLamp()
 {
-    QFrame *lamp = m_topBar->connectivityLamp;
-    QString hint = QStringLiteral("Light green when polling WSPRNET, dark green when testing WWW, "
-                                  "red when the last address lookup or fetch failed");
     const QString failure =
         !m_acquisition->lookupFailure().isEmpty() ? m_acquisition->lookupFailure() : m_fetchFailure;
-    if (m_acquisition->isFetching()) {
-        setLamp(QColor(0, 255, 0));
-    } else if (m_acquisition->isBusy()) {
-        setLamp(QColor(0, 128, 0));
-    } else if (!isUsablePublicAddress(m_acquisition->publicAddress()) || !failure.isEmpty()) {
-        setLamp(QColor(255, 0, 0));
-        if (!failure.isEmpty())
-            hint += QStringLiteral("\nNow red: ") + withoutControlCharacters(failure);
-    } else {
-        setLamp(palette().color(QPalette::Button));
-        lamp->hide();
-        lamp->setToolTip(hint);
-        return;
-    }
-    lamp->setToolTip(hint);
-    lamp->show();
+    const LampLook look = lampLook(m_acquisition->isFetching(), m_acquisition->isBusy(),
+                                   isUsablePublicAddress(m_acquisition->publicAddress()), failure);
+    setLamp(look.colour.isValid() ? look.colour : palette().color(QPalette::Button));
+    m_topBar->connectivityLamp->setToolTip(look.hint);
+    m_topBar->connectivityLamp->setVisible(look.visible);
 }
 
 void MainWindow::FetchSpots()

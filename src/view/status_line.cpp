@@ -8,6 +8,26 @@
 
 namespace spotmira {
 
+LampLook lampLook(bool fetching, bool lookingUp, bool addressUsable, const QString &failure)
+{
+    LampLook look;
+    look.hint = QStringLiteral("Light green when polling WSPRNET, dark green when testing WWW, "
+                               "red when the last address lookup or fetch failed");
+    look.visible = true;
+    if (fetching) {
+        look.colour = QColor(0, 255, 0);
+    } else if (lookingUp) {
+        look.colour = QColor(0, 128, 0);
+    } else if (!addressUsable || !failure.isEmpty()) {
+        look.colour = QColor(255, 0, 0);
+        if (!failure.isEmpty())
+            look.hint += QStringLiteral("\nNow red: ") + withoutControlCharacters(failure);
+    } else {
+        look.visible = false;
+    }
+    return look;
+}
+
 void StatusLine::fetchSucceeded(const QTime &at, qsizetype spots)
 {
     m_fetchFailed = false;

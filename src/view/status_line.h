@@ -1,10 +1,21 @@
 #pragma once
 
+#include <QColor>
 #include <QMap>
 #include <QString>
 #include <QTime>
 
 namespace spotmira {
+
+// How the connectivity lamp looks: light green while the listing is fetched, dark green
+// while the address is looked up, red after a failure (the hint says why), hidden when all
+// is well.
+struct LampLook {
+    QColor colour; // invalid: the button face
+    bool visible = false;
+    QString hint;
+};
+LampLook lampLook(bool fetching, bool lookingUp, bool addressUsable, const QString &failure);
 
 // What the window's status line says: how the last fetch went (a failure stays until the
 // next success), why the last address lookup failed, every file that could not be written
