@@ -1,6 +1,10 @@
 #pragma once
 
+#include "spots/extract_field.h"
+
 #include <QStringList>
+
+#include <array>
 
 namespace spotmira {
 
@@ -25,5 +29,21 @@ enum : quint8 {
     Miles = 12,
 };
 } // namespace SpotField
+
+// The twelve fields of a spot line as views into it, the line cut once; field 0 and
+// fields beyond the line are empty.
+class SpotFields {
+public:
+    static constexpr quint8 Count = 12;
+
+    explicit SpotFields(QStringView line) { SplitFields(line, QLatin1Char(','), m_fields); }
+    QStringView operator[](quint8 field) const
+    {
+        return field >= 1 && field <= Count ? m_fields[field - 1] : QStringView();
+    }
+
+private:
+    std::array<QStringView, Count> m_fields;
+};
 
 } // namespace spotmira

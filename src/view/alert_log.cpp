@@ -1,7 +1,6 @@
 #include "view/alert_log.h"
 
 #include "platform/date_time_text.h"
-#include "spots/extract_field.h"
 
 namespace spotmira {
 
@@ -29,10 +28,12 @@ bool recordAlertRow(AlertList &alerts, int row, const QStringList &rowCells, int
 
 qsizetype trimAlertLines(AlertList &alerts, const QDateTime &nowUtc)
 {
-    // Alert times are UTC; compare them as plain date-times on both sides.
-    const QDateTime now(nowUtc.date(), nowUtc.time());
+    // Alert times are UTC texts: both sides are read as UTC, never through the local zone.
+    const QDateTime now(nowUtc.date(), nowUtc.time(), Qt::UTC);
     return alerts.removeIf([&now](const QString &line) {
-        const auto when = DateTimeText::parse(ExtractField(line, QLatin1Char(','), 1));
+        const qsizetype comma = line.indexOf(QLatin1Char(','));
+        const auto when =
+            DateTimeText::parseUtc(QStringView(line).left(comma < 0 ? line.size() : comma));
         return when && when->addDays(7) < now;
     });
 }

@@ -3,6 +3,7 @@
 #include "spots/spot_line.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 
@@ -20,7 +21,7 @@ std::optional<QString> wattsText(const QString &watts);
 
 // A spot's UTC time from its text "yyyy-mm-dd hh:mm"; 2000-01-01 00:01 for a text of
 // another shape.
-QDateTime spotTime(const QString &text);
+QDateTime spotTime(QStringView text);
 
 // The call-sign filters as the user typed them.
 struct CallFilter {
@@ -108,12 +109,7 @@ public:
 
     // A new fetch: every column starts again empty at row 1. (Calls of an earlier fetch
     // must not count as listed, or they would be blanked instead of shown.)
-    void restart()
-    {
-        m_fill.fill(1);
-        for (QStringList &column : m_columns)
-            column.clear();
-    }
+    void restart();
     int fillCounter(int index) const { return m_fill[index]; }
     // The rows currently held by `column` (row 0 is the caption row and stays empty here).
     const QStringList &column(int index) const { return m_columns[index]; }
@@ -132,6 +128,8 @@ private:
     std::array<int, Counters> m_fill = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                                         1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     std::array<QStringList, Columns> m_columns;
+    // The calls of each column's rows, so that a spot's call is looked up, not searched.
+    std::array<QSet<QString>, Columns> m_listed;
 };
 
 } // namespace spotmira

@@ -1,0 +1,237 @@
+// The fast spot path against the plain reference on generated pages and spot lists: the
+// same spots, rows, alerts, tags and all-bands columns, whatever the input.
+#include "platform/date_time_text.h"
+#include "reference/reference_spot_path.h"
+#include "spots/extract_field.h"
+#include "spots/my_spots.h"
+#include "spots/spot_table_parser.h"
+#include "spots/text_file.h"
+#include "support/spot_samples.h"
+#include "view/refresh_engine.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace spotmira;
+
+namespace {
+
+// Texts a damaged or unusual page may put into a cell.
+const QStringList OddCells = {QString(),
+                              QStringLiteral(" "),
+                              QStringLiteral("  K1ABC "),
+                              QStringLiteral("k1abc"),
+                              QStringLiteral("stra\u00dfe"),
+                              QStringLiteral("\u00ffX\u00b5"),
+                              QStringLiteral("x"),
+                              QStringLiteral("1e3"),
+                              QStringLiteral("-0"),
+                              QStringLiteral("2026-12-15"),
+                              QStringLiteral("26-1-5 3:04 pm"),
+                              QStringLiteral("2026-12-15 10:02:03.5"),
+                              QStringLiteral("2026-13-15 10:02"),
+                              QStringLiteral("2026-03-29 01:40"),
+                              QStringLiteral("2026-12-15  7:05 AM"),
+                              QStringLiteral("0.005"),
+                              QStringLiteral("1.5"),
+                              QStringLiteral("2.4"),
+                              QStringLiteral("99999999999"),
+                              QStringLiteral("14.0971\u00a0"),
+                              QStringLiteral("Q1ABC*"),
+                              QStringLiteral("VK2,ZL"),
+                              QStringLiteral("\t5\t")};
+
+class Generator {
+public:
+    explicit Generator(quint32 seed) : m_random(seed) {}
+
+    int below(int n) { return int(m_random.bounded(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+    QString oddCell() { return OddCells.at(below(int(OddCells.size()))); }
+
+    QStringList cells(int n)
+    {
+        QStringList cells = samples::spotCells(n, chance(30), below(24 * 60));
+        if (chance(20))
+            cells[1] = cells[1].toLower();
+        if (chance(25))
+            cells[below(int(cells.size()))] = oddCell();
+        if (chance(5))
+            cells.removeAt(below(int(cells.size())));
+        return cells;
+    }
+
+    SpotList spots(int count)
+    {
+        SpotList list;
+        for (int n = 0; n < count; ++n) {
+            QString line = samples::spotLine(cells(n));
+            if (chance(3))
+                line = line.left(below(int(line.size()) + 1));
+            list << line;
+        }
+        return list;
+    }
+
+    QString filterText()
+    {
+        static const QStringList Texts = {QString(),
+                                          QStringLiteral("K"),
+                                          QStringLiteral("k"),
+                                          QStringLiteral("VK*"),
+                                          QStringLiteral("*"),
+                                          QStringLiteral("K,W, N,VK,ZL,G,DL"),
+                                          QStringLiteral("R1,R2"),
+                                          QStringLiteral("R"),
+                                          QStringLiteral("STRASSE"),
+                                          QStringLiteral("\u0178X"),
+                                          QStringLiteral(" K , ,W")};
+        return Texts.at(below(int(Texts.size())));
+    }
+
+    RefreshSettings settings()
+    {
+        RefreshSettings s;
+        s.band = chance(50) ? QStringLiteral("20") : QStringLiteral("2");
+        s.filter.spotted = filterText();
+        s.filter.spotter = filterText();
+        s.filter.logic = chance(50) ? QStringLiteral("AND") : QStringLiteral("OR");
+        s.filter.exclusion = filterText();
+        s.timeWindow = chance(40);
+        s.elapsedMinutes = 1 + below(60 * 24);
+        s.linesLimit = chance(30);
+        s.linesMax = 1 + below(500);
+        s.vhfControlsShown = chance(40);
+        s.vhfDistMode = chance(50);
+        s.minDistanceSlider = below(100);
+        s.maxDistanceSlider = below(100);
+        s.distanceScale = chance(50) ? 50 : 10;
+        s.intervalMinutes = 1 + below(30);
+        s.snrAlert = chance(50);
+        s.snrSlider = below(60);
+        s.far = chance(50);
+        s.farSlider = below(300);
+        s.callSign = chance(50) ? samples::reportedCall(below(400), false) : QString();
+        s.lastFetchBand = chance(10) ? QStringLiteral("MyCall") : s.band;
+        return s;
+    }
+
+private:
+    QRandomGenerator m_random;
+};
+
+void compareSingleBand(const SingleBandResult &fast, const SingleBandResult &plain)
+{
+    QCOMPARE(fast.rows, plain.rows);
+    QCOMPARE(fast.diagnostic, plain.diagnostic);
+    QCOMPARE(fast.alertBody, plain.alertBody);
+    QCOMPARE(fast.currentAlert, plain.currentAlert);
+    QCOMPARE(fast.mySpots, plain.mySpots);
+    QCOMPARE(fast.stoppedEarly, plain.stoppedEarly);
+}
+
+} // namespace
+
+class TestSpotPathDifferential : public QObject {
+    Q_OBJECT
+private slots:
+    void fieldSplit()
+    {
+        Generator make(11);
+        for (int n = 0; n < 2000; ++n) {
+            const QString line = make.spots(1).constFirst();
+            std::array<QStringView, 14> fields;
+            SplitFields(line, QLatin1Char(','), fields);
+            for (quint8 i = 0; i < 16; ++i) {
+                QCOMPARE(ExtractField(line, QLatin1Char(','), i),
+                         reference::ExtractField(line, QLatin1Char(','), i));
+                if (i >= 1 && i <= fields.size())
+                    QCOMPARE(fields[i - 1].toString(),
+                             reference::ExtractField(line, QLatin1Char(','), i));
+            }
+        }
+    }
+
+    void dateTimes()
+    {
+        Generator make(12);
+        for (int n = 0; n < 3000; ++n) {
+            const QString text = make.cells(n).constFirst();
+            QCOMPARE(spotTime(text), reference::spotTime(text));
+            QCOMPARE(DateTimeText::parseUtc(text), reference::parseDateTime(text));
+        }
+    }
+
+    void ownSpotLines()
+    {
+        Generator make(13);
+        for (const QString &line : make.spots(2000)) {
+            QCOMPARE(MySpotsLine(line, false), reference::mySpotsLine(line, false));
+            QCOMPARE(MySpotsLine(line, true), reference::mySpotsLine(line, true));
+        }
+    }
+
+    void singleBand()
+    {
+        Generator make(14);
+        // The generated runs must reach every outcome, or the comparison proves little.
+        qsizetype rows = 0;
+        qsizetype alerts = 0;
+        qsizetype ownSpots = 0;
+        int stopped = 0;
+        for (int run = 0; run < 300; ++run) {
+            const SpotList spots = make.spots(1 + make.below(400));
+            const RefreshSettings s = make.settings();
+            const QDateTime now(QDate(2026, 12, 15), QTime(make.below(24), make.below(60)),
+                                Qt::UTC);
+            const SingleBandResult fast = refreshSingleBand(spots, s, now);
+            compareSingleBand(fast, reference::refreshSingleBand(spots, s, now));
+            rows += fast.rows.size();
+            alerts += fast.alertBody.size() - 1;
+            ownSpots += fast.mySpots.size();
+            stopped += fast.stoppedEarly ? 1 : 0;
+        }
+        QVERIFY2(rows > 5000 && alerts > 500 && ownSpots > 10 && stopped > 30,
+                 qPrintable(QStringLiteral("%1 rows, %2 alerts, %3 own spots, %4 stopped")
+                                .arg(rows)
+                                .arg(alerts)
+                                .arg(ownSpots)
+                                .arg(stopped)));
+    }
+
+    void allBands()
+    {
+        Generator make(15);
+        qsizetype listed = 0;
+        for (int run = 0; run < 200; ++run) {
+            const RefreshSettings s = make.settings();
+            AllBandsTable fast;
+            reference::AllBandsTable plain;
+            fast.restart();
+            plain.restart();
+            // Refreshes between fetches grow the table; a fetch starts it again.
+            for (int refresh = 0; refresh < 3; ++refresh) {
+                if (make.chance(20)) {
+                    fast.restart();
+                    plain.restart();
+                }
+                const SpotList spots = make.spots(make.below(600));
+                const AllBandsTable::Result a = fast.refresh(spots, s);
+                const AllBandsTable::Result b = plain.refresh(spots, s);
+                QCOMPARE(a.firstSpotTime, b.firstSpotTime);
+                QCOMPARE(a.lastSpotTime, b.lastSpotTime);
+                QCOMPARE(a.rowCount, b.rowCount);
+                QCOMPARE(a.mySpots, b.mySpots);
+                listed += a.rowCount;
+                for (int k = 0; k < AllBandsTable::Columns; ++k) {
+                    QCOMPARE(fast.column(k), plain.column(k));
+                    QCOMPARE(fast.fillCounter(k), plain.fillCounter(k));
+                }
+            }
+        }
+        QVERIFY2(listed > 2000, qPrintable(QString::number(listed)));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestSpotPathDifferential)
+#include "tst_spot_path_differential.moc"
