@@ -90,7 +90,8 @@ RefreshSettings busySettings()
     s.snrAlert = true;
     s.snrSlider = 25;
     s.far = true;
-    s.farSlider = 100;
+    // Far spots from 15,000 km: a fifth of the generated ones, more than a real band gives.
+    s.farSlider = 260;
     s.callSign = QStringLiteral("K1AAA");
     s.lastFetchBand = QStringLiteral("20");
     return s;

@@ -4,10 +4,12 @@
 #include "spots/my_spots.h"
 #include "spots/spot_line.h"
 
-#include <QHash>
+#include <QStringBuilder>
 
 #include <array>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 namespace spotmira {
 
@@ -199,21 +201,55 @@ private:
     QStringList m_exclusions;
 };
 
-// The watts texts of one refresh: a few powers stand for thousands of spots, so each text
-// is converted once.
-class WattsCache {
+std::u16string_view key(QStringView text)
+{
+    return {text.utf16(), size_t(text.size())};
+}
+
+// The cells of the row before: a spot's cell that repeats it (times, powers, drift, the
+// same station) shares its text, which costs a count where a copy costs an allocation.
+class RepeatedCells {
 public:
-    const std::optional<QString> &text(QStringView watts)
+    const QString &text(qsizetype column, QStringView cell)
     {
-        auto it = m_texts.constFind(watts.toString());
-        if (it == m_texts.constEnd())
-            it = m_texts.insert(watts.toString(), wattsText(watts.toString()));
-        return *it;
+        QString &held = m_cells[column];
+        if (held != cell)
+            held = cell.toString();
+        return held;
     }
 
 private:
-    QHash<QString, std::optional<QString>> m_texts;
+    std::array<QString, SpotFields::Count> m_cells;
 };
+
+// Values read from spot texts during one refresh, each text converted once. The keys view
+// the spot list, which outlives the refresh.
+template <typename Value> class Conversions {
+public:
+    template <typename Convert> const Value &value(QStringView text, Convert convert)
+    {
+        auto it = m_values.find(key(text));
+        if (it == m_values.end())
+            it = m_values.emplace(key(text), convert(text)).first;
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::u16string_view, Value> m_values;
+};
+
+// The call in upper case as the all-bands columns list it; `buffer` holds it when it had
+// to be mapped.
+QStringView upperCall(QStringView call, QString &buffer)
+{
+    for (const QChar c : call) {
+        if (c.unicode() >= 0x80 || (c.unicode() >= u'a' && c.unicode() <= u'z')) {
+            buffer = call.toString().toUpper();
+            return buffer;
+        }
+    }
+    return call;
+}
 
 } // namespace
 
@@ -297,10 +333,10 @@ QString RowTag(const AlertFlags &flags, const QString &reportedCall, const QStri
         tag = QStringLiteral("al");
     const bool isAlert = tag == QLatin1String("al");
     if (!isAlert && callSign.compare(reportedCall, Qt::CaseInsensitive) == 0)
-        tag = QStringLiteral("mc :") + callSign + QLatin1Char(' ') + reportedCall;
+        tag = QStringLiteral("mc :") % callSign % QLatin1Char(' ') % reportedCall;
     if (!isAlert && distance >= farDistance)
         tag =
-            QStringLiteral("ld: ") + distanceText + QLatin1Char(' ') + QString::number(farDistance);
+            QStringLiteral("ld: ") % distanceText % QLatin1Char(' ') % QString::number(farDistance);
     return tag;
 }
 
@@ -315,7 +351,9 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
     const QDateTime recentStart = now.addSecs(-60 * qint64(s.intervalMinutes + 1));
     const bool myCallMode = s.lastFetchBand == QLatin1String("MyCall");
     const FilterRules filter(s.filter);
-    WattsCache watts;
+    Conversions<std::optional<QString>> watts;
+    RepeatedCells texts;
+    result.rows.reserve(spots.size());
 
     for (qsizetype i = 1; i < spots.size(); ++i) {
         const QString &line = spots.at(i);
@@ -325,7 +363,8 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
             cell[f - 1] = fields[f].trimmed();
 
         // A spot whose numbers cannot be read is passed over; the run goes on.
-        const std::optional<QString> &wattsShown = watts.text(cell[7]);
+        const std::optional<QString> &wattsShown =
+            watts.value(cell[7], [](QStringView text) { return wattsText(text.toString()); });
         const std::optional<int> distance = wholeNumber(cell[10]);
         const std::optional<int> snr = wholeNumber(cell[3]);
         if (!wattsShown || !distance || !snr)
@@ -352,6 +391,7 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
         const AlertFlags flags = EvaluateAlerts(s, *distance, *snr, &result.diagnostic);
         if (wantsAlertLine(s, flags, *distance, time, recentStart)) {
             QString alertLine;
+            alertLine.reserve(96);
             for (const int f : {0, 1, 2, 3, 8, 9, 10}) {
                 alertLine += cell[f];
                 alertLine += QLatin1Char(',');
@@ -363,12 +403,12 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
 
         if (!filter.shown(cell[1], cell[8], true, myCallMode))
             continue;
-        QStringList row;
-        row.reserve(SpotFields::Count + 1);
+        QStringList row(SpotFields::Count + 1);
+        QString *out = row.data();
         for (qsizetype f = 0; f < SpotFields::Count; ++f)
-            row << (f == 7 ? *wattsShown : cell[f].toString());
-        row << RowTag(flags, row[1], row[10], *distance, s.callSign, s.farDistance());
-        result.rows << row;
+            out[f] = f == 7 ? *wattsShown : texts.text(f, cell[f]);
+        out[12] = RowTag(flags, out[1], out[10], *distance, s.callSign, s.farDistance());
+        result.rows << std::move(row);
 
         if (s.linesLimit && s.linesMax < result.rows.size() + 1) {
             result.stoppedEarly = true;
@@ -378,12 +418,58 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
     return result;
 }
 
+void ListedCalls::clear()
+{
+    m_slots.clear();
+    m_count = 0;
+}
+
+bool ListedCalls::contains(QStringView call, const QStringList &cells) const
+{
+    if (m_slots.empty())
+        return false;
+    const size_t hash = qHash(call);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot &slot = m_slots[i];
+        if (slot.row == 0)
+            return false;
+        if (slot.hash == hash && cells.at(slot.row) == call)
+            return true;
+    }
+}
+
+void ListedCalls::insert(QStringView call, int row)
+{
+    // At most half full, so that a search meets an empty slot soon.
+    if (2 * (m_count + 1) > m_slots.size()) {
+        std::vector<Slot> old(std::max<size_t>(64, 2 * m_slots.size()));
+        old.swap(m_slots);
+        m_count = 0;
+        for (const Slot &slot : old) {
+            if (slot.row != 0)
+                place(slot);
+        }
+    }
+    place({qHash(call), row});
+}
+
+void ListedCalls::place(const Slot &slot)
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t i = slot.hash & mask;
+    while (m_slots[i].row != 0)
+        i = (i + 1) & mask;
+    m_slots[i] = slot;
+    ++m_count;
+}
+
 void AllBandsTable::restart()
 {
     m_fill.fill(1);
     for (QStringList &column : m_columns)
         column.clear();
-    for (QSet<QString> &calls : m_listed)
+    for (auto &calls : m_listed)
         calls.clear();
 }
 
@@ -401,29 +487,37 @@ AllBandsTable::Result AllBandsTable::refresh(const SpotList &spots, const Refres
 {
     Result result;
     const FilterRules filter(s.filter);
+    Conversions<std::optional<int>> bands;
+    QString mapped;
     for (qsizetype i = 0; i < spots.size(); ++i) {
         const QString &line = spots.at(i);
-        const SpotFields fields(line);
+        const SpotFields fields(line, SpotField::Reporter);
         const QStringView reported = fields[SpotField::Reported];
         if (!s.callSign.isEmpty() && reported.startsWith(s.callSign))
             result.mySpots << MySpotsLine(line, true);
 
         if (!filter.shown(reported, fields[SpotField::Reporter], false, false))
             continue;
-        bool ok = false;
-        const double megahertz = fields[SpotField::Frequency].trimmed().toDouble(&ok);
-        if (!ok)
+        const std::optional<int> band = bands.value(fields[SpotField::Frequency].trimmed(),
+                                                    [](QStringView text) -> std::optional<int> {
+                                                        bool ok = false;
+                                                        const double megahertz = text.toDouble(&ok);
+                                                        if (!ok)
+                                                            return std::nullopt;
+                                                        return BandIndex(megahertz);
+                                                    });
+        if (!band)
             continue;
-        const QString call = reported.toString().toUpper();
-        const int k = BandIndex(megahertz);
+        const int k = *band;
+        const QStringView call = upperCall(reported, mapped);
         // Rows 1 to the fill counter less one hold the calls listed so far; the row at the
         // counter is compared too, as the column was always searched up to it.
         const int fill = m_fill[k];
         const QStringList &cells = m_columns[k];
-        if (m_listed[k].contains(call) || (fill < cells.size() && cells.at(fill) == call))
+        if (m_listed[k].contains(call, cells) || (fill < cells.size() && cells.at(fill) == call))
             continue;
-        setCell(k, fill, call);
-        m_listed[k].insert(call);
+        setCell(k, fill, call.toString());
+        m_listed[k].insert(call, fill);
         ++m_fill[k];
         setCell(k, m_fill[k], QStringLiteral(" "));
     }

@@ -3,12 +3,12 @@
 #include "spots/spot_line.h"
 
 #include <QDateTime>
-#include <QSet>
 #include <QStringList>
 #include <QVector>
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace spotmira {
 
@@ -101,6 +101,26 @@ struct SingleBandResult {
 SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings &settings,
                                    const QDateTime &nowUtc);
 
+// The calls listed in one all-bands column, found by hash: each entry names the row that
+// holds the call, so the column's own texts are the keys.
+class ListedCalls {
+public:
+    void clear();
+    bool contains(QStringView call, const QStringList &cells) const;
+    void insert(QStringView call, int row);
+
+private:
+    struct Slot {
+        size_t hash = 0;
+        // 0 marks an empty slot: row 0 is the caption row and lists no call.
+        int row = 0;
+    };
+    void place(const Slot &slot);
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+};
+
 // The all-bands table: each call listed once under its band, growing between fetches.
 class AllBandsTable {
 public:
@@ -129,7 +149,7 @@ private:
                                         1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     std::array<QStringList, Columns> m_columns;
     // The calls of each column's rows, so that a spot's call is looked up, not searched.
-    std::array<QSet<QString>, Columns> m_listed;
+    std::array<ListedCalls, Columns> m_listed;
 };
 
 } // namespace spotmira

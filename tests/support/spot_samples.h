@@ -16,7 +16,7 @@ inline QString reportedCall(int n, bool distinct)
     const int k = distinct ? n : (n * 7919) % 400;
     static const char *const Prefixes[] = {"K", "W", "N", "VK", "ZL", "G", "DL", "JA", "F", "EA"};
     return QString::fromLatin1(Prefixes[k % 10]) + QString::number(k / 10 % 10) +
-           QChar(u'A' + k / 100 % 26) + QChar(u'A' + k / 2600 % 26) + QChar(u'A' + k % 26);
+           QChar(u'A' + k / 100 % 26) + QChar(u'A' + k / 2600 % 26) + QChar(u'A' + k / 67600 % 26);
 }
 
 inline QString reporterCall(int n)
