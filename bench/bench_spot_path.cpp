@@ -60,7 +60,7 @@ void BM_ParseSpotTablePage(benchmark::State &state)
         state, [&] { benchmark::DoNotOptimize(memchrLineSplit(page)); },
         [&] {
             SpotList spots;
-            ParseSpotTable(TextFile::splitLines(page), spots);
+            ParseSpotTable(QByteArrayView(page), spots);
             benchmark::DoNotOptimize(spots.size());
         });
 }

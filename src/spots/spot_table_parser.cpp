@@ -1,105 +1,336 @@
 #include "spots/spot_table_parser.h"
 
-#include <optional>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 namespace spotmira {
 
 namespace {
 
-const QLatin1String NoPosts("No posts found!");
-const QLatin1String TableStart("<table style=\"font-family: monospace;");
-const QLatin1String RowEnd("</tr>");
-const QLatin1String HeaderLink("href=\"olddb?sort=");
-const QLatin1String RowStart("<tr id=\"");
-const QLatin1String TableEnd("</table>");
-const QLatin1String Padding("&nbsp");
+constexpr std::string_view NoPosts = "No posts found!";
+constexpr std::string_view TableStart = "<table style=\"font-family: monospace;";
+constexpr std::string_view RowEnd = "</tr>";
+constexpr std::string_view HeaderLink = "href=\"olddb?sort=";
+constexpr std::string_view RowStart = "<tr id=\"";
+constexpr std::string_view TableEnd = "</table>";
+constexpr std::string_view Padding = "&nbsp";
 
 // Pages this short hold no table.
 constexpr qsizetype MinimumPageLines = 102;
 
-template <typename Match>
-std::optional<qsizetype> findLine(const QStringList &lines, qsizetype from, Match matches)
+// One line of the page, as bytes (Latin-1) or as the characters of a QString.
+template <typename Char> struct Line {
+    const Char *begin = nullptr;
+    const Char *end = nullptr;
+};
+
+template <typename Char> bool matchesAt(const Char *at, const Char *end, std::string_view text)
 {
-    for (qsizetype i = from; i < lines.size(); ++i) {
-        if (matches(lines.at(i)))
-            return i;
+    if (end - at < qsizetype(text.size()))
+        return false;
+    for (const char c : text) {
+        if (*at++ != Char(c))
+            return false;
     }
-    return std::nullopt;
+    return true;
 }
 
-bool containsText(const QString &line, QLatin1String text)
+// The first place of `text` in [begin, end), or nullptr.
+template <typename Char> const Char *find(const Char *begin, const Char *end, std::string_view text)
 {
-    return line.contains(text);
+    if constexpr (sizeof(Char) == 1) {
+        const std::string_view range(begin, size_t(end - begin));
+        const size_t at = range.find(text);
+        return at == std::string_view::npos ? nullptr : begin + at;
+    } else {
+        for (const Char *at = std::find(begin, end, Char(text.front())); at != end;
+             at = std::find(at + 1, end, Char(text.front()))) {
+            if (matchesAt(at, end, text))
+                return at;
+        }
+        return nullptr;
+    }
 }
 
-// The first row of the table body: the line after the end of the header row.
-std::optional<qsizetype> firstRowLine(const QStringList &lines)
+template <typename Char> bool contains(const Line<Char> &line, std::string_view text)
 {
-    const auto table =
-        findLine(lines, 1, [](const QString &l) { return containsText(l, TableStart); });
-    if (!table)
-        return std::nullopt;
-    const auto firstRowEnd =
-        findLine(lines, *table + 1, [](const QString &l) { return containsText(l, RowEnd); });
-    if (!firstRowEnd)
-        return std::nullopt;
-    const auto header = findLine(lines, *firstRowEnd + 1,
-                                 [](const QString &l) { return l.indexOf(HeaderLink) >= 1; });
-    if (!header)
-        return std::nullopt;
-    const auto headerEnd =
-        findLine(lines, *header + 1, [](const QString &l) { return containsText(l, RowEnd); });
-    if (!headerEnd)
-        return std::nullopt;
-    return *headerEnd + 1;
+    return find(line.begin, line.end, text) != nullptr;
 }
+
+// Reads the spot line of one table row in a single pass over its characters. The row is
+// cut at ";" into pieces; a piece gives the text before its first "&nbsp", unless that
+// text is empty or holds "<" or ">"; the piece holding "</tr>" is the last one read.
+template <typename Char> class RowReader {
+public:
+    enum class Outcome { Read, TableEnd };
+
+    // Appends the row's texts, each followed by ",", to `out`. With `watchTableEnd`, a
+    // line holding "</table>" anywhere gives TableEnd (and `out` is to be dropped).
+    Outcome read(const Line<Char> &line, std::basic_string<Char> &out, bool watchTableEnd)
+    {
+        const Char *p = line.begin;
+        const Char *const end = line.end;
+        while (true) {
+            if (const qsizetype known = knownPiece(p, end); known >= 0) {
+                p += known + 1;
+                continue;
+            }
+            Piece piece = scanPiece(p, end);
+            if (piece.tableEnd && watchTableEnd)
+                return Outcome::TableEnd;
+            const Char *const keptEnd = piece.padding ? piece.padding : piece.end;
+            if (keptEnd > p && !piece.angle) {
+                out.append(p, keptEnd);
+                out.push_back(Char(','));
+            } else if (piece.end < end && !piece.rowEnd && !piece.tableEnd) {
+                remember(p, piece.end - p);
+            }
+            if (piece.end == end)
+                return Outcome::Read;
+            if (piece.rowEnd) {
+                if (watchTableEnd && find(piece.end, end, TableEnd))
+                    return Outcome::TableEnd;
+                return Outcome::Read;
+            }
+            p = piece.end + 1;
+        }
+    }
+
+private:
+    struct Piece {
+        const Char *end = nullptr;     // the ";" or the line's end
+        const Char *padding = nullptr; // the first "&nbsp"
+        bool angle = false;            // "<" or ">" before the padding (or in the piece)
+        bool rowEnd = false;           // "</tr>" in the piece
+        bool tableEnd = false;         // "</table>" in the piece
+    };
+
+    static Piece scanPiece(const Char *p, const Char *end)
+    {
+        Piece piece;
+        for (; p < end; ++p) {
+            const Char c = *p;
+            if (c == Char(';'))
+                break;
+            if (c == Char('&')) {
+                if (!piece.padding && matchesAt(p, end, Padding))
+                    piece.padding = p;
+            } else if (c == Char('<')) {
+                if (!piece.padding)
+                    piece.angle = true;
+                if (matchesAt(p, end, RowEnd))
+                    piece.rowEnd = true;
+                else if (matchesAt(p, end, TableEnd))
+                    piece.tableEnd = true;
+            } else if (c == Char('>')) {
+                if (!piece.padding)
+                    piece.angle = true;
+            }
+        }
+        piece.end = p;
+        return piece;
+    }
+
+    // The cell boundaries of a page repeat ("</td><td align=...>&nbsp"): a piece equal to
+    // one already scanned and dropped, with nothing in it that ends the row or the table,
+    // is passed over at once. Gives its length, or -1.
+    qsizetype knownPiece(const Char *p, const Char *end) const
+    {
+        for (const auto &[start, size] : m_known) {
+            if (size > 0 && end - p > size && p[size] == Char(';') && p[0] == start[0] &&
+                std::memcmp(p, start, size_t(size) * sizeof(Char)) == 0)
+                return size;
+        }
+        return -1;
+    }
+
+    void remember(const Char *start, qsizetype size)
+    {
+        if (size <= 0)
+            return;
+        m_known[m_next] = {start, size};
+        m_next = (m_next + 1) % m_known.size();
+    }
+
+    std::array<std::pair<const Char *, qsizetype>, 4> m_known{};
+    size_t m_next = 0;
+};
+
+QString toText(const std::string &bytes)
+{
+    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+}
+
+QString toText(const std::u16string &chars)
+{
+    return QString(reinterpret_cast<const QChar *>(chars.data()), qsizetype(chars.size()));
+}
+
+Line<char16_t> lineOf(const QString &text)
+{
+    const QStringView view(text);
+    return {view.utf16(), view.utf16() + view.size()};
+}
+
+// Walks the page's lines between the fixed marker texts. `Lines` gives the lines in order
+// (`next(Line&)`), and can count and restart.
+template <typename Char, typename Lines> SpotTableOutcome walkTable(Lines lines, SpotList &spots)
+{
+    Line<Char> line;
+    qsizetype count = 0;
+    while (count < MinimumPageLines && lines.next(line))
+        ++count;
+    if (count < MinimumPageLines)
+        return SpotTableOutcome::Parsed;
+    if (lines.holdsNoPosts())
+        return SpotTableOutcome::NoPosts;
+
+    // The first row of the table body is the line after the end of the header row.
+    lines.restart();
+    if (!lines.next(line))
+        return SpotTableOutcome::Parsed;
+    const auto skipTo = [&lines, &line](auto matches) {
+        while (lines.next(line)) {
+            if (matches(line))
+                return true;
+        }
+        return false;
+    };
+    const auto holds = [](std::string_view text) {
+        return [text](const Line<Char> &l) { return contains(l, text); };
+    };
+    if (!skipTo(holds(TableStart)) || !skipTo(holds(RowEnd)))
+        return SpotTableOutcome::Parsed;
+    const auto headerLink = [](const Line<Char> &l) {
+        const Char *at = find(l.begin, l.end, HeaderLink);
+        return at && at > l.begin;
+    };
+    if (!skipTo(headerLink) || !skipTo(holds(RowEnd)))
+        return SpotTableOutcome::Parsed;
+
+    RowReader<Char> reader;
+    std::basic_string<Char> spot;
+    bool first = true;
+    while (lines.next(line)) {
+        // The table ends before the first "</table>" after the start line.
+        const bool watchTableEnd = !first;
+        first = false;
+        if (!matchesAt(line.begin, line.end, RowStart)) {
+            if (watchTableEnd && contains(line, TableEnd))
+                break;
+            continue;
+        }
+        spot.clear();
+        if (reader.read(line, spot, watchTableEnd) == RowReader<Char>::Outcome::TableEnd)
+            break;
+        spots.append(toText(spot));
+    }
+    return SpotTableOutcome::Parsed;
+}
+
+// The lines of a QStringList.
+class ListLines {
+public:
+    explicit ListLines(const QStringList &lines) : m_lines(lines) {}
+
+    bool next(Line<char16_t> &line)
+    {
+        if (m_at >= m_lines.size())
+            return false;
+        line = lineOf(m_lines.at(m_at++));
+        return true;
+    }
+    void restart() { m_at = 0; }
+    bool holdsNoPosts() const
+    {
+        return std::any_of(m_lines.cbegin(), m_lines.cend(),
+                           [](const QString &text) { return contains(lineOf(text), NoPosts); });
+    }
+
+private:
+    const QStringList &m_lines;
+    qsizetype m_at = 0;
+};
+
+// The lines of the page's bytes as TextFile::splitLines cuts them: at CR LF, LF or CR, a
+// final line break adding no empty line. The next CR and LF are each searched once, so
+// the walk stays linear whatever the mix of breaks.
+class ByteLines {
+public:
+    explicit ByteLines(QByteArrayView page) : m_begin(page.data()), m_end(page.data() + page.size())
+    {
+        restart();
+    }
+
+    bool next(Line<char> &line)
+    {
+        if (m_at >= m_end)
+            return false;
+        if (m_cr && m_cr < m_at)
+            m_cr = search('\r');
+        if (m_lf && m_lf < m_at)
+            m_lf = search('\n');
+        const char *stop = m_cr && (!m_lf || m_cr < m_lf) ? m_cr : m_lf;
+        line.begin = m_at;
+        line.end = stop ? stop : m_end;
+        m_at =
+            !stop ? m_end : stop + (*stop == '\r' && stop + 1 < m_end && stop[1] == '\n' ? 2 : 1);
+        return true;
+    }
+    void restart()
+    {
+        m_at = m_begin;
+        m_cr = search('\r');
+        m_lf = search('\n');
+    }
+    // "!" is rare in a page, so the search goes from one to the next.
+    bool holdsNoPosts() const
+    {
+        for (const char *at = m_begin; at < m_end; ++at) {
+            at = static_cast<const char *>(std::memchr(at, '!', size_t(m_end - at)));
+            if (!at)
+                return false;
+            const qsizetype before = qsizetype(NoPosts.size()) - 1;
+            if (at - m_begin >= before &&
+                std::memcmp(at - before, NoPosts.data(), NoPosts.size()) == 0)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    const char *search(char c) const
+    {
+        return static_cast<const char *>(std::memchr(m_at, c, size_t(m_end - m_at)));
+    }
+
+    const char *m_begin;
+    const char *m_end;
+    const char *m_at = nullptr;
+    const char *m_cr = nullptr;
+    const char *m_lf = nullptr;
+};
 
 } // namespace
 
 SpotTableOutcome ParseSpotTable(const QStringList &pageLines, SpotList &spots)
 {
-    if (pageLines.size() < MinimumPageLines)
-        return SpotTableOutcome::Parsed;
-    for (const QString &line : pageLines) {
-        if (line.contains(NoPosts))
-            return SpotTableOutcome::NoPosts;
-    }
+    return walkTable<char16_t>(ListLines(pageLines), spots);
+}
 
-    const auto start = firstRowLine(pageLines);
-    if (!start)
-        return SpotTableOutcome::Parsed;
-    for (qsizetype i = *start; i < pageLines.size(); ++i) {
-        const QString &line = pageLines.at(i);
-        // The table ends before the first "</table>" after the start line.
-        if (i > *start && line.contains(TableEnd))
-            break;
-        if (line.startsWith(RowStart))
-            spots.append(ParseSpotRow(line));
-    }
-    return SpotTableOutcome::Parsed;
+SpotTableOutcome ParseSpotTable(QByteArrayView page, SpotList &spots)
+{
+    return walkTable<char>(ByteLines(page), spots);
 }
 
 QString ParseSpotRow(const QString &rowLine)
 {
-    QString spotLine;
-    qsizetype start = 0;
-    while (true) {
-        const qsizetype end = rowLine.indexOf(QLatin1Char(';'), start);
-        const QStringView piece =
-            QStringView(rowLine).mid(start, end < 0 ? rowLine.size() - start : end - start);
-        QStringView kept = piece;
-        if (const qsizetype padding = kept.indexOf(Padding); padding >= 0)
-            kept = kept.left(padding);
-        if (!kept.isEmpty() && !kept.contains(QLatin1Char('<')) &&
-            !kept.contains(QLatin1Char('>'))) {
-            spotLine += kept;
-            spotLine += QLatin1Char(',');
-        }
-        if (end < 0 || piece.contains(RowEnd))
-            break;
-        start = end + 1;
-    }
-    return spotLine;
+    std::u16string spot;
+    RowReader<char16_t>().read(lineOf(rowLine), spot, false);
+    return toText(spot);
 }
 
 } // namespace spotmira

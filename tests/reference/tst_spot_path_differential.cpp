@@ -116,6 +116,67 @@ public:
         return s;
     }
 
+    // A listing page with damage here and there: markers moved, added or cut, rows joined,
+    // lines ended by LF, CR LF or CR.
+    QByteArray page()
+    {
+        static const QStringList Pieces = {QStringLiteral("</table>"),
+                                           QStringLiteral("</tr>"),
+                                           QStringLiteral(";"),
+                                           QStringLiteral("&nbsp"),
+                                           QStringLiteral("&nbsp;"),
+                                           QStringLiteral("<"),
+                                           QStringLiteral(">"),
+                                           QStringLiteral("<tr id=\""),
+                                           QStringLiteral("&amp;"),
+                                           QStringLiteral("\r"),
+                                           QStringLiteral("\n"),
+                                           QStringLiteral("\r\n"),
+                                           QStringLiteral("href=\"olddb?sort="),
+                                           QStringLiteral("\u00e9")};
+        const int rows = below(4) == 0 ? below(5) : below(300);
+        QStringList lines =
+            QString::fromLatin1(samples::listingPage(rows, chance(50))).split(QLatin1Char('\n'));
+        const int damage = chance(30) ? 0 : 1 + below(12);
+        for (int d = 0; d < damage && !lines.isEmpty(); ++d) {
+            const int at = below(int(lines.size()));
+            QString &line = lines[at];
+            const int where = below(int(line.size()) + 1);
+            switch (below(6)) {
+            case 0:
+            case 1:
+                line.insert(where, Pieces.at(below(int(Pieces.size()))));
+                break;
+            case 2:
+                line.remove(where, below(40));
+                break;
+            case 3:
+                if (at + 1 < lines.size())
+                    lines[at] += lines.takeAt(at + 1);
+                break;
+            case 4:
+                lines.insert(at, line);
+                break;
+            default:
+                lines.removeAt(at);
+                break;
+            }
+        }
+        if (chance(3))
+            lines.insert(below(int(lines.size()) + 1), QStringLiteral("<p>No posts found!</p>"));
+        static const char *const Ends[] = {"\n", "\r\n", "\r"};
+        QByteArray bytes;
+        const bool mixed = chance(20);
+        const char *end = Ends[below(3)];
+        for (const QString &line : lines) {
+            bytes += line.toLatin1();
+            bytes += mixed ? Ends[below(3)] : end;
+        }
+        if (chance(20))
+            bytes.chop(below(3));
+        return bytes;
+    }
+
 private:
     QRandomGenerator m_random;
 };
@@ -135,6 +196,45 @@ void compareSingleBand(const SingleBandResult &fast, const SingleBandResult &pla
 class TestSpotPathDifferential : public QObject {
     Q_OBJECT
 private slots:
+    void pages()
+    {
+        Generator make(10);
+        int parsedSpots = 0;
+        int noPosts = 0;
+        for (int run = 0; run < 1500; ++run) {
+            const QByteArray page = make.page();
+            QCOMPARE(TextFile::splitLines(page), reference::splitLines(page));
+            SpotList plain;
+            const bool plainParsed = reference::parseSpotTable(reference::splitLines(page), plain);
+            SpotList fromLines;
+            const bool linesParsed =
+                ParseSpotTable(TextFile::splitLines(page), fromLines) == SpotTableOutcome::Parsed;
+            SpotList fromBytes;
+            const bool bytesParsed =
+                ParseSpotTable(QByteArrayView(page), fromBytes) == SpotTableOutcome::Parsed;
+            QCOMPARE(linesParsed, plainParsed);
+            QCOMPARE(bytesParsed, plainParsed);
+            QCOMPARE(fromLines, plain);
+            QCOMPARE(fromBytes, plain);
+            parsedSpots += int(plain.size());
+            noPosts += plainParsed ? 0 : 1;
+        }
+        QVERIFY2(
+            parsedSpots > 50000 && noPosts > 10,
+            qPrintable(QStringLiteral("%1 spots, %2 without posts").arg(parsedSpots).arg(noPosts)));
+    }
+
+    void rows()
+    {
+        Generator make(9);
+        for (int run = 0; run < 300; ++run) {
+            for (const QString &line : QString::fromLatin1(make.page()).split(QLatin1Char('\n'))) {
+                if (line.contains(QLatin1String("<tr")))
+                    QCOMPARE(ParseSpotRow(line), reference::parseSpotRow(line));
+            }
+        }
+    }
+
     void fieldSplit()
     {
         Generator make(11);
