@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 namespace spotmira {
 
@@ -60,6 +61,26 @@ template <typename Char> bool contains(const Line<Char> &line, std::string_view 
     return find(line.begin, line.end, text) != nullptr;
 }
 
+// The characters a row's scan stops at; every other one is passed over.
+enum CharClass : quint8 { Plain, Semicolon, Ampersand, Less, Greater };
+
+constexpr std::array<quint8, 256> CharClasses = [] {
+    std::array<quint8, 256> classes{};
+    classes[';'] = Semicolon;
+    classes['&'] = Ampersand;
+    classes['<'] = Less;
+    classes['>'] = Greater;
+    return classes;
+}();
+
+template <typename Char> quint8 classOf(Char c)
+{
+    if constexpr (sizeof(Char) == 1)
+        return CharClasses[quint8(c)];
+    else
+        return c < 256 ? CharClasses[c] : quint8(Plain);
+}
+
 // Reads the spot line of one table row in a single pass over its characters. The row is
 // cut at ";" into pieces; a piece gives the text before its first "&nbsp", unless that
 // text is empty or holds "<" or ">"; the piece holding "</tr>" is the last one read.
@@ -67,10 +88,11 @@ template <typename Char> class RowReader {
 public:
     enum class Outcome { Read, TableEnd };
 
-    // Appends the row's texts, each followed by ",", to `out`. With `watchTableEnd`, a
-    // line holding "</table>" anywhere gives TableEnd (and `out` is to be dropped).
-    Outcome read(const Line<Char> &line, std::basic_string<Char> &out, bool watchTableEnd)
+    // Reads the row's texts. With `watchTableEnd`, a line holding "</table>" anywhere
+    // gives TableEnd (and the texts are to be dropped).
+    Outcome read(const Line<Char> &line, bool watchTableEnd)
     {
+        m_kept.clear();
         const Char *p = line.begin;
         const Char *const end = line.end;
         while (true) {
@@ -78,16 +100,14 @@ public:
                 p += known + 1;
                 continue;
             }
-            Piece piece = scanPiece(p, end);
+            const Piece piece = scanPiece(p, end);
             if (piece.tableEnd && watchTableEnd)
                 return Outcome::TableEnd;
             const Char *const keptEnd = piece.padding ? piece.padding : piece.end;
-            if (keptEnd > p && !piece.angle) {
-                out.append(p, keptEnd);
-                out.push_back(Char(','));
-            } else if (piece.end < end && !piece.rowEnd && !piece.tableEnd) {
+            if (keptEnd > p && !piece.angle)
+                m_kept.emplace_back(p, keptEnd - p);
+            else if (piece.end < end && !piece.rowEnd && !piece.tableEnd)
                 remember(p, piece.end - p);
-            }
             if (piece.end == end)
                 return Outcome::Read;
             if (piece.rowEnd) {
@@ -97,6 +117,23 @@ public:
             }
             p = piece.end + 1;
         }
+    }
+
+    // The spot line read last: each text followed by ",", made in one allocation.
+    QString spotLine() const
+    {
+        qsizetype size = 0;
+        for (const auto &kept : m_kept)
+            size += kept.second + 1;
+        QString line(size, Qt::Uninitialized);
+        char16_t *out = reinterpret_cast<char16_t *>(line.data());
+        for (const auto &[text, length] : m_kept) {
+            // Latin-1 bytes are the first 256 code points: widened without a sign.
+            out = std::transform(text, text + length, out,
+                                 [](Char c) { return char16_t(std::make_unsigned_t<Char>(c)); });
+            *out++ = u',';
+        }
+        return line;
     }
 
 private:
@@ -111,23 +148,26 @@ private:
     static Piece scanPiece(const Char *p, const Char *end)
     {
         Piece piece;
-        for (; p < end; ++p) {
-            const Char c = *p;
-            if (c == Char(';'))
+        for (;; ++p) {
+            while (p < end && classOf(*p) == Plain)
+                ++p;
+            if (p == end)
                 break;
-            if (c == Char('&')) {
+            const quint8 kind = classOf(*p);
+            if (kind == Semicolon)
+                break;
+            if (kind == Ampersand) {
                 if (!piece.padding && matchesAt(p, end, Padding))
                     piece.padding = p;
-            } else if (c == Char('<')) {
-                if (!piece.padding)
-                    piece.angle = true;
+                continue;
+            }
+            if (!piece.padding)
+                piece.angle = true;
+            if (kind == Less) {
                 if (matchesAt(p, end, RowEnd))
                     piece.rowEnd = true;
                 else if (matchesAt(p, end, TableEnd))
                     piece.tableEnd = true;
-            } else if (c == Char('>')) {
-                if (!piece.padding)
-                    piece.angle = true;
             }
         }
         piece.end = p;
@@ -141,7 +181,7 @@ private:
     {
         for (const auto &[start, size] : m_known) {
             if (size > 0 && end - p > size && p[size] == Char(';') && p[0] == start[0] &&
-                std::memcmp(p, start, size_t(size) * sizeof(Char)) == 0)
+                std::equal(p + 1, p + size, start + 1))
                 return size;
         }
         return -1;
@@ -157,17 +197,8 @@ private:
 
     std::array<std::pair<const Char *, qsizetype>, 4> m_known{};
     size_t m_next = 0;
+    std::vector<std::pair<const Char *, qsizetype>> m_kept;
 };
-
-QString toText(const std::string &bytes)
-{
-    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-}
-
-QString toText(const std::u16string &chars)
-{
-    return QString(reinterpret_cast<const QChar *>(chars.data()), qsizetype(chars.size()));
-}
 
 Line<char16_t> lineOf(const QString &text)
 {
@@ -212,7 +243,6 @@ template <typename Char, typename Lines> SpotTableOutcome walkTable(Lines lines,
         return SpotTableOutcome::Parsed;
 
     RowReader<Char> reader;
-    std::basic_string<Char> spot;
     bool first = true;
     while (lines.next(line)) {
         // The table ends before the first "</table>" after the start line.
@@ -223,10 +253,9 @@ template <typename Char, typename Lines> SpotTableOutcome walkTable(Lines lines,
                 break;
             continue;
         }
-        spot.clear();
-        if (reader.read(line, spot, watchTableEnd) == RowReader<Char>::Outcome::TableEnd)
+        if (reader.read(line, watchTableEnd) == RowReader<Char>::Outcome::TableEnd)
             break;
-        spots.append(toText(spot));
+        spots.append(reader.spotLine());
     }
     return SpotTableOutcome::Parsed;
 }
@@ -260,7 +289,9 @@ private:
 // the walk stays linear whatever the mix of breaks.
 class ByteLines {
 public:
-    explicit ByteLines(QByteArrayView page) : m_begin(page.data()), m_end(page.data() + page.size())
+    explicit ByteLines(QByteArrayView page)
+        : m_begin(page.data()), m_end(page.data() + page.size()), m_at(m_begin),
+          m_firstCr(search('\r')), m_firstLf(search('\n'))
     {
         restart();
     }
@@ -283,8 +314,8 @@ public:
     void restart()
     {
         m_at = m_begin;
-        m_cr = search('\r');
-        m_lf = search('\n');
+        m_cr = m_firstCr;
+        m_lf = m_firstLf;
     }
     // "!" is rare in a page, so the search goes from one to the next.
     bool holdsNoPosts() const
@@ -310,6 +341,8 @@ private:
     const char *m_begin;
     const char *m_end;
     const char *m_at = nullptr;
+    const char *m_firstCr;
+    const char *m_firstLf;
     const char *m_cr = nullptr;
     const char *m_lf = nullptr;
 };
@@ -328,9 +361,9 @@ SpotTableOutcome ParseSpotTable(QByteArrayView page, SpotList &spots)
 
 QString ParseSpotRow(const QString &rowLine)
 {
-    std::u16string spot;
-    RowReader<char16_t>().read(lineOf(rowLine), spot, false);
-    return toText(spot);
+    RowReader<char16_t> reader;
+    reader.read(lineOf(rowLine), false);
+    return reader.spotLine();
 }
 
 } // namespace spotmira
