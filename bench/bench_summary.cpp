@@ -50,9 +50,15 @@ void BM_SummaryOpening(benchmark::State &state)
     bench::timePaired(
         state, [&] { benchmark::DoNotOptimize(readAndSplit(path)); },
         [&] {
+            // As the summary window opens a file, its progress display included.
             SummaryBuilder builder;
-            const auto lines = TextFile::readLines(path);
-            builder.build(summaryRecords(*lines));
+            const auto bytes = TextFile::readBytes(path);
+            const SummaryRecords records(*bytes);
+            int shown = 0;
+            builder.build(records, [&](int index) {
+                shown = index + builder.uniqueCalls() + int(builder.currentCall().size());
+            });
+            benchmark::DoNotOptimize(shown);
             benchmark::DoNotOptimize(builder.rows().size());
         });
 }

@@ -1,5 +1,7 @@
 #include "spots/spot_table_parser.h"
 
+#include "spots/text_file.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -284,48 +286,31 @@ private:
     qsizetype m_at = 0;
 };
 
-// The lines of the page's bytes as TextFile::splitLines cuts them: at CR LF, LF or CR, a
-// final line break adding no empty line. The next CR and LF are each searched once, so
-// the walk stays linear whatever the mix of breaks.
+// The lines of the page's bytes as TextFile::splitLines cuts them.
 class ByteLines {
 public:
-    explicit ByteLines(QByteArrayView page)
-        : m_begin(page.data()), m_end(page.data() + page.size()), m_at(m_begin),
-          m_firstCr(search('\r')), m_firstLf(search('\n'))
-    {
-        restart();
-    }
+    explicit ByteLines(QByteArrayView page) : m_page(page), m_cursor(page) {}
 
     bool next(Line<char> &line)
     {
-        if (m_at >= m_end)
+        QByteArrayView text;
+        if (!m_cursor.next(text))
             return false;
-        if (m_cr && m_cr < m_at)
-            m_cr = search('\r');
-        if (m_lf && m_lf < m_at)
-            m_lf = search('\n');
-        const char *stop = m_cr && (!m_lf || m_cr < m_lf) ? m_cr : m_lf;
-        line.begin = m_at;
-        line.end = stop ? stop : m_end;
-        m_at =
-            !stop ? m_end : stop + (*stop == '\r' && stop + 1 < m_end && stop[1] == '\n' ? 2 : 1);
+        line = {text.data(), text.data() + text.size()};
         return true;
     }
-    void restart()
-    {
-        m_at = m_begin;
-        m_cr = m_firstCr;
-        m_lf = m_firstLf;
-    }
+    void restart() { m_cursor.restart(); }
     // "!" is rare in a page, so the search goes from one to the next.
     bool holdsNoPosts() const
     {
-        for (const char *at = m_begin; at < m_end; ++at) {
-            at = static_cast<const char *>(std::memchr(at, '!', size_t(m_end - at)));
+        const char *const begin = m_page.data();
+        const char *const end = begin + m_page.size();
+        const qsizetype before = qsizetype(NoPosts.size()) - 1;
+        for (const char *at = begin; at < end; ++at) {
+            at = static_cast<const char *>(std::memchr(at, '!', size_t(end - at)));
             if (!at)
                 return false;
-            const qsizetype before = qsizetype(NoPosts.size()) - 1;
-            if (at - m_begin >= before &&
+            if (at - begin >= before &&
                 std::memcmp(at - before, NoPosts.data(), NoPosts.size()) == 0)
                 return true;
         }
@@ -333,18 +318,8 @@ public:
     }
 
 private:
-    const char *search(char c) const
-    {
-        return static_cast<const char *>(std::memchr(m_at, c, size_t(m_end - m_at)));
-    }
-
-    const char *m_begin;
-    const char *m_end;
-    const char *m_at = nullptr;
-    const char *m_firstCr;
-    const char *m_firstLf;
-    const char *m_cr = nullptr;
-    const char *m_lf = nullptr;
+    QByteArrayView m_page;
+    TextFile::LineCursor m_cursor;
 };
 
 } // namespace

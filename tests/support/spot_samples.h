@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace spotmira::samples {
 
 // Calls in a few thousand spots of a busy band repeat: a few hundred distinct transmitters
@@ -106,28 +108,29 @@ inline QByteArray listingPage(int rows, bool distinct = false, const char *lineE
     return page.join(QLatin1String(lineEnd)).toLatin1() + lineEnd;
 }
 
-// A spots file as the program keeps it: CR LF lines of the own-spot form, `spotters`
-// reporters, in the order they were met (the summary sorts them).
+// A spots file as the program keeps it: CR LF lines of the own-spot form from `spotters`
+// reporters, in the program's order (ascending, case ignored).
 inline QByteArray spotsFile(int records, int spotters)
 {
     static const char *const Bands[] = {"1.8366",  "3.5686",  "7.0401",  "10.1402", "14.0971",
                                         "18.1061", "21.0961", "28.1261", "50.2941", "144.4891"};
-    QByteArray file;
-    file.reserve(qsizetype(records) * 80);
+    QStringList lines;
+    lines.reserve(records);
     for (int i = 0; i < records; ++i) {
-        file +=
-            QStringLiteral("2026-12-%1 %2:%3,Q1ABC,%4,-%5,S%6PT,FN%7,%8,15/12/2026 %2:%3:00\r\n")
-                .arg(1 + i / 20000 % 28, 2, 10, QLatin1Char('0'))
-                .arg(i / 60 % 24, 2, 10, QLatin1Char('0'))
-                .arg(i % 60, 2, 10, QLatin1Char('0'))
-                .arg(QLatin1String(Bands[i % 10]))
-                .arg(i % 30)
-                .arg(i * 7919 % spotters)
-                .arg(i % 100)
-                .arg(100 + i % 9000)
-                .toLatin1();
+        lines << QStringLiteral("2026-12-%1 %2:%3,Q1ABC,%4,-%5,S%6PT,FN%7,%8,15/12/2026 %2:%3:00")
+                     .arg(1 + i / 20000 % 28, 2, 10, QLatin1Char('0'))
+                     .arg(i / 60 % 24, 2, 10, QLatin1Char('0'))
+                     .arg(i % 60, 2, 10, QLatin1Char('0'))
+                     .arg(QLatin1String(Bands[i % 10]))
+                     .arg(i % 30)
+                     .arg(i * 7919 % spotters)
+                     .arg(i % 100)
+                     .arg(100 + i % 9000);
     }
-    return file;
+    std::sort(lines.begin(), lines.end(), [](const QString &a, const QString &b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
 }
 
 } // namespace spotmira::samples
