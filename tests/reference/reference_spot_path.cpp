@@ -2,6 +2,11 @@
 
 #include "platform/date_time_text.h"
 #include "spots/spot_line.h"
+#include "summary/summary_builder.h"
+#include "view/alert_log.h"
+
+#include <QCollator>
+#include <QHash>
 
 #include <QRegularExpression>
 
@@ -328,6 +333,80 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
         }
     }
     return result;
+}
+
+bool recordAlertRow(SortedTextList &alerts, int row, const QStringList &rowCells, int linesSlider)
+{
+    if (row < 1 || row >= linesSlider)
+        return false;
+    const QString line = alertListLine(rowCells);
+    if (alerts.count() >= 2) {
+        for (const QString &held : alerts.lines()) {
+            if (held.contains(line))
+                return false;
+        }
+    }
+    return alerts.add(line);
+}
+
+QStringList summaryRecords(const QStringList &fileLines)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    QStringList records = fileLines;
+    std::stable_sort(
+        records.begin(), records.end(),
+        [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    records.erase(std::unique(records.begin(), records.end(),
+                              [&collator](const QString &a, const QString &b) {
+                                  return collator.compare(a, b) == 0;
+                              }),
+                  records.end());
+    return records;
+}
+
+Summary buildSummary(const QStringList &records)
+{
+    Summary summary;
+    if (records.isEmpty())
+        return summary;
+    QHash<QString, int> rowOfCall;
+    const auto trimmedCall = [](const QString &text) {
+        qsizetype start = 0;
+        qsizetype end = text.size();
+        while (start < end && text.at(start).unicode() <= 0x20)
+            ++start;
+        while (end > start && text.at(end - 1).unicode() <= 0x20)
+            --end;
+        return text.mid(start, end - start);
+    };
+    const auto count = [&](const QString &call, const QString &record) {
+        const int band = BandColumnOf(field(record, 3));
+        auto known = rowOfCall.constFind(call);
+        if (known == rowOfCall.constEnd()) {
+            known = rowOfCall.insert(call, int(summary.rows.size()));
+            QStringList row(SummaryColumn::Count);
+            row[SummaryColumn::Spotter] = call;
+            summary.rows << row;
+        }
+        QStringList &row = summary.rows[*known];
+        row[band] = QString::number(row[band].toInt() + 1);
+        row[SummaryColumn::Grid] = field(record, 6);
+        row[SummaryColumn::Km] = field(record, 7);
+        ++summary.totals[band - 1];
+    };
+    summary.firstEntry = field(records.first(), 1);
+    summary.lastEntry = field(records.last(), 1);
+    summary.currentCall = field(records.first(), 5);
+    count(summary.currentCall, records.first());
+    summary.records = 1;
+    for (int i = 1; i < records.size(); ++i) {
+        summary.currentCall = trimmedCall(field(records.at(i), 5));
+        summary.records = i + 1;
+        count(summary.currentCall, records.at(i));
+    }
+    summary.uniqueCalls = int(rowOfCall.size());
+    return summary;
 }
 
 void AllBandsTable::setCell(int column, int row, const QString &text)

@@ -2,6 +2,7 @@
 
 // The spot path as first written: plain, slow and obviously right. The differential tests
 // hold the fast code to these results on generated pages and spot lists.
+#include "spots/sorted_text_list.h"
 #include "view/refresh_engine.h"
 
 #include <QDateTime>
@@ -22,6 +23,25 @@ bool callSignShown(const QString &reported, const QString &reporter, const CallF
 QString mySpotsLine(const QString &spotLine, bool allBandsView);
 SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings &settings,
                                    const QDateTime &nowUtc);
+
+// Adds a painted alert row's line unless a held line contains it: every line is read.
+bool recordAlertRow(SortedTextList &alerts, int row, const QStringList &rowCells, int linesSlider);
+
+// The spots file's lines sorted by the collator alone, duplicates dropped.
+QStringList summaryRecords(const QStringList &fileLines);
+
+// The summary as first built: every field cut from the record's start, counts kept as
+// texts, a row's grid and distance rewritten for every record.
+struct Summary {
+    QVector<QStringList> rows;
+    std::array<int, 15> totals = {};
+    int records = 0;
+    int uniqueCalls = 0;
+    QString currentCall;
+    QString firstEntry;
+    QString lastEntry;
+};
+Summary buildSummary(const QStringList &records);
 
 class AllBandsTable {
 public:

@@ -6,10 +6,13 @@
 #include "spots/my_spots.h"
 #include "spots/spot_table_parser.h"
 #include "spots/text_file.h"
+#include "summary/summary_builder.h"
 #include "support/spot_samples.h"
+#include "view/alert_log.h"
 #include "view/refresh_engine.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace spotmira;
@@ -231,6 +234,126 @@ private slots:
             for (const QString &line : QString::fromLatin1(make.page()).split(QLatin1Char('\n'))) {
                 if (line.contains(QLatin1String("<tr")))
                     QCOMPARE(ParseSpotRow(line), reference::parseSpotRow(line));
+            }
+        }
+    }
+
+    void alertLog()
+    {
+        Generator make(16);
+        const auto alertLine = [&make](int n) {
+            QStringList cells = samples::spotCells(n % 40, false);
+            if (make.chance(10))
+                cells[make.below(12)] = make.oddCell();
+            return cells;
+        };
+        int refused = 0;
+        for (int run = 0; run < 100; ++run) {
+            AlertList fast;
+            SortedTextList plain;
+            QStringList start;
+            for (int i = make.below(30); i > 0; --i) {
+                QString line = alertListLine(alertLine(make.below(60)));
+                // Edited logs: text around a line, lines cut short or holding more commas.
+                switch (make.below(8)) {
+                case 0:
+                    line.prepend(QStringLiteral("x"));
+                    break;
+                case 1:
+                    line.append(QStringLiteral("y,z"));
+                    break;
+                case 2:
+                    line.chop(make.below(int(line.size())));
+                    break;
+                case 3:
+                    line = line.toLower();
+                    break;
+                default:
+                    break;
+                }
+                start << line;
+            }
+            fast.assign(start);
+            plain.assign(start);
+            for (int paint = 0; paint < 200; ++paint) {
+                const QStringList cells = alertLine(make.below(60));
+                const int row = make.below(12);
+                const int slider = make.below(12);
+                const bool added = recordAlertRow(fast, row, cells, slider);
+                QCOMPARE(added, reference::recordAlertRow(plain, row, cells, slider));
+                refused += added ? 0 : 1;
+                if (make.chance(2)) {
+                    const QString gone = plain.lines().value(make.below(int(plain.count()) + 1));
+                    const auto same = [&gone](const QString &line) { return line == gone; };
+                    fast.removeIf(same);
+                    plain.removeIf(same);
+                }
+                QCOMPARE(fast.lines(), plain.lines());
+            }
+        }
+        QVERIFY(refused > 1000);
+    }
+
+    void summaryFiles_data()
+    {
+        QTest::addColumn<QString>("locale");
+        // Danish and Lithuanian order some letters their own way.
+        for (const char *locale : {"C", "en_US", "de_DE", "da_DK", "lt_LT"})
+            QTest::newRow(locale) << QString::fromLatin1(locale);
+    }
+    void summaryFiles()
+    {
+        QFETCH(QString, locale);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+        Generator make(17);
+        for (int run = 0; run < 60; ++run) {
+            QStringList lines = QString::fromLatin1(samples::spotsFile(1 + make.below(400), 50))
+                                    .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+            for (int d = make.below(20); d > 0 && !lines.isEmpty(); --d) {
+                QString &line = lines[make.below(int(lines.size()))];
+                switch (make.below(6)) {
+                case 0:
+                    line = line.toLower();
+                    break;
+                case 1:
+                    line.insert(make.below(int(line.size()) + 1), make.oddCell());
+                    break;
+                case 2:
+                    lines << line;
+                    break;
+                case 3:
+                    line.replace(QLatin1Char(','), QLatin1Char(';'));
+                    break;
+                default:
+                    std::swap(line, lines[make.below(int(lines.size()))]);
+                    break;
+                }
+            }
+            const QByteArray bytes =
+                (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
+            const QStringList plain = reference::summaryRecords(reference::splitLines(bytes));
+            QCOMPARE(summaryRecords(reference::splitLines(bytes)), plain);
+            const SummaryRecords fromBytes(bytes);
+            QStringList viewed;
+            for (const std::string_view line : fromBytes.lines())
+                viewed << QString::fromLatin1(line.data(), qsizetype(line.size()));
+            QCOMPARE(viewed, plain);
+
+            const reference::Summary expected = reference::buildSummary(plain);
+            SummaryBuilder fromList;
+            fromList.build(plain);
+            SummaryBuilder fromFile;
+            fromFile.build(fromBytes);
+            for (const SummaryBuilder *built : {&fromList, &fromFile}) {
+                QCOMPARE(built->rows(), expected.rows);
+                QCOMPARE(built->totals(), expected.totals);
+                QCOMPARE(built->records(), expected.records);
+                QCOMPARE(built->uniqueCalls(), expected.uniqueCalls);
+                QCOMPARE(built->currentCall(), expected.currentCall);
+                QCOMPARE(built->firstEntry(), expected.firstEntry);
+                QCOMPARE(built->lastEntry(), expected.lastEntry);
             }
         }
     }
