@@ -42,11 +42,12 @@ template <typename Char> char16_t codeOf(Char c)
     return char16_t(std::make_unsigned_t<Char>(c));
 }
 
-// Fields 1 to 7 of a record (index 0 unused), cut once as ExtractField cuts them. The
+// Fields 1 to `Last` of a record (index 0 unused), cut once as ExtractField cuts them. The
 // fields are short: a plain walk beats a search call per field.
-template <typename Char> std::array<View<Char>, 8> recordFields(View<Char> record)
+template <size_t Last = 7, typename Char>
+std::array<View<Char>, Last + 1> recordFields(View<Char> record)
 {
-    std::array<View<Char>, 8> fields{};
+    std::array<View<Char>, Last + 1> fields{};
     const Char *const begin = record.data();
     const Char *const end = begin + record.size();
     const Char *start = begin;
@@ -152,11 +153,27 @@ template <typename Record, typename Text> void sortRecords(std::vector<Record> &
 {
     using Char = typename decltype(text(records.front()))::value_type;
     const RecordOrder<Char> order;
-    const auto less = [&](const Record &a, const Record &b) {
+    // A file the program wrote is in order already: one pass checks that and finds the
+    // duplicates, each pair compared once.
+    std::vector<bool> repeated(records.size());
+    bool inOrder = true;
+    for (size_t i = 1; i < records.size() && inOrder; ++i) {
+        const int c = order.compare(text(records[i - 1]), text(records[i]));
+        inOrder = c <= 0;
+        repeated[i] = c == 0;
+    }
+    if (inOrder) {
+        size_t kept = 0;
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (!repeated[i])
+                records[kept++] = records[i];
+        }
+        records.resize(kept);
+        return;
+    }
+    std::stable_sort(records.begin(), records.end(), [&](const Record &a, const Record &b) {
         return order.compare(text(a), text(b)) < 0;
-    };
-    if (!std::is_sorted(records.begin(), records.end(), less))
-        std::stable_sort(records.begin(), records.end(), less);
+    });
     records.erase(std::unique(records.begin(), records.end(),
                               [&](const Record &a, const Record &b) {
                                   return order.compare(text(a), text(b)) == 0;
@@ -232,7 +249,7 @@ void SummaryBuilder::buildFrom(const std::vector<std::basic_string_view<Char>> &
     std::unordered_map<View<Char>, size_t> rowOfCall;
     View<Char> current;
     for (size_t i = 0; i < records.size(); ++i) {
-        const auto fields = recordFields(records[i]);
+        const auto fields = recordFields<5>(records[i]);
         // The first record's call is taken as it stands, every later one trimmed.
         current = i == 0 ? fields[5] : trimmedCall(fields[5]);
         const auto [known, added] = rowOfCall.try_emplace(current, tallies.size());
