@@ -3,6 +3,11 @@
 #include "spots/text_file.h"
 
 #include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -83,6 +88,31 @@ template <typename Char> quint8 classOf(Char c)
         return c < 256 ? CharClasses[c] : quint8(Plain);
 }
 
+// The first character at or after `p` that the scan stops at, or `end`. Bytes go sixteen at
+// a time where the processor offers it: a row is mostly plain text between them.
+template <typename Char> const Char *nextSpecial(const Char *p, const Char *end)
+{
+#if defined(__SSE2__)
+    if constexpr (sizeof(Char) == 1) {
+        const __m128i semicolon = _mm_set1_epi8(';');
+        const __m128i ampersand = _mm_set1_epi8('&');
+        const __m128i less = _mm_set1_epi8('<');
+        const __m128i greater = _mm_set1_epi8('>');
+        for (; end - p >= 16; p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i hits = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, semicolon), _mm_cmpeq_epi8(bytes, ampersand)),
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, greater)));
+            if (const int mask = _mm_movemask_epi8(hits))
+                return p + __builtin_ctz(unsigned(mask));
+        }
+    }
+#endif
+    while (p < end && classOf(*p) == Plain)
+        ++p;
+    return p;
+}
+
 // Reads the spot line of one table row in a single pass over its characters. The row is
 // cut at ";" into pieces; a piece gives the text before its first "&nbsp", unless that
 // text is empty or holds "<" or ">"; the piece holding "</tr>" is the last one read.
@@ -151,8 +181,7 @@ private:
     {
         Piece piece;
         for (;; ++p) {
-            while (p < end && classOf(*p) == Plain)
-                ++p;
+            p = nextSpecial(p, end);
             if (p == end)
                 break;
             const quint8 kind = classOf(*p);

@@ -424,11 +424,15 @@ void ListedCalls::clear()
     m_count = 0;
 }
 
-bool ListedCalls::contains(QStringView call, const QStringList &cells) const
+quint32 ListedCalls::hashOf(QStringView call)
+{
+    return quint32(qHash(call));
+}
+
+bool ListedCalls::contains(QStringView call, quint32 hash, const QStringList &cells) const
 {
     if (m_slots.empty())
         return false;
-    const size_t hash = qHash(call);
     const size_t mask = m_slots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot &slot = m_slots[i];
@@ -439,7 +443,7 @@ bool ListedCalls::contains(QStringView call, const QStringList &cells) const
     }
 }
 
-void ListedCalls::insert(QStringView call, int row)
+void ListedCalls::insert(quint32 hash, int row)
 {
     // At most half full, so that a search meets an empty slot soon.
     if (2 * (m_count + 1) > m_slots.size()) {
@@ -451,7 +455,7 @@ void ListedCalls::insert(QStringView call, int row)
                 place(slot);
         }
     }
-    place({qHash(call), row});
+    place({hash, row});
 }
 
 void ListedCalls::place(const Slot &slot)
@@ -514,10 +518,12 @@ AllBandsTable::Result AllBandsTable::refresh(const SpotList &spots, const Refres
         // counter is compared too, as the column was always searched up to it.
         const int fill = m_fill[k];
         const QStringList &cells = m_columns[k];
-        if (m_listed[k].contains(call, cells) || (fill < cells.size() && cells.at(fill) == call))
+        const quint32 hash = ListedCalls::hashOf(call);
+        if (m_listed[k].contains(call, hash, cells) ||
+            (fill < cells.size() && cells.at(fill) == call))
             continue;
         setCell(k, fill, call.toString());
-        m_listed[k].insert(call, fill);
+        m_listed[k].insert(hash, fill);
         ++m_fill[k];
         setCell(k, m_fill[k], QStringLiteral(" "));
     }

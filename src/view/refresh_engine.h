@@ -105,13 +105,15 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
 // holds the call, so the column's own texts are the keys.
 class ListedCalls {
 public:
+    static quint32 hashOf(QStringView call);
     void clear();
-    bool contains(QStringView call, const QStringList &cells) const;
-    void insert(QStringView call, int row);
+    bool contains(QStringView call, quint32 hash, const QStringList &cells) const;
+    void insert(quint32 hash, int row);
 
 private:
+    // Eight bytes a slot, so that a busy column's index stays in the cache.
     struct Slot {
-        size_t hash = 0;
+        quint32 hash = 0;
         // 0 marks an empty slot: row 0 is the caption row and lists no call.
         int row = 0;
     };
