@@ -206,20 +206,25 @@ std::u16string_view key(QStringView text)
     return {text.utf16(), size_t(text.size())};
 }
 
-// The cells of the row before: a spot's cell that repeats it (times, powers, drift, the
-// same station) shares its text, which costs a count where a copy costs an allocation.
-class RepeatedCells {
+// The cell texts met lately in each column, so that a spot's cell that repeats one (times,
+// powers, drift, grids, a station heard again) shares its text: a count where a copy
+// costs an allocation. Each column keeps the last text of each of 64 hash slots.
+class RecentCells {
 public:
     const QString &text(qsizetype column, QStringView cell)
     {
-        QString &held = m_cells[column];
+        quint32 hash = 2166136261u;
+        for (const QChar c : cell)
+            hash = (hash ^ c.unicode()) * 16777619u;
+        QString &held = m_cells[size_t(column)][(hash ^ (hash >> 16)) % Slots];
         if (held != cell)
             held = cell.toString();
         return held;
     }
 
 private:
-    std::array<QString, SpotFields::Count> m_cells;
+    static constexpr size_t Slots = 64;
+    std::array<std::array<QString, Slots>, SpotFields::Count> m_cells;
 };
 
 // Values read from spot texts during one refresh, each text converted once. The keys view
@@ -352,7 +357,7 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
     const bool myCallMode = s.lastFetchBand == QLatin1String("MyCall");
     const FilterRules filter(s.filter);
     Conversions<std::optional<QString>> watts;
-    RepeatedCells texts;
+    RecentCells texts;
     result.rows.reserve(spots.size());
 
     for (qsizetype i = 1; i < spots.size(); ++i) {
