@@ -10,9 +10,9 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 namespace spotmira {
 
@@ -124,11 +124,11 @@ public:
     // gives TableEnd (and the texts are to be dropped).
     Outcome read(const Line<Char> &line, bool watchTableEnd)
     {
-        m_kept.clear();
+        m_text.clear();
         const Char *p = line.begin;
         const Char *const end = line.end;
-        while (true) {
-            if (const qsizetype known = knownPiece(p, end); known >= 0) {
+        for (size_t index = 0;; ++index) {
+            if (const qsizetype known = knownPiece(index, p, end); known >= 0) {
                 p += known + 1;
                 continue;
             }
@@ -136,10 +136,12 @@ public:
             if (piece.tableEnd && watchTableEnd)
                 return Outcome::TableEnd;
             const Char *const keptEnd = piece.padding ? piece.padding : piece.end;
-            if (keptEnd > p && !piece.angle)
-                m_kept.emplace_back(p, keptEnd - p);
-            else if (piece.end < end && !piece.rowEnd && !piece.tableEnd)
-                remember(p, piece.end - p);
+            if (keptEnd > p && !piece.angle) {
+                m_text.append(p, keptEnd);
+                m_text.push_back(Char(','));
+            } else if (piece.end < end && !piece.rowEnd && !piece.tableEnd) {
+                remember(index, p, piece.end - p);
+            }
             if (piece.end == end)
                 return Outcome::Read;
             if (piece.rowEnd) {
@@ -151,21 +153,14 @@ public:
         }
     }
 
-    // The spot line read last: each text followed by ",", made in one allocation.
+    // The spot line read last: each text followed by ",".
     QString spotLine() const
     {
-        qsizetype size = 0;
-        for (const auto &kept : m_kept)
-            size += kept.second + 1;
-        QString line(size, Qt::Uninitialized);
-        char16_t *out = reinterpret_cast<char16_t *>(line.data());
-        for (const auto &[text, length] : m_kept) {
-            // Latin-1 bytes are the first 256 code points: widened without a sign.
-            out = std::transform(text, text + length, out,
-                                 [](Char c) { return char16_t(std::make_unsigned_t<Char>(c)); });
-            *out++ = u',';
-        }
-        return line;
+        if constexpr (sizeof(Char) == 1)
+            return QString::fromLatin1(m_text.data(), qsizetype(m_text.size()));
+        else
+            return QString(reinterpret_cast<const QChar *>(m_text.data()),
+                           qsizetype(m_text.size()));
     }
 
 private:
@@ -205,30 +200,28 @@ private:
         return piece;
     }
 
-    // The cell boundaries of a page repeat ("</td><td align=...>&nbsp"): a piece equal to
-    // one already scanned and dropped, with nothing in it that ends the row or the table,
-    // is passed over at once. Gives its length, or -1.
-    qsizetype knownPiece(const Char *p, const Char *end) const
+    // The cell boundaries of a page repeat from row to row ("</td><td align=...>&nbsp"): a
+    // piece equal to the one dropped at the same place in an earlier row, with nothing in
+    // it that ends the row or the table, is passed over at once. Gives its length, or -1.
+    qsizetype knownPiece(size_t index, const Char *p, const Char *end) const
     {
-        for (const auto &[start, size] : m_known) {
-            if (size > 0 && end - p > size && p[size] == Char(';') && p[0] == start[0] &&
-                std::equal(p + 1, p + size, start + 1))
-                return size;
-        }
+        if (index >= m_known.size())
+            return -1;
+        const auto &[start, size] = m_known[index];
+        if (size > 0 && end - p > size && p[size] == Char(';') && p[0] == start[0] &&
+            std::equal(p + 1, p + size, start + 1))
+            return size;
         return -1;
     }
 
-    void remember(const Char *start, qsizetype size)
+    void remember(size_t index, const Char *start, qsizetype size)
     {
-        if (size <= 0)
-            return;
-        m_known[m_next] = {start, size};
-        m_next = (m_next + 1) % m_known.size();
+        if (index < m_known.size() && size > 0)
+            m_known[index] = {start, size};
     }
 
-    std::array<std::pair<const Char *, qsizetype>, 4> m_known{};
-    size_t m_next = 0;
-    std::vector<std::pair<const Char *, qsizetype>> m_kept;
+    std::array<std::pair<const Char *, qsizetype>, 64> m_known{};
+    std::basic_string<Char> m_text;
 };
 
 Line<char16_t> lineOf(const QString &text)

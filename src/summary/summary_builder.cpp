@@ -4,6 +4,10 @@
 
 #include <QCollator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -42,8 +46,8 @@ template <typename Char> char16_t codeOf(Char c)
     return char16_t(std::make_unsigned_t<Char>(c));
 }
 
-// Fields 1 to `Last` of a record (index 0 unused), cut once as ExtractField cuts them. The
-// fields are short: a plain walk beats a search call per field.
+// Fields 1 to `Last` of a record (index 0 unused), cut once as ExtractField cuts them:
+// bytes are searched for commas sixteen at a time where the processor offers it.
 template <size_t Last = 7, typename Char>
 std::array<View<Char>, Last + 1> recordFields(View<Char> record)
 {
@@ -52,12 +56,28 @@ std::array<View<Char>, Last + 1> recordFields(View<Char> record)
     const Char *const end = begin + record.size();
     const Char *start = begin;
     size_t field = 1;
-    for (const Char *p = begin; p < end; ++p) {
-        if (*p != Char(','))
-            continue;
+    // Ends the field at the comma `p`; true once `Last` fields are cut.
+    const auto cut = [&](const Char *p) {
         fields[field] = View<Char>(start, size_t(p - start));
         start = p + 1;
-        if (++field == fields.size())
+        return ++field == fields.size();
+    };
+    const Char *p = begin;
+#if defined(__SSE2__)
+    if constexpr (sizeof(Char) == 1) {
+        const __m128i comma = _mm_set1_epi8(',');
+        for (; end - p >= 16; p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma))); mask;
+                 mask &= mask - 1) {
+                if (cut(p + __builtin_ctz(mask)))
+                    return fields;
+            }
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == Char(',') && cut(p))
             return fields;
     }
     fields[field] = View<Char>(start, size_t(end - start));
@@ -125,8 +145,6 @@ std::optional<int> wholeNumber(const QString &cell)
 // the collator is asked only about the rest; records that are the same are equal.
 template <typename Char> class RecordOrder {
 public:
-    RecordOrder() { m_collator.setCaseSensitivity(Qt::CaseInsensitive); }
-
     int compare(View<Char> a, View<Char> b) const
     {
         const size_t same = commonPrefix(a, b);
@@ -135,16 +153,26 @@ public:
         if (same < a.size() && same < b.size() && isDigit(a[same]) && isDigit(b[same]))
             return codeOf(a[same]) < codeOf(b[same]) ? -1 : 1;
         if constexpr (sizeof(Char) == 1)
-            return m_collator.compare(toText(a), toText(b));
+            return collator().compare(toText(a), toText(b));
         else
-            return m_collator.compare(QStringView(a.data(), qsizetype(a.size())),
+            return collator().compare(QStringView(a.data(), qsizetype(a.size())),
                                       QStringView(b.data(), qsizetype(b.size())));
     }
 
 private:
     static bool isDigit(Char c) { return c >= Char('0') && c <= Char('9'); }
 
-    QCollator m_collator;
+    // Opened on first use: a file in order with digits deciding never needs it.
+    const QCollator &collator() const
+    {
+        if (!m_collator) {
+            m_collator.emplace();
+            m_collator->setCaseSensitivity(Qt::CaseInsensitive);
+        }
+        return *m_collator;
+    }
+
+    mutable std::optional<QCollator> m_collator;
 };
 
 // Sorts the records (stable, so that of equal ones the first read is kept) and drops

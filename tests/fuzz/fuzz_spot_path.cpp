@@ -1,12 +1,14 @@
 // libFuzzer target for the spot path: the listing parser (from bytes and from lines), the
 // row reader, the field splitter and the spot-line readers (date-times, own-spot lines,
-// both refresh views), each checked against the plain reference. Any difference aborts.
+// both refresh views, the summary's opening of a spots file), each checked against the
+// plain reference. Any difference aborts.
 #include "platform/date_time_text.h"
 #include "reference/reference_spot_path.h"
 #include "spots/extract_field.h"
 #include "spots/my_spots.h"
 #include "spots/spot_table_parser.h"
 #include "spots/text_file.h"
+#include "summary/summary_builder.h"
 #include "view/refresh_engine.h"
 
 #include <cstdint>
@@ -65,7 +67,8 @@ void fuzzSpotLine(const QString &line)
 RefreshSettings settingsFrom(const QByteArray &data)
 {
     const auto byte = [&data](int i) { return i < data.size() ? quint8(data.at(i)) : quint8(0); };
-    static const char *const Filters[] = {"", "K", "k", "VK*", "*", "K,W, N,VK,ZL,G,DL", "R1,R2", " K , ,W"};
+    static const char *const Filters[] = {"",      "K",      "k", "VK*", "*", "K,W, N,VK,ZL,G,DL",
+                                          "R1,R2", " K , ,W"};
     RefreshSettings s;
     s.band = QStringLiteral("20");
     s.filter.spotted = QLatin1String(Filters[byte(0) % 8]);
@@ -117,15 +120,41 @@ void fuzzRefresh(const QByteArray &data, const SpotList &spots)
     }
 }
 
+// The input as a spots file opened in the summary.
+void fuzzSummary(const QByteArray &file, const SpotList &lines)
+{
+    const QStringList plain = reference::summaryRecords(lines);
+    require(summaryRecords(lines) == plain, "summary records from lines");
+    const SummaryRecords records(file);
+    require(records.size() == plain.size(), "summary record count");
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        const std::string_view line = records.lines()[size_t(i)];
+        require(QString::fromLatin1(line.data(), qsizetype(line.size())) == plain.at(i),
+                "summary records from bytes");
+    }
+    const reference::Summary expected = reference::buildSummary(plain);
+    SummaryBuilder fromFile;
+    fromFile.build(records);
+    require(fromFile.rows() == expected.rows && fromFile.totals() == expected.totals &&
+                fromFile.records() == expected.records &&
+                fromFile.uniqueCalls() == expected.uniqueCalls &&
+                fromFile.currentCall() == expected.currentCall &&
+                fromFile.firstEntry() == expected.firstEntry &&
+                fromFile.lastEntry() == expected.lastEntry,
+            "summary");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     fuzzPage(bytes);
     const SpotList spots = TextFile::splitLines(bytes);
     for (const QString &line : spots)
         fuzzSpotLine(line);
     fuzzRefresh(bytes, spots);
+    fuzzSummary(bytes, spots);
     return 0;
 }
