@@ -183,8 +183,11 @@ private:
             if (kind == Semicolon)
                 break;
             if (kind == Ampersand) {
-                if (!piece.padding && matchesAt(p, end, Padding))
+                if (!piece.padding && matchesAt(p, end, Padding)) {
                     piece.padding = p;
+                    // "nbsp" holds no character the scan stops at.
+                    p += Padding.size() - 1;
+                }
                 continue;
             }
             if (!piece.padding)
