@@ -13,7 +13,6 @@
 #include <numeric>
 #include <optional>
 #include <type_traits>
-#include <unordered_map>
 
 namespace spotmira {
 
@@ -209,6 +208,63 @@ template <typename Record, typename Text> void sortRecords(std::vector<Record> &
                   records.end());
 }
 
+// The row of each call, found by hash: eight-byte slots naming the row, the calls kept as
+// views into the records, which outlive the build.
+template <typename Char> class CallIndex {
+public:
+    // The row of `call` and whether it is new; a new call gets the next row.
+    std::pair<size_t, bool> rowOf(View<Char> call)
+    {
+        if (2 * (m_calls.size() + 1) > m_slots.size())
+            grow();
+        const quint32 hash = hashOf(call);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot &slot = m_slots[i];
+            if (slot.row == 0) {
+                m_calls.push_back(call);
+                slot = {hash, quint32(m_calls.size())};
+                return {m_calls.size() - 1, true};
+            }
+            if (slot.hash == hash && m_calls[slot.row - 1] == call)
+                return {slot.row - 1, false};
+        }
+    }
+
+private:
+    struct Slot {
+        quint32 hash = 0;
+        // The row plus one; 0 marks an empty slot.
+        quint32 row = 0;
+    };
+
+    static quint32 hashOf(View<Char> call)
+    {
+        if constexpr (sizeof(Char) == 1)
+            return quint32(qHash(QByteArrayView(call.data(), qsizetype(call.size()))));
+        else
+            return quint32(qHash(QStringView(call.data(), qsizetype(call.size()))));
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(std::max<size_t>(64, 2 * m_slots.size()));
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (const Slot &slot : old) {
+            if (slot.row == 0)
+                continue;
+            size_t i = slot.hash & mask;
+            while (m_slots[i].row != 0)
+                i = (i + 1) & mask;
+            m_slots[i] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::vector<View<Char>> m_calls;
+};
+
 } // namespace
 
 const QStringList &summaryHeadings()
@@ -274,16 +330,16 @@ void SummaryBuilder::buildFrom(const std::vector<std::basic_string_view<Char>> &
         size_t lastRecord = 0;
     };
     std::vector<Tally> tallies;
-    std::unordered_map<View<Char>, size_t> rowOfCall;
+    CallIndex<Char> rowOfCall;
     View<Char> current;
     for (size_t i = 0; i < records.size(); ++i) {
         const auto fields = recordFields<5>(records[i]);
         // The first record's call is taken as it stands, every later one trimmed.
         current = i == 0 ? fields[5] : trimmedCall(fields[5]);
-        const auto [known, added] = rowOfCall.try_emplace(current, tallies.size());
+        const auto [row, added] = rowOfCall.rowOf(current);
         if (added)
             tallies.push_back({current, {}, 0});
-        Tally &tally = tallies[known->second];
+        Tally &tally = tallies[row];
         const int band = bandColumnOf(fields[3]);
         ++tally.counts[size_t(band)];
         tally.lastRecord = i;
