@@ -5,6 +5,7 @@
 #include "spots/spot_table_parser.h"
 #include "spots/text_file.h"
 #include "support/spot_samples.h"
+#include "view/alert_log.h"
 #include "view/refresh_engine.h"
 
 #include <QFile>
@@ -126,8 +127,40 @@ void BM_RefreshAllBands(benchmark::State &state)
         });
 }
 
+// One repaint of the grid's alert rows with a long alert log: every painted cell of an alert
+// row asks the log whether its line is held. The floor is making the rows' alert lines.
+void BM_AlertRowsPaint(benchmark::State &state)
+{
+    AlertList alerts;
+    QStringList held;
+    for (int n = 0; n < state.range(0); ++n) {
+        QStringList cells = samples::spotCells(n, true, n % (24 * 60));
+        held << alertListLine(cells);
+    }
+    alerts.assign(held);
+    QVector<QStringList> rows;
+    for (int n = 0; n < 40; ++n)
+        rows << samples::spotCells(n * 7, true);
+    constexpr int Columns = 13;
+    bench::timePaired(
+        state,
+        [&] {
+            for (int row = 0; row < rows.size(); ++row) {
+                for (int column = 0; column < Columns; ++column)
+                    benchmark::DoNotOptimize(alertListLine(rows.at(row)));
+            }
+        },
+        [&] {
+            for (int row = 0; row < rows.size(); ++row) {
+                for (int column = 0; column < Columns; ++column)
+                    benchmark::DoNotOptimize(recordAlertRow(alerts, row + 1, rows.at(row), 100));
+            }
+        });
+}
+
 } // namespace
 
+BENCHMARK(BM_AlertRowsPaint)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseSpotTablePage)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseSpotTableLines)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Arguments: spots, all calls distinct.
