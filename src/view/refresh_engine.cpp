@@ -274,8 +274,10 @@ std::optional<QString> wattsText(const QString &watts)
     const double value = watts.isEmpty() ? 0.0 : watts.toDouble(&ok);
     if (!ok)
         return std::nullopt;
+    // Rounded in floating point and written without a fraction: the same digits as a whole
+    // number, and no overflow for values beyond one.
     if (value > 1)
-        return QString::number(qint64(value + 0.5));
+        return QString::number(std::floor(value + 0.5), 'f', 0);
     const double hundredths = std::trunc(value * 100) / 100;
     return QString::number(hundredths, 'g', 15);
 }
