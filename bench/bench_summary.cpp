@@ -1,75 +1,71 @@
-// The summary of a spots file against a plain read and split of the same file, measured
-// in the same run: the "ratio" counter is summary time / read-and-split time.
-#include "spots/extract_field.h"
+// Opening a spots file in the summary (read, split, sort, de-duplicate, build) against a
+// plain read of the same file from disk split into lines, in the same iteration.
+#include "paired_timing.h"
 #include "spots/text_file.h"
 #include "summary/summary_builder.h"
+#include "support/spot_samples.h"
 
-#include <benchmark/benchmark.h>
+#include <QFile>
+#include <QTemporaryDir>
 
-#include <chrono>
+#include <cstring>
+#include <vector>
 
 using namespace spotmira;
 
 namespace {
 
-QByteArray spotsFile(int records, int spotters)
+// The floor: the file's bytes read from disk and every line found once.
+qsizetype readAndSplit(const QString &path)
 {
-    static const char *const Bands[] = {"1.8366", "3.5686", "7.0401", "10.1402", "14.0971",
-                                        "18.1061", "21.0961", "28.1261", "50.2941", "144.4891"};
-    QByteArray file;
-    for (int i = 0; i < records; ++i) {
-        file += QStringLiteral("2026-12-%1 %2:%3,Q1ABC,%4,-%5,S%6PT,FN%7,%8,\r\n")
-                    .arg(1 + i / 20000, 2, 10, QLatin1Char('0'))
-                    .arg(i / 60 % 24, 2, 10, QLatin1Char('0'))
-                    .arg(i % 60, 2, 10, QLatin1Char('0'))
-                    .arg(QLatin1String(Bands[i % 10]))
-                    .arg(i % 30)
-                    .arg(i * 7919 % spotters)
-                    .arg(i % 100)
-                    .arg(100 + i % 9000)
-                    .toLatin1();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    std::vector<std::pair<qsizetype, qsizetype>> lines;
+    const char *const data = bytes.constData();
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const void *next = std::memchr(data + start, '\n', size_t(bytes.size() - start));
+        const qsizetype end = next ? static_cast<const char *>(next) - data : bytes.size();
+        lines.emplace_back(start, end - start);
+        start = end + 1;
     }
-    return file;
+    benchmark::DoNotOptimize(lines.data());
+    return qsizetype(lines.size());
 }
 
-void readAndSplit(const QByteArray &file)
+void BM_SummaryOpening(benchmark::State &state)
 {
-    const QStringList lines = TextFile::splitLines(file);
-    for (const QString &line : lines) {
-        for (quint8 field : {1, 3, 5, 6, 7})
-            benchmark::DoNotOptimize(ExtractField(line, QLatin1Char(','), field));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Q1ABC.csv"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(samples::spotsFile(int(state.range(0)), 2000)) < 0) {
+            state.SkipWithError("spots file not written");
+            return;
+        }
     }
-}
-
-void BM_SummaryVersusReadAndSplit(benchmark::State &state)
-{
-    const QByteArray file = spotsFile(int(state.range(0)), 2000);
-    const QStringList records = summaryRecords(TextFile::splitLines(file));
-    using Clock = std::chrono::steady_clock;
-    Clock::duration baseline{};
-    Clock::duration summary{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        readAndSplit(file);
-        const auto middle = Clock::now();
-        SummaryBuilder builder;
-        builder.build(records);
-        benchmark::DoNotOptimize(builder.rows().size());
-        const auto end = Clock::now();
-        baseline += middle - start;
-        summary += end - middle;
-        state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
-    }
-    state.counters["ratio"] = double(summary.count()) / double(baseline.count());
-    state.counters["ns_per_record"] =
-        benchmark::Counter(double(std::chrono::duration_cast<std::chrono::nanoseconds>(summary)
-                                      .count()) /
-                               double(state.iterations() * state.range(0)));
+    bench::timePaired(
+        state, [&] { benchmark::DoNotOptimize(readAndSplit(path)); },
+        [&] {
+            // As the summary window opens a file, its progress display included.
+            SummaryBuilder builder;
+            const auto bytes = TextFile::readBytes(path);
+            const SummaryRecords records(*bytes);
+            int shown = 0;
+            builder.build(records, [&](int index) {
+                shown = index + builder.uniqueCalls() + int(builder.currentCall().size());
+            });
+            benchmark::DoNotOptimize(shown);
+            benchmark::DoNotOptimize(builder.rows().size());
+        });
 }
 
 } // namespace
 
-BENCHMARK(BM_SummaryVersusReadAndSplit)
+BENCHMARK(BM_SummaryOpening)
     ->Arg(10000)
     ->Arg(200000)
     ->UseManualTime()

@@ -10,8 +10,9 @@ packages=(
   libcurl4-openssl-dev libssl-dev libasound2-dev
   # run time, headless
   libqt6widgets6 libqt6gui6 qt6-qpa-plugins fonts-dejavu-core
-  # tests and benchmarks
+  # tests, benchmarks and the fuzz target (clang's libFuzzer)
   libbenchmark-dev python3 python3-aiosmtpd openssl procps desktop-file-utils
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -30,7 +30,11 @@ public:
 
     // Reads "yyyy-mm-dd", optionally followed by blanks and "hh:mm[:ss[.zzz]]" with an
     // optional AM/PM marker. Blanks around the text are ignored; nothing else is.
+    // The result is a local date-time with those fields.
     static std::optional<QDateTime> parse(const QString &text);
+    // The same shapes read as a UTC date-time: for the UTC texts of spots and alerts, which
+    // must never pass through the local zone (whose skipped spring hour has no times).
+    static std::optional<QDateTime> parseUtc(QStringView text);
 
     // The locale whose formats give the regional texts; the system's unless a test sets one.
     static void setRegionalLocale(const QLocale &locale);

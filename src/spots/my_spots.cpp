@@ -1,7 +1,6 @@
 #include "spots/my_spots.h"
 
 #include "platform/date_time_text.h"
-#include "spots/extract_field.h"
 #include "spots/spot_line.h"
 
 #include <array>
@@ -14,14 +13,14 @@ QString MySpotsLine(const QString &spotLine, bool allBandsView)
         SpotField::DateTime, SpotField::Reported,     SpotField::Frequency, SpotField::Snr,
         SpotField::Reporter, SpotField::ReporterGrid, SpotField::Km};
 
+    const SpotFields fields(spotLine);
     QString line;
     for (const quint8 field : Fields) {
-        const QString text = ExtractField(spotLine, QLatin1Char(','), field);
-        line += (allBandsView ? text : text.trimmed()) + QLatin1Char(',');
+        line += allBandsView ? fields[field] : fields[field].trimmed();
+        line += QLatin1Char(',');
     }
     if (!allBandsView) {
-        const QString spotTime = ExtractField(spotLine, QLatin1Char(','), SpotField::DateTime);
-        if (const auto when = DateTimeText::parse(spotTime))
+        if (const auto when = DateTimeText::parseUtc(fields[SpotField::DateTime]))
             line += DateTimeText::regionalDateTime(*when);
     }
     return line;

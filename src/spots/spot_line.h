@@ -1,6 +1,11 @@
 #pragma once
 
+#include "spots/extract_field.h"
+
 #include <QStringList>
+
+#include <algorithm>
+#include <array>
 
 namespace spotmira {
 
@@ -25,5 +30,24 @@ enum : quint8 {
     Miles = 12,
 };
 } // namespace SpotField
+
+// The twelve fields of a spot line as views into it, the line cut once (up to field
+// `last`); field 0 and fields beyond the line or `last` are empty.
+class SpotFields {
+public:
+    static constexpr quint8 Count = 12;
+
+    explicit SpotFields(QStringView line, quint8 last = Count)
+    {
+        SplitFields(line, QLatin1Char(','), std::span(m_fields).first(std::min(last, Count)));
+    }
+    QStringView operator[](quint8 field) const
+    {
+        return field >= 1 && field <= Count ? m_fields[field - 1] : QStringView();
+    }
+
+private:
+    std::array<QStringView, Count> m_fields{};
+};
 
 } // namespace spotmira

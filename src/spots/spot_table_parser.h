@@ -2,6 +2,7 @@
 
 #include "spots/spot_line.h"
 
+#include <QByteArrayView>
 #include <QStringList>
 
 namespace spotmira {
@@ -17,6 +18,9 @@ enum class SpotTableOutcome {
 // is walked line by line between fixed marker texts; no search reads past the last line,
 // and a missing marker ends the walk with the rows found so far.
 SpotTableOutcome ParseSpotTable(const QStringList &pageLines, SpotList &spots);
+// The same straight from the page's bytes (Latin-1), its lines cut as TextFile::splitLines
+// cuts them; the page is read once, without a list of lines.
+SpotTableOutcome ParseSpotTable(QByteArrayView page, SpotList &spots);
 
 // The spot line of one table row: the texts that stand between non-breaking-space
 // entities, each followed by ",".

@@ -6,33 +6,66 @@
 #include <cerrno>
 #include <cstring>
 
+#include <cstring>
+
 namespace spotmira::TextFile {
+
+LineCursor::LineCursor(QByteArrayView bytes)
+    : m_begin(bytes.data()), m_end(bytes.data() + bytes.size()), m_at(m_begin),
+      m_firstCr(search('\r')), m_firstLf(search('\n'))
+{
+    restart();
+}
+
+const char *LineCursor::search(char c) const
+{
+    if (m_at >= m_end)
+        return nullptr;
+    return static_cast<const char *>(std::memchr(m_at, c, size_t(m_end - m_at)));
+}
+
+void LineCursor::restart()
+{
+    m_at = m_begin;
+    m_cr = m_firstCr;
+    m_lf = m_firstLf;
+}
+
+bool LineCursor::next(QByteArrayView &line)
+{
+    if (m_at >= m_end)
+        return false;
+    // A break found before this line is stale; none found means none is left.
+    if (m_cr && m_cr < m_at)
+        m_cr = search('\r');
+    if (m_lf && m_lf < m_at)
+        m_lf = search('\n');
+    const char *const stop = m_cr && (!m_lf || m_cr < m_lf) ? m_cr : m_lf;
+    if (!stop) {
+        line = QByteArrayView(m_at, m_end - m_at);
+        m_at = m_end;
+        return true;
+    }
+    line = QByteArrayView(m_at, stop - m_at);
+    m_at = stop + (*stop == '\r' && stop + 1 < m_end && stop[1] == '\n' ? 2 : 1);
+    return true;
+}
 
 QStringList splitLines(const QByteArray &bytes)
 {
     QStringList lines;
-    const char *data = bytes.constData();
-    const qsizetype size = bytes.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = data[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        lines.append(QString::fromLatin1(data + start, i - start));
-        if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < size)
-        lines.append(QString::fromLatin1(data + start, size - start));
+    LineCursor cursor(bytes);
+    QByteArrayView line;
+    while (cursor.next(line))
+        lines.append(QString::fromLatin1(line));
     return lines;
 }
 
-std::optional<QStringList> readLines(const QString &path, QString *error)
+std::optional<QByteArray> readBytes(const QString &path, QString *error)
 {
     QFile file(path);
     if (!file.exists())
-        return QStringList();
+        return QByteArray();
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = file.errorString();
@@ -44,7 +77,15 @@ std::optional<QStringList> readLines(const QString &path, QString *error)
             *error = file.errorString();
         return std::nullopt;
     }
-    return splitLines(bytes);
+    return bytes;
+}
+
+std::optional<QStringList> readLines(const QString &path, QString *error)
+{
+    const auto bytes = readBytes(path, error);
+    if (!bytes)
+        return std::nullopt;
+    return splitLines(*bytes);
 }
 
 QByteArray joinLines(const QStringList &lines)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,33 @@ namespace TextFile {
 
 // Splits at CR LF, LF or CR; a final line break adds no empty line.
 QStringList splitLines(const QByteArray &bytes);
+
+// The lines of `bytes` one after the other, cut as splitLines cuts them, as views into the
+// bytes. The next CR and the next LF are each searched once, so a walk stays linear
+// whatever the mix of line breaks.
+class LineCursor {
+public:
+    explicit LineCursor(QByteArrayView bytes);
+
+    // The next line without its break; false after the last.
+    bool next(QByteArrayView &line);
+    // Back to the first line.
+    void restart();
+
+private:
+    const char *search(char c) const;
+
+    const char *m_begin;
+    const char *m_end;
+    const char *m_at;
+    const char *m_firstCr;
+    const char *m_firstLf;
+    const char *m_cr = nullptr;
+    const char *m_lf = nullptr;
+};
+
+// The file's bytes; an absent file gives none, an unreadable one nothing.
+std::optional<QByteArray> readBytes(const QString &path, QString *error = nullptr);
 
 // The file's lines; an absent file gives an empty list, an unreadable one nothing.
 std::optional<QStringList> readLines(const QString &path, QString *error = nullptr);

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QHash>
 #include <QStringList>
 #include <QVector>
 
 #include <array>
 #include <functional>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace spotmira {
 
@@ -31,31 +32,49 @@ int BandColumnOf(const QString &frequency);
 // The spots file's lines sorted in the user's locale ignoring case, duplicates dropped.
 QStringList summaryRecords(const QStringList &fileLines);
 
+// The same straight from the file's bytes (Latin-1): its lines, cut as TextFile cuts them,
+// sorted and de-duplicated as views into the bytes, without a list of texts.
+class SummaryRecords {
+public:
+    explicit SummaryRecords(const QByteArray &fileBytes);
+
+    bool isEmpty() const { return m_lines.empty(); }
+    qsizetype size() const { return qsizetype(m_lines.size()); }
+    const std::vector<std::string_view> &lines() const { return m_lines; }
+
+private:
+    QByteArray m_bytes;
+    std::vector<std::string_view> m_lines;
+};
+
 // The summary of a spots file: one row per spotter in order of its first record, band
 // counts, the grid and distance of its last record, and the totals.
 class SummaryBuilder {
 public:
-    // Called now and then with the index of the record being processed.
+    // Called now and then (every few hundred records) with the index of the record being
+    // processed; currentCall() and uniqueCalls() are up to date then.
     using Progress = std::function<void(int index)>;
 
     void build(const QStringList &records, const Progress &progress = {});
+    void build(const SummaryRecords &records, const Progress &progress = {});
 
     // Rows below the heading, 18 cells each; a count cell is empty for 0.
     const QVector<QStringList> &rows() const { return m_rows; }
     // Totals of the band columns 1 to 14 and "Error" (15), index 0 for column 1.
     const std::array<int, 15> &totals() const { return m_totals; }
     int records() const { return m_records; }
-    int uniqueCalls() const { return int(m_rowOfCall.size()); }
+    int uniqueCalls() const { return m_uniqueCalls; }
     const QString &currentCall() const { return m_currentCall; }
     const QString &firstEntry() const { return m_firstEntry; }
     const QString &lastEntry() const { return m_lastEntry; }
 
 private:
-    void count(const QString &call, const QString &record);
+    template <typename Char>
+    void buildFrom(const std::vector<std::basic_string_view<Char>> &records,
+                   const Progress &progress);
 
     QVector<QStringList> m_rows;
-    // Finding a known call and its row is a hash lookup.
-    QHash<QString, int> m_rowOfCall;
+    int m_uniqueCalls = 0;
     std::array<int, 15> m_totals = {};
     int m_records = 0;
     QString m_currentCall;

@@ -212,12 +212,12 @@ void SummaryWindow::openFile()
         return;
     clearSummary();
     QString error;
-    const auto lines = TextFile::readLines(path, &error);
-    if (!lines) {
+    const auto bytes = TextFile::readBytes(path, &error);
+    if (!bytes) {
         showMessage(this, QStringLiteral("Spotmira Summary"), error);
         return;
     }
-    const QStringList records = summaryRecords(*lines);
+    const SummaryRecords records(*bytes);
     if (records.isEmpty()) {
         // An empty file shows an empty summary: nothing of the previous file may stay.
         showSummary(SummaryBuilder());

@@ -1,9 +1,90 @@
 #include "view/alert_log.h"
 
 #include "platform/date_time_text.h"
-#include "spots/extract_field.h"
+
+#include <algorithm>
 
 namespace spotmira {
+
+namespace {
+
+constexpr qsizetype AlertCommas = 5;
+
+// The text from the first comma to the last, both included.
+QStringView middle(QStringView line)
+{
+    const qsizetype first = line.indexOf(QLatin1Char(','));
+    const qsizetype last = line.lastIndexOf(QLatin1Char(','));
+    return line.sliced(first, last - first + 1);
+}
+
+} // namespace
+
+bool AlertList::add(const QString &line)
+{
+    if (!SortedTextList::add(line))
+        return false;
+    index(line);
+    return true;
+}
+
+void AlertList::assign(const QStringList &lines)
+{
+    SortedTextList::assign(lines);
+    reindex();
+}
+
+qsizetype AlertList::removeIf(const std::function<bool(const QString &)> &predicate)
+{
+    const qsizetype removed = SortedTextList::removeIf(predicate);
+    if (removed > 0)
+        reindex();
+    return removed;
+}
+
+void AlertList::clear()
+{
+    SortedTextList::clear();
+    reindex();
+}
+
+void AlertList::index(const QString &line)
+{
+    const qsizetype commas = line.count(QLatin1Char(','));
+    if (commas == AlertCommas)
+        m_byMiddle.insert(middle(line).toString(), line);
+    else if (commas > AlertCommas)
+        m_manyCommas << line;
+}
+
+void AlertList::reindex()
+{
+    m_byMiddle.clear();
+    m_manyCommas.clear();
+    for (const QString &line : lines())
+        index(line);
+}
+
+bool AlertList::anyContains(const QString &text) const
+{
+    if (text.count(QLatin1Char(',')) != AlertCommas) {
+        const QStringList &held = lines();
+        return std::any_of(held.cbegin(), held.cend(),
+                           [&text](const QString &line) { return line.contains(text); });
+    }
+    const QStringView textFirst = QStringView(text).left(text.indexOf(QLatin1Char(',')));
+    const QStringView textLast = QStringView(text).sliced(text.lastIndexOf(QLatin1Char(',')) + 1);
+    const auto [from, to] = m_byMiddle.equal_range(middle(text).toString());
+    for (auto it = from; it != to; ++it) {
+        const QString &line = it.value();
+        const QStringView first = QStringView(line).left(line.indexOf(QLatin1Char(',')));
+        const QStringView last = QStringView(line).sliced(line.lastIndexOf(QLatin1Char(',')) + 1);
+        if (first.endsWith(textFirst) && last.startsWith(textLast))
+            return true;
+    }
+    return std::any_of(m_manyCommas.cbegin(), m_manyCommas.cend(),
+                       [&text](const QString &line) { return line.contains(text); });
+}
 
 QString alertListLine(const QStringList &cells)
 {
@@ -18,21 +99,19 @@ bool recordAlertRow(AlertList &alerts, int row, const QStringList &rowCells, int
     if (row < 1 || row >= linesSlider)
         return false;
     const QString line = alertListLine(rowCells);
-    if (alerts.count() >= 2) {
-        for (const QString &held : alerts.lines()) {
-            if (held.contains(line))
-                return false;
-        }
-    }
+    if (alerts.count() >= 2 && alerts.anyContains(line))
+        return false;
     return alerts.add(line);
 }
 
 qsizetype trimAlertLines(AlertList &alerts, const QDateTime &nowUtc)
 {
-    // Alert times are UTC; compare them as plain date-times on both sides.
-    const QDateTime now(nowUtc.date(), nowUtc.time());
+    // Alert times are UTC texts: both sides are read as UTC, never through the local zone.
+    const QDateTime now(nowUtc.date(), nowUtc.time(), Qt::UTC);
     return alerts.removeIf([&now](const QString &line) {
-        const auto when = DateTimeText::parse(ExtractField(line, QLatin1Char(','), 1));
+        const qsizetype comma = line.indexOf(QLatin1Char(','));
+        const auto when =
+            DateTimeText::parseUtc(QStringView(line).left(comma < 0 ? line.size() : comma));
         return when && when->addDays(7) < now;
     });
 }

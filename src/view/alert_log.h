@@ -3,12 +3,36 @@
 #include "spots/sorted_text_list.h"
 
 #include <QDateTime>
+#include <QMultiHash>
 
 namespace spotmira {
 
 // The alert list: alert lines sorted and free of duplicates ignoring case, each beginning
-// with the alert's date-time as its first comma field.
-using AlertList = SortedTextList;
+// with the alert's date-time as its first comma field. It also answers whether a held line
+// contains a given alert line without reading the whole list: painting asks that for
+// every alert row it draws.
+class AlertList : public SortedTextList {
+public:
+    bool add(const QString &line);
+    void assign(const QStringList &lines);
+    qsizetype removeIf(const std::function<bool(const QString &)> &predicate);
+    void clear();
+
+    // Whether a held line contains `text` (case counts), as a scan of every line would
+    // tell.
+    bool anyContains(const QString &text) const;
+
+private:
+    void index(const QString &line);
+    void reindex();
+
+    // A held line of exactly five commas contains a text of five commas only when both
+    // have the same middle (first comma to last), the line's first field ends with the
+    // text's and its last field begins with the text's. Lines with more commas are
+    // searched one by one (an alert line has five, so they are rare).
+    QMultiHash<QString, QString> m_byMiddle;
+    QStringList m_manyCommas;
+};
 
 // The alert-list line of a single-band grid row: date-time, reported call, frequency,
 // SNR "dBm", reporter call and "Km. " after the kilometres.

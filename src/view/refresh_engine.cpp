@@ -1,11 +1,15 @@
 #include "view/refresh_engine.h"
 
 #include "platform/date_time_text.h"
-#include "spots/extract_field.h"
 #include "spots/my_spots.h"
+#include "spots/spot_line.h"
+
+#include <QStringBuilder>
 
 #include <array>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 namespace spotmira {
 
@@ -36,44 +40,8 @@ constexpr std::array<BandRange, 16> BandRanges = {{
     {430, 450, 16},
 }};
 
-// A text begins with a prefix only when the prefix is not empty.
-bool beginsWith(const QString &text, const QString &prefix)
-{
-    return !prefix.isEmpty() && text.startsWith(prefix);
-}
-
-QString beforeWildcard(const QString &filter)
-{
-    const qsizetype star = filter.indexOf(QLatin1Char('*'));
-    return star < 0 ? filter : filter.left(star);
-}
-
-bool beginsWithAnyOfSix(const QString &call, const QString &list)
-{
-    const QStringList pieces = list.split(QLatin1Char(','));
-    for (qsizetype i = 0; i < pieces.size() && i < 6; ++i) {
-        if (beginsWith(call, pieces.at(i).trimmed()))
-            return true;
-    }
-    return false;
-}
-
-bool excluded(const QString &call, const QString &exclusion)
-{
-    if (exclusion.isEmpty())
-        return false;
-    for (const QString &piece : exclusion.split(QLatin1Char(','))) {
-        const QString prefix = piece.trimmed();
-        if (prefix.isEmpty())
-            break;
-        if (call.startsWith(prefix))
-            return true;
-    }
-    return false;
-}
-
 // A whole number of a spot field; an empty field counts as 0.
-std::optional<int> wholeNumber(const QString &text)
+std::optional<int> wholeNumber(QStringView text)
 {
     if (text.isEmpty())
         return 0;
@@ -84,14 +52,208 @@ std::optional<int> wholeNumber(const QString &text)
     return std::nullopt;
 }
 
-QString field(const QString &line, quint8 index)
+QString hoursMinutesUtc(const QTime &time)
 {
-    return ExtractField(line, QLatin1Char(','), index);
+    return DateTimeText::shortTime(time) + QStringLiteral(" UTC");
 }
 
-QString hoursMinutesUtc(const QDateTime &time)
+bool isAscii(QStringView text)
 {
-    return DateTimeText::shortTime(time.time()) + QStringLiteral(" UTC");
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// A call in upper case, as the filters compare it. ASCII calls (all real ones) are
+// compared in place; any other goes through Qt's full case mapping, which may change
+// its length.
+class UpperCall {
+public:
+    explicit UpperCall(QStringView call) : m_call(call)
+    {
+        if (!isAscii(call)) {
+            m_upper = call.toString().toUpper();
+            m_call = m_upper;
+            m_mapped = true;
+        }
+    }
+
+    // A call begins with a prefix only when the prefix is not empty.
+    bool beginsWith(QStringView prefix) const
+    {
+        if (prefix.isEmpty())
+            return false;
+        if (m_mapped)
+            return m_call.startsWith(prefix);
+        if (prefix.size() > m_call.size())
+            return false;
+        for (qsizetype i = 0; i < prefix.size(); ++i) {
+            char16_t c = m_call[i].unicode();
+            if (c >= u'a' && c <= u'z')
+                c -= u'a' - u'A';
+            if (c != prefix[i].unicode())
+                return false;
+        }
+        return true;
+    }
+
+    UpperCall(const UpperCall &) = delete;
+    UpperCall &operator=(const UpperCall &) = delete;
+
+private:
+    QStringView m_call;
+    QString m_upper;
+    bool m_mapped = false;
+};
+
+// The call-sign filters read once per refresh: the prefixes before any "*", the lists cut
+// into their pieces and the exclusion prefixes.
+class FilterRules {
+public:
+    explicit FilterRules(const CallFilter &filter)
+        : m_spotted(beforeWildcard(filter.spotted)), m_spotter(beforeWildcard(filter.spotter)),
+          m_and(filter.logic == QLatin1String("AND")), m_or(filter.logic == QLatin1String("OR"))
+    {
+        if (m_spotted.contains(QLatin1Char(',')) && m_spotter.isEmpty())
+            m_spottedList = firstSix(m_spotted);
+        if (m_spotter.contains(QLatin1Char(',')) && m_spotted.isEmpty())
+            m_spotterList = firstSix(m_spotter);
+        if (!filter.exclusion.isEmpty()) {
+            for (const QString &piece : filter.exclusion.split(QLatin1Char(','))) {
+                const QString prefix = piece.trimmed();
+                if (prefix.isEmpty())
+                    break;
+                m_exclusions << prefix;
+            }
+        }
+    }
+
+    bool shown(QStringView reported, QStringView reporter, bool singleBand, bool myCallMode) const
+    {
+        const UpperCall c(reported);
+        const UpperCall r(reporter);
+        const QString &p = m_spotted;
+        const QString &q = m_spotter;
+        bool shown = p.isEmpty() && q.isEmpty();
+        if (!shown && m_and && c.beginsWith(p) && r.beginsWith(q))
+            shown = true;
+        if (!shown && m_or && (c.beginsWith(p) || r.beginsWith(q)))
+            shown = true;
+        if (!shown && p.isEmpty() && r.beginsWith(q))
+            shown = true;
+        if (!shown && q.isEmpty() && c.beginsWith(p))
+            shown = true;
+        if (!shown && beginsWithAny(c, m_spottedList))
+            shown = true;
+        if (!shown && beginsWithAny(r, m_spotterList))
+            shown = true;
+        if (!singleBand)
+            return shown;
+        if (shown && excluded(c))
+            shown = false;
+        return shown || myCallMode;
+    }
+
+private:
+    static QString beforeWildcard(const QString &filter)
+    {
+        const qsizetype star = filter.indexOf(QLatin1Char('*'));
+        return star < 0 ? filter : filter.left(star);
+    }
+
+    // A list's first six pieces are its prefixes; the rest is ignored.
+    static QStringList firstSix(const QString &list)
+    {
+        QStringList prefixes;
+        const QStringList pieces = list.split(QLatin1Char(','));
+        for (qsizetype i = 0; i < pieces.size() && i < 6; ++i)
+            prefixes << pieces.at(i).trimmed();
+        return prefixes;
+    }
+
+    static bool beginsWithAny(const UpperCall &call, const QStringList &prefixes)
+    {
+        for (const QString &prefix : prefixes) {
+            if (call.beginsWith(prefix))
+                return true;
+        }
+        return false;
+    }
+
+    // The exclusion prefixes are compared with the upper-case call as typed.
+    bool excluded(const UpperCall &call) const
+    {
+        for (const QString &prefix : m_exclusions) {
+            if (call.beginsWith(prefix))
+                return true;
+        }
+        return false;
+    }
+
+    QString m_spotted;
+    QString m_spotter;
+    bool m_and;
+    bool m_or;
+    QStringList m_spottedList;
+    QStringList m_spotterList;
+    QStringList m_exclusions;
+};
+
+std::u16string_view key(QStringView text)
+{
+    return {text.utf16(), size_t(text.size())};
+}
+
+// The cell texts met lately in each column, so that a spot's cell that repeats one (times,
+// powers, drift, grids, a station heard again) shares its text: a count where a copy
+// costs an allocation. Each column keeps the last text of each of 64 hash slots.
+class RecentCells {
+public:
+    const QString &text(qsizetype column, QStringView cell)
+    {
+        quint32 hash = 2166136261u;
+        for (const QChar c : cell)
+            hash = (hash ^ c.unicode()) * 16777619u;
+        QString &held = m_cells[size_t(column)][(hash ^ (hash >> 16)) % Slots];
+        if (held != cell)
+            held = cell.toString();
+        return held;
+    }
+
+private:
+    static constexpr size_t Slots = 64;
+    std::array<std::array<QString, Slots>, SpotFields::Count> m_cells;
+};
+
+// Values read from spot texts during one refresh, each text converted once. The keys view
+// the spot list, which outlives the refresh.
+template <typename Value> class Conversions {
+public:
+    template <typename Convert> const Value &value(QStringView text, Convert convert)
+    {
+        auto it = m_values.find(key(text));
+        if (it == m_values.end())
+            it = m_values.emplace(key(text), convert(text)).first;
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::u16string_view, Value> m_values;
+};
+
+// The call in upper case as the all-bands columns list it; `buffer` holds it when it had
+// to be mapped.
+QStringView upperCall(QStringView call, QString &buffer)
+{
+    for (const QChar c : call) {
+        if (c.unicode() >= 0x80 || (c.unicode() >= u'a' && c.unicode() <= u'z')) {
+            buffer = call.toString().toUpper();
+            return buffer;
+        }
+    }
+    return call;
 }
 
 } // namespace
@@ -112,50 +274,26 @@ std::optional<QString> wattsText(const QString &watts)
     const double value = watts.isEmpty() ? 0.0 : watts.toDouble(&ok);
     if (!ok)
         return std::nullopt;
+    // Rounded in floating point and written without a fraction: the same digits as a whole
+    // number, and no overflow for values beyond one.
     if (value > 1)
-        return QString::number(qint64(value + 0.5));
+        return QString::number(std::floor(value + 0.5), 'f', 0);
     const double hundredths = std::trunc(value * 100) / 100;
     return QString::number(hundredths, 'g', 15);
 }
 
-QDateTime spotTime(const QString &text)
+QDateTime spotTime(QStringView text)
 {
-    static const QDateTime Malformed(QDate(2000, 1, 1), QTime(0, 1));
+    static const QDateTime Malformed(QDate(2000, 1, 1), QTime(0, 1), Qt::UTC);
     if (text.indexOf(QLatin1Char('-')) < 2 || text.indexOf(QLatin1Char(':')) < 9)
         return Malformed;
-    return DateTimeText::parse(text).value_or(Malformed);
+    return DateTimeText::parseUtc(text).value_or(Malformed);
 }
 
 bool callSignShown(const QString &reported, const QString &reporter, const CallFilter &filter,
                    bool singleBand, bool myCallMode)
 {
-    const QString c = reported.toUpper();
-    const QString r = reporter.toUpper();
-    const QString p = beforeWildcard(filter.spotted);
-    const QString q = beforeWildcard(filter.spotter);
-
-    bool shown = false;
-    if (filter.logic == QLatin1String("AND") && beginsWith(c, p) && beginsWith(r, q))
-        shown = true;
-    if (filter.logic == QLatin1String("OR") && (beginsWith(c, p) || beginsWith(r, q)))
-        shown = true;
-    if (p.isEmpty() && beginsWith(r, q))
-        shown = true;
-    if (q.isEmpty() && beginsWith(c, p))
-        shown = true;
-    if (p.isEmpty() && q.isEmpty())
-        shown = true;
-    if (p.contains(QLatin1Char(',')) && q.isEmpty() && beginsWithAnyOfSix(c, p))
-        shown = true;
-    if (q.contains(QLatin1Char(',')) && p.isEmpty() && beginsWithAnyOfSix(r, q))
-        shown = true;
-    if (!singleBand)
-        return shown;
-    if (excluded(c, filter.exclusion))
-        shown = false;
-    if (myCallMode)
-        shown = true;
-    return shown;
+    return FilterRules(filter).shown(reported, reporter, singleBand, myCallMode);
 }
 
 AlertFlags EvaluateAlerts(const RefreshSettings &s, int distance, int snr, QString *diagnostic)
@@ -202,10 +340,10 @@ QString RowTag(const AlertFlags &flags, const QString &reportedCall, const QStri
         tag = QStringLiteral("al");
     const bool isAlert = tag == QLatin1String("al");
     if (!isAlert && callSign.compare(reportedCall, Qt::CaseInsensitive) == 0)
-        tag = QStringLiteral("mc :") + callSign + QLatin1Char(' ') + reportedCall;
+        tag = QStringLiteral("mc :") % callSign % QLatin1Char(' ') % reportedCall;
     if (!isAlert && distance >= farDistance)
         tag =
-            QStringLiteral("ld: ") + distanceText + QLatin1Char(' ') + QString::number(farDistance);
+            QStringLiteral("ld: ") % distanceText % QLatin1Char(' ') % QString::number(farDistance);
     return tag;
 }
 
@@ -214,28 +352,32 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
 {
     SingleBandResult result;
     result.alertBody << QStringLiteral("Spotmira Alerts:-");
-    // Spot times are UTC wall-clock texts: compare them without a time zone.
-    const QDateTime now(nowUtc.date(), nowUtc.time());
+    // The clock's fields are UTC wall-clock time, as the spot times are.
+    const QDateTime now(nowUtc.date(), nowUtc.time(), Qt::UTC);
     const QDateTime windowStart = now.addSecs(-60 * qint64(s.elapsedMinutes + 1));
     const QDateTime recentStart = now.addSecs(-60 * qint64(s.intervalMinutes + 1));
     const bool myCallMode = s.lastFetchBand == QLatin1String("MyCall");
+    const FilterRules filter(s.filter);
+    Conversions<std::optional<QString>> watts;
+    RecentCells texts;
+    result.rows.reserve(spots.size());
 
     for (qsizetype i = 1; i < spots.size(); ++i) {
         const QString &line = spots.at(i);
-        QStringList cells;
-        cells.reserve(13);
-        for (quint8 f = 1; f <= 12; ++f)
-            cells << field(line, f).trimmed();
+        const SpotFields fields(line);
+        std::array<QStringView, SpotFields::Count> cell;
+        for (quint8 f = 1; f <= SpotFields::Count; ++f)
+            cell[f - 1] = fields[f].trimmed();
 
         // A spot whose numbers cannot be read is passed over; the run goes on.
-        const std::optional<QString> watts = wattsText(cells[7]);
-        const std::optional<int> distance = wholeNumber(cells[10]);
-        const std::optional<int> snr = wholeNumber(cells[3]);
-        if (!watts || !distance || !snr)
+        const std::optional<QString> &wattsShown =
+            watts.value(cell[7], [](QStringView text) { return wattsText(text.toString()); });
+        const std::optional<int> distance = wholeNumber(cell[10]);
+        const std::optional<int> snr = wholeNumber(cell[3]);
+        if (!wattsShown || !distance || !snr)
             continue;
-        cells[7] = *watts;
 
-        if (!s.callSign.isEmpty() && cells[1].startsWith(s.callSign))
+        if (!s.callSign.isEmpty() && cell[1].startsWith(s.callSign))
             result.mySpots << MySpotsLine(line, false);
 
         if (s.vhfControlsShown && s.vhfDistMode) {
@@ -247,7 +389,7 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
                 continue;
         }
 
-        const QDateTime time = spotTime(cells[0]);
+        const QDateTime time = spotTime(cell[0]);
         if (s.timeWindow && time <= windowStart) {
             result.stoppedEarly = true;
             return result;
@@ -256,17 +398,24 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
         const AlertFlags flags = EvaluateAlerts(s, *distance, *snr, &result.diagnostic);
         if (wantsAlertLine(s, flags, *distance, time, recentStart)) {
             QString alertLine;
-            for (const int f : {0, 1, 2, 3, 8, 9, 10})
-                alertLine += cells[f] + QLatin1Char(',');
+            alertLine.reserve(96);
+            for (const int f : {0, 1, 2, 3, 8, 9, 10}) {
+                alertLine += cell[f];
+                alertLine += QLatin1Char(',');
+            }
             result.alertBody << alertLine;
             if (result.currentAlert.isEmpty())
                 result.currentAlert = alertLine;
         }
 
-        if (!callSignShown(cells[1], cells[8], s.filter, true, myCallMode))
+        if (!filter.shown(cell[1], cell[8], true, myCallMode))
             continue;
-        cells << RowTag(flags, cells[1], cells[10], *distance, s.callSign, s.farDistance());
-        result.rows << cells;
+        QStringList row(SpotFields::Count + 1);
+        QString *out = row.data();
+        for (qsizetype f = 0; f < SpotFields::Count; ++f)
+            out[f] = f == 7 ? *wattsShown : texts.text(f, cell[f]);
+        out[12] = RowTag(flags, out[1], out[10], *distance, s.callSign, s.farDistance());
+        result.rows << std::move(row);
 
         if (s.linesLimit && s.linesMax < result.rows.size() + 1) {
             result.stoppedEarly = true;
@@ -274,6 +423,65 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
         }
     }
     return result;
+}
+
+void ListedCalls::clear()
+{
+    m_slots.clear();
+    m_count = 0;
+}
+
+quint32 ListedCalls::hashOf(QStringView call)
+{
+    return quint32(qHash(call));
+}
+
+bool ListedCalls::contains(QStringView call, quint32 hash, const QStringList &cells) const
+{
+    if (m_slots.empty())
+        return false;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot &slot = m_slots[i];
+        if (slot.row == 0)
+            return false;
+        if (slot.hash == hash && cells.at(slot.row) == call)
+            return true;
+    }
+}
+
+void ListedCalls::insert(quint32 hash, int row)
+{
+    // At most half full, so that a search meets an empty slot soon.
+    if (2 * (m_count + 1) > m_slots.size()) {
+        std::vector<Slot> old(std::max<size_t>(64, 2 * m_slots.size()));
+        old.swap(m_slots);
+        m_count = 0;
+        for (const Slot &slot : old) {
+            if (slot.row != 0)
+                place(slot);
+        }
+    }
+    place({hash, row});
+}
+
+void ListedCalls::place(const Slot &slot)
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t i = slot.hash & mask;
+    while (m_slots[i].row != 0)
+        i = (i + 1) & mask;
+    m_slots[i] = slot;
+    ++m_count;
+}
+
+void AllBandsTable::restart()
+{
+    m_fill.fill(1);
+    for (QStringList &column : m_columns)
+        column.clear();
+    for (auto &calls : m_listed)
+        calls.clear();
 }
 
 void AllBandsTable::setCell(int column, int row, const QString &text)
@@ -289,43 +497,56 @@ void AllBandsTable::setCell(int column, int row, const QString &text)
 AllBandsTable::Result AllBandsTable::refresh(const SpotList &spots, const RefreshSettings &s)
 {
     Result result;
-    QDateTime latest;
+    const FilterRules filter(s.filter);
+    Conversions<std::optional<int>> bands;
+    QString mapped;
     for (qsizetype i = 0; i < spots.size(); ++i) {
         const QString &line = spots.at(i);
-        const QString reported = field(line, 2);
+        const SpotFields fields(line, SpotField::Reporter);
+        const QStringView reported = fields[SpotField::Reported];
         if (!s.callSign.isEmpty() && reported.startsWith(s.callSign))
             result.mySpots << MySpotsLine(line, true);
 
-        const auto time = DateTimeText::parse(field(line, 1));
-        if (i == 1 && time)
-            latest = *time;
-        if (time) {
-            result.firstSpotTime = hoursMinutesUtc(*time);
-            if (latest.isValid())
-                result.lastSpotTime = hoursMinutesUtc(latest);
-        }
-
-        if (!callSignShown(reported, field(line, 9), s.filter, false, false))
+        if (!filter.shown(reported, fields[SpotField::Reporter], false, false))
             continue;
-        bool ok = false;
-        const double megahertz = field(line, 3).trimmed().toDouble(&ok);
-        if (!ok)
+        const std::optional<int> band = bands.value(fields[SpotField::Frequency].trimmed(),
+                                                    [](QStringView text) -> std::optional<int> {
+                                                        bool ok = false;
+                                                        const double megahertz = text.toDouble(&ok);
+                                                        if (!ok)
+                                                            return std::nullopt;
+                                                        return BandIndex(megahertz);
+                                                    });
+        if (!band)
             continue;
-        const QString call = reported.toUpper();
-        const int k = BandIndex(megahertz);
+        const int k = *band;
+        const QStringView call = upperCall(reported, mapped);
+        // Rows 1 to the fill counter less one hold the calls listed so far; the row at the
+        // counter is compared too, as the column was always searched up to it.
+        const int fill = m_fill[k];
         const QStringList &cells = m_columns[k];
-        bool listed = false;
-        for (int row = 1; row <= m_fill[k] && row < cells.size(); ++row) {
-            if (cells.at(row) == call) {
-                listed = true;
-                break;
-            }
-        }
-        if (listed)
+        const quint32 hash = ListedCalls::hashOf(call);
+        if (m_listed[k].contains(call, hash, cells) ||
+            (fill < cells.size() && cells.at(fill) == call))
             continue;
-        setCell(k, m_fill[k], call);
+        setCell(k, fill, call.toString());
+        m_listed[k].insert(hash, fill);
         ++m_fill[k];
         setCell(k, m_fill[k], QStringLiteral(" "));
+    }
+
+    // The first spot time shows the last time read in the list, the last spot time that
+    // of the list's second line: both are read once, not per spot.
+    for (qsizetype i = spots.size() - 1; i >= 0; --i) {
+        if (const auto time =
+                DateTimeText::parseUtc(SpotFields(spots.at(i))[SpotField::DateTime])) {
+            result.firstSpotTime = hoursMinutesUtc(time->time());
+            break;
+        }
+    }
+    if (spots.size() > 1) {
+        if (const auto time = DateTimeText::parseUtc(SpotFields(spots.at(1))[SpotField::DateTime]))
+            result.lastSpotTime = hoursMinutesUtc(time->time());
     }
 
     int rows = 1;

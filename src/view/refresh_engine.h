@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace spotmira {
 
@@ -20,7 +21,7 @@ std::optional<QString> wattsText(const QString &watts);
 
 // A spot's UTC time from its text "yyyy-mm-dd hh:mm"; 2000-01-01 00:01 for a text of
 // another shape.
-QDateTime spotTime(const QString &text);
+QDateTime spotTime(QStringView text);
 
 // The call-sign filters as the user typed them.
 struct CallFilter {
@@ -100,6 +101,28 @@ struct SingleBandResult {
 SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings &settings,
                                    const QDateTime &nowUtc);
 
+// The calls listed in one all-bands column, found by hash: each entry names the row that
+// holds the call, so the column's own texts are the keys.
+class ListedCalls {
+public:
+    static quint32 hashOf(QStringView call);
+    void clear();
+    bool contains(QStringView call, quint32 hash, const QStringList &cells) const;
+    void insert(quint32 hash, int row);
+
+private:
+    // Eight bytes a slot, so that a busy column's index stays in the cache.
+    struct Slot {
+        quint32 hash = 0;
+        // 0 marks an empty slot: row 0 is the caption row and lists no call.
+        int row = 0;
+    };
+    void place(const Slot &slot);
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+};
+
 // The all-bands table: each call listed once under its band, growing between fetches.
 class AllBandsTable {
 public:
@@ -108,12 +131,7 @@ public:
 
     // A new fetch: every column starts again empty at row 1. (Calls of an earlier fetch
     // must not count as listed, or they would be blanked instead of shown.)
-    void restart()
-    {
-        m_fill.fill(1);
-        for (QStringList &column : m_columns)
-            column.clear();
-    }
+    void restart();
     int fillCounter(int index) const { return m_fill[index]; }
     // The rows currently held by `column` (row 0 is the caption row and stays empty here).
     const QStringList &column(int index) const { return m_columns[index]; }
@@ -132,6 +150,8 @@ private:
     std::array<int, Counters> m_fill = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                                         1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     std::array<QStringList, Columns> m_columns;
+    // The calls of each column's rows, so that a spot's call is looked up, not searched.
+    std::array<ListedCalls, Columns> m_listed;
 };
 
 } // namespace spotmira

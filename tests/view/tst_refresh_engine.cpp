@@ -93,6 +93,28 @@ private slots:
         QCOMPARE(wattsText(text).value_or(QStringLiteral("-")), shown);
     }
 
+    // Powers far beyond any transmitter (a damaged page) still give a text, the same
+    // digits a whole number would.
+    void wattsBeyondWholeNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("1e34") << "1.11111e+34"
+                              << "11111099999999999246727013151539200";
+        QTest::newRow("2^63") << "9223372036854775808"
+                              << "9223372036854775808";
+        QTest::newRow("large whole") << "123456789012.4"
+                                     << "123456789012";
+        QTest::newRow("infinite") << "inf"
+                                  << "inf";
+    }
+    void wattsBeyondWholeNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(wattsText(text).value_or(QStringLiteral("-")), shown);
+    }
+
     void spotTimes()
     {
         QCOMPARE(spotTime(QStringLiteral("2026-12-15 10:02")),

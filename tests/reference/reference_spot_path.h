@@ -1,0 +1,67 @@
+#pragma once
+
+// The spot path as first written: plain, slow and obviously right. The differential tests
+// hold the fast code to these results on generated pages and spot lists.
+#include "spots/sorted_text_list.h"
+#include "view/refresh_engine.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <optional>
+
+namespace spotmira::reference {
+
+QString ExtractField(const QString &text, QChar separator, quint8 index);
+QStringList splitLines(const QByteArray &bytes);
+bool parseSpotTable(const QStringList &pageLines, SpotList &spots);
+QString parseSpotRow(const QString &rowLine);
+std::optional<QDateTime> parseDateTime(const QString &text);
+QDateTime spotTime(const QString &text);
+bool callSignShown(const QString &reported, const QString &reporter, const CallFilter &filter,
+                   bool singleBand, bool myCallMode);
+QString mySpotsLine(const QString &spotLine, bool allBandsView);
+SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings &settings,
+                                   const QDateTime &nowUtc);
+
+// Adds a painted alert row's line unless a held line contains it: every line is read.
+bool recordAlertRow(SortedTextList &alerts, int row, const QStringList &rowCells, int linesSlider);
+
+// The spots file's lines sorted by the collator alone, duplicates dropped.
+QStringList summaryRecords(const QStringList &fileLines);
+
+// The summary as first built: every field cut from the record's start, counts kept as
+// texts, a row's grid and distance rewritten for every record.
+struct Summary {
+    QVector<QStringList> rows;
+    std::array<int, 15> totals = {};
+    int records = 0;
+    int uniqueCalls = 0;
+    QString currentCall;
+    QString firstEntry;
+    QString lastEntry;
+};
+Summary buildSummary(const QStringList &records);
+
+class AllBandsTable {
+public:
+    static constexpr int Columns = spotmira::AllBandsTable::Columns;
+    void restart()
+    {
+        m_fill.fill(1);
+        for (QStringList &column : m_columns)
+            column.clear();
+    }
+    const QStringList &column(int index) const { return m_columns[index]; }
+    int fillCounter(int index) const { return m_fill[index]; }
+    spotmira::AllBandsTable::Result refresh(const SpotList &spots, const RefreshSettings &settings);
+
+private:
+    void setCell(int column, int row, const QString &text);
+
+    std::array<int, spotmira::AllBandsTable::Counters> m_fill = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                                                 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    std::array<QStringList, Columns> m_columns;
+};
+
+} // namespace spotmira::reference
