@@ -12,6 +12,7 @@ packages=(
   libqt6widgets6 libqt6gui6 qt6-qpa-plugins fonts-dejavu-core
   # tests and benchmarks
   libbenchmark-dev python3 python3-aiosmtpd openssl procps desktop-file-utils
+  clickhouse-server curl
 )
 
 missing=()
