@@ -99,8 +99,11 @@ private:
     QList<WsprRxRow> twentyMetres() const
     {
         QList<WsprRxRow> rows = generatedSpots(m_clock.nowUtc(), 60);
+        const qint64 dayBefore = m_clock.nowUtc().toSecsSinceEpoch() - 86400;
         rows.erase(std::remove_if(rows.begin(), rows.end(),
-                                  [](const WsprRxRow &row) { return row.band != 14; }),
+                                  [dayBefore](const WsprRxRow &row) {
+                                      return row.band != 14 || row.time < dayBefore;
+                                  }),
                    rows.end());
         return rows;
     }
@@ -162,19 +165,33 @@ private slots:
         QVERIFY2(window->statusText().contains(
                      QStringLiteral("%1 spots from wspr.live").arg(expected.size())),
                  qPrintable(window->statusText()));
-        // The grid shows them, the newest first.
+        // The grid shows them (those its distance filter passes), the newest first.
         const SpotGridModel *grid = control<SpotGrid>(*window, "XStringGrid1")->cells();
-        QVERIFY(grid->rowCount() > 1);
-        QCOMPARE(grid->cell(0, 1), listingCells(twentyMetres().first()).first());
+        QVERIFY(grid->rowCount() > 5);
+        qsizetype from = 0;
+        for (int row = 1; row < grid->rowCount(); ++row) {
+            const QString start = grid->cell(0, row) + QLatin1Char(',') + grid->cell(1, row) +
+                                  QLatin1Char(',') + grid->cell(2, row) + QLatin1Char(',');
+            while (from < expected.size() && !expected.at(from).startsWith(start))
+                ++from;
+            QVERIFY2(from < expected.size(), qPrintable(start));
+        }
         QVERIFY(QFile::exists(QStringLiteral("WSPRRep1.csv")));
     }
 
     void wsprLiveStandsInWhenWsprnetFails()
     {
-        m_wsprnet->set(QStringLiteral("status"), QStringLiteral("503"));
         auto window = started({}, {{QStringLiteral("WSPRBand1"), QStringLiteral("20")},
                                    {QStringLiteral("WSPRSource1"), QStringLiteral("2")}});
         QVERIFY(window);
+        // WSPRnet answers: its spots.
+        QCOMPARE(window->spots().size(), 3);
+        QCOMPARE(control<QComboBox>(*window, "ComboBoxSource")->currentText(),
+                 QStringLiteral("WSPRnet, then wspr.live"));
+
+        m_wsprnet->set(QStringLiteral("status"), QStringLiteral("503"));
+        window->UpdateNow();
+        QVERIFY(waitUntilSettled(*window));
         QCOMPARE(window->spots().size(), twentyMetres().size());
         QVERIFY2(window->statusText().contains(
                      QStringLiteral("spots from wspr.live (WSPRnet failed: The requested URL "
