@@ -12,7 +12,7 @@ packages=(
   libqt6widgets6 libqt6gui6 qt6-qpa-plugins fonts-dejavu-core
   # tests, benchmarks and the fuzz target (clang's libFuzzer)
   libbenchmark-dev python3 python3-aiosmtpd openssl procps desktop-file-utils
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clickhouse-server curl
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "acquisition/acquisition.h"
 
+#include "acquisition/wspr_live.h"
 #include "net/public_address.h"
 #include "platform/background_jobs.h"
 #include "platform/clock.h"
@@ -33,6 +34,12 @@ struct Acquisition::Listing {
     SpotTableOutcome outcome = SpotTableOutcome::Parsed;
     bool parsed = false;
     SpotList spots;
+};
+
+// The wspr.live answer as the worker leaves it: converted to spot lines.
+struct Acquisition::LiveAnswer {
+    QString error; // empty when the answer arrived
+    WsprLive::Answer answer;
 };
 
 Acquisition::Acquisition(HttpGetter &http, const Clock &clock, RunContext &context, Log log,
@@ -107,10 +114,21 @@ bool Acquisition::fetch(const FetchRequest &request)
 
     m_request = request;
     m_result = FetchResult();
-    const QString address = request.activityAddress();
+    const bool started =
+        request.source == SpotSource::WsprLive ? requestWsprLive() : requestActivity();
+    if (!started)
+        return false;
+    m_fetching = true;
+    emit busyChanged(m_fetching, m_lookingUp);
+    return true;
+}
+
+bool Acquisition::requestActivity()
+{
+    const QString address = m_request.activityAddress();
     m_log(m_context.instanceText() + QStringLiteral(" Activity test : ") + address);
     HttpGetter &http = m_http;
-    const bool started = m_jobs->run<Activity>(
+    return m_jobs->run<Activity>(
         [&http, address](const std::atomic_bool &cancelled) {
             const HttpResponse page = http.get(address, {MaxPageBytes, &cancelled});
             if (!page.ok)
@@ -122,39 +140,41 @@ bool Acquisition::fetch(const FetchRequest &request)
         },
         [this](Activity activity) {
             const QString n = m_context.instanceText();
+            QString failure;
             if (!activity.error.isEmpty()) {
                 m_log(n + QStringLiteral(": HTTP error: ") + activity.error);
-                m_result.failure = activity.error;
+                failure = activity.error;
             } else {
                 if (activity.count > 0)
                     save(m_context.activityFile(), activity.file);
                 m_log(n + QStringLiteral(" Activity result: ") + QString::number(activity.count));
             }
             if (activity.count <= SpotQuery::ActivityThreshold) {
-                if (m_result.failure.isEmpty())
-                    m_result.failure = QStringLiteral("WSPRnet's activity page is too short "
-                                                      "(%1 lines): WSPRnet is not answering "
-                                                      "in full")
-                                           .arg(activity.count + 1);
-                finishFetch(std::move(m_result));
+                if (failure.isEmpty())
+                    failure = QStringLiteral("WSPRnet's activity page is too short "
+                                             "(%1 lines): WSPRnet is not answering in full")
+                                  .arg(activity.count + 1);
+                wsprnetFailed(failure);
                 return;
             }
             requestListing();
         });
-    if (!started)
-        return false;
-    m_fetching = true;
-    emit busyChanged(m_fetching, m_lookingUp);
-    return true;
 }
 
-void Acquisition::requestListing()
+void Acquisition::noteListingRequest()
 {
+    if (m_result.listingRequested)
+        return;
     m_result.band = m_request.band;
     m_result.listingRequested = true;
     // The window may change the request's interval for this band before the schedule
     // reads it.
     emit listingRequested(m_request.band);
+}
+
+void Acquisition::requestListing()
+{
+    noteListingRequest();
     const QString address = m_request.listingAddress();
     m_log(m_context.instanceText() + QStringLiteral(": ") + address);
     HttpGetter &http = m_http;
@@ -171,7 +191,8 @@ void Acquisition::requestListing()
             if (lines.size() >= 2)
                 listing.file = TextFile::joinLines(lines);
             if (lines.size() >= 3)
-                listing.parsed = ParseSpotTable(lines, listing.spots) == SpotTableOutcome::Parsed;
+                listing.outcome = ParseSpotTable(lines, listing.spots);
+            listing.parsed = lines.size() >= 3 && listing.outcome == SpotTableOutcome::Parsed;
             return listing;
         },
         [this](Listing listing) { onListing(std::move(listing)); });
@@ -182,8 +203,7 @@ void Acquisition::onListing(Listing listing)
     const QString n = m_context.instanceText();
     if (!listing.error.isEmpty()) {
         m_log(n + QStringLiteral(": HTTP error: ") + listing.error);
-        m_result.failure = listing.error;
-        finishFetch(std::move(m_result));
+        wsprnetFailed(listing.error);
         return;
     }
     if (listing.lineCount >= 2) {
@@ -192,12 +212,76 @@ void Acquisition::onListing(Listing listing)
         save(m_context.reportHtmFile(), listing.file);
     }
     m_log(n + QStringLiteral(" Get-HTTP result: ") + QString::number(listing.lineCount - 1));
+    // A page without spot rows that does not say "No posts found!" holds no spot table.
+    if (m_request.source == SpotSource::WsprnetThenWsprLive && listing.spots.isEmpty() &&
+        listing.outcome != SpotTableOutcome::NoPosts) {
+        wsprnetFailed(QStringLiteral("WSPRnet's page holds no spot table"));
+        return;
+    }
+    deliverSpots(std::move(listing.spots), listing.parsed);
+}
+
+void Acquisition::deliverSpots(SpotList spots, bool parsed)
+{
     m_result.ok = true;
-    m_result.parsed = listing.parsed;
-    m_result.spots = std::move(listing.spots);
+    m_result.parsed = parsed;
+    m_result.spots = std::move(spots);
     if (m_result.spots.size() >= 2)
         save(m_context.reportCsvFile(), TextFile::joinLines(m_result.spots));
     finishFetch(std::move(m_result));
+}
+
+void Acquisition::wsprnetFailed(const QString &reason)
+{
+    if (m_request.source != SpotSource::WsprnetThenWsprLive) {
+        m_result.failure = reason;
+        finishFetch(std::move(m_result));
+        return;
+    }
+    m_result.wsprnetFailure = reason;
+    if (!requestWsprLive()) {
+        m_result.failure = reason;
+        finishFetch(std::move(m_result));
+    }
+}
+
+bool Acquisition::requestWsprLive()
+{
+    noteListingRequest();
+    const QString query = WsprLive::query(m_request, m_clock.nowUtc());
+    m_log(m_context.instanceText() + QStringLiteral(": wspr.live ") + m_request.wsprLiveAddress +
+          QStringLiteral(" : ") + query);
+    const QString address = WsprLive::address(m_request.wsprLiveAddress, query);
+    HttpGetter &http = m_http;
+    return m_jobs->run<LiveAnswer>(
+        [&http, address](const std::atomic_bool &cancelled) {
+            const HttpResponse answer = http.get(address, {MaxPageBytes, &cancelled});
+            if (!answer.ok)
+                return LiveAnswer{answer.error, {}};
+            return LiveAnswer{QString(), WsprLive::spotLines(answer.body)};
+        },
+        [this](LiveAnswer answer) { onWsprLive(std::move(answer)); });
+}
+
+void Acquisition::onWsprLive(LiveAnswer answer)
+{
+    const QString n = m_context.instanceText();
+    QString failure = answer.error;
+    if (!answer.error.isEmpty())
+        m_log(n + QStringLiteral(": HTTP error: ") + answer.error);
+    else if (!answer.answer.failure.isEmpty())
+        m_log(n + QStringLiteral(": wspr.live error: ") + (failure = answer.answer.failure));
+    if (!failure.isEmpty()) {
+        m_result.failure = m_result.wsprnetFailure.isEmpty()
+                               ? failure
+                               : QStringLiteral("WSPRnet: %1; wspr.live: %2")
+                                     .arg(m_result.wsprnetFailure, failure);
+        finishFetch(std::move(m_result));
+        return;
+    }
+    m_log(n + QStringLiteral(" wspr.live result: ") + QString::number(answer.answer.spots.size()));
+    m_result.source = SpotSource::WsprLive;
+    deliverSpots(std::move(answer.answer.spots), true);
 }
 
 void Acquisition::finishFetch(FetchResult result)

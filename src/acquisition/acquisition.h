@@ -26,10 +26,15 @@ struct FetchResult {
     // The parse ran to its end (the page did not say "No posts found!").
     bool parsed = false;
     SpotList spots;
+    // Where the spots came from: WSPRnet or wspr.live.
+    SpotSource source = SpotSource::Wsprnet;
+    // Why WSPRnet failed when wspr.live stood in for it.
+    QString wsprnetFailure;
 };
 
 // Spot acquisition: the public address lookup, the fetch's stages (activity test, listing,
-// parse, report files) and the update schedule. Every exchange runs off the window thread;
+// parse, report files, or the wspr.live query in their place or after a WSPRnet failure)
+// and the update schedule. Every exchange runs off the window thread;
 // each stage continues when its answer arrives, and the results come as signals. A fetch
 // or lookup under way is never started twice: asking meanwhile queues one follow-up.
 class Acquisition : public QObject {
@@ -89,8 +94,17 @@ signals:
 
 private:
     struct Listing;
+    struct LiveAnswer;
+    bool requestActivity();
     void requestListing();
     void onListing(Listing listing);
+    // The fetch brought its spots: the ".csv" file and the result.
+    void deliverSpots(SpotList spots, bool parsed);
+    // WSPRnet failed: wspr.live follows at once when the source says so.
+    void wsprnetFailed(const QString &reason);
+    bool requestWsprLive();
+    void onWsprLive(LiveAnswer answer);
+    void noteListingRequest();
     void finishFetch(FetchResult result);
     void finishLookup(bool ok, const QString &failure);
     void endRequest();

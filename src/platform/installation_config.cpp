@@ -103,6 +103,7 @@ InstallationConfig InstallationConfig::read(const QString &path)
     };
     config.wsprnetHost = value("WsprnetHost", config.wsprnetHost);
     config.echoServiceAddress = value("EchoServiceAddress", config.echoServiceAddress);
+    config.wsprLiveAddress = value("WsprLiveAddress", config.wsprLiveAddress);
     config.downloadHost = value("DownloadHost", config.downloadHost);
     config.senderAddress = value("SenderAddress", config.senderAddress);
     config.relayHost = value("RelayHost", config.relayHost);

@@ -10,6 +10,8 @@ namespace spotmira {
 struct InstallationConfig {
     QString wsprnetHost = QStringLiteral("wsprnet.org");
     QString echoServiceAddress = QStringLiteral("http://api.ipify.org/");
+    // The wspr.live database's HTTP interface; plain HTTP only when the address says so.
+    QString wsprLiveAddress = QStringLiteral("https://db1.wspr.live/");
     QString downloadHost;
     QString senderAddress;
     QString relayHost;

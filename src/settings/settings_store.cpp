@@ -93,7 +93,8 @@ void resetStoredSettings(SettingsStore &store)
         "WSPRUpdInterval", "WSPRDist",      "WSPRdBmVal",       "WSPRGridNos",
         "WSPRet",          "WSPRMaxD",      "WSPRSortDistance", "WSPRHideCols",
         "WSPRHistorical",  "WSPRdBmAlert",  "WSPRSigAlert",     "WSPRTimeSet",
-        "WSPRLinesSet",    "WSPRDSTSet",    "WSPRDistMode"};
+        "WSPRLinesSet",    "WSPRDSTSet",    "WSPRDistMode",     "WSPRSource",
+        "WSPRBeaconWatch"};
     static const char *const KeptWithoutNumber[] = {"WSPRRunCount", "WSPRToneAlert",
                                                     "WSPRSMPTUserName"};
     for (int instance = 1; instance <= 4; ++instance) {

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 
 namespace spotmira {
 
@@ -32,6 +33,19 @@ QLabel *heading(const QString &text, QWidget *parent)
 QLabel *caption(const QString &text, QWidget *parent)
 {
     return new QLabel(text, parent);
+}
+
+QSpinBox *beaconMinutes(QWidget *parent)
+{
+    auto *box = new QSpinBox(parent);
+    box->setObjectName(QStringLiteral("SpinBeaconWatch"));
+    box->setRange(0, 720);
+    box->setSingleStep(10);
+    box->setSuffix(QStringLiteral(" min"));
+    box->setSpecialValueText(QStringLiteral("Off"));
+    box->setToolTip(QStringLiteral("With /mycall: an alert when no spot of your call as "
+                                   "transmitter has come for this many minutes (10 to 720)"));
+    return box;
 }
 
 } // namespace
@@ -169,6 +183,18 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
                          QStringLiteral("This shows the colour combinations as per the last font "
                                         "colour and background settings"));
     right->addWidget(sampleBox, row++, 0, 1, 3);
+    right->addWidget(caption(QStringLiteral("Spot source"), this), row, 0);
+    sourceSelector = dropDown(this, QStringLiteral("ComboBoxSource"), {},
+                              {QStringLiteral("WSPRnet"), QStringLiteral("wspr.live"),
+                               QStringLiteral("WSPRnet, then wspr.live")},
+                              QStringLiteral("WSPRnet"),
+                              QStringLiteral("Where the spots come from; wspr.live can stand in "
+                                             "when WSPRnet fails"));
+    sourceSelector->setEditable(false);
+    right->addWidget(sourceSelector, row++, 1, 1, 2);
+    right->addWidget(caption(QStringLiteral("Beacon watch"), this), row, 0);
+    beaconWatchBox = beaconMinutes(this);
+    right->addWidget(beaconWatchBox, row++, 1, 1, 2);
     right->setRowStretch(row, 1);
     saveCloseButton = button(this, QStringLiteral("Button7"), {}, QStringLiteral("Save/Close"),
                              QStringLiteral("Save the configuration settings and close the setup "

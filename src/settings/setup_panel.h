@@ -11,11 +11,12 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollBar;
+class QSpinBox;
 
 namespace spotmira {
 
 // The setup panel: the e-mail alert account, the grid's colours, the distance scale, the
-// two counters and the report of the stored settings.
+// two counters, the report of the stored settings, the spot source and the beacon watch.
 class SetupPanel : public QFrame {
     Q_OBJECT
 public:
@@ -42,6 +43,11 @@ public:
     QComboBox *evenLines;
     QComboBox *highlightLines;
     QLineEdit *sampleBox;
+
+    // Where spots come from ("WSPRSource": the item's index) and the own-beacon watch
+    // ("WSPRBeaconWatch": minutes, 0 off).
+    QComboBox *sourceSelector;
+    QSpinBox *beaconWatchBox;
 
     QScrollBar *distanceScaleSlider;
     QLineEdit *distanceScaleBox;

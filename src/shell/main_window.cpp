@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include "acquisition/acquisition.h"
+#include "acquisition/wspr_live.h"
 #include "net/address_watcher.h"
 #include "net/public_address.h"
 #include "platform/background_jobs.h"
@@ -105,6 +106,7 @@ void MainWindow::connectControls()
     connectExports();
     connectAcquisition();
     connectMap();
+    connectSourceAndBeacon();
     connect(m_topBar->updateNowButton, &QPushButton::clicked, this, &MainWindow::UpdateNow);
     connect(m_filters->intervalSlider, &QScrollBar::valueChanged, this,
             &MainWindow::onIntervalChanged);
@@ -328,6 +330,7 @@ void MainWindow::startUp()
         m_topBar->bandSelector->insertItem(0, QStringLiteral("MyCall"));
         m_bandFromCode = false;
         m_topBar->spotsCountBox->setText(QString::number(m_mySpots->count()));
+        m_beaconWatch.start(m_callSign, m_clock.nowUtc());
     }
     m_topBar->summaryButton->setVisible(
         !m_callSign.isEmpty() && !findCompanionProgram(QLatin1String(SummaryProgram)).isEmpty());
@@ -457,6 +460,7 @@ void MainWindow::onTimerTick()
         showUtc();
         if (m_topBar->bandSelector->currentText() != QLatin1String("MyCall"))
             RefreshView();
+        watchBeacon(nullptr);
     }
 
     // WSPR slots begin at even minutes: 0 at a slot's first second, 100 at its last.
@@ -539,9 +543,13 @@ void MainWindow::updateLamp()
 void MainWindow::FetchSpots()
 {
     showPublicAddress();
-    const FetchRequest request{m_config.wsprnetHost, m_topBar->bandSelector->currentText(),
+    const FetchRequest request{m_config.wsprnetHost,
+                               m_topBar->bandSelector->currentText(),
                                m_filters->sortByKmBox->isChecked(),
-                               m_filters->historicalBox->isChecked(), m_callSign};
+                               m_filters->historicalBox->isChecked(),
+                               m_callSign,
+                               spotSource(),
+                               m_config.wsprLiveAddress};
     if (m_acquisition->fetch(request))
         m_grid->setCursor(Qt::BusyCursor);
     // "Historical" serves one fetch only.
@@ -575,7 +583,8 @@ void MainWindow::onFetchFinished(const FetchResult &result)
             m_spotsParsed = true;
         }
         m_topBar->lastUpdateBox->setText(DateTimeText::longTime(now.time()));
-        m_status.fetchSucceeded(now.time(), m_spots.size());
+        m_status.fetchSucceeded(now.time(), m_spots.size(), WsprLive::sourceName(result.source),
+                                result.wsprnetFailure);
     } else {
         m_status.fetchFailed(now.time(), result.failure, m_acquisition->nextUpdate().time());
     }
@@ -587,6 +596,7 @@ void MainWindow::onFetchFinished(const FetchResult &result)
             saveMySpots();
         m_topBar->spotsCountBox->setText(QString::number(m_mySpots->count()));
     }
+    watchBeacon(result.ok ? &result.spots : nullptr);
     if (!result.ok)
         return;
     RefreshView();

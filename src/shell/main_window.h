@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acquisition/acquisition.h"
+#include "acquisition/beacon_watch.h"
 #include "platform/clock.h"
 #include "platform/installation_config.h"
 #include "settings/diagnostic_log.h"
@@ -123,6 +124,7 @@ public:
     QString greetingName() const;
     int emailCounter() const { return m_emailCounter; }
     QString lastAlertSent() const { return m_lastAlertSent; }
+    const BeaconWatch &beaconWatch() const { return m_beaconWatch; }
 
 protected:
     bool event(QEvent *event) override;
@@ -189,6 +191,16 @@ private:
     void connectExports();
     // The spot map window: opened by its button, fed at each refresh.
     void connectMap();
+    // The spot source and the own-beacon watch: setup controls, stored values, alerts.
+    void connectSourceAndBeacon();
+    SpotSource spotSource() const;
+    void loadSourceSettings();
+    void saveSourceSettings();
+    // Hands a fetch's spots to the beacon watch, then asks it about the silence.
+    void watchBeacon(const SpotList *spots);
+    // Puts a beacon-watch text into the alert list and the alert log; the next ten-second
+    // mark announces it.
+    void raiseBeaconAlert(const QString &text);
     void openMap();
     MapInput mapInput() const;
     void ExportGridCsv();
@@ -259,6 +271,9 @@ private:
     int m_smtpPort = 587;
     QString m_currentAlert;
     QString m_lastAlertSent;
+    BeaconWatch m_beaconWatch;
+    // The beacon-watch alert line the next dispatch mark announces.
+    QString m_beaconAlert;
     int m_minVhfKm = 0;
     int m_maxVhfKm = 0;
     ColourScheme m_colours;

@@ -86,8 +86,17 @@ void MainWindow::AlertDispatch(const std::optional<QDateTime> &utc)
 {
     if (m_closing)
         return;
-    const DispatchPlan plan = planDispatch(m_alerts, utc, m_filters->intervalSlider->value(),
-                                           m_tickCounter, m_lastAlertSent);
+    DispatchPlan plan = planDispatch(m_alerts, utc, m_filters->intervalSlider->value(),
+                                     m_tickCounter, m_lastAlertSent);
+    // A beacon-watch alert is announced at the first mark after it, whatever the list holds.
+    if (!m_beaconAlert.isEmpty()) {
+        plan.currentAlert = m_beaconAlert;
+        plan.body = {QStringLiteral("Spotmira Alerts:"), m_beaconAlert};
+        plan.announce = m_beaconAlert != m_lastAlertSent;
+        m_status.alertAnnounced(m_clock.nowLocal().time(), m_beaconAlert);
+        showStatus();
+        m_beaconAlert.clear();
+    }
     m_currentAlert = plan.currentAlert;
     m_lastAlertSent = plan.lastAlertSent;
     m_alertBody = plan.body;

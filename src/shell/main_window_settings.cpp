@@ -334,6 +334,7 @@ void MainWindow::LoadSettings()
     m_colours.oddLines = text("WSPROddLine", QStringLiteral("CustomLtBlue"));
     m_colours.evenLines = text("WSPREvenLine", QStringLiteral("CustomLtYellow"));
     m_colours.highlightLines = text("WSPRHighlightLine", QStringLiteral("Black"));
+    loadSourceSettings();
     m_setup->oddLines->setEditText(m_colours.oddLines);
     m_setup->evenLines->setEditText(m_colours.evenLines);
     m_setup->highlightLines->setEditText(m_colours.highlightLines);
@@ -409,6 +410,7 @@ void MainWindow::SaveSettings()
     text("WSPROddLine", m_colours.oddLines);
     text("WSPREvenLine", m_colours.evenLines);
     text("WSPRHighlightLine", m_colours.highlightLines);
+    saveSourceSettings();
     s.sync();
 }
 

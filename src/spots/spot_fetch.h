@@ -30,6 +30,14 @@ NextUpdate nextUpdate(const QDateTime &lastRetrieval, int intervalMinutes, int i
 
 } // namespace SpotQuery
 
+// Where the spots come from; the numbers are the stored values.
+enum class SpotSource {
+    Wsprnet = 0,
+    WsprLive = 1,
+    // WSPRnet, and wspr.live at once when WSPRnet fails.
+    WsprnetThenWsprLive = 2,
+};
+
 struct FetchRequest {
     // Host and optional ":port" of the WSPRnet server.
     QString host;
@@ -37,6 +45,9 @@ struct FetchRequest {
     bool sortByKm = false;
     bool historical = false;
     QString callSign;
+    SpotSource source = SpotSource::Wsprnet;
+    // The full address of the wspr.live database's HTTP interface.
+    QString wsprLiveAddress;
 
     QString activityAddress() const;
     QString listingAddress() const;

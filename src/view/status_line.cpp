@@ -28,10 +28,17 @@ LampLook lampLook(bool fetching, bool lookingUp, bool addressUsable, const QStri
     return look;
 }
 
-void StatusLine::fetchSucceeded(const QTime &at, qsizetype spots)
+void StatusLine::fetchSucceeded(const QTime &at, qsizetype spots, const QString &source,
+                                const QString &wsprnetFailure)
 {
     m_fetchFailed = false;
-    m_fetch = QStringLiteral("Fetched at %1: %2 spots").arg(DateTimeText::longTime(at)).arg(spots);
+    m_fetch = QStringLiteral("Fetched at %1: %2 spots from %3")
+                  .arg(DateTimeText::longTime(at))
+                  .arg(spots)
+                  .arg(source);
+    if (!wsprnetFailure.isEmpty())
+        m_fetch +=
+            QStringLiteral(" (WSPRnet failed: %1)").arg(withoutControlCharacters(wsprnetFailure));
 }
 
 void StatusLine::fetchFailed(const QTime &at, const QString &reason, const QTime &nextTry)

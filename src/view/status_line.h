@@ -23,7 +23,10 @@ LampLook lampLook(bool fetching, bool lookingUp, bool addressUsable, const QStri
 // their control characters.
 class StatusLine {
 public:
-    void fetchSucceeded(const QTime &at, qsizetype spots);
+    // `source` names where the spots came from; `wsprnetFailure` says why WSPRnet failed
+    // when wspr.live stood in for it.
+    void fetchSucceeded(const QTime &at, qsizetype spots, const QString &source,
+                        const QString &wsprnetFailure = {});
     void fetchFailed(const QTime &at, const QString &reason, const QTime &nextTry);
     void lookupFinished(const QString &failure);
     // An empty error clears the file's entry.

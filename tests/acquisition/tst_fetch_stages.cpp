@@ -59,7 +59,7 @@ private:
 
     FetchRequest request(const QString &band, bool sortByKm = false) const
     {
-        return {m_server->host(), band, sortByKm, false, {}};
+        return {m_server->host(), band, sortByKm, false, {}, SpotSource::Wsprnet, {}};
     }
 
     // Runs one fetch to its end; the result, or nothing when none came.

@@ -67,6 +67,8 @@ for installed in "$work/prefix/bin/Spotmira" "$work/root/usr/bin/Spotmira"; do
   spotmira_pid=$!
   for _ in $(seq 150); do grep -q "CMD" "$work/elsewhere/WSPRLog1.txt" 2>/dev/null && break; sleep 0.1; done
   grep -q ": CMD  /log" "$work/elsewhere/WSPRLog1.txt" || fail "$installed did not start"
+  # The address check follows the window's first paint.
+  for _ in $(seq 30); do grep -q "L_IP" "$work/elsewhere/WSPRLog1.txt" 2>/dev/null && break; sleep 0.1; done
   if grep -q "L_IP: 127.0.0.1\|L_IP: $" "$work/elsewhere/WSPRLog1.txt" \
      || ! grep -q "L_IP:" "$work/elsewhere/WSPRLog1.txt"; then
     echo "note: no network interface here, the configured hosts are not asked"

@@ -29,6 +29,7 @@ private slots:
         QCOMPARE(config.wsprnetHost, QStringLiteral("wsprnet.org"));
         QCOMPARE(config.echoServiceAddress, QStringLiteral("http://api.ipify.org/"));
         QCOMPARE(config.gmailHost, QStringLiteral("smtp.gmail.com"));
+        QCOMPARE(config.wsprLiveAddress, QStringLiteral("https://db1.wspr.live/"));
         QVERIFY(config.relayHost.isEmpty());
         QVERIFY(config.downloadHost.isEmpty());
         QVERIFY(config.protectedPasswords.isEmpty());
@@ -39,13 +40,15 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("spotmira.ini"));
         writeIni(path, "WsprnetHost=127.0.0.1:8080\nRelayHost=mail.example.net\n"
-                       "ProtectedPasswords=one,two\nCaFile=/tmp/ca.pem\n");
+                       "ProtectedPasswords=one,two\nCaFile=/tmp/ca.pem\n"
+                       "WsprLiveAddress=http://127.0.0.1:8123/\n");
         const InstallationConfig config = InstallationConfig::read(path);
         QCOMPARE(config.wsprnetHost, QStringLiteral("127.0.0.1:8080"));
         QCOMPARE(config.relayHost, QStringLiteral("mail.example.net"));
         QCOMPARE(config.protectedPasswords,
                  QStringList({QStringLiteral("one"), QStringLiteral("two")}));
         QCOMPARE(config.caFile, QStringLiteral("/tmp/ca.pem"));
+        QCOMPARE(config.wsprLiveAddress, QStringLiteral("http://127.0.0.1:8123/"));
         QCOMPARE(config.echoServiceAddress, QStringLiteral("http://api.ipify.org/"));
         QCOMPARE(config.source, path);
     }

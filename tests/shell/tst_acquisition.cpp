@@ -323,7 +323,7 @@ private slots:
         m_server->set(QStringLiteral("status"), QStringLiteral("200"));
         window->UpdateNow();
         QVERIFY(waitUntilSettled(*window));
-        QCOMPARE(window->statusText(), QStringLiteral("Fetched at 10:02:00: 3 spots"));
+        QCOMPARE(window->statusText(), QStringLiteral("Fetched at 10:02:00: 3 spots from WSPRnet"));
         QVERIFY(!lamp->isVisible());
     }
 

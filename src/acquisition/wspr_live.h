@@ -1,0 +1,47 @@
+#pragma once
+
+#include "spots/spot_fetch.h"
+#include "spots/spot_line.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace spotmira::WsprLive {
+
+// The source's name as the status line and the log say it.
+QString sourceName(SpotSource source);
+
+// A ClickHouse string literal holding `text` exactly: in quotes, with backslash and quote
+// escaped, so that no text can end the literal.
+QString sqlString(const QString &text);
+
+// The wspr.rx band code condition for the band selector's text: the band codes of the
+// known bands; any other text (the unknown band "u" included) asks for the codes outside
+// them. The text itself never reaches the query.
+QString bandCondition(const QString &band);
+
+// The query that asks wspr.live for what the WSPRnet listing request would have: the band
+// (or all bands), the row limit, the MyCall form (the call as transmitter or reporter), the
+// sort by date or distance, over the 24 hours before `nowUtc` (7 days with "Historical").
+QString query(const FetchRequest &request, const QDateTime &nowUtc);
+
+// The address of a GET that runs `query`: `base` with the query as its "query" parameter.
+// A base without a scheme is reached by HTTPS.
+QString address(const QString &base, const QString &query);
+
+struct Answer {
+    // Empty when the answer could be read.
+    QString failure;
+    SpotList spots;
+};
+
+// The spot lines of an answer to `query`, in answer order: JSON (the compact form's arrays
+// or the named form's objects) or tab-separated text.
+Answer spotLines(const QByteArray &body);
+
+// One answer row (unix time, tx_sign, frequency in Hz, snr, drift, tx_loc, power in dBm,
+// rx_sign, rx_loc, distance in km) as the spot line the listing parser makes of the same
+// spot: each non-empty cell text followed by ",", watts and miles worked out.
+QString spotLine(const QStringList &row);
+
+} // namespace spotmira::WsprLive

@@ -1,0 +1,494 @@
+// The wspr.live source: the query text for each request form, the conversion of its
+// answers into spot lines, and the fetch against a real ClickHouse server on 127.0.0.1
+// beside the WSPRnet stand-in serving the same spots.
+#include "acquisition/acquisition.h"
+#include "acquisition/wspr_live.h"
+#include "net/http_client.h"
+#include "platform/clock.h"
+#include "spots/run_context.h"
+#include "support/clickhouse_server.h"
+#include "support/standin_server.h"
+#include "support/wspr_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(spotmira::FetchRequest)
+
+using namespace spotmira;
+using namespace spotmira::testing;
+
+namespace {
+
+const QDateTime NowUtc(QDate(2026, 12, 15), QTime(10, 0, 30), Qt::UTC);
+// NowUtc less one day, and less seven days.
+constexpr qint64 DayBefore = 1797242430;
+constexpr qint64 WeekBefore = 1796724030;
+
+const QString Columns = QStringLiteral("SELECT toUnixTimestamp(time), tx_sign, frequency, snr, "
+                                       "drift, tx_loc, power, rx_sign, rx_loc, distance "
+                                       "FROM wspr.rx WHERE ");
+const QString ByDate = QStringLiteral(" ORDER BY time DESC, distance DESC LIMIT ");
+const QString ByDistance = QStringLiteral(" ORDER BY distance DESC, time DESC LIMIT ");
+const QString Format = QStringLiteral(" FORMAT JSONCompact");
+const QString UnknownBands =
+    QStringLiteral("band NOT IN (-1, 1, 3, 5, 7, 10, 14, 18, 21, 24, 28, 40, 50, 70, 144, 222, "
+                   "432)");
+
+QString since(qint64 seconds)
+{
+    return QStringLiteral("time >= toDateTime(%1)").arg(seconds);
+}
+
+FetchRequest request(const QString &band, bool sortByKm, bool historical, const QString &call,
+                     SpotSource source = SpotSource::WsprLive)
+{
+    return {QString(), band, sortByKm, historical, call, source, QString()};
+}
+
+// Typed values that would end a literal or add a statement if they reached the query as
+// they stand.
+const QStringList HostileCalls = {QStringLiteral("Q1'; DROP TABLE WSPR.RX; --"),
+                                  QStringLiteral("Q1\\"),
+                                  QStringLiteral("Q1\\'"),
+                                  QStringLiteral("' OR '1'='1"),
+                                  QStringLiteral("Q1ABC' OR 1=1 UNION SELECT 1 --"),
+                                  QStringLiteral("Q1\" ; SELECT 1 FORMAT TSV")};
+
+} // namespace
+
+class TestWsprLive : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<ClickHouseServer> m_database;
+    std::unique_ptr<StandinServer> m_wsprnet;
+    HttpClient m_http;
+    FixedClock m_clock{NowUtc.toLocalTime()};
+    RunContext m_context;
+    QStringList m_log;
+    QList<WsprRxRow> m_rows;
+
+    void needDatabase()
+    {
+        if (!ClickHouseServer::isInstalled())
+            QSKIP("clickhouse-server is not installed (scripts/install-deps.sh installs it)");
+        QVERIFY2(m_database && m_database->isRunning(),
+                 qPrintable(m_database ? m_database->log() : QString()));
+    }
+
+    // The spots of one query straight from the database.
+    QStringList queried(const FetchRequest &form)
+    {
+        const HttpResponse answer =
+            m_http.get(WsprLive::address(m_database->address(), WsprLive::query(form, NowUtc)));
+        if (!answer.ok) {
+            qWarning() << answer.error;
+            return {QStringLiteral("failed")};
+        }
+        const WsprLive::Answer spots = WsprLive::spotLines(answer.body);
+        return spots.failure.isEmpty() ? spots.spots : QStringList{spots.failure};
+    }
+
+    std::unique_ptr<Acquisition> acquisition()
+    {
+        m_context = RunContext{QString(), 1, QString()};
+        m_log.clear();
+        auto engine = std::make_unique<Acquisition>(m_http, m_clock, m_context,
+                                                    [this](const QString &line) { m_log << line; });
+        QSignalSpy finished(engine.get(), &Acquisition::lookupFinished);
+        engine->lookUpPublicAddress(QStringLiteral("192.0.2.10"), m_wsprnet->url("/"));
+        if (!finished.wait(20000))
+            return {};
+        m_log.clear();
+        return engine;
+    }
+
+    FetchRequest served(const QString &band, SpotSource source, const QString &call = {}) const
+    {
+        FetchRequest form = request(band, false, false, call, source);
+        form.host = m_wsprnet->host();
+        form.wsprLiveAddress = m_database->address();
+        return form;
+    }
+
+    static std::optional<FetchResult> fetched(Acquisition &engine, const FetchRequest &form)
+    {
+        QSignalSpy finished(&engine, &Acquisition::fetchFinished);
+        if (!engine.fetch(form) || !finished.wait(30000))
+            return std::nullopt;
+        return finished.first().first().value<FetchResult>();
+    }
+
+    // The WSPRnet stand-in serves the 20 m spots of the last day, newest first; returns
+    // how many.
+    qsizetype serveTwentyMetresOnWsprnet()
+    {
+        const QList<WsprRxRow> rows = [this] {
+            QList<WsprRxRow> kept;
+            for (const WsprRxRow &row : m_rows) {
+                if (row.band == 14 && row.time >= DayBefore)
+                    kept << row;
+            }
+            return kept;
+        }();
+        const QString page = m_dir.filePath(QStringLiteral("listing.htm"));
+        QFile file(page);
+        if (!file.open(QIODevice::WriteOnly) || file.write(listingPageOf(rows)) < 0)
+            return 0;
+        file.close();
+        return m_wsprnet->set(QStringLiteral("listing"), page) ? rows.size() : 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        HttpClient::initialiseLibrary();
+        qRegisterMetaType<FetchResult>();
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        m_wsprnet = std::make_unique<StandinServer>();
+        QVERIFY(m_wsprnet->isRunning());
+        m_rows = generatedSpots(NowUtc, 6000);
+        for (int i = 0; i < HostileCalls.size(); ++i) {
+            WsprRxRow row = m_rows.at(i);
+            row.time -= 30;
+            row.txSign = HostileCalls.at(i).toUpper();
+            // On a band of their own: their texts would not survive a listing page.
+            row.band = 28;
+            m_rows << row;
+        }
+        if (!ClickHouseServer::isInstalled())
+            return;
+        m_database = std::make_unique<ClickHouseServer>();
+        QVERIFY2(m_database->isRunning(), qPrintable(m_database->log()));
+        QVERIFY(m_database->fill(m_rows));
+    }
+
+    void init()
+    {
+        if (!m_wsprnet)
+            return;
+        for (const QString &name : QDir().entryList(QDir::Files))
+            QFile::remove(name);
+        m_wsprnet->clearRequests();
+        for (const auto &[name, value] : {std::pair{"activity-lines", "250"},
+                                          {"rows", "3"},
+                                          {"status", "200"},
+                                          {"listing", ""}})
+            m_wsprnet->set(QLatin1String(name), QLatin1String(value));
+    }
+
+    void queryText_data()
+    {
+        QTest::addColumn<FetchRequest>("form");
+        QTest::addColumn<QString>("expected");
+        const QString day = Columns + since(DayBefore);
+        const QString week = Columns + since(WeekBefore);
+        QTest::newRow("one band by date")
+            << request(QStringLiteral("20"), false, false, {})
+            << day + QStringLiteral(" AND band = 14") + ByDate + QStringLiteral("1000") + Format;
+        QTest::newRow("one band by distance")
+            << request(QStringLiteral("40"), true, false, {})
+            << day + QStringLiteral(" AND band = 7") + ByDistance + QStringLiteral("1000") + Format;
+        QTest::newRow("historical band") << request(QStringLiteral("2190"), true, true, {})
+                                         << week + QStringLiteral(" AND band = -1") + ByDistance +
+                                                QStringLiteral("5000") + Format;
+        QTest::newRow("all bands ignore sort and historical")
+            << request(QStringLiteral("All"), true, true, {})
+            << day + ByDate + QStringLiteral("1000") + Format;
+        QTest::newRow("my call as transmitter or reporter, by date")
+            << request(QStringLiteral("MyCall"), true, false, QStringLiteral("q1abc/p"))
+            << day + QStringLiteral(" AND (tx_sign = 'Q1ABC/P' OR rx_sign = 'Q1ABC/P')") + ByDate +
+                   QStringLiteral("1000") + Format;
+        QTest::newRow("my call historical")
+            << request(QStringLiteral("MyCall"), false, true, QStringLiteral("Q1ABC"))
+            << week + QStringLiteral(" AND (tx_sign = 'Q1ABC' OR rx_sign = 'Q1ABC')") + ByDate +
+                   QStringLiteral("5000") + Format;
+        QTest::newRow("unknown band") << request(QStringLiteral("u"), false, false, {})
+                                      << day + QStringLiteral(" AND ") + UnknownBands + ByDate +
+                                             QStringLiteral("1000") + Format;
+        QTest::newRow("typed band text never reaches the query")
+            << request(QStringLiteral("20 OR 1=1; DROP TABLE wspr.rx"), false, false, {})
+            << day + QStringLiteral(" AND ") + UnknownBands + ByDate + QStringLiteral("1000") +
+                   Format;
+        QTest::newRow("quote and backslash in the call are escaped")
+            << request(QStringLiteral("MyCall"), false, false, QStringLiteral("a\\'; drop"))
+            << day +
+                   QStringLiteral(" AND (tx_sign = 'A\\\\\\'; DROP' OR rx_sign = "
+                                  "'A\\\\\\'; DROP')") +
+                   ByDate + QStringLiteral("1000") + Format;
+    }
+
+    void queryText()
+    {
+        QFETCH(FetchRequest, form);
+        QFETCH(QString, expected);
+        QCOMPARE(WsprLive::query(form, NowUtc), expected);
+    }
+
+    void addressCarriesTheQuery_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain http as given")
+            << QStringLiteral("http://127.0.0.1:8123/")
+            << QStringLiteral("http://127.0.0.1:8123/?query=SELECT%201%20%27a%27");
+        QTest::newRow("https when no scheme is given")
+            << QStringLiteral("db.example.org/")
+            << QStringLiteral("https://db.example.org/?query=SELECT%201%20%27a%27");
+        QTest::newRow("more parameters")
+            << QStringLiteral("https://db.example.org/?user=reader")
+            << QStringLiteral("https://db.example.org/?user=reader&query=SELECT%201%20%27a%27");
+    }
+
+    void addressCarriesTheQuery()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, expected);
+        QCOMPARE(WsprLive::address(base, QStringLiteral("SELECT 1 'a'")), expected);
+    }
+
+    void answersBecomeSpotLines_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList two = {
+            QStringLiteral("2026-12-15 09:58,Q1ABC,14.097062,-21,0,AB12,37,5.012,Q1XYZ,CD34,"
+                           "1000,621,"),
+            QStringLiteral("2026-12-15 09:56,Q2\\'B,7.040100,5,-1,JO62,23,0.200,Q\tX,IO91,8047,"
+                           "5000,")};
+        QTest::newRow("compact JSON, 64-bit numbers quoted")
+            << QByteArray("{\"meta\":[],\"data\":[[1797328680,\"Q1ABC\",\"14097062\",-21,0,"
+                          "\"AB12\",37,\"Q1XYZ\",\"CD34\",1000],[1797328560,\"Q2\\\\'B\","
+                          "\"7040100\",5,-1,\"JO62\",23,\"Q\\tX\",\"IO91\",8047]],\"rows\":2}")
+            << QStringList{two.at(0), QString(two.at(1)).replace(QLatin1Char('\t'), ' ')};
+        QTest::newRow("named JSON")
+            << QByteArray("{\"meta\":[{\"name\":\"t\"},{\"name\":\"tx_sign\"},{\"name\":\"f\"},"
+                          "{\"name\":\"snr\"},{\"name\":\"drift\"},{\"name\":\"tx_loc\"},"
+                          "{\"name\":\"power\"},{\"name\":\"rx_sign\"},{\"name\":\"rx_loc\"},"
+                          "{\"name\":\"distance\"}],\"data\":[{\"rx_loc\":\"CD34\","
+                          "\"distance\":1000,\"t\":1797328680,\"tx_sign\":\"Q1ABC\","
+                          "\"f\":\"14097062\",\"snr\":-21,\"drift\":0,\"tx_loc\":\"AB12\","
+                          "\"power\":37,\"rx_sign\":\"Q1XYZ\"}]}")
+            << QStringList{two.at(0)};
+        QTest::newRow("tab-separated, escapes read")
+            << QByteArray("1797328680\tQ1ABC\t14097062\t-21\t0\tAB12\t37\tQ1XYZ\tCD34\t1000\n"
+                          "1797328560\tQ2\\\\\\'B\t7040100\t5\t-1\tJO62\t23\tQ\\tX\tIO91\t8047\n")
+            << QStringList{two.at(0), QString(two.at(1)).replace(QLatin1Char('\t'), ' ')};
+        QTest::newRow("empty cell gives no field, comma becomes a blank")
+            << QByteArray("1797328680\tQ1,AB\t14097062\t-21\t0\t\t37\tQ1XYZ\tCD34\t1000\n")
+            << QStringList{QStringLiteral("2026-12-15 09:58,Q1 AB,14.097062,-21,0,37,5.012,Q1XYZ,"
+                                          "CD34,1000,621,")};
+        QTest::newRow("no rows") << QByteArray("{\"meta\":[],\"data\":[],\"rows\":0}")
+                                 << QStringList();
+    }
+
+    void answersBecomeSpotLines()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, expected);
+        const WsprLive::Answer answer = WsprLive::spotLines(body);
+        QCOMPARE(answer.failure, QString());
+        QCOMPARE(answer.spots, expected);
+    }
+
+    void unreadableAnswersFail_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("broken JSON") << QByteArray("{\"data\":[[1,2");
+        QTest::newRow("short row") << QByteArray("1797328680\tQ1ABC\t14097062\n");
+        QTest::newRow("an HTML page") << QByteArray("<html><body>Gateway</body></html>\n");
+    }
+
+    void unreadableAnswersFail()
+    {
+        QFETCH(QByteArray, body);
+        const WsprLive::Answer answer = WsprLive::spotLines(body);
+        QVERIFY(!answer.failure.isEmpty());
+        QVERIFY(answer.spots.isEmpty());
+    }
+
+    void databaseAnswersEachForm_data()
+    {
+        QTest::addColumn<FetchRequest>("form");
+        QTest::addColumn<QStringList>("expected");
+        const QList<WsprRxRow> &rows = m_rows;
+        const auto within = [](qint64 from) {
+            return [from](const WsprRxRow &row) { return row.time >= from; };
+        };
+        const auto band = [](int code, qint64 from) {
+            return
+                [code, from](const WsprRxRow &row) { return row.band == code && row.time >= from; };
+        };
+        const auto call = [](const QString &sign, qint64 from) {
+            return [sign, from](const WsprRxRow &row) {
+                return (row.txSign == sign || row.rxSign == sign) && row.time >= from;
+            };
+        };
+        QTest::newRow("all bands: the newest 1000")
+            << request(QStringLiteral("All"), true, true, {})
+            << expectedSpotLines(rows, within(DayBefore), false, 1000);
+        QTest::newRow("20 m by date") << request(QStringLiteral("20"), false, false, {})
+                                      << expectedSpotLines(rows, band(14, DayBefore), false, 1000);
+        QTest::newRow("40 m by distance")
+            << request(QStringLiteral("40"), true, false, {})
+            << expectedSpotLines(rows, band(7, DayBefore), true, 1000);
+        QTest::newRow("20 m historical: seven days, not eight")
+            << request(QStringLiteral("20"), false, true, {})
+            << expectedSpotLines(rows, band(14, WeekBefore), false, 5000);
+        QTest::newRow("2190 m") << request(QStringLiteral("2190"), false, false, {})
+                                << expectedSpotLines(rows, band(-1, DayBefore), false, 1000);
+        QTest::newRow("unknown band: 630 m")
+            << request(QStringLiteral("u"), false, false, {})
+            << expectedSpotLines(rows, band(0, DayBefore), false, 1000);
+        QTest::newRow("my call sent and heard")
+            << request(QStringLiteral("MyCall"), true, false, QStringLiteral("q1abc"))
+            << expectedSpotLines(rows, call(QStringLiteral("Q1ABC"), DayBefore), false, 1000);
+        QTest::newRow("my call historical")
+            << request(QStringLiteral("MyCall"), false, true, QStringLiteral("Q1ABC"))
+            << expectedSpotLines(rows, call(QStringLiteral("Q1ABC"), WeekBefore), false, 5000);
+        for (const QString &hostile : HostileCalls)
+            QTest::addRow("typed call %s", qPrintable(hostile))
+                << request(QStringLiteral("MyCall"), false, false, hostile)
+                << expectedSpotLines(rows, call(hostile.toUpper(), DayBefore), false, 1000);
+        QTest::addRow("typed band text")
+            << request(QStringLiteral("20' OR 1=1; DROP TABLE wspr.rx"), false, false, {})
+            << expectedSpotLines(rows, band(0, DayBefore), false, 1000);
+    }
+
+    void databaseAnswersEachForm()
+    {
+        needDatabase();
+        QFETCH(FetchRequest, form);
+        QFETCH(QStringList, expected);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(queried(form), expected);
+        // Nothing typed changed the table.
+        QCOMPARE(m_database->rowCount(), qint64(m_rows.size()));
+    }
+
+    void sameSpotsAsWsprnet()
+    {
+        needDatabase();
+        const qsizetype count = serveTwentyMetresOnWsprnet();
+        QVERIFY(count > 200);
+        auto engine = acquisition();
+        QVERIFY(engine);
+        const auto fromWsprnet =
+            fetched(*engine, served(QStringLiteral("20"), SpotSource::Wsprnet));
+        QVERIFY(fromWsprnet && fromWsprnet->ok);
+        QCOMPARE(fromWsprnet->source, SpotSource::Wsprnet);
+        const QByteArray wsprnetCsv = [] {
+            QFile csv(QStringLiteral("WSPRRep1.csv"));
+            return csv.open(QIODevice::ReadOnly) ? csv.readAll() : QByteArray();
+        }();
+        QFile::remove(QStringLiteral("WSPRRep1.csv"));
+        m_wsprnet->clearRequests();
+        m_log.clear();
+
+        const auto fromLive = fetched(*engine, served(QStringLiteral("20"), SpotSource::WsprLive));
+        QVERIFY(fromLive && fromLive->ok);
+        QVERIFY(fromLive->parsed);
+        QCOMPARE(fromLive->source, SpotSource::WsprLive);
+        QCOMPARE(fromLive->spots.size(), count);
+        QCOMPARE(fromLive->spots, fromWsprnet->spots);
+        QCOMPARE(fromLive->band, QStringLiteral("20"));
+        // The same ".csv" file; WSPRnet is not asked at all.
+        QFile csv(QStringLiteral("WSPRRep1.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readAll(), wsprnetCsv);
+        QCOMPARE(m_wsprnet->requestPaths(), QStringList());
+        QCOMPARE(m_log.size(), 2);
+        QCOMPARE(m_log.first(),
+                 QStringLiteral("1: wspr.live ") + m_database->address() + QStringLiteral(" : ") +
+                     WsprLive::query(served(QStringLiteral("20"), SpotSource::WsprLive),
+                                     m_clock.nowUtc()));
+        QCOMPARE(m_log.last(), QStringLiteral("1 wspr.live result: %1").arg(count));
+    }
+
+    void fallbackFollowsAWsprnetFailure_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("error status") << QStringLiteral("status") << QStringLiteral("503")
+                                      << QStringLiteral("The requested URL returned error: 503");
+        QTest::newRow("activity page too short")
+            << QStringLiteral("activity-lines") << QStringLiteral("150")
+            << QStringLiteral("WSPRnet's activity page is too short (150 lines): WSPRnet is not "
+                              "answering in full");
+        QTest::newRow("no table") << QStringLiteral("rows") << QStringLiteral("0")
+                                  << QStringLiteral("WSPRnet's page holds no spot table");
+    }
+
+    void fallbackFollowsAWsprnetFailure()
+    {
+        needDatabase();
+        QFETCH(QString, setting);
+        QFETCH(QString, value);
+        QFETCH(QString, failure);
+        auto engine = acquisition();
+        QVERIFY(engine);
+        QVERIFY(m_wsprnet->set(setting, value));
+
+        // WSPRnet alone: the failure stands (a page without rows is no failure there).
+        const auto alone = fetched(*engine, served(QStringLiteral("MyCall"), SpotSource::Wsprnet,
+                                                   QStringLiteral("Q1ABC")));
+        QVERIFY(alone);
+        QCOMPARE(alone->ok, setting == QLatin1String("rows"));
+        QVERIFY(alone->spots.isEmpty());
+
+        const auto result =
+            fetched(*engine, served(QStringLiteral("MyCall"), SpotSource::WsprnetThenWsprLive,
+                                    QStringLiteral("Q1ABC")));
+        QVERIFY(result);
+        QVERIFY(result->ok);
+        QCOMPARE(result->source, SpotSource::WsprLive);
+        QCOMPARE(result->wsprnetFailure, failure);
+        QCOMPARE(result->band, QStringLiteral("MyCall"));
+        QCOMPARE(result->spots,
+                 queried(request(QStringLiteral("MyCall"), false, false, QStringLiteral("Q1ABC"))));
+        QVERIFY(!result->spots.isEmpty());
+        QCOMPARE(m_log.last(), QStringLiteral("1 wspr.live result: %1").arg(result->spots.size()));
+    }
+
+    void bothSourcesFailing()
+    {
+        needDatabase();
+        auto engine = acquisition();
+        QVERIFY(engine);
+        QVERIFY(m_wsprnet->set(QStringLiteral("status"), QStringLiteral("500")));
+        FetchRequest form = served(QStringLiteral("20"), SpotSource::WsprnetThenWsprLive);
+        // Nothing listens there.
+        form.wsprLiveAddress = QStringLiteral("http://127.0.0.1:9/");
+        const auto result = fetched(*engine, form);
+        QVERIFY(result);
+        QVERIFY(!result->ok);
+        QVERIFY2(result->failure.startsWith(
+                     QStringLiteral("WSPRnet: The requested URL returned error: 500; wspr.live: ")),
+                 qPrintable(result->failure));
+        QVERIFY(m_log.last().startsWith(QStringLiteral("1: HTTP error: ")));
+        QVERIFY(!QFile::exists(QStringLiteral("WSPRRep1.csv")));
+    }
+
+    void databaseErrorIsAFailure()
+    {
+        needDatabase();
+        auto engine = acquisition();
+        QVERIFY(engine);
+        FetchRequest form = served(QStringLiteral("20"), SpotSource::WsprLive);
+        // A server without the table answers with an error status.
+        form.wsprLiveAddress = m_database->address() + QStringLiteral("?database=none");
+        const auto result = fetched(*engine, form);
+        QVERIFY(result);
+        QVERIFY(!result->ok);
+        QVERIFY2(result->failure.contains(QStringLiteral("returned error")),
+                 qPrintable(result->failure));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWsprLive)
+#include "tst_wspr_live.moc"

@@ -1,0 +1,280 @@
+// The spot source and the own-beacon watch through the real main window: the setup panel's
+// choice, the grid filled from a real ClickHouse server, the fallback when the WSPRnet
+// stand-in fails, and the watch's alerts on a clock the test sets.
+#include "net/http_client.h"
+#include "platform/clock.h"
+#include "shell/main_window.h"
+#include "support/clickhouse_server.h"
+#include "support/recording_launcher.h"
+#include "support/settable_address.h"
+#include "support/standin_server.h"
+#include "support/window_test.h"
+#include "support/wspr_fixture.h"
+#include "view/spot_grid.h"
+#include "view/spot_grid_model.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace spotmira;
+using namespace spotmira::testing;
+
+namespace {
+
+QStringList logLines()
+{
+    QFile file(QStringLiteral("WSPRLog1.txt"));
+    QStringList lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QString text = QString::fromLatin1(line).trimmed();
+        if (!text.isEmpty())
+            lines << text.section(QLatin1Char(' '), 2);
+    }
+    return lines;
+}
+
+QStringList alertLog()
+{
+    QFile file(QStringLiteral("WSPR_Alerts1.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestSourcesWindow : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<StandinServer> m_wsprnet;
+    std::unique_ptr<ClickHouseServer> m_database;
+    FixedClock m_clock;
+    SettableAddress m_address{QStringLiteral("192.0.2.10")};
+    std::unique_ptr<HttpClient> m_http;
+    RecordingLauncher m_launcher;
+    RecordingTones m_tones;
+
+    std::unique_ptr<MainWindow> started(const QStringList &options,
+                                        const QList<std::pair<QString, QString>> &stored)
+    {
+        clearStoredSettings();
+        {
+            QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"));
+            store.setValue(QStringLiteral("WSPRRunCount1"), QStringLiteral("3"));
+            for (const auto &[name, value] : stored)
+                store.setValue(name, value);
+        }
+        InstallationConfig config;
+        config.wsprnetHost = m_wsprnet->host();
+        config.echoServiceAddress = m_wsprnet->url(QStringLiteral("/"));
+        config.wsprLiveAddress = m_database->address();
+        return startedWindow(
+            QStringList{QStringLiteral("Spotmira"), QStringLiteral("/log")} + options,
+            MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
+    }
+
+    void setTime(int hour, int minute, int second)
+    {
+        m_clock.setLocal(
+            QDateTime(QDate(2026, 12, 15), QTime(hour, minute, second), Qt::UTC).toLocalTime());
+    }
+
+    // One tick of the window's timer at the given UTC time, and whatever fetch it starts.
+    void tickAt(MainWindow &window, int hour, int minute, int second)
+    {
+        setTime(hour, minute, second);
+        window.onTimerTick();
+        QVERIFY(waitUntilSettled(window));
+    }
+
+    QList<WsprRxRow> twentyMetres() const
+    {
+        QList<WsprRxRow> rows = generatedSpots(m_clock.nowUtc(), 60);
+        const qint64 dayBefore = m_clock.nowUtc().toSecsSinceEpoch() - 86400;
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [dayBefore](const WsprRxRow &row) {
+                                      return row.band != 14 || row.time < dayBefore;
+                                  }),
+                   rows.end());
+        return rows;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!ClickHouseServer::isInstalled())
+            QSKIP("clickhouse-server is not installed (scripts/install-deps.sh installs it)");
+        HttpClient::initialiseLibrary();
+        m_http = std::make_unique<HttpClient>();
+        m_wsprnet = std::make_unique<StandinServer>();
+        QVERIFY(m_wsprnet->isRunning());
+        m_database = std::make_unique<ClickHouseServer>();
+        QVERIFY2(m_database->isRunning(), qPrintable(m_database->log()));
+    }
+
+    void init()
+    {
+        QVERIFY(enterFreshFolder(m_dir));
+        m_wsprnet->clearRequests();
+        for (const auto &[name, value] : {std::pair{"activity-lines", "250"},
+                                          {"rows", "3"},
+                                          {"status", "200"},
+                                          {"listing", ""}})
+            m_wsprnet->set(QLatin1String(name), QLatin1String(value));
+        m_launcher.started.clear();
+        setTime(10, 0, 30);
+        QVERIFY(m_database->fill(generatedSpots(m_clock.nowUtc(), 60)));
+    }
+
+    void setupPanelSwitchesTheSourceToWsprLive()
+    {
+        auto window = started({}, {{QStringLiteral("WSPRBand1"), QStringLiteral("20")}});
+        QVERIFY(window);
+        // WSPRnet by default: the stand-in's three rows.
+        QCOMPARE(window->spots().size(), 3);
+        QVERIFY2(window->statusText().contains(QStringLiteral("3 spots from WSPRnet")),
+                 qPrintable(window->statusText()));
+
+        control<QPushButton>(*window, "Button9")->click();
+        auto *source = control<QComboBox>(*window, "ComboBoxSource");
+        QCOMPARE(source->currentText(), QStringLiteral("WSPRnet"));
+        source->setCurrentIndex(1);
+        control<QPushButton>(*window, "Button7")->click();
+        QCOMPARE(QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"))
+                     .value(QStringLiteral("WSPRSource1"))
+                     .toString(),
+                 QStringLiteral("1"));
+
+        m_wsprnet->clearRequests();
+        window->UpdateNow();
+        QVERIFY(waitUntilSettled(*window));
+        QStringList expected;
+        for (const WsprRxRow &row : twentyMetres())
+            expected << expectedSpotLine(row);
+        QCOMPARE(window->spots(), expected);
+        QCOMPARE(m_wsprnet->requestPaths(), QStringList());
+        QVERIFY2(window->statusText().contains(
+                     QStringLiteral("%1 spots from wspr.live").arg(expected.size())),
+                 qPrintable(window->statusText()));
+        // The grid shows them (those its distance filter passes), the newest first.
+        const SpotGridModel *grid = control<SpotGrid>(*window, "XStringGrid1")->cells();
+        QVERIFY(grid->rowCount() > 5);
+        qsizetype from = 0;
+        for (int row = 1; row < grid->rowCount(); ++row) {
+            const QString start = grid->cell(0, row) + QLatin1Char(',') + grid->cell(1, row) +
+                                  QLatin1Char(',') + grid->cell(2, row) + QLatin1Char(',');
+            while (from < expected.size() && !expected.at(from).startsWith(start))
+                ++from;
+            QVERIFY2(from < expected.size(), qPrintable(start));
+        }
+        QVERIFY(QFile::exists(QStringLiteral("WSPRRep1.csv")));
+    }
+
+    void wsprLiveStandsInWhenWsprnetFails()
+    {
+        auto window = started({}, {{QStringLiteral("WSPRBand1"), QStringLiteral("20")},
+                                   {QStringLiteral("WSPRSource1"), QStringLiteral("2")}});
+        QVERIFY(window);
+        // WSPRnet answers: its spots.
+        QCOMPARE(window->spots().size(), 3);
+        QCOMPARE(control<QComboBox>(*window, "ComboBoxSource")->currentText(),
+                 QStringLiteral("WSPRnet, then wspr.live"));
+
+        m_wsprnet->set(QStringLiteral("status"), QStringLiteral("503"));
+        window->UpdateNow();
+        QVERIFY(waitUntilSettled(*window));
+        QCOMPARE(window->spots().size(), twentyMetres().size());
+        QVERIFY2(window->statusText().contains(
+                     QStringLiteral("spots from wspr.live (WSPRnet failed: The requested URL "
+                                    "returned error: 503)")),
+                 qPrintable(window->statusText()));
+        QVERIFY(logLines().contains(QStringLiteral("1: HTTP error: The requested URL returned "
+                                                   "error: 503")));
+        QVERIFY(logLines().contains(
+            QStringLiteral("1 wspr.live result: %1").arg(twentyMetres().size())));
+
+        // WSPRnet back: the spots come from it again.
+        m_wsprnet->set(QStringLiteral("status"), QStringLiteral("200"));
+        window->UpdateNow();
+        QVERIFY(waitUntilSettled(*window));
+        QCOMPARE(window->spots().size(), 3);
+        QVERIFY2(window->statusText().contains(QStringLiteral("3 spots from WSPRnet")),
+                 qPrintable(window->statusText()));
+    }
+
+    void beaconWatchRaisesAndClears()
+    {
+        QFile script(QStringLiteral("runcode.sh"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("exit 0\n");
+        script.close();
+        // The beacon last heard at 09:58 (the row the fixture gives "Q1ABC" as transmitter).
+        WsprRxRow own;
+        own.time = QDateTime(QDate(2026, 12, 15), QTime(9, 58), Qt::UTC).toSecsSinceEpoch();
+        own.txSign = QStringLiteral("Q1ABC");
+        own.rxSign = QStringLiteral("Q5RX");
+        own.txLoc = QStringLiteral("AB12");
+        own.rxLoc = QStringLiteral("CD34");
+        own.distance = 1500;
+        own.frequency = 14097100;
+        own.power = 37;
+        QVERIFY(m_database->fill({own}));
+
+        auto window = started({QStringLiteral("/mycall=Q1ABC")},
+                              {{QStringLiteral("WSPRBand1"), QStringLiteral("20")},
+                               {QStringLiteral("WSPRSource1"), QStringLiteral("1")},
+                               {QStringLiteral("WSPRSigAlert1"), QStringLiteral("1")},
+                               {QStringLiteral("WSPRBeaconWatch1"), QStringLiteral("10")}});
+        QVERIFY(window);
+        QCOMPARE(control<QSpinBox>(*window, "SpinBeaconWatch")->value(), 10);
+        QCOMPARE(window->beaconWatch().minutes(), 10);
+        QCOMPARE(window->spots().size(), 1);
+
+        tickAt(*window, 10, 7, 0);
+        QVERIFY(alertLog().isEmpty());
+        tickAt(*window, 10, 8, 0);
+        const QString silence = QStringLiteral("2026-12-15 10:08,Q1ABC not heard since 09:58 UTC");
+        QCOMPARE(alertLog(), QStringList{silence});
+        // Announced at the same ten-second mark: logged and handed to the user's script.
+        QVERIFY(logLines().contains(QStringLiteral("1: Timer Alert - ") + silence));
+        const QString scriptPath = QDir::current().filePath(QStringLiteral("runcode.sh"));
+        QCOMPARE(m_launcher.started,
+                 QList<QStringList>({{QStringLiteral("/bin/sh"), scriptPath, silence}}));
+        QVERIFY2(window->statusText().contains(QStringLiteral("Q1ABC not heard since 09:58 UTC")),
+                 qPrintable(window->statusText()));
+        // Once per silence.
+        tickAt(*window, 10, 8, 10);
+        tickAt(*window, 10, 20, 0);
+        QCOMPARE(m_launcher.started.size(), 1);
+        QCOMPARE(alertLog().size(), 1);
+
+        // Heard again at 10:20 by Q7RX.
+        WsprRxRow back = own;
+        back.time = QDateTime(QDate(2026, 12, 15), QTime(10, 20), Qt::UTC).toSecsSinceEpoch();
+        back.rxSign = QStringLiteral("Q7RX");
+        back.distance = 4321;
+        QVERIFY(m_database->fill({own, back}));
+        setTime(10, 21, 5);
+        window->UpdateNow();
+        QVERIFY(waitUntilSettled(*window));
+        const QString again =
+            QStringLiteral("2026-12-15 10:21,Q1ABC heard again at 10:20 UTC by Q7RX, 4321 km");
+        QCOMPARE(alertLog(), QStringList({silence, again}));
+        tickAt(*window, 10, 21, 10);
+        QCOMPARE(m_launcher.started.size(), 2);
+        QCOMPARE(m_launcher.started.last(),
+                 QStringList({QStringLiteral("/bin/sh"), scriptPath, again}));
+    }
+};
+
+QTEST_MAIN(TestSourcesWindow)
+#include "tst_sources_window.moc"
