@@ -32,9 +32,10 @@ DispatchPlan planDispatch(const SortedTextList &alerts, const std::optional<QDat
         const QString &newest = alerts.last();
         bool stale = false;
         if (utc) {
-            // Alert times are UTC wall-clock texts; one that cannot be read counts as stale.
-            const QDateTime now(utc->date(), utc->time());
-            const auto time = DateTimeText::parse(ExtractField(newest, QLatin1Char(','), 1));
+            // Alert times are UTC texts, compared as UTC (never through the local zone, where
+            // an hour of them may not exist); one that cannot be read counts as stale.
+            const QDateTime now = utc->toUTC();
+            const auto time = DateTimeText::parseUtc(ExtractField(newest, QLatin1Char(','), 1));
             stale = !time || now.addSecs(-60 * qint64(intervalMinutes)) >= *time;
         }
         if (!stale)

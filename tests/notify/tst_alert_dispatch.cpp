@@ -1,6 +1,8 @@
 #include "notify/alert_dispatch.h"
 #include "notify/smtp_settings_file.h"
 
+#include "support/local_zone.h"
+
 #include <QTest>
 
 using namespace spotmira;
@@ -49,6 +51,18 @@ private slots:
         QVERIFY(!plan.announce);
         QCOMPARE(plan.lastAlertSent, A5);
         QVERIFY(planDispatch(alertList({A1, A5}), {}, 5, 10, QString()).announce);
+    }
+
+    void alertTimesAreReadAsUtc()
+    {
+        // In London the hour after 01:00 on 2026-03-29 does not exist as a local time; the
+        // alert times are UTC and that hour is as good as any.
+        const testing::LocalZone london("Europe/London");
+        const QString old = QStringLiteral("2026-03-28 23:50,Q0OLD,50.294,1dBm,Q9,900Km. ");
+        const QString fresh = QStringLiteral("2026-03-29 01:40,Q4DDD,50.294,1dBm,Q9,900Km. ");
+        const QDateTime utc(QDate(2026, 3, 29), QTime(1, 42), Qt::UTC);
+        QVERIFY(planDispatch(alertList({old, fresh}), utc, 5, 50, old).announce);
+        QVERIFY(!planDispatch(alertList({old, fresh}), utc.addSecs(300), 5, 50, old).announce);
     }
 
     void body()

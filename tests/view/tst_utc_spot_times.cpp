@@ -3,36 +3,16 @@
 #include "view/alert_log.h"
 #include "view/refresh_engine.h"
 
+#include "support/local_zone.h"
+
 #include <QTest>
 
 #include <ctime>
 
 using namespace spotmira;
+using spotmira::testing::LocalZone;
 
 namespace {
-
-// Runs the process in another local zone until the end of the scope.
-class LocalZone {
-public:
-    explicit LocalZone(const QByteArray &zone)
-        : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-    bool m_had;
-};
 
 QString spot(const QString &time, const QString &call)
 {
