@@ -2,7 +2,5 @@
 # Builds everything with warnings as errors and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DSPOTMIRA_WERROR=ON
-cmake --build build
+bash scripts/build.sh
 ctest --test-dir build --output-on-failure --timeout 600

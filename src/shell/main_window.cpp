@@ -25,6 +25,7 @@
 #include "view/message_box.h"
 #include "view/spot_grid.h"
 #include "view/spot_grid_model.h"
+#include "view/window_icon.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -70,6 +71,7 @@ MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &s
     font.setPointSize(8);
     setFont(font);
     setWindowTitle(QStringLiteral("Spotmira for Windows "));
+    setWindowIcon(desktopIcon(QStringLiteral("spotmira")));
     buildControls();
     resize(DesignClientSize);
     m_setup->smtpHost->setText(m_config.homeHost);

@@ -6,6 +6,7 @@
 #include "view/message_box.h"
 #include "view/spot_grid.h"
 #include "view/spot_grid_model.h"
+#include "view/window_icon.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,6 +57,7 @@ SummaryWindow::SummaryWindow(SettingsStore &store, Launcher &launcher, QWidget *
 {
     setObjectName(QStringLiteral("SummaryForm"));
     setWindowTitle(QStringLiteral("Spotmira Summary for MySpots data file"));
+    setWindowIcon(desktopIcon(QStringLiteral("spotmira-summary")));
     QFont font = this->font();
     font.setPointSize(8);
     setFont(font);
@@ -210,6 +212,12 @@ void SummaryWindow::openFile()
     const QString path = m_chooseFile(this);
     if (path.isEmpty())
         return;
+    openPath(path);
+}
+
+void SummaryWindow::openPath(const QString &path)
+{
+    m_selectedColumn = 0;
     clearSummary();
     QString error;
     const auto lines = TextFile::readLines(path, &error);
