@@ -59,6 +59,11 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
     scriptNote = caption(QStringLiteral("(Alerts: If blank then 'runcode.sh' active)"), this);
     scriptNote->setWordWrap(true);
     left->addWidget(scriptNote, row++, 0, 1, 4);
+    desktopNotifyBox = checkBox(
+        this, QStringLiteral("DesktopNotifyBox"), {}, QStringLiteral("Desktop notifications"),
+        QStringLiteral("Also show each new alert as a notification on the desktop"));
+    desktopNotifyBox->setChecked(true);
+    left->addWidget(desktopNotifyBox, row++, 0, 1, 4);
     left->addWidget(heading(QStringLiteral("SMTP Settings:"), this), row++, 0, 1, 4);
     left->addWidget(caption(QStringLiteral("Server"), this), row, 0);
     smtpHost = lineEdit(this, QStringLiteral("Edit22"), {}, {},

@@ -3,6 +3,7 @@
 #include "acquisition/acquisition.h"
 #include "net/address_watcher.h"
 #include "net/public_address.h"
+#include "notify/desktop_notifier.h"
 #include "platform/background_jobs.h"
 #include "platform/date_time_text.h"
 #include "platform/host_name.h"
@@ -89,6 +90,11 @@ MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &s
     m_acquisition = new Acquisition(
         services.http, m_clock, m_context, [this](const QString &line) { WriteLog(line); }, this);
     m_mailJobs = new BackgroundJobs(this);
+    m_desktopNotifier = new DesktopNotifier(
+        [this](const QString &line) {
+            WriteLog(m_context.instanceText() + QStringLiteral(": ") + line);
+        },
+        this);
     setWindowTitle(versionCaption(QCoreApplication::applicationFilePath()));
 
     m_timer = new QTimer(this);

@@ -29,6 +29,7 @@ namespace spotmira {
 class AddressSource;
 class AddressWatcher;
 class BackgroundJobs;
+class DesktopNotifier;
 class HttpGetter;
 class Launcher;
 class ToneOutput;
@@ -271,6 +272,7 @@ private:
 
     Acquisition *m_acquisition = nullptr;
     BackgroundJobs *m_mailJobs = nullptr;
+    DesktopNotifier *m_desktopNotifier = nullptr;
     StatusLine m_status;
     QLabel *m_statusLabel = nullptr;
     QString m_fetchFailure;
