@@ -69,9 +69,10 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
     smtpHost = lineEdit(this, QStringLiteral("Edit22"), {}, {},
                         QStringLiteral("SMTP mail server setting"));
     left->addWidget(smtpHost, row, 1, 1, 2);
-    portSelector = dropDown(this, QStringLiteral("ComboBox2"), {},
-                            {QStringLiteral("587"), QStringLiteral("465"), QStringLiteral("25")},
-                            QStringLiteral("587"));
+    portSelector =
+        dropDown(this, QStringLiteral("ComboBox2"), {},
+                 {QStringLiteral("587"), QStringLiteral("465"), QStringLiteral("25")},
+                 QStringLiteral("587"), QStringLiteral("The port of the SMTP mail server"));
     left->addWidget(portSelector, row++, 3);
     left->addWidget(caption(QStringLiteral("Username"), this), row, 0);
     userName = lineEdit(this, QStringLiteral("Edit26"), {}, {},
@@ -182,6 +183,16 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
 
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
+    // A caption in a row's first cell names the control beside it.
+    for (const QGridLayout *grid : {left, right}) {
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const QLayoutItem *first = grid->itemAtPosition(r, 0);
+            const QLayoutItem *second = grid->itemAtPosition(r, 1);
+            auto *name = first ? qobject_cast<QLabel *>(first->widget()) : nullptr;
+            if (name && second && second->widget() && second->widget() != name)
+                name->setBuddy(second->widget());
+        }
+    }
     hide();
 }
 
