@@ -13,7 +13,7 @@ packages=(
   # tests and benchmarks
   libbenchmark-dev python3 python3-aiosmtpd openssl procps desktop-file-utils
   # desktop tests: a session bus, accessibility under a virtual display, screenshots
-  dbus dbus-x11 xvfb at-spi2-core python3-pyatspi python3-dbus python3-gi imagemagick
+  dbus dbus-x11 xvfb x11-utils at-spi2-core python3-pyatspi python3-dbus python3-gi imagemagick
 )
 
 missing=()

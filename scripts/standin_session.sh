@@ -9,12 +9,15 @@ mkdir -p "$work" "$session/config" "$session/data"
 standin_pid=
 session_cleanup() {
   [ -n "$standin_pid" ] && kill "$standin_pid" 2>/dev/null || true
-  rm -rf "$session"
+  rm -rf "$session" 2>/dev/null || true
 }
 trap session_cleanup EXIT
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# The stand-in stops when its standard input closes: keep it open while this shell runs.
+shell_pid=$$
 /usr/bin/python3 "$root/tools/wsprnet_standin.py" --request-log "$session/requests.log" \
-  --rows "${STANDIN_ROWS:-40}" > "$session/standin.out" &
+  --rows "${STANDIN_ROWS:-40}" > "$session/standin.out" \
+  < <(while kill -0 "$shell_pid" 2>/dev/null; do sleep 1; done) &
 standin_pid=$!
 for _ in $(seq 100); do
   grep -q '^PORT ' "$session/standin.out" 2>/dev/null && break

@@ -63,10 +63,10 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
                              QStringLiteral("Light green when polling WSPRNET, dark green when "
                                             "testing WWW"));
     lampCaption->setBuddy(connectivityLamp);
-    label(this, QStringLiteral("Entries"), {141, 5})
-        ->setObjectName(QStringLiteral("entriesCaption"));
+    QLabel *entriesCaption = label(this, QStringLiteral("Entries"), {141, 5});
     entriesBox = lineEdit(this, QStringLiteral("Edit9"), {141, 13, 44, 21}, {},
                           QStringLiteral("Number of entries retrieved from WSPRNET"));
+    entriesCaption->setBuddy(entriesBox);
 
     slotProgress = new QProgressBar(this);
     slotProgress->setObjectName(QStringLiteral("ProgressBar1"));
