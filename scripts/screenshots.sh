@@ -5,19 +5,28 @@
 # reader would).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh >/dev/null
+[ "${SPOTMIRA_NO_BUILD:-}" = 1 ] || bash scripts/build.sh >/dev/null
 source scripts/standin_session.sh
 mkdir -p docs
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 3400x2200x24 -nolisten tcp &
+Xvfb "$display" -screen 0 3400x2200x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null; session_cleanup' EXIT
 export DISPLAY=$display
-sleep 1
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 # One picture: $1 the file, $2 the window size or "default", $3 the scale factor, $4 what to
 # open ("" or "panels").
 shot() {
+  for _ in 1 2 3; do
+    take "$@"
+    # A window that did not come up leaves the display empty: try again.
+    [ "$(identify -format '%w' "docs/$1")" -gt 1 ] && break
+  done
+  echo "docs/$1: $(identify -format '%wx%h' "docs/$1")"
+}
+
+take() {
   local file=$1 size=$2 scale=$3 open=$4
   rm -rf "$XDG_CONFIG_HOME" && mkdir -p "$XDG_CONFIG_HOME"
   if [ "$size" != default ]; then
@@ -26,19 +35,19 @@ shot() {
   else
     printf '[General]\nSpotmiraLeft1=0\nSpotmiraTop1=0\n' > "$XDG_CONFIG_HOME/Harnok.ini"
   fi
-  (cd "$work" && QT_SCALE_FACTOR=$scale QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+  (cd "$work" && rm -f ./* && QT_SCALE_FACTOR=$scale QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
     dbus-run-session -- bash -c "
-      '$PWD/build/bin/Spotmira' /mycall=Q1ABC &
+      /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+      '$root/build/bin/Spotmira' /mycall=Q1ABC >>'$session/spotmira.err' 2>&1 &
       pid=\$!
       sleep 6
       if [ '$open' = panels ]; then
-        /usr/bin/python3 '$PWD/tests/e2e/atspi_drive.py' press Setup >/dev/null || true
+        /usr/bin/python3 '$root/tests/e2e/atspi_drive.py' press Setup >/dev/null || true
         sleep 1
       fi
       import -window root '$session/root.png'
       kill \$pid; wait \$pid || true")
-  convert "$session/root.png" -trim +repage "docs/$file"
-  echo "docs/$file: $(identify -format '%wx%h' "docs/$file")"
+  convert "$session/root.png" -trim +repage "docs/$file" 2>/dev/null
 }
 
 shot main-window.png default 1 ""
