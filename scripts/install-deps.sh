@@ -6,13 +6,15 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config clang-format
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libcurl4-openssl-dev libssl-dev libasound2-dev
   # run time, headless
   libqt6widgets6 libqt6gui6 qt6-qpa-plugins fonts-dejavu-core
   # tests, benchmarks and the fuzz target (clang's libFuzzer)
   libbenchmark-dev python3 python3-aiosmtpd openssl procps desktop-file-utils
   clang libclang-rt-14-dev clickhouse-server curl
+  # desktop tests: a session bus, accessibility under a virtual display, screenshots
+  dbus dbus-x11 xvfb x11-utils at-spi2-core python3-pyatspi python3-dbus python3-gi imagemagick
 )
 
 missing=()

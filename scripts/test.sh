@@ -3,8 +3,6 @@
 # for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DSPOTMIRA_WERROR=ON
-cmake --build build
+bash scripts/build.sh
 ctest --test-dir build --output-on-failure --timeout 600
 bash scripts/fuzz.sh 60

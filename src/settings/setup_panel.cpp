@@ -73,14 +73,20 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
     scriptNote = caption(QStringLiteral("(Alerts: If blank then 'runcode.sh' active)"), this);
     scriptNote->setWordWrap(true);
     left->addWidget(scriptNote, row++, 0, 1, 4);
+    desktopNotifyBox = checkBox(
+        this, QStringLiteral("DesktopNotifyBox"), {}, QStringLiteral("Desktop notifications"),
+        QStringLiteral("Also show each new alert as a notification on the desktop"));
+    desktopNotifyBox->setChecked(true);
+    left->addWidget(desktopNotifyBox, row++, 0, 1, 4);
     left->addWidget(heading(QStringLiteral("SMTP Settings:"), this), row++, 0, 1, 4);
     left->addWidget(caption(QStringLiteral("Server"), this), row, 0);
     smtpHost = lineEdit(this, QStringLiteral("Edit22"), {}, {},
                         QStringLiteral("SMTP mail server setting"));
     left->addWidget(smtpHost, row, 1, 1, 2);
-    portSelector = dropDown(this, QStringLiteral("ComboBox2"), {},
-                            {QStringLiteral("587"), QStringLiteral("465"), QStringLiteral("25")},
-                            QStringLiteral("587"));
+    portSelector =
+        dropDown(this, QStringLiteral("ComboBox2"), {},
+                 {QStringLiteral("587"), QStringLiteral("465"), QStringLiteral("25")},
+                 QStringLiteral("587"), QStringLiteral("The port of the SMTP mail server"));
     left->addWidget(portSelector, row++, 3);
     left->addWidget(caption(QStringLiteral("Username"), this), row, 0);
     userName = lineEdit(this, QStringLiteral("Edit26"), {}, {},
@@ -203,6 +209,16 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
 
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
+    // A caption in a row's first cell names the control beside it.
+    for (const QGridLayout *grid : {left, right}) {
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const QLayoutItem *first = grid->itemAtPosition(r, 0);
+            const QLayoutItem *second = grid->itemAtPosition(r, 1);
+            auto *name = first ? qobject_cast<QLabel *>(first->widget()) : nullptr;
+            if (name && second && second->widget() && second->widget() != name)
+                name->setBuddy(second->widget());
+        }
+    }
     hide();
 }
 

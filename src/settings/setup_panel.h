@@ -36,6 +36,7 @@ public:
     QPushButton *customButton;
     QPushButton *saveCloseButton;
     QLabel *scriptNote;
+    QCheckBox *desktopNotifyBox;
 
     std::array<QComboBox *, FontRows> fontColour;
     std::array<QCheckBox *, FontRows> fontBold;

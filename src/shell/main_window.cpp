@@ -4,6 +4,7 @@
 #include "acquisition/wspr_live.h"
 #include "net/address_watcher.h"
 #include "net/public_address.h"
+#include "notify/desktop_notifier.h"
 #include "platform/background_jobs.h"
 #include "platform/date_time_text.h"
 #include "platform/host_name.h"
@@ -25,6 +26,7 @@
 #include "view/message_box.h"
 #include "view/spot_grid.h"
 #include "view/spot_grid_model.h"
+#include "view/window_icon.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,6 +43,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWindow>
@@ -51,9 +54,16 @@ namespace spotmira {
 namespace {
 
 constexpr QSize DesignClientSize(865, 574);
-// The grid's size follows the window; its top-left corner stays.
-constexpr int GridWidthMargin = 140;
-constexpr int GridHeightMargin = 100;
+// The form's places of the grid, the setup panel and the alert memo; the grid's size
+// follows the window, keeping the form's margins right of and below it.
+constexpr QPoint DesignGridCorner(106, 57);
+constexpr QSize DesignGridMargin(34, 43);
+// The grid at the form's smallest stored window size (430 x 450).
+constexpr QSize DesignGridMinimum(290, 350);
+constexpr QRect DesignSetupPlace(144, 64, 545, 385);
+constexpr QRect DesignMemoPlace(168, 328, 529, 105);
+// Space between the grid and the find panel beside it.
+constexpr int FindPanelGap = 4;
 constexpr auto SummaryProgram = "Spotmira_summary";
 // How long the first requests wait for the window's first paint at most.
 constexpr int FirstPaintWaitMs = 1000;
@@ -66,10 +76,8 @@ MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &s
       m_launcher(services.launcher), m_tones(services.tones), m_log(m_context, m_clock)
 {
     setObjectName(QStringLiteral("Form1"));
-    QFont font = this->font();
-    font.setPointSize(8);
-    setFont(font);
     setWindowTitle(QStringLiteral("Spotmira for Windows "));
+    setWindowIcon(desktopIcon(QStringLiteral("spotmira")));
     buildControls();
     resize(DesignClientSize);
     m_setup->smtpHost->setText(m_config.homeHost);
@@ -87,6 +95,11 @@ MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &s
     m_acquisition = new Acquisition(
         services.http, m_clock, m_context, [this](const QString &line) { WriteLog(line); }, this);
     m_mailJobs = new BackgroundJobs(this);
+    m_desktopNotifier = new DesktopNotifier(
+        [this](const QString &line) {
+            WriteLog(m_context.instanceText() + QStringLiteral(": ") + line);
+        },
+        this);
     setWindowTitle(versionCaption(QCoreApplication::applicationFilePath()));
 
     m_timer = new QTimer(this);
@@ -176,11 +189,9 @@ void MainWindow::buildControls()
     m_filters->setGeometry(QRect(QPoint(0, 0), DesignClientSize));
 
     m_grid = new SpotGrid(client);
-    m_grid->move(106, 57);
 
     m_alertMemo = new QPlainTextEdit(client);
     m_alertMemo->setObjectName(QStringLiteral("Memo2"));
-    m_alertMemo->setGeometry(168, 328, 529, 105);
     m_alertMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_alertMemo->hide();
 
@@ -200,6 +211,52 @@ void MainWindow::buildControls()
                                              "in Setup."));
     m_passwordNotice->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
     m_passwordNotice->hide();
+    m_find->installEventFilter(this);
+
+    layOutByFont();
+    controls::nameForAccessibility(this);
+}
+
+void MainWindow::layOutByFont()
+{
+    using controls::fontScale;
+    const MetricLayout layout =
+        controls::placeByFont({m_topBar, m_filters}, {DesignGridCorner, DesignSetupPlace.topLeft(),
+                                                      DesignMemoPlace.topLeft()});
+    m_grid->move(layout.at(DesignGridCorner));
+    m_gridMargin = layout.size(DesignGridMargin, {0, m_passwordNotice->sizeHint().height() + 4});
+    m_setup->setGeometry(QRect(layout.at(DesignSetupPlace.topLeft()),
+                               layout.size(DesignSetupPlace.size(), m_setup->sizeHint())));
+    m_alertMemo->setGeometry(
+        QRect(layout.at(DesignMemoPlace.topLeft()), layout.size(DesignMemoPlace.size())));
+    controls::placeByFont({m_find});
+
+    // Nothing the form places may lie outside the window: the smallest client area holds
+    // every control, the setup panel and the grid at its smallest.
+    QSize least = layout.size(DesignGridMinimum) + QSize(m_grid->x(), m_grid->y()) + m_gridMargin;
+    for (const QWidget *panel :
+         {static_cast<QWidget *>(m_topBar), static_cast<QWidget *>(m_filters)})
+        least = least.expandedTo(panel->size());
+    least = least.expandedTo(QSize(m_setup->geometry().right() + 1 + m_gridMargin.width(),
+                                   m_setup->geometry().bottom() + 1 + m_gridMargin.height()));
+    centralWidget()->setMinimumSize(least);
+    setMinimumSize(least + QSize(0, statusBar()->sizeHint().height()));
+    placeGrid();
+}
+
+void MainWindow::placeGrid()
+{
+    const QSize client = centralWidget()->size();
+    int width = client.width() - m_grid->x() - m_gridMargin.width();
+    if (m_find->isVisibleTo(this)) {
+        width -= m_find->width() + FindPanelGap;
+        m_find->move(m_grid->x() + std::max(0, width) + FindPanelGap, m_grid->y());
+    }
+    m_grid->resize(std::max(0, width),
+                   std::max(0, client.height() - m_grid->y() - m_gridMargin.height()));
+    m_passwordNotice->setGeometry(m_grid->x(), m_grid->geometry().bottom() + 2,
+                                  client.width() - m_grid->x(),
+                                  m_passwordNotice->sizeHint().height());
 }
 
 bool MainWindow::event(QEvent *event)
@@ -211,6 +268,9 @@ bool MainWindow::event(QEvent *event)
 
 void MainWindow::showEvent(QShowEvent *event)
 {
+    // Polished controls may measure their texts differently than before.
+    if (!event->spontaneous())
+        layOutByFont();
     QMainWindow::showEvent(event);
     RefreshView();
     // A window manager may never activate the window (or there is none): start anyway.
@@ -224,10 +284,7 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    m_grid->resize(std::max(0, width() - GridWidthMargin),
-                   std::max(0, height() - GridHeightMargin));
-    m_passwordNotice->setGeometry(m_grid->x(), m_grid->geometry().bottom() + 2, m_grid->width(),
-                                  16);
+    placeGrid();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)
@@ -248,6 +305,9 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_find &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        placeGrid();
     if (watched == centralWidget() && event->type() == QEvent::Paint && !m_networkStarted)
         QTimer::singleShot(0, this, &MainWindow::startNetwork);
     // A click into the search field empties it.

@@ -30,6 +30,7 @@ namespace spotmira {
 class AddressSource;
 class AddressWatcher;
 class BackgroundJobs;
+class DesktopNotifier;
 class HttpGetter;
 class Launcher;
 class ToneOutput;
@@ -136,6 +137,12 @@ protected:
 
 private:
     void buildControls();
+    // Places the controls by the font in use (the form's pixel places are minimums), then
+    // the grid.
+    void layOutByFont();
+    // The grid takes the client area right of the filters and under the top bar, less the
+    // find panel's strip while that is open.
+    void placeGrid();
     void startUp();
     void loadRunState();
     void loadAlertLog();
@@ -286,6 +293,9 @@ private:
 
     Acquisition *m_acquisition = nullptr;
     BackgroundJobs *m_mailJobs = nullptr;
+    DesktopNotifier *m_desktopNotifier = nullptr;
+    // Room kept right of and below the grid, in pixels of the font in use.
+    QSize m_gridMargin;
     StatusLine m_status;
     QLabel *m_statusLabel = nullptr;
     QString m_fetchFailure;

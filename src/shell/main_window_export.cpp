@@ -74,7 +74,8 @@ void MainWindow::StartSummaryViewer()
         return;
     const QString program = findCompanionProgram(QStringLiteral("Spotmira_summary"));
     if (!program.isEmpty())
-        m_launcher.startDetached(program, {QStringLiteral("-spots.txt")});
+        m_launcher.startDetached(
+            program, {QDir::current().absoluteFilePath(m_context.spotsFile(m_callSign))});
 }
 
 void MainWindow::OpenUpdateLink()

@@ -3,6 +3,7 @@
 #include "shell/main_window.h"
 
 #include "notify/alert_dispatch.h"
+#include "notify/desktop_notifier.h"
 #include "notify/smtp_sender.h"
 #include "notify/smtp_settings_file.h"
 #include "platform/background_jobs.h"
@@ -104,6 +105,10 @@ void MainWindow::AlertDispatch(const std::optional<QDateTime> &utc)
         WriteLog(m_context.instanceText() + QStringLiteral(": Timer Alert - ") + m_currentAlert);
         // Set before any action, so that a failed e-mail is not tried again.
         m_lastAlertSent = m_currentAlert;
+        m_status.alertAnnounced(m_clock.nowLocal().time(), m_currentAlert);
+        showStatus();
+        if (m_setup->desktopNotifyBox->isChecked())
+            m_desktopNotifier->notify(QStringLiteral("Spotmira alert"), m_currentAlert);
         if (m_setup->emailAddress->text().contains(QLatin1Char('@'))) {
             if (m_alertBody.size() > 1) {
                 if (m_filters->alertTonesBox->isChecked() &&

@@ -312,6 +312,7 @@ void MainWindow::LoadSettings()
     f.farBox->setChecked(boolean("WSPRDistAlert", false));
     f.alertsBox->setChecked(boolean("WSPRSigAlert", false));
     f.alertTonesBox->setChecked(boolean("WSPRToneAlert", false));
+    m_setup->desktopNotifyBox->setChecked(boolean("WSPRDesktopNotify", true));
     f.alertTonesBox->setVisible(f.alertsBox->isChecked());
     m_toneFrequency = integer("WSPRToneF", 1200);
     f.toneSlider->setValue(m_toneFrequency / 100);
@@ -361,6 +362,7 @@ void MainWindow::SaveSettings()
     integer("SpotmiraHeight", height());
     text("SpotmiraFolder", QDir::currentPath() + QDir::separator());
     boolean("WSPRToneAlert", f.alertTonesBox->isChecked());
+    boolean("WSPRDesktopNotify", m_setup->desktopNotifyBox->isChecked());
     integer("SpotmiraDScale", m_setup->distanceScaleSlider->value());
     integer("WSPRRunCount", m_runCount);
     const QDateTime lastRetrieval = m_acquisition->lastRetrieval();

@@ -48,21 +48,25 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("topBar"));
 
-    label(this, QStringLiteral("Band"), {8, 2});
+    QLabel *bandCaption = label(this, QStringLiteral("Band"), {8, 5});
     bandSelector =
         dropDown(this, QStringLiteral("ComboBox1"), {8, 16, 81, 21}, bandItems(false),
                  QStringLiteral("All"), QStringLiteral("Select the desired Band to monitor"));
+    bandCaption->setBuddy(bandSelector);
     useLastBox =
-        checkBox(this, QStringLiteral("CheckBox16"), {37, 0, 75, 17}, QStringLiteral("Use Last"),
+        checkBox(this, QStringLiteral("CheckBox16"), {37, 0, 75, 16}, QStringLiteral("Use Last"),
                  QStringLiteral("If ticked, the last set of configuration values are "
                                 "used as bands are selected."));
 
-    label(this, QStringLiteral("WWW:"), {112, 2});
+    QLabel *lampCaption = label(this, QStringLiteral("WWW:"), {112, 5});
     connectivityLamp = shape(this, QStringLiteral("Shape2"), {112, 16, 25, 17}, Qt::white,
                              QStringLiteral("Light green when polling WSPRNET, dark green when "
                                             "testing WWW"));
+    lampCaption->setBuddy(connectivityLamp);
+    QLabel *entriesCaption = label(this, QStringLiteral("Entries"), {141, 5});
     entriesBox = lineEdit(this, QStringLiteral("Edit9"), {141, 13, 44, 21}, {},
                           QStringLiteral("Number of entries retrieved from WSPRNET"));
+    entriesCaption->setBuddy(entriesBox);
 
     slotProgress = new QProgressBar(this);
     slotProgress->setObjectName(QStringLiteral("ProgressBar1"));
@@ -77,20 +81,23 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
         button(this, QStringLiteral("Button1"), {192, 9, 89, 25}, QStringLiteral("Update NOW"),
                QStringLiteral("Update directly fromWSPRNET now"));
 
-    label(this, QStringLiteral("Now (Local):"), {288, 2});
+    QLabel *nowCaption = label(this, QStringLiteral("Now (Local):"), {288, 5});
     localClock = readOnlyBox(this, QStringLiteral("Edit5"), {288, 16, 73, 21}, {},
                              QStringLiteral("Computer time (local time zone)"));
+    nowCaption->setBuddy(localClock);
     utcClock = readOnlyBox(this, QStringLiteral("Edit18"), {288, 36, 73, 21}, {},
                            QStringLiteral("Local time in UTC format"));
-    label(this, QStringLiteral("Last update:"), {368, 2});
+    QLabel *lastCaption = label(this, QStringLiteral("Last update:"), {368, 5});
     lastUpdateBox = readOnlyBox(this, QStringLiteral("Edit3"), {368, 16, 73, 21}, {},
                                 QStringLiteral("Time that last retrieval from WSPRNET occurred"));
-    label(this, QStringLiteral("Next update:"), {448, 2});
+    lastCaption->setBuddy(lastUpdateBox);
+    QLabel *nextCaption = label(this, QStringLiteral("Next update:"), {448, 5});
     nextUpdateBox =
         readOnlyBox(this, QStringLiteral("Edit4"), {448, 16, 73, 21}, {},
                     QStringLiteral("Time that next automatic update from WSPRNET will occur"));
+    nextCaption->setBuddy(nextUpdateBox);
 
-    updateLink = link(this, QStringLiteral("Label13"), {521, 2, 77, 13},
+    updateLink = link(this, QStringLiteral("Label13"), {521, 5, 77, 13},
                       QStringLiteral("Update Link"), Qt::red,
                       QStringLiteral("Click on this link to download the latest version via your "
                                      "browser"));
@@ -100,7 +107,7 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
     addressLabel->setToolTip(QStringLiteral("Your WWW V4 address"));
     // The echo service's answer is shown as it came: never as rich text.
     addressLabel->setTextFormat(Qt::PlainText);
-    wsprnetLink = link(this, QStringLiteral("Label42"), {599, 2, 56, 13}, QStringLiteral("WSPRNet"),
+    wsprnetLink = link(this, QStringLiteral("Label42"), {599, 5, 56, 13}, QStringLiteral("WSPRNet"),
                        Qt::blue, QStringLiteral("Open the WSPRnet site in your browser"));
     noSpotsLabel = new QLabel(QStringLiteral("NoSpots"), this);
     noSpotsLabel->setObjectName(QStringLiteral("Label44"));
@@ -109,16 +116,24 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
     instanceBox = lineEdit(this, QStringLiteral("Edit17"), {656, 1, 30, 21}, QStringLiteral("#"),
                            QStringLiteral("This is the Instance Number (number of times the "
                                           "software has been launched concurrently)"));
-    diagnosticBox = lineEdit(this, QStringLiteral("Edit25"), {693, 1, 108, 21});
+    label(this, QStringLiteral("Instance"), {690, 4})->setBuddy(instanceBox);
+    diagnosticBox = lineEdit(this, QStringLiteral("Edit25"), {740, 1, 108, 21});
+    diagnosticBox->setAccessibleName(QStringLiteral("Diagnostic"));
     diagnosticBox->hide();
+    QLabel *excludeCaption = label(this, QStringLiteral("Exclude:"), {680, 24});
     exclusionField = upperCaseEdit(
-        this, QStringLiteral("Edit27"), {677, 20, 129, 21}, {},
+        this, QStringLiteral("Edit27"), {720, 20, 129, 21}, {},
         QStringLiteral("This list of prefixes or callsigns, comma  separated, are not displayed. "
                        "This list inhibits diplay on EVERY band, but not All Bands."));
-    spotsCountBox = lineEdit(this, QStringLiteral("Edit29"), {94, 36, 52, 21});
+    excludeCaption->setBuddy(exclusionField);
+    followVisibility(exclusionField, excludeCaption);
+    QLabel *mineCaption = label(this, QStringLiteral("Mine:"), {94, 39});
+    spotsCountBox = lineEdit(this, QStringLiteral("Edit29"), {118, 36, 30, 21}, {},
+                             QStringLiteral("How many of your own spots the spots file holds"));
+    mineCaption->setBuddy(spotsCountBox);
 
     emailingShape = shape(this, QStringLiteral("Shape1"), {192, 38, 25, 17}, QColor(0, 255, 0));
-    emailingLabel = label(this, QStringLiteral("Emailing"), {150, 39});
+    emailingLabel = label(this, QStringLiteral("Emailing"), {152, 39});
     emailingLabel->setObjectName(QStringLiteral("Label18"));
     emailingShape->hide();
     emailingLabel->hide();
@@ -136,8 +151,9 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
     allSpotsButton =
         button(this, QStringLiteral("Button10"), {528, 40, 73, 17}, QStringLiteral("All spots"),
                QStringLiteral("Show the details from the WSPRAlerts.CSV file"));
-    // The form leaves no room right of "All spots"; the map button sits in the same row.
-    mapButton = button(this, QStringLiteral("MapButton"), {288, 40, 73, 17}, QStringLiteral("Map"),
+    // Last in the row of action buttons: the form's places left of it are all taken (the
+    // UTC clock lies over the row's start).
+    mapButton = button(this, QStringLiteral("MapButton"), {840, 40, 65, 17}, QStringLiteral("Map"),
                        QStringLiteral("Show the spots of the current view on a map"));
     exportCsvButton =
         button(this, QStringLiteral("Button4"), {608, 39, 73, 17}, QStringLiteral("-> CSV"),

@@ -3,9 +3,11 @@
 #include "platform/launcher.h"
 #include "settings/settings_store.h"
 #include "spots/text_file.h"
+#include "view/controls.h"
 #include "view/message_box.h"
 #include "view/spot_grid.h"
 #include "view/spot_grid_model.h"
+#include "view/window_icon.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,9 +58,7 @@ SummaryWindow::SummaryWindow(SettingsStore &store, Launcher &launcher, QWidget *
 {
     setObjectName(QStringLiteral("SummaryForm"));
     setWindowTitle(QStringLiteral("Spotmira Summary for MySpots data file"));
-    QFont font = this->font();
-    font.setPointSize(8);
-    setFont(font);
+    setWindowIcon(desktopIcon(QStringLiteral("spotmira-summary")));
     buildControls();
     const auto placement = [this](const char *name, int fallback) {
         return m_store.integer(QLatin1String(name), SettingsStore::Shared, fallback);
@@ -85,7 +85,9 @@ void SummaryWindow::buildControls()
     for (const auto &[caption, edit] : {std::pair{"Records", m_recordsBox},
                                         {"Unique Calls", m_uniqueCallsBox},
                                         {"Current C/S", m_currentCallBox}}) {
-        counts->addWidget(new QLabel(QLatin1String(caption)));
+        auto *name = new QLabel(QLatin1String(caption));
+        name->setBuddy(edit);
+        counts->addWidget(name);
         counts->addWidget(edit);
     }
     counts->addStretch();
@@ -155,8 +157,12 @@ void SummaryWindow::buildControls()
             : i == 14 ? QStringLiteral("Total reports that have a bad data value for frequency")
                       : QStringLiteral("Total reports for ") + summaryHeadings().at(i + 1);
         m_totalBoxes[i] = box(QStringLiteral("total%1").arg(i + 1), hint);
-        m_totalBoxes[i]->setMaximumWidth(40);
-        totals->addWidget(new QLabel(QLatin1String(Labels[i])), 0, i + 1);
+        // Room for five digits in the font in use.
+        m_totalBoxes[i]->setMaximumWidth(
+            m_totalBoxes[i]->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 8);
+        auto *band = new QLabel(QLatin1String(Labels[i]));
+        band->setBuddy(m_totalBoxes[i]);
+        totals->addWidget(band, 0, i + 1);
         totals->addWidget(m_totalBoxes[i], 1, i + 1);
     }
     layout->addLayout(totals);
@@ -166,12 +172,15 @@ void SummaryWindow::buildControls()
                           QStringLiteral("Time and date of 1st entry in data file"));
     m_lastEntryBox = box(QStringLiteral("lastEntryBox"),
                          QStringLiteral("Time and date of last entry in data file"));
-    between->addWidget(new QLabel(QStringLiteral("Between:")));
+    auto *betweenCaption = new QLabel(QStringLiteral("Between:"));
+    betweenCaption->setBuddy(m_firstEntryBox);
+    between->addWidget(betweenCaption);
     between->addWidget(m_firstEntryBox);
     between->addWidget(m_lastEntryBox);
     between->addStretch();
     layout->addLayout(between);
 
+    controls::nameForAccessibility(this);
     connect(m_openButton, &QPushButton::clicked, this, &SummaryWindow::openFile);
     connect(m_saveButton, &QPushButton::clicked, this, &SummaryWindow::exportSummary);
 }
@@ -210,6 +219,12 @@ void SummaryWindow::openFile()
     const QString path = m_chooseFile(this);
     if (path.isEmpty())
         return;
+    openPath(path);
+}
+
+void SummaryWindow::openPath(const QString &path)
+{
+    m_selectedColumn = 0;
     clearSummary();
     QString error;
     const auto bytes = TextFile::readBytes(path, &error);

@@ -28,7 +28,10 @@ public:
     using FileChooser = std::function<QString(QWidget *parent)>;
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
 
+    // Asks for a spots file and summarises it.
     void openFile();
+    // Summarises the spots file at `path` (a file named on the command line).
+    void openPath(const QString &path);
     void exportSummary();
     // A press and release with the mouse on a grid cell.
     void pressCell(int column, int row);

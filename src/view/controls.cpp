@@ -1,17 +1,29 @@
 #include "view/controls.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegion>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace spotmira::controls {
 
 namespace {
+
+constexpr auto SizedByText = "sizedByText";
+constexpr auto DesignPlace = "designPlace";
+// The design font's digit width and line height in pixels.
+constexpr double DesignDigitWidth = 6.0;
+constexpr double DesignLineHeight = 13.0;
 
 template <typename Widget>
 Widget *placed(Widget *widget, const QString &formName, const QRect &place, const QString &hint)
@@ -30,6 +42,8 @@ QLabel *label(QWidget *parent, const QString &text, const QPoint &at)
     auto *widget = new QLabel(text, parent);
     widget->move(at);
     widget->adjustSize();
+    // Placed by its corner only: its size is its text's.
+    widget->setProperty(SizedByText, true);
     return widget;
 }
 
@@ -131,6 +145,121 @@ void restrictToChildren(QWidget *panel)
             region += widget->geometry();
     }
     panel->setMask(region);
+}
+
+namespace {
+
+class VisibilityFollower : public QObject {
+public:
+    VisibilityFollower(QWidget *leader, QWidget *follower) : QObject(leader), m_follower(follower)
+    {
+        leader->installEventFilter(this);
+        follower->setVisible(leader->isVisibleTo(leader->parentWidget()));
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShowToParent)
+            m_follower->show();
+        else if (event->type() == QEvent::HideToParent)
+            m_follower->hide();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_follower;
+};
+
+} // namespace
+
+void followVisibility(QWidget *leader, QWidget *follower)
+{
+    new VisibilityFollower(leader, follower);
+}
+
+QSizeF fontScale(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    return {std::max(1.0, metrics.horizontalAdvance(QLatin1Char('0')) / DesignDigitWidth),
+            std::max(1.0, metrics.height() / DesignLineHeight)};
+}
+
+QSize textNeed(const QWidget *widget)
+{
+    const QFontMetrics metrics(widget->font());
+    // Frame and inner margins of a box or button around its text.
+    const int margin = metrics.horizontalAdvance(QLatin1Char('0')) + 6;
+    if (const auto *edit = qobject_cast<const QLineEdit *>(widget)) {
+        const QString text = edit->text().isEmpty() ? edit->placeholderText() : edit->displayText();
+        return {metrics.horizontalAdvance(text) + margin, edit->sizeHint().height()};
+    }
+    if (const auto *push = qobject_cast<const QPushButton *>(widget))
+        return {metrics.horizontalAdvance(push->text()) + 2 * margin, metrics.height() + 6};
+    // A caption keeps a little room from what follows it.
+    if (qobject_cast<const QLabel *>(widget))
+        return widget->sizeHint() + QSize(metrics.horizontalAdvance(QLatin1Char(' ')), 0);
+    if (qobject_cast<const QCheckBox *>(widget) || qobject_cast<const QComboBox *>(widget))
+        return widget->sizeHint();
+    return {};
+}
+
+MetricLayout placeByFont(const QList<QWidget *> &panels, const QList<QPoint> &anchors)
+{
+    QList<QWidget *> widgets;
+    QList<MetricItem> items;
+    QSizeF scale(1, 1);
+    for (QWidget *panel : panels) {
+        scale = scale.expandedTo(fontScale(panel->font()));
+        for (QObject *child : panel->children()) {
+            auto *widget = qobject_cast<QWidget *>(child);
+            if (!widget || widget->isWindow())
+                continue;
+            widget->ensurePolished();
+            if (!widget->property(DesignPlace).isValid())
+                widget->setProperty(DesignPlace, widget->geometry());
+            widgets << widget;
+            items << MetricItem{widget->property(DesignPlace).toRect(), textNeed(widget),
+                                widget->property(SizedByText).toBool()};
+        }
+    }
+    for (const QPoint &anchor : anchors)
+        items << MetricItem{QRect(anchor, QSize(1, 1)), {}, false};
+    MetricLayout layout(items, scale.width(), scale.height());
+    for (qsizetype i = 0; i < widgets.size(); ++i)
+        widgets[i]->setGeometry(layout.place(i));
+    // A frame's worth of room right of and below the last control.
+    const QSize margin = layout.size({4, 4});
+    for (QWidget *panel : panels) {
+        const QPoint end = layout.extent();
+        panel->resize(end.x() + margin.width(), end.y() + margin.height());
+        if (!panel->mask().isEmpty())
+            restrictToChildren(panel);
+    }
+    return layout;
+}
+
+void nameForAccessibility(QWidget *root)
+{
+    QHash<QWidget *, QString> captions;
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        if (label->buddy())
+            captions.insert(label->buddy(), label->text().remove(QLatin1Char('&')));
+    }
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (widget->isWindow())
+            continue;
+        QString name = captions.value(widget);
+        if (name.isEmpty()) {
+            if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+                name = button->text().remove(QLatin1Char('&'));
+        }
+        if (name.isEmpty() && !qobject_cast<const QLabel *>(widget))
+            name = widget->toolTip();
+        if (!name.isEmpty() && widget->accessibleName().isEmpty())
+            widget->setAccessibleName(name.trimmed());
+        if (!widget->toolTip().isEmpty() && widget->accessibleDescription().isEmpty())
+            widget->setAccessibleDescription(widget->toolTip());
+    }
 }
 
 } // namespace spotmira::controls

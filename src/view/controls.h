@@ -5,8 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "view/metric_layout.h"
+
 class QCheckBox;
 class QComboBox;
+class QFont;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -45,5 +48,22 @@ void setTextColour(QWidget *widget, const QColor &colour);
 // A panel that spans the window but owns only scattered controls must not hide the
 // controls of a sibling panel: restrict it to the rectangles of its children.
 void restrictToChildren(QWidget *panel);
+
+// `follower` is shown and hidden with `leader`.
+void followVisibility(QWidget *leader, QWidget *follower);
+
+// How much larger the font is than the form's design font (8 point at 96 dots per inch:
+// digits 6 pixels wide, lines 13 pixels high); never below 1.
+QSizeF fontScale(const QFont &font);
+// The size a control's caption or value needs in its font.
+QSize textNeed(const QWidget *widget);
+// Places the children of `panels`, which share one origin, by their font: each keeps its
+// designed place in the arrangement, scaled and moved on so its text fits (see
+// MetricLayout). `anchors` are designed corners of other things laid out with them. The
+// designed places are remembered, so it can run again after the font changes.
+MetricLayout placeByFont(const QList<QWidget *> &panels, const QList<QPoint> &anchors = {});
+// Gives each control an accessible name: the caption of the label that names it (its
+// buddy), else its own caption, else its hint; and the hint as its description.
+void nameForAccessibility(QWidget *root);
 
 } // namespace spotmira::controls

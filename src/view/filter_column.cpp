@@ -17,30 +17,34 @@ FilterColumn::FilterColumn(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("filterColumn"));
 
-    label(this, QStringLiteral("Spotted"), {9, 44});
+    QLabel *spottedCaption = label(this, QStringLiteral("Spotted"), {9, 44});
     spottedFilter = upperCaseEdit(
         this, QStringLiteral("Edit1"), {9, 59, 81, 21}, QStringLiteral("VK*"),
         QStringLiteral("Spotted field filter (eg VK for Australia) but can have multiple "
                        "prefixes (up to 6) separated by commas {no spaces} eg VK,ZL,FK"));
+    spottedCaption->setBuddy(spottedFilter);
     spottedClear =
         button(this, QStringLiteral("Button2"), {54, 41, 38, 17}, QStringLiteral("Clear"),
                QStringLiteral("Clears the Spotted field value"));
 
-    label(this, QStringLiteral("Logic:"), {7, 81});
+    QLabel *logicCaption = label(this, QStringLiteral("Logic:"), {7, 81});
     logicSelector = dropDown(
         this, QStringLiteral("ComboBox3"), {7, 94, 73, 21},
         {QStringLiteral("AND"), QStringLiteral("OR")}, QStringLiteral("AND"),
         QStringLiteral(
             "Select whether one or both Spotter and Spotted filters are concurrently active"));
 
-    label(this, QStringLiteral("Spotter"), {11, 119});
+    logicCaption->setBuddy(logicSelector);
+    QLabel *spotterCaption = label(this, QStringLiteral("Spotter"), {11, 119});
     spotterFilter =
         upperCaseEdit(this, QStringLiteral("Edit2"), {11, 134, 81, 21}, QStringLiteral("VK*"),
                       QStringLiteral("Spotter field filter (eg VK for Australia"));
+    spotterCaption->setBuddy(spotterFilter);
     spotterClear =
-        button(this, QStringLiteral("Button3"), {54, 116, 38, 17}, QStringLiteral("Clear"));
+        button(this, QStringLiteral("Button3"), {54, 116, 38, 17}, QStringLiteral("Clear"),
+               QStringLiteral("Clears the Spotter field value"));
 
-    label(this, QStringLiteral("Update Interval"), {8, 157});
+    QLabel *intervalCaption = label(this, QStringLiteral("Update Interval"), {8, 157});
     intervalSlider = slider(this, QStringLiteral("ScrollBar1"), {8, 171, 81, 9}, 1, 120, 5,
                             QStringLiteral("Adjust update interval in one minute steps"));
     // The box shows the slider's position from the start: the schedule reads it, and a
@@ -48,16 +52,21 @@ FilterColumn::FilterColumn(QWidget *parent) : QWidget(parent)
     intervalBox = readOnlyBox(this, QStringLiteral("Edit7"), {5, 183, 25, 21},
                               QString::number(intervalSlider->value()),
                               QStringLiteral("Update interval in minutes"));
-    label(this, QStringLiteral("Mins"), {33, 186});
+    intervalCaption->setBuddy(intervalSlider);
+    label(this, QStringLiteral("Mins"), {33, 186})->setBuddy(intervalBox);
 
     minDistanceLabel = label(this, QStringLiteral("Min KM"), {10, 204});
     minDistanceBox =
-        readOnlyBox(this, QStringLiteral("Edit8"), {57, 200, 41, 21}, QStringLiteral("10"));
+        readOnlyBox(this, QStringLiteral("Edit8"), {57, 200, 41, 21}, QStringLiteral("10"),
+                    QStringLiteral("The Min distance in km for VHF Distance Mode"));
+    minDistanceLabel->setBuddy(minDistanceBox);
     minDistanceSlider = slider(this, QStringLiteral("ScrollBar2"), {10, 224, 88, 9}, 0, 100, 1,
                                QStringLiteral("The Min distance setting for VHF Distance Mode"));
     maxDistanceLabel = label(this, QStringLiteral("Max KM"), {10, 241});
     maxDistanceBox =
-        readOnlyBox(this, QStringLiteral("Edit13"), {57, 237, 41, 21}, QStringLiteral("0"));
+        readOnlyBox(this, QStringLiteral("Edit13"), {57, 237, 41, 21}, QStringLiteral("0"),
+                    QStringLiteral("The Max distance in km for VHF Distance Mode"));
+    maxDistanceLabel->setBuddy(maxDistanceBox);
     maxDistanceSlider = slider(this, QStringLiteral("ScrollBar6"), {9, 261, 88, 9}, 0, 100, 0,
                                QStringLiteral("The Max distance setting for VHF Distance Mode"));
 
@@ -69,9 +78,12 @@ FilterColumn::FilterColumn(QWidget *parent) : QWidget(parent)
 
     farAlertLabel = label(this, QStringLiteral("Far Alert K"), {4, 276});
     farAlertBox =
-        lineEdit(this, QStringLiteral("Edit20"), {64, 272, 35, 21}, QStringLiteral("Edit20"));
+        lineEdit(this, QStringLiteral("Edit20"), {64, 272, 35, 21}, QStringLiteral("Edit20"),
+                 QStringLiteral("The Far Alert distance in km"));
+    farAlertLabel->setBuddy(farAlertBox);
     setBackground(farAlertBox, QColor(255, 251, 240));
-    farAlertSlider = slider(this, QStringLiteral("ScrollBar9"), {10, 294, 89, 9}, 0, 200, 0);
+    farAlertSlider = slider(this, QStringLiteral("ScrollBar9"), {10, 294, 89, 9}, 0, 200, 0,
+                            QStringLiteral("The Far Alert distance setting"));
 
     timeBox = checkBox(this, QStringLiteral("CheckBox6"), {8, 311, 56, 17}, QStringLiteral("Time"),
                        QStringLiteral("The elapsed time from now to the last spot to be displayed "
@@ -82,13 +94,16 @@ FilterColumn::FilterColumn(QWidget *parent) : QWidget(parent)
                                QStringLiteral("The elapsed time setting in minutes"));
 
     linesLabel = label(this, QStringLiteral("Lines:"), {7, 315});
-    allBandsRowCount = readOnlyBox(this, QStringLiteral("Edit16"), {40, 312, 49, 21});
+    allBandsRowCount = readOnlyBox(this, QStringLiteral("Edit16"), {40, 312, 49, 21}, {},
+                                   QStringLiteral("Rows in the all-bands table"));
+    linesLabel->setBuddy(allBandsRowCount);
 
     entriesBox =
         checkBox(this, QStringLiteral("CheckBox7"), {7, 345, 56, 17}, QStringLiteral("Entries"),
                  QStringLiteral("The number of entries listed is limited to the value at "
                                 "RHS when this is ticked"));
-    linesBox = readOnlyBox(this, QStringLiteral("Edit11"), {63, 343, 33, 21});
+    linesBox = readOnlyBox(this, QStringLiteral("Edit11"), {63, 343, 33, 21}, {},
+                           QStringLiteral("The number of entries to list"));
     linesSlider = slider(this, QStringLiteral("ScrollBar4"), {9, 367, 88, 9}, 5, 1000, 5,
                          QStringLiteral("Number of entries to list in the grid table - note that "
                                         "this sets the Maximum and not the Minimum lines"));
@@ -97,10 +112,12 @@ FilterColumn::FilterColumn(QWidget *parent) : QWidget(parent)
         checkBox(this, QStringLiteral("CheckBox4"), {8, 379, 90, 17}, QStringLiteral("SNR alert"),
                  QStringLiteral("Use SNR Alert mode - displays signals above the "
                                 "threshold in a different colour"));
-    snrSlider = slider(this, QStringLiteral("ScrollBar3"), {8, 400, 89, 9}, 0, 60, 30);
+    snrSlider = slider(this, QStringLiteral("ScrollBar3"), {8, 400, 89, 9}, 0, 60, 30,
+                       QStringLiteral("The SNR threshold setting"));
     snrBox = readOnlyBox(this, QStringLiteral("Edit10"), {8, 412, 41, 21}, QStringLiteral("dBm"),
                          QStringLiteral("The SNR threshold setting in dB"));
     snrUnitLabel = label(this, QStringLiteral("dB"), {53, 416});
+    snrUnitLabel->setBuddy(snrBox);
 
     vhfDistModeBox = checkBox(this, QStringLiteral("CheckBox9"), {4, 438, 100, 17},
                               QStringLiteral("VHF Dist Mode"),
@@ -129,6 +146,15 @@ FilterColumn::FilterColumn(QWidget *parent) : QWidget(parent)
                              QStringLiteral("Sound an alert on the PC with 3 sequential tones"));
     toneSlider = slider(this, QStringLiteral("ScrollBar7"), {8, 552, 89, 9}, 4, 20, 4,
                         QStringLiteral("Alert Tone Freq 400-2000Hz"));
+    toneLabel = label(this, QStringLiteral("2000 Hz"), {8, 563});
+    toneLabel->setObjectName(QStringLiteral("toneLabel"));
+    toneLabel->setBuddy(toneSlider);
+    const auto showTone = [this](int position) {
+        toneLabel->setText(QStringLiteral("%1 Hz").arg(position * 100));
+    };
+    showTone(toneSlider->value());
+    connect(toneSlider, &QScrollBar::valueChanged, toneLabel, showTone);
+    followVisibility(toneSlider, toneLabel);
 
     // Hidden at first; the layouts and the filter handling show them. "VHF Dist Mode" itself
     // shows until start-up decides by the band.

@@ -66,6 +66,8 @@ public:
     QCheckBox *farBox;
     QCheckBox *alertTonesBox;
     QScrollBar *toneSlider;
+    // The tone frequency in Hz, under the tone slider and shown with it.
+    QLabel *toneLabel;
 };
 
 } // namespace spotmira

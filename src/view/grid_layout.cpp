@@ -1,5 +1,6 @@
 #include "view/grid_layout.h"
 
+#include "view/controls.h"
 #include "view/filter_column.h"
 #include "view/spot_grid.h"
 #include "view/spot_grid_model.h"
@@ -9,7 +10,11 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
+#include <QFontMetrics>
+
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace spotmira {
 
@@ -65,11 +70,25 @@ void showLayoutControls(const LayoutControls &c, bool singleBand)
 
 } // namespace
 
+int columnPixels(const SpotGrid &grid, int designWidth, const QString &caption)
+{
+    if (designWidth <= 1)
+        return designWidth;
+    QFont bold = grid.font();
+    bold.setBold(true);
+    // The heading row is painted bold, without margins.
+    const int captionWidth = QFontMetrics(bold).horizontalAdvance(caption) + 4;
+    return std::max(int(std::lround(designWidth * controls::fontScale(grid.font()).width())),
+                    captionWidth);
+}
+
 void applyHideTxMi(SpotGrid &grid, bool hide)
 {
-    grid.setColumnWidth(6, hide ? 1 : 40);
-    grid.setColumnWidth(7, hide ? 1 : 50);
-    grid.setColumnWidth(11, hide ? 1 : 40);
+    for (const int column : {6, 7, 11})
+        grid.setColumnWidth(column,
+                            hide ? 1
+                                 : columnPixels(grid, SingleBandColumns[column].width,
+                                                QLatin1String(SingleBandColumns[column].caption)));
 }
 
 void setUpSingleBandLayout(SpotGrid &grid, const LayoutControls &controls, bool hideTxMi,
@@ -79,8 +98,9 @@ void setUpSingleBandLayout(SpotGrid &grid, const LayoutControls &controls, bool 
     cells.setSize(TagColumn + 1, 1);
     showLayoutControls(controls, true);
     for (int column = 0; column < int(SingleBandColumns.size()); ++column)
-        grid.setColumnWidth(column, SingleBandColumns[column].width);
-    grid.setColumnWidth(TagColumn, diagnosticColumn ? 100 : 0);
+        grid.setColumnWidth(column, columnPixels(grid, SingleBandColumns[column].width,
+                                                 QLatin1String(SingleBandColumns[column].caption)));
+    grid.setColumnWidth(TagColumn, diagnosticColumn ? columnPixels(grid, 100, {}) : 0);
     applyHideTxMi(grid, hideTxMi);
     for (int column = 0; column < int(SingleBandColumns.size()); ++column)
         cells.setCell(column, 0, QLatin1String(SingleBandColumns[column].caption));
@@ -109,7 +129,8 @@ void setUpAllBandsLayout(SpotGrid &grid, const LayoutControls &controls)
     cells.setSize(int(BandCaptions.size()), 1);
     showLayoutControls(controls, false);
     for (int column = 0; column < int(BandCaptions.size()); ++column) {
-        grid.setColumnWidth(column, AllBandsColumnWidth);
+        grid.setColumnWidth(
+            column, columnPixels(grid, AllBandsColumnWidth, QLatin1String(BandCaptions[column])));
         cells.setCell(column, 0, QLatin1String(BandCaptions[column]));
     }
 }

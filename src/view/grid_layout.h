@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 class QWidget;
@@ -26,6 +27,10 @@ QStringList allBandsCaptions();
 
 // One column of calls per band, 17 columns.
 void setUpAllBandsLayout(SpotGrid &grid, const LayoutControls &controls);
+
+// A column's width in pixels: the designed width scaled by the grid's font, and at least
+// its caption's; 0 and 1 (hidden, squeezed) stay as they are.
+int columnPixels(const SpotGrid &grid, int designWidth, const QString &caption);
 
 // Widths of the power and miles columns with "Hide TX/Mi" ticked or not.
 void applyHideTxMi(SpotGrid &grid, bool hide);

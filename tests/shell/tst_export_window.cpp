@@ -106,11 +106,12 @@ private slots:
         control<QPushButton>(*window, "Button10")->click();
         control<QPushButton>(*window, "Button15")->click();
         control<QPushButton>(*window, "Button16")->click();
-        QCOMPARE(m_launcher.started,
-                 QList<QStringList>(
-                     {{"xdg-open", prefix + "WSPRRep1.csv"},
-                      {"xdg-open", prefix + "Q1ABC-spots.txt"},
-                      {QDir::current().absoluteFilePath("Spotmira_summary"), "-spots.txt"}}));
+        QCOMPARE(
+            m_launcher.started,
+            QList<QStringList>({{"xdg-open", prefix + "WSPRRep1.csv"},
+                                {"xdg-open", prefix + "Q1ABC-spots.txt"},
+                                {QDir::current().absoluteFilePath("Spotmira_summary"),
+                                 QDir::current().absoluteFilePath(prefix + "Q1ABC-spots.txt")}}));
         // An empty list still writes an (empty) spots file.
         QVERIFY(QFile::exists(prefix + QStringLiteral("Q1ABC-spots.txt")));
 

@@ -4,14 +4,22 @@
 #include "support/recording_launcher.h"
 #include "support/settable_address.h"
 #include "support/window_test.h"
+#include "view/grid_layout.h"
+#include "view/spot_grid.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -56,7 +64,7 @@ const Control Inventory[] = {
      "This list of prefixes or callsigns, comma  separated, are not displayed. This list "
      "inhibits diplay on EVERY band, but not All Bands.",
      true},
-    {"Edit29", "", "", true},
+    {"Edit29", "", "How many of your own spots the spots file holds", true},
     {"Shape1", nullptr, "", false},
     {"Label18", "Emailing", "", false},
     {"Button5", "Email test", "", false},
@@ -74,22 +82,22 @@ const Control Inventory[] = {
     {"ComboBox3", "AND",
      "Select whether one or both Spotter and Spotted filters are concurrently active", true},
     {"Edit2", "VK*", "Spotter field filter (eg VK for Australia", true},
-    {"Button3", "Clear", "", true},
+    {"Button3", "Clear", "Clears the Spotter field value", true},
     {"Edit7", "5", "Update interval in minutes", true},
-    {"Edit8", "10", "", false},
-    {"Edit13", "0", "", false},
+    {"Edit8", "10", "The Min distance in km for VHF Distance Mode", false},
+    {"Edit13", "0", "The Max distance in km for VHF Distance Mode", false},
     {"Edit14", "", "The first spot time value (UTC)", false},
     {"Edit15", "", "The last spot time value (UTC)", false},
-    {"Edit20", "Edit20", "", true},
+    {"Edit20", "Edit20", "The Far Alert distance in km", true},
     {"CheckBox6", "Time",
      "The elapsed time from now to the last spot to be displayed is defined when  this is "
      "ticked",
      true},
     {"Edit12", "", "The elapsed time value in minutes", true},
-    {"Edit16", "", "", true},
+    {"Edit16", "", "Rows in the all-bands table", true},
     {"CheckBox7", "Entries",
      "The number of entries listed is limited to the value at RHS when this is ticked", true},
-    {"Edit11", "", "", true},
+    {"Edit11", "", "The number of entries to list", true},
     {"CheckBox4", "SNR alert",
      "Use SNR Alert mode - displays signals above the threshold in a different colour", true},
     {"Edit10", "dBm", "The SNR threshold setting in dB", false},
@@ -116,7 +124,7 @@ const Control Inventory[] = {
     {"Edit26", "", "The username at the SMTP server", true},
     {"Edit23", "password", "The account password for the SMTP server", true},
     {"CheckBox10", "Show", "Show password - does not work with protected passwords", true},
-    {"ComboBox2", "587", "", true},
+    {"ComboBox2", "587", "The port of the SMTP mail server", true},
     {"Button8", "Default TLS",
      "Use the inbuilt values for TLS (can only be used for 100 alerts before an annoying "
      "message  appears asking you to configure for your own SMTP service appears.)",
@@ -158,13 +166,13 @@ const Slider Sliders[] = {
     {"ScrollBar1", 1, 120, 5, "Adjust update interval in one minute steps", true},
     {"ScrollBar2", 0, 100, 1, "The Min distance setting for VHF Distance Mode", false},
     {"ScrollBar6", 0, 100, 0, "The Max distance setting for VHF Distance Mode", false},
-    {"ScrollBar9", 0, 200, 0, "", true},
+    {"ScrollBar9", 0, 200, 0, "The Far Alert distance setting", true},
     {"ScrollBar5", 2, 120, 5, "The elapsed time setting in minutes", true},
     {"ScrollBar4", 5, 1000, 5,
      "Number of entries to list in the grid table - note that this sets the Maximum and not "
      "the Minimum lines",
      true},
-    {"ScrollBar3", 0, 60, 30, "", false},
+    {"ScrollBar3", 0, 60, 30, "The SNR threshold setting", false},
     {"ScrollBar7", 4, 20, 4, "Alert Tone Freq 400-2000Hz", false},
     {"ScrollBar8", 5, 100, 50,
      "Control to change the min/max distances used for filtering spots. This is a "
@@ -311,7 +319,8 @@ private slots:
         const auto *grid = control<QTableView>(*window, "XStringGrid1");
         QCOMPARE(grid->model()->columnCount(), 13);
         QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("Reported"));
-        QCOMPARE(grid->columnWidth(12), 100);
+        QCOMPARE(grid->columnWidth(12),
+                 columnPixels(*control<SpotGrid>(*window, "XStringGrid1"), 100, {}));
         QVERIFY(visible(*window, "CheckBox6"));
 
         window->close();
@@ -379,12 +388,36 @@ private slots:
         auto window = started({});
         QVERIFY(window);
         window->resize(430, 450);
+        // The form's smallest size, unless the controls need more in the font in use; the
+        // grid at least as large as the form's at that size.
+        QVERIFY(window->width() >= 430 && window->height() >= 450);
         const auto *grid = control<QTableView>(*window, "XStringGrid1");
-        QTRY_COMPARE(grid->size(), QSize(290, 350));
-        QCOMPARE(grid->pos(), QPoint(106, 57));
-        window->resize(1000, 700);
-        QTRY_COMPARE(grid->size(), QSize(860, 600));
-        QCOMPARE(grid->pos(), QPoint(106, 57));
+        QTRY_VERIFY(grid->width() >= 290 && grid->height() >= 350);
+        const QPoint corner = grid->pos();
+        // Right of the filters and under the top bar.
+        for (const char *panel : {"filterColumn", "topBar"}) {
+            for (const QWidget *child :
+                 control(*window, panel)
+                     ->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (!child->isVisibleTo(window.get()))
+                    continue;
+                const bool clear = qstrcmp(panel, "topBar") == 0
+                                       ? child->geometry().bottom() < corner.y()
+                                       : child->geometry().right() < corner.x();
+                QVERIFY2(clear, qPrintable(child->objectName()));
+            }
+        }
+        // The grid takes all the space the window gains.
+        const QSize least = grid->size();
+        window->resize(window->width() + 570, window->height() + 250);
+        QTRY_COMPARE(grid->size(), least + QSize(570, 250));
+        QCOMPARE(grid->pos(), corner);
+        // The find panel opens beside the grid, which gives it room.
+        control(*window, "Panel2")->show();
+        QTRY_COMPARE(grid->width(), least.width() + 570 - control(*window, "Panel2")->width() - 4);
+        QVERIFY(!grid->geometry().intersects(control(*window, "Panel2")->geometry()));
+        control(*window, "Panel2")->hide();
+        QTRY_COMPARE(grid->size(), least + QSize(570, 250));
 
         if (const QString shots = qEnvironmentVariable("SPOTMIRA_SCREENSHOT_DIR");
             !shots.isEmpty()) {
@@ -395,6 +428,81 @@ private slots:
             control(*window, "Panel2")->show();
             window->grab().save(shots + QStringLiteral("/panels.png"));
         }
+    }
+
+    // In any font, every shown control gets the room its caption or value needs, lies inside
+    // the window at the window's smallest size, and covers no other; the setup panel fits.
+    void controlsFitTheirText_data()
+    {
+        QTest::addColumn<int>("pointSize");
+        QTest::newRow("8 pt") << 8;
+        QTest::newRow("platform default") << 0;
+        QTest::newRow("14 pt") << 14;
+    }
+
+    void controlsFitTheirText()
+    {
+        QFETCH(int, pointSize);
+        const QFont original = QApplication::font();
+        QFont font = original;
+        if (pointSize > 0)
+            font.setPointSize(pointSize);
+        QApplication::setFont(font);
+        const auto restore = qScopeGuard([&original] { QApplication::setFont(original); });
+        auto window = started({QStringLiteral("/mycall=q1abc")});
+        QVERIFY(window);
+        window->resize(430, 450);
+        QTest::qWait(50);
+        control(*window, "Panel1")->show();
+        const QRect client = window->centralWidget()->rect();
+        QList<const QWidget *> shown;
+        for (const char *panel : {"filterColumn", "topBar", "Panel1"}) {
+            for (const QWidget *child : control(*window, panel)->findChildren<QWidget *>()) {
+                if (!child->isVisibleTo(window.get()) || child->isWindow() ||
+                    qobject_cast<const QTableView *>(child->parentWidget()))
+                    continue;
+                const QRect place(child->mapTo(window->centralWidget(), QPoint(0, 0)),
+                                  child->size());
+                QVERIFY2(client.contains(place), qPrintable(child->objectName()));
+                if (const auto *label = qobject_cast<const QLabel *>(child))
+                    QVERIFY2(label->width() >= label->sizeHint().width() || label->wordWrap(),
+                             qPrintable(label->text()));
+                if (const auto *box = qobject_cast<const QCheckBox *>(child))
+                    QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(box->text()));
+                if (const auto *push = qobject_cast<const QPushButton *>(child))
+                    QVERIFY2(push->width() >=
+                                 push->fontMetrics().horizontalAdvance(push->text()) + 8,
+                             qPrintable(push->text()));
+                if (child->parentWidget() != control(*window, "Panel1"))
+                    shown << child;
+            }
+        }
+        for (const QWidget *a : shown) {
+            for (const QWidget *b : shown) {
+                if (a < b && a->parentWidget() == b->parentWidget())
+                    QVERIFY2(!a->geometry().intersects(b->geometry()),
+                             qPrintable(a->objectName() + QLatin1Char('/') + b->objectName() +
+                                        QLatin1Char(' ') + a->accessibleName() + QLatin1Char('/') +
+                                        b->accessibleName()));
+            }
+        }
+        // Every control has a name for screen readers.
+        for (const QWidget *child : window->centralWidget()->findChildren<QWidget *>()) {
+            if ((qobject_cast<const QLineEdit *>(child) ||
+                 qobject_cast<const QAbstractButton *>(child) ||
+                 qobject_cast<const QComboBox *>(child) ||
+                 qobject_cast<const QAbstractSpinBox *>(child) ||
+                 qobject_cast<const QScrollBar *>(child)) &&
+                !qobject_cast<const QComboBox *>(child->parentWidget()) &&
+                !qobject_cast<const QAbstractSpinBox *>(child->parentWidget()) &&
+                !qobject_cast<const QAbstractScrollArea *>(child->parentWidget()) &&
+                !qobject_cast<const QAbstractScrollArea *>(child->parentWidget()->parentWidget()))
+                QVERIFY2(!child->accessibleName().isEmpty(),
+                         qPrintable(child->objectName() + QLatin1Char(' ') +
+                                    QLatin1String(child->metaObject()->className()) +
+                                    QLatin1Char(' ') + child->parentWidget()->objectName()));
+        }
+        window->close();
     }
 
     void badInputDoesNotStopStartUp()

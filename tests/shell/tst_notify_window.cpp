@@ -6,6 +6,7 @@
 #include "platform/launcher.h"
 #include "settings/password_protection.h"
 #include "shell/main_window.h"
+#include "support/notification_bus.h"
 #include "support/recording_launcher.h"
 #include "support/settable_address.h"
 #include "support/smtp_server.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -55,6 +57,7 @@ private:
     RecordingLauncher m_launcher;
     RecordingTones m_tones;
     QStringList m_messages;
+    std::unique_ptr<NotificationBus> m_bus;
 
     std::unique_ptr<MainWindow> started(const QStringList &options = {}, const QString &caFile = {},
                                         Launcher *launcher = nullptr)
@@ -97,6 +100,11 @@ private slots:
     void initTestCase()
     {
         HttpClient::initialiseLibrary();
+        // The window's notifications go to a session bus of this test's own.
+        m_bus = std::make_unique<NotificationBus>();
+        QVERIFY(m_bus->isRunning());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
+        QVERIFY(m_bus->startService());
         setMessageHandler([this](const QString &caption, const QString &text) {
             m_messages << caption + QLatin1Char('|') + text;
         });
@@ -145,6 +153,49 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!testWindow->isSendingEmail(), 20000);
         QCOMPARE(server.messageCount(), 2);
         QVERIFY(server.message(2).contains("Subject: Spotmira Alert Test alert email\r\n"));
+    }
+
+    // Without an e-mail address the announced alert still reaches the desktop and the status
+    // line; the setup panel's switch, kept per instance, turns the notifications off.
+    void alertOnTheDesktopAndInTheStatusLine()
+    {
+        const qsizetype before = m_bus->calls().size();
+        store("WSPRSigAlert1", QStringLiteral("1"));
+        store("WSPRLastAlert1", QString::fromLatin1(OldAlert));
+        QFile alerts(QStringLiteral("WSPR_Alerts1.txt"));
+        QVERIFY(alerts.open(QIODevice::WriteOnly));
+        alerts.write(OldAlert + "\r\n" + NewAlert + "\r\n");
+        alerts.close();
+        {
+            auto window = started();
+            QVERIFY(window);
+            QVERIFY(control<QCheckBox>(*window, "DesktopNotifyBox")->isChecked());
+            window->AlertDispatch(std::nullopt);
+            QTRY_COMPARE(m_bus->calls().size(), before + 1);
+            const QJsonObject call = m_bus->calls().last();
+            QCOMPARE(call.value(QStringLiteral("summary")).toString(),
+                     QStringLiteral("Spotmira alert"));
+            QCOMPARE(call.value(QStringLiteral("body")).toString(), QString::fromLatin1(NewAlert));
+            const QString status = control<QLabel>(*window, "StatusLine")->text();
+            QVERIFY2(status.contains(QStringLiteral("Alert at ")) &&
+                         status.contains(QString::fromLatin1(NewAlert.trimmed())),
+                     qPrintable(status));
+            control<QCheckBox>(*window, "DesktopNotifyBox")->setChecked(false);
+            window->close();
+        }
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"));
+        QCOMPARE(settings.value(QStringLiteral("WSPRDesktopNotify1")).toString(),
+                 QStringLiteral("0"));
+
+        store("WSPRLastAlert1", QString::fromLatin1(OldAlert));
+        auto window = started();
+        QVERIFY(window);
+        QVERIFY(!control<QCheckBox>(*window, "DesktopNotifyBox")->isChecked());
+        window->AlertDispatch(std::nullopt);
+        QVERIFY(
+            control<QLabel>(*window, "StatusLine")->text().contains(QStringLiteral("Alert at ")));
+        QTest::qWait(300);
+        QCOMPARE(m_bus->calls().size(), before + 1);
     }
 
     void greetingFollowsTheHostOfTheSend()

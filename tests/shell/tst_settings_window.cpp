@@ -8,7 +8,9 @@
 #include "support/recording_launcher.h"
 #include "support/settable_address.h"
 #include "support/window_test.h"
+#include "view/grid_layout.h"
 #include "view/message_box.h"
+#include "view/spot_grid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -83,7 +85,8 @@ private slots:
             QCOMPARE(control<QComboBox>(*window, "ComboBox1")->currentText(),
                      QStringLiteral("All"));
             QCOMPARE(control<QLabel>(*window, "Label38")->text(), QStringLiteral("1"));
-            QCOMPARE(window->size(), QSize(430, 450));
+            // The stored default, unless the controls need more in the font in use.
+            QCOMPARE(window->size(), QSize(430, 450).expandedTo(window->minimumSize()));
             control<QCheckBox>(*window, "CheckBox6")->setChecked(true);
             control<QCheckBox>(*window, "CheckBox5")->setChecked(true);
             control<QCheckBox>(*window, "CheckBox8")->setChecked(true);
@@ -322,7 +325,8 @@ private slots:
         auto window = started();
         QVERIFY(window);
         auto *grid = control<QTableView>(*window, "XStringGrid1");
-        QCOMPARE(grid->columnWidth(6), 40);
+        QCOMPARE(grid->columnWidth(6), columnPixels(*control<SpotGrid>(*window, "XStringGrid1"), 40,
+                                                    QStringLiteral("dBm")));
         store("WSPRHideCols1", QStringLiteral("1"));
         control<QPushButton>(*window, "Button9")->click();
         QVERIFY(control<QCheckBox>(*window, "CheckBox2")->isChecked());

@@ -60,6 +60,27 @@ private slots:
         });
     }
 
+    // A spots file named by Spotmira (from another folder) is summarised without a dialog;
+    // the window carries the desktop entry's icon.
+    void namedFileOpensWithoutAsking()
+    {
+        QTemporaryDir elsewhere;
+        const QString path = elsewhere.filePath(QStringLiteral("Q1ABC-spots.txt"));
+        writeFile(path, Spots);
+        SettingsStore store(m_dir.filePath(QStringLiteral("Named.ini")));
+        RecordingLauncher launcher;
+        SummaryWindow window(store, launcher);
+        window.setFileChooser([](QWidget *) -> QString {
+            qFatal("no dialog for a named file");
+            return {};
+        });
+        QVERIFY(!window.windowIcon().isNull());
+        window.show();
+        window.openPath(path);
+        QCOMPARE(control<QLineEdit>(window, "recordsBox")->text(), QStringLiteral("3"));
+        QCOMPARE(window.grid()->cells()->cell(0, 1), QStringLiteral("K1AA"));
+    }
+
     void openSortExportAndPlacement()
     {
         writeFile(QStringLiteral("Q1ABC-spots.txt"), Spots);

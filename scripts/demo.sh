@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Shows Spotmira at work without the internet: starts the WSPRnet stand-in
+# (tools/wsprnet_standin.py) on 127.0.0.1 and Spotmira against it, with the call sign Q1ABC,
+# settings and data files in a scratch folder that is removed afterwards. Arguments are
+# passed on to Spotmira. Without a display (no DISPLAY or WAYLAND_DISPLAY) it runs Spotmira
+# offscreen for DEMO_SECONDS (default 20) and prints what it fetched.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh >/dev/null
+source scripts/standin_session.sh
+echo "WSPRnet stand-in on 127.0.0.1:$port; data files in $work"
+cd "$work"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${DEMO_SECONDS:-}" ]; then
+  "$root/build/bin/Spotmira" /mycall=Q1ABC /log "$@"
+  exit 0
+fi
+QT_QPA_PLATFORM=offscreen "$root/build/bin/Spotmira" /mycall=Q1ABC /log "$@" &
+spotmira=$!
+sleep "${DEMO_SECONDS:-20}"
+kill "$spotmira"
+wait "$spotmira" || true
+echo "Requests Spotmira made:"
+sed 's/^/  /' "$session/requests.log" | cut -c1-110
+echo "Its diagnostic log:"
+sed 's/^/  /' WSPRLog1.txt
+ls WSPRRep1.csv >/dev/null && echo "Spots fetched: $(wc -l < WSPRRep1.csv) lines in WSPRRep1.csv"

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Drives the built Spotmira through the accessibility bus under a virtual display: presses
+# "Update NOW" and "Setup" by name and reads value boxes; then presses "Summary" and reads
+# the summary's record count, which shows that the summary opened the user's spots file.
+# Spotmira fetches from the WSPRnet stand-in on 127.0.0.1.
+set -euo pipefail
+bin=$1
+source_dir=$2
+fail() { echo "FAIL: $*"; exit 1; }
+for tool in Xvfb xdpyinfo dbus-run-session /usr/libexec/at-spi-bus-launcher; do
+  command -v "$tool" >/dev/null || fail "missing $tool (scripts/install-deps.sh installs it)"
+done
+/usr/bin/python3 -c 'import pyatspi' || fail "missing python3-pyatspi"
+
+source "$source_dir/scripts/standin_session.sh"
+display=:$((200 + $$ % 500))
+Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >"$session/xvfb.log" 2>&1 &
+xvfb_pid=$!
+trap 'kill $xvfb_pid 2>/dev/null || true; session_cleanup' EXIT
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { cat "$session/xvfb.log"; fail "Xvfb did not start"; }
+
+# The user's spots file from an earlier run: three spots.
+printf '2026-12-15 10:00,Q1ABC,14.0971,-10,VK2B,QF56,16000,\r\n2026-12-15 10:02,Q1ABC,14.0972,-12,K1AA,FN42,5000,\r\n2026-12-15 10:04,Q1ABC,7.0386,-8,K1AA,FN43,5100,\r\n' \
+  > "$work/Q1ABC-spots.txt"
+
+cd "$work"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+drive="/usr/bin/python3 $source_dir/tests/e2e/atspi_drive.py"
+dbus-run-session -- bash -euo pipefail -c "
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  '$bin/Spotmira' /mycall=Q1ABC /log >/dev/null 2>&1 &
+  spotmira=\$!
+  trap 'kill \$spotmira 2>/dev/null || true' EXIT
+
+  # The first fetch, then one more by the button.
+  $drive showing 'Update NOW'
+  for _ in \$(seq 100); do [ \"\$($drive text Entries)\" = 40 ] && break; sleep 0.2; done
+  [ \"\$($drive text Entries)\" = 40 ] || { echo 'FAIL: Entries is not 40'; exit 1; }
+  before=\$(grep -c olddb '$session/requests.log')
+  $drive press 'Update NOW'
+  for _ in \$(seq 100); do
+    [ \"\$(grep -c olddb '$session/requests.log')\" -gt \"\$before\" ] && break; sleep 0.2
+  done
+  [ \"\$(grep -c olddb '$session/requests.log')\" -gt \"\$before\" ] \
+    || { echo 'FAIL: Update NOW fetched nothing'; exit 1; }
+
+  # Setup opens the panel: its Save/Close shows and its boxes read.
+  $drive press Setup
+  $drive showing Save/Close
+  [ \"\$($drive text 'Email TO')\" = 'Your email' ] || { echo 'FAIL: Email TO'; exit 1; }
+  $drive press Save/Close
+
+  # Summary starts the companion with the user's spots file, summarised at once.
+  $drive press Summary
+  # Every line of the spots file as Spotmira saved it for the button: the three of the
+  # earlier run and the stand-in's spots of Q1ABC.
+  lines=\$(grep -c Q1ABC Q1ABC-spots.txt)
+  [ \"\$lines\" -gt 3 ] || { echo 'FAIL: the fetched spots of Q1ABC were not saved'; exit 1; }
+  for _ in \$(seq 100); do
+    [ \"\$($drive text Records Spotmira_summary 2>/dev/null)\" = \"\$lines\" ] && break; sleep 0.3
+  done
+  records=\$($drive text Records Spotmira_summary)
+  [ \"\$records\" = \"\$lines\" ] || { echo \"FAIL: summary records: \$records\"; exit 1; }
+  # The summary, started detached, ends with the virtual display.
+  kill \$spotmira
+  wait \$spotmira || true
+"
+echo "PASS: AT-SPI drove Update NOW, Setup and Summary"
