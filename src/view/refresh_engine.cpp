@@ -256,7 +256,9 @@ public:
         for (const QChar c : cell)
             hash = (hash ^ c.unicode()) * 16777619u;
         QString &held = m_cells[size_t(column) * m_slots + ((hash ^ (hash >> 16)) & (m_slots - 1))];
-        if (held != cell)
+        // Compared in place: the texts are a few characters.
+        if (held.size() != cell.size() ||
+            !std::equal(cell.begin(), cell.end(), QStringView(held).begin()))
             held = cell.toString();
         return held;
     }
@@ -465,11 +467,12 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
 
         if (!filter.shown(cell[1], cell[8], true, myCallMode))
             continue;
-        QStringList row(SpotFields::Count + 1);
-        QString *out = row.data();
+        // Each cell copied in once, none first made empty and then assigned.
+        QStringList row;
+        row.reserve(SpotFields::Count + 1);
         for (qsizetype f = 0; f < SpotFields::Count; ++f)
-            out[f] = f == 7 ? *wattsShown : texts.text(f, cell[f]);
-        out[12] = RowTag(flags, out[1], out[10], *distance, s.callSign, s.farDistance());
+            row.append(f == 7 ? *wattsShown : texts.text(f, cell[f]));
+        row.append(RowTag(flags, row.at(1), row.at(10), *distance, s.callSign, s.farDistance()));
         result.rows << std::move(row);
 
         if (s.linesLimit && s.linesMax < result.rows.size() + 1) {
