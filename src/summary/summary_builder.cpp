@@ -120,8 +120,12 @@ template <typename Char> int bandColumnOf(View<Char> frequency)
         {"1.83", 1},   {"3.56", 2},   {"3.57", 2},   {"5.28", 3},  {"7.03", 4},  {"7.04", 4},
         {"10.1", 5},   {"14.09", 6},  {"18.10", 7},  {"21.09", 8}, {"24.92", 9}, {"28.12", 10},
         {"50.29", 11}, {"70.09", 12}, {"144.4", 13}, {"432.", 14}};
+    if (frequency.empty())
+        return SummaryColumn::Error;
+    // The first character rules out all but a few prefixes at one comparison each.
+    const char16_t first = codeOf(frequency.front());
     for (const auto &[prefix, column] : Prefixes) {
-        if (frequency.size() >= prefix.size() &&
+        if (char16_t(prefix.front()) == first && frequency.size() >= prefix.size() &&
             std::equal(prefix.begin(), prefix.end(), frequency.begin(),
                        [](char p, Char f) { return char16_t(p) == codeOf(f); }))
             return column;
@@ -304,6 +308,8 @@ SummaryRecords::SummaryRecords(const QByteArray &fileBytes) : m_bytes(fileBytes)
 {
     TextFile::LineCursor cursor(m_bytes);
     QByteArrayView line;
+    // Records are some seventy characters: room for them at once, not by doubling.
+    m_lines.reserve(size_t(m_bytes.size() / 48 + 1));
     while (cursor.next(line))
         m_lines.push_back(viewOf(line));
     if (!m_lines.empty())

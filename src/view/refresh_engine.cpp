@@ -6,10 +6,13 @@
 
 #include <QStringBuilder>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace spotmira {
 
@@ -45,6 +48,24 @@ std::optional<int> wholeNumber(QStringView text)
 {
     if (text.isEmpty())
         return 0;
+    // Nearly every field is a few plain digits, perhaps after a minus: read at once.
+    // Anything else (blanks, a plus, more digits than fit) goes to QStringView::toInt.
+    const bool negative = text.front() == u'-';
+    const QStringView digits = negative ? text.sliced(1) : text;
+    if (!digits.isEmpty() && digits.size() <= 9) {
+        int value = 0;
+        bool plain = true;
+        for (const QChar c : digits) {
+            const char16_t d = c.unicode();
+            if (d < u'0' || d > u'9') {
+                plain = false;
+                break;
+            }
+            value = value * 10 + int(d - u'0');
+        }
+        if (plain)
+            return negative ? -value : value;
+    }
     bool ok = false;
     const int value = text.toInt(&ok);
     if (ok)
@@ -201,6 +222,16 @@ private:
     QStringList m_exclusions;
 };
 
+// A cell without blanks at its ends, as QStringView::trimmed gives it; a cell that begins
+// and ends with visible ASCII (nearly all) is taken as it stands without the call.
+QStringView trimmedCell(QStringView cell)
+{
+    const auto visible = [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; };
+    if (cell.isEmpty() || (visible(cell.front()) && visible(cell.back())))
+        return cell;
+    return cell.trimmed();
+}
+
 std::u16string_view key(QStringView text)
 {
     return {text.utf16(), size_t(text.size())};
@@ -208,23 +239,33 @@ std::u16string_view key(QStringView text)
 
 // The cell texts met lately in each column, so that a spot's cell that repeats one (times,
 // powers, drift, grids, a station heard again) shares its text: a count where a copy
-// costs an allocation. Each column keeps the last text of each of 64 hash slots.
+// costs an allocation. Each column keeps the last text of each of its hash slots, more
+// slots for a longer list (a band's calls and grids run to hundreds).
 class RecentCells {
 public:
+    explicit RecentCells(qsizetype spots)
+        : m_slots(std::clamp<size_t>(std::bit_ceil(size_t(std::max<qsizetype>(spots, 1)) / 4), 64,
+                                     1024)),
+          m_cells(m_slots * SpotFields::Count)
+    {
+    }
+
     const QString &text(qsizetype column, QStringView cell)
     {
         quint32 hash = 2166136261u;
         for (const QChar c : cell)
             hash = (hash ^ c.unicode()) * 16777619u;
-        QString &held = m_cells[size_t(column)][(hash ^ (hash >> 16)) % Slots];
-        if (held != cell)
+        QString &held = m_cells[size_t(column) * m_slots + ((hash ^ (hash >> 16)) & (m_slots - 1))];
+        // Compared in place: the texts are a few characters.
+        if (held.size() != cell.size() ||
+            !std::equal(cell.begin(), cell.end(), QStringView(held).begin()))
             held = cell.toString();
         return held;
     }
 
 private:
-    static constexpr size_t Slots = 64;
-    std::array<std::array<QString, Slots>, SpotFields::Count> m_cells;
+    size_t m_slots;
+    std::vector<QString> m_cells;
 };
 
 // Values read from spot texts during one refresh, each text converted once. The keys view
@@ -285,7 +326,15 @@ std::optional<QString> wattsText(const QString &watts)
 QDateTime spotTime(QStringView text)
 {
     static const QDateTime Malformed(QDate(2000, 1, 1), QTime(0, 1), Qt::UTC);
-    if (text.indexOf(QLatin1Char('-')) < 2 || text.indexOf(QLatin1Char(':')) < 9)
+    // The text is a few characters: walked, not searched.
+    const auto firstOf = [text](char16_t c) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].unicode() == c)
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    if (firstOf(u'-') < 2 || firstOf(u':') < 9)
         return Malformed;
     return DateTimeText::parseUtc(text).value_or(Malformed);
 }
@@ -359,15 +408,18 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
     const bool myCallMode = s.lastFetchBand == QLatin1String("MyCall");
     const FilterRules filter(s.filter);
     Conversions<std::optional<QString>> watts;
-    RecentCells texts;
+    RecentCells texts(spots.size());
     result.rows.reserve(spots.size());
+    bool timeRead = false;
+    QStringView lastTimeText;
+    QDateTime time;
 
     for (qsizetype i = 1; i < spots.size(); ++i) {
         const QString &line = spots.at(i);
         const SpotFields fields(line);
         std::array<QStringView, SpotFields::Count> cell;
         for (quint8 f = 1; f <= SpotFields::Count; ++f)
-            cell[f - 1] = fields[f].trimmed();
+            cell[f - 1] = trimmedCell(fields[f]);
 
         // A spot whose numbers cannot be read is passed over; the run goes on.
         const std::optional<QString> &wattsShown =
@@ -389,7 +441,12 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
                 continue;
         }
 
-        const QDateTime time = spotTime(cell[0]);
+        // Spots come newest first, many in the same minute: a time is read when it changes.
+        if (!timeRead || cell[0] != lastTimeText) {
+            timeRead = true;
+            lastTimeText = cell[0];
+            time = spotTime(cell[0]);
+        }
         if (s.timeWindow && time <= windowStart) {
             result.stoppedEarly = true;
             return result;
@@ -410,11 +467,12 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
 
         if (!filter.shown(cell[1], cell[8], true, myCallMode))
             continue;
-        QStringList row(SpotFields::Count + 1);
-        QString *out = row.data();
+        // Each cell copied in once, none first made empty and then assigned.
+        QStringList row;
+        row.reserve(SpotFields::Count + 1);
         for (qsizetype f = 0; f < SpotFields::Count; ++f)
-            out[f] = f == 7 ? *wattsShown : texts.text(f, cell[f]);
-        out[12] = RowTag(flags, out[1], out[10], *distance, s.callSign, s.farDistance());
+            row.append(f == 7 ? *wattsShown : texts.text(f, cell[f]));
+        row.append(RowTag(flags, row.at(1), row.at(10), *distance, s.callSign, s.farDistance()));
         result.rows << std::move(row);
 
         if (s.linesLimit && s.linesMax < result.rows.size() + 1) {
