@@ -3,6 +3,7 @@
 #include "net/http_client.h"
 #include "platform/clock.h"
 #include "shell/main_window.h"
+#include "support/log_lines.h"
 #include "support/recording_launcher.h"
 #include "support/scratch_mount.h"
 #include "support/settable_address.h"
@@ -28,25 +29,6 @@
 
 using namespace spotmira;
 using namespace spotmira::testing;
-
-namespace {
-
-QStringList logLines()
-{
-    QFile file(QStringLiteral("WSPRLog1.txt"));
-    QStringList lines;
-    if (!file.open(QIODevice::ReadOnly))
-        return lines;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        // Drop the time stamp: date, blank, time, blank.
-        const QString text = QString::fromLatin1(line).trimmed();
-        if (!text.isEmpty())
-            lines << text.section(QLatin1Char(' '), 2);
-    }
-    return lines;
-}
-
-} // namespace
 
 class TestAcquisition : public QObject {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "shell/main_window.h"
 #include "support/clickhouse_server.h"
+#include "support/log_lines.h"
 #include "support/recording_launcher.h"
 #include "support/settable_address.h"
 #include "support/standin_server.h"
@@ -26,20 +27,6 @@ using namespace spotmira;
 using namespace spotmira::testing;
 
 namespace {
-
-QStringList logLines()
-{
-    QFile file(QStringLiteral("WSPRLog1.txt"));
-    QStringList lines;
-    if (!file.open(QIODevice::ReadOnly))
-        return lines;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const QString text = QString::fromLatin1(line).trimmed();
-        if (!text.isEmpty())
-            lines << text.section(QLatin1Char(' '), 2);
-    }
-    return lines;
-}
 
 QStringList alertLog()
 {
