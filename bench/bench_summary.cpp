@@ -50,7 +50,9 @@ void BM_SummaryOpening(benchmark::State &state)
     bench::timePaired(
         state, [&] { benchmark::DoNotOptimize(readAndSplit(path)); },
         [&] {
-            // As the summary window opens a file, its progress display included.
+            // As the summary window opens a file: its progress display included, and the
+            // spotters put in order as "Sort by C/S when loaded" (ticked at first) asks. The
+            // grid makes a row's texts only when it shows the row.
             SummaryBuilder builder;
             const auto bytes = TextFile::readBytes(path);
             const SummaryRecords records(*bytes);
@@ -59,7 +61,7 @@ void BM_SummaryOpening(benchmark::State &state)
                 shown = index + builder.uniqueCalls() + int(builder.currentCall().size());
             });
             benchmark::DoNotOptimize(shown);
-            benchmark::DoNotOptimize(builder.rows().size());
+            benchmark::DoNotOptimize(builder.rowsBySpotter().data());
         });
 }
 

@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <numeric>
 #include <optional>
@@ -94,8 +95,11 @@ template <typename Char> size_t commonPrefix(View<Char> a, View<Char> b)
         quint64 y;
         std::memcpy(&x, a.data() + i, sizeof x);
         std::memcpy(&y, b.data() + i, sizeof y);
-        if (x != y)
+        if (x != y) {
+            if constexpr (std::endian::native == std::endian::little)
+                return i + size_t(__builtin_ctzll(x ^ y)) / (8 * sizeof(Char));
             break;
+        }
     }
     while (i < size && a[i] == b[i])
         ++i;
@@ -157,6 +161,12 @@ public:
             return 0;
         if (same < a.size() && same < b.size() && isDigit(a[same]) && isDigit(b[same]))
             return codeOf(a[same]) < codeOf(b[same]) ? -1 : 1;
+        return collate(a, b);
+    }
+
+private:
+    [[gnu::noinline]] int collate(View<Char> a, View<Char> b) const
+    {
         if constexpr (sizeof(Char) == 1)
             return collator().compare(toText(a), toText(b));
         else
@@ -164,7 +174,6 @@ public:
                                       QStringView(b.data(), qsizetype(b.size())));
     }
 
-private:
     static bool isDigit(Char c) { return c >= Char('0') && c <= Char('9'); }
 
     // Opened on first use: a file in order with digits deciding never needs it.
@@ -214,28 +223,75 @@ template <typename Record, typename Text> void sortRecords(std::vector<Record> &
                   records.end());
 }
 
-// The row of each call, found by hash: eight-byte slots naming the row, the calls kept as
-// views into the records, which outlive the build.
+using CallKey = SummaryBuilder::CallKey;
+
+// `readable` is where the bytes after the call stop being readable (null: unknown): short
+// calls in the middle of a file are loaded sixteen bytes at once and cut to size.
+template <typename Char> CallKey keyOf(View<Char> call, const char *readable)
+{
+    CallKey key;
+    const auto *const bytes = reinterpret_cast<const char *>(call.data());
+    const size_t size = call.size() * sizeof(Char);
+    key.size = quint32(size);
+    if (size == 0)
+        return key;
+    if (size <= 16 && readable && readable - bytes >= 16) {
+        std::memcpy(key.head, bytes, 16);
+        const auto low = [](size_t n) {
+            return n >= 8 ? ~quint64(0) : (quint64(1) << (8 * n)) - 1;
+        };
+        key.head[0] &= low(size);
+        key.head[1] &= size > 8 ? low(size - 8) : 0;
+    } else {
+        std::memcpy(key.head, bytes, std::min<size_t>(size, 16));
+    }
+    return key;
+}
+
+quint32 hashOf(const CallKey &key)
+{
+    quint64 h = (key.head[0] ^ (quint64(key.size) << 56)) * 0x9E3779B97F4A7C15ULL;
+    h = (h ^ (h >> 29) ^ key.head[1]) * 0xC2B2AE3D27D4EB4FULL;
+    return quint32(h >> 32);
+}
+
+// The tally of each call, found by hash: small slots holding the hash and naming the row,
+// each row's key beside its counts, so that a record touches one slot and one row. Longer
+// calls are also compared in full, as views into the records, which outlive the build.
 template <typename Char> class CallIndex {
 public:
-    // The row of `call` and whether it is new; a new call gets the next row.
-    std::pair<size_t, bool> rowOf(View<Char> call)
+    using Tally = SummaryBuilder::Tally<Char>;
+
+    CallIndex(const char *readable, size_t expectedCalls) : m_readable(readable)
     {
-        if (2 * (m_calls.size() + 1) > m_slots.size())
+        m_rows.reserve(expectedCalls);
+    }
+
+    // The tally of `call`; a call not met before gets the next row.
+    Q_ALWAYS_INLINE Tally &tallyOf(View<Char> call)
+    {
+        if (2 * (m_rows.size() + 1) > m_slots.size())
             grow();
-        const quint32 hash = hashOf(call);
+        const CallKey key = keyOf(call, m_readable);
+        const quint32 hash = hashOf(key);
         const size_t mask = m_slots.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot &slot = m_slots[i];
             if (slot.row == 0) {
-                m_calls.push_back(call);
-                slot = {hash, quint32(m_calls.size())};
-                return {m_calls.size() - 1, true};
+                m_rows.push_back({key, {}, {}, call});
+                slot = {hash, quint32(m_rows.size())};
+                return m_rows.back();
             }
-            if (slot.hash == hash && m_calls[slot.row - 1] == call)
-                return {slot.row - 1, false};
+            if (slot.hash == hash) {
+                Tally &row = m_rows[slot.row - 1];
+                if (row.key == key && (key.size <= 16 || row.call == call))
+                    return row;
+            }
         }
     }
+
+    size_t size() const { return m_rows.size(); }
+    std::vector<Tally> takeRows() { return std::move(m_rows); }
 
 private:
     struct Slot {
@@ -243,14 +299,6 @@ private:
         // The row plus one; 0 marks an empty slot.
         quint32 row = 0;
     };
-
-    static quint32 hashOf(View<Char> call)
-    {
-        if constexpr (sizeof(Char) == 1)
-            return quint32(qHash(QByteArrayView(call.data(), qsizetype(call.size()))));
-        else
-            return quint32(qHash(QStringView(call.data(), qsizetype(call.size()))));
-    }
 
     void grow()
     {
@@ -267,11 +315,198 @@ private:
         }
     }
 
+    const char *m_readable;
     std::vector<Slot> m_slots;
-    std::vector<View<Char>> m_calls;
+    std::vector<Tally> m_rows;
+};
+
+// Cuts a spots file's bytes into lines as TextFile::LineCursor does (at CR LF, LF or CR)
+// and each line into its fields 1 to 5 as recordFields does, in one pass that looks at
+// sixteen bytes at a time for ",", CR and LF.
+class RecordScanner {
+public:
+    explicit RecordScanner(QByteArrayView bytes)
+        : m_at(bytes.data()), m_end(bytes.data() + bytes.size()), m_block(m_at)
+    {
+        load();
+    }
+
+    // The next line and its fields (index 0 unused); false after the last line.
+    Q_ALWAYS_INLINE bool next(View<char> &line, std::array<View<char>, 6> &fields)
+    {
+        if (m_at >= m_end)
+            return false;
+        const char *const start = m_at;
+        const char *fieldStart = start;
+        const char *p = nullptr;
+        for (size_t field = 1;; ++field) {
+            p = nextStop();
+            if (p == m_end || *p != ',') {
+                // The line ends before the fifth comma: its last field runs to the end.
+                fields[field] = View<char>(fieldStart, size_t(p - fieldStart));
+                std::fill(fields.begin() + qsizetype(field) + 1, fields.end(), View<char>());
+                break;
+            }
+            fields[field] = View<char>(fieldStart, size_t(p - fieldStart));
+            fieldStart = p + 1;
+            if (field == 5) {
+                // The rest of the line is not cut: only its end is looked for.
+                p = nextBreak();
+                break;
+            }
+        }
+        line = View<char>(start, size_t(p - start));
+        m_at = p + 1;
+        if (p < m_end && *p == '\r' && m_at < m_end && *m_at == '\n') {
+            // The LF of a CR LF is the very next stop.
+            nextBreak();
+            ++m_at;
+        }
+        return true;
+    }
+
+private:
+    // The next ",", CR or LF not yet handed out, or the end.
+    Q_ALWAYS_INLINE const char *nextStop()
+    {
+        while ((m_commas | m_breaks) == 0) {
+            if (!advance())
+                return m_end;
+        }
+        const unsigned bit = unsigned(std::countr_zero(m_commas | m_breaks));
+        const quint64 upToBit = ~quint64(0) >> (63 - bit);
+        m_commas &= ~upToBit;
+        m_breaks &= ~upToBit;
+        return m_block + bit;
+    }
+
+    // The next CR or LF not yet handed out, commas before it passed over, or the end.
+    Q_ALWAYS_INLINE const char *nextBreak()
+    {
+        while (m_breaks == 0) {
+            if (!advance())
+                return m_end;
+        }
+        const unsigned bit = unsigned(std::countr_zero(m_breaks));
+        const quint64 upToBit = ~quint64(0) >> (63 - bit);
+        m_commas &= ~upToBit;
+        m_breaks &= ~upToBit;
+        return m_block + bit;
+    }
+
+    bool advance()
+    {
+        m_block += Block;
+        if (m_block >= m_end)
+            return false;
+        load();
+        return true;
+    }
+
+    // The masks of the 64 bytes from m_block; the last block is read from a padded copy.
+    void load()
+    {
+        const char *bytes = m_block;
+        char last[Block] = {};
+        if (m_end - m_block < Block) {
+            std::memcpy(last, m_block, size_t(m_end - m_block));
+            bytes = last;
+        }
+        m_commas = 0;
+        m_breaks = 0;
+#if defined(__SSE2__)
+        for (int part = 0; part < Block / 16; ++part) {
+            const __m128i chunk =
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * part));
+            const auto bitsOf = [](__m128i hits) {
+                return quint64(quint16(_mm_movemask_epi8(hits)));
+            };
+            m_commas |= bitsOf(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(','))) << (16 * part);
+            m_breaks |= bitsOf(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')),
+                                            _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))))
+                        << (16 * part);
+        }
+#else
+        for (int i = 0; i < Block; ++i) {
+            if (bytes[i] == ',')
+                m_commas |= quint64(1) << i;
+            else if (bytes[i] == '\r' || bytes[i] == '\n')
+                m_breaks |= quint64(1) << i;
+        }
+#endif
+    }
+
+    static constexpr int Block = 64;
+    const char *m_at;
+    const char *const m_end;
+    const char *m_block;
+    // The block's commas and line breaks not yet handed out, a bit per byte.
+    quint64 m_commas = 0;
+    quint64 m_breaks = 0;
 };
 
 } // namespace
+
+// Counts the records of one build: a row per call in order of first appearance.
+template <typename Char> class SummaryBuilder::Counter {
+public:
+    // `expectedCalls` sizes the rows at once: growing them by doubling costs copies and
+    // fresh pages several times over.
+    Counter(const char *readable, size_t expectedCalls)
+        : m_readable(readable), m_index(readable, expectedCalls)
+    {
+        m_bandKeys.fill(~quint64(0));
+    }
+
+    // Counts one record whose frequency and (already trimmed) call are given.
+    Q_ALWAYS_INLINE void add(View<Char> record, View<Char> frequency, View<Char> call)
+    {
+        Tally<Char> &tally = m_index.tallyOf(call);
+        const int band = bandOf(frequency);
+        ++tally.counts[size_t(band)];
+        tally.lastRecord = record;
+        ++totals[size_t(band - 1)];
+        if (records == 0)
+            first = record;
+        last = record;
+        current = call;
+        ++records;
+    }
+
+    size_t calls() const { return m_index.size(); }
+    std::vector<Tally<Char>> takeRows() { return m_index.takeRows(); }
+
+    std::array<int, 15> totals = {};
+    View<Char> first;
+    View<Char> last;
+    View<Char> current;
+    size_t records = 0;
+
+private:
+    // The band of a frequency depends on its first five characters at most: the bands of
+    // those met are kept by them, so the prefix table is read once per kind of frequency.
+    Q_ALWAYS_INLINE int bandOf(View<Char> frequency)
+    {
+        const auto *const bytes = reinterpret_cast<const char *>(frequency.data());
+        if (sizeof(Char) != 1 || !m_readable || frequency.empty() || m_readable - bytes < 8)
+            return bandColumnOf(frequency);
+        const size_t size = std::min<size_t>(frequency.size(), 5);
+        quint64 key;
+        std::memcpy(&key, bytes, sizeof key);
+        key = (key & ((quint64(1) << (8 * size)) - 1)) | quint64(size) << 56;
+        const size_t slot = size_t((key * 0x9E3779B97F4A7C15ULL) >> 58);
+        if (m_bandKeys[slot] != key) {
+            m_bandKeys[slot] = key;
+            m_bands[slot] = quint8(bandColumnOf(frequency));
+        }
+        return m_bands[slot];
+    }
+
+    const char *m_readable;
+    CallIndex<Char> m_index;
+    std::array<quint64, 64> m_bandKeys;
+    std::array<quint8, 64> m_bands{};
+};
 
 const QStringList &summaryHeadings()
 {
@@ -304,90 +539,245 @@ QStringList summaryRecords(const QStringList &fileLines)
     return records;
 }
 
-SummaryRecords::SummaryRecords(const QByteArray &fileBytes) : m_bytes(fileBytes)
+SummaryRecords::SummaryRecords(const QByteArray &fileBytes) : m_bytes(fileBytes) {}
+
+const std::vector<std::string_view> &SummaryRecords::lines() const
 {
+    if (m_lines)
+        return *m_lines;
+    std::vector<std::string_view> &lines = m_lines.emplace();
     TextFile::LineCursor cursor(m_bytes);
     QByteArrayView line;
     // Records are some seventy characters: room for them at once, not by doubling.
-    m_lines.reserve(size_t(m_bytes.size() / 48 + 1));
+    lines.reserve(size_t(m_bytes.size() / 48 + 1));
     while (cursor.next(line))
-        m_lines.push_back(viewOf(line));
-    if (!m_lines.empty())
-        sortRecords(m_lines, [](std::string_view record) { return record; });
+        lines.push_back(viewOf(line));
+    if (!lines.empty())
+        sortRecords(lines, [](std::string_view record) { return record; });
+    return lines;
 }
+
+namespace {
+
+// A file's spotters, guessed from its size: room for a few thousand at once, more for a
+// larger file, the rows growing beyond that as needed.
+constexpr qsizetype MaxExpectedCalls = 1 << 16;
+
+size_t expectedCalls(qsizetype fileSize)
+{
+    return size_t(std::clamp<qsizetype>(fileSize / 256, 1024, MaxExpectedCalls));
+}
+
+} // namespace
 
 // Progress is told every so many records: often enough for a display, rarely enough to
 // cost nothing.
 constexpr size_t ProgressStep = 256;
 
 template <typename Char>
-void SummaryBuilder::buildFrom(const std::vector<std::basic_string_view<Char>> &records,
-                               const Progress &progress)
+void SummaryBuilder::counted(const Counter<Char> &counter, const Progress &progress)
 {
-    *this = SummaryBuilder();
-    if (records.empty())
+    const size_t index = counter.records - 1;
+    if (!progress || index % ProgressStep != 0 || index == 0)
         return;
-    m_firstEntry = toText(recordFields(records.front())[1]);
-    m_lastEntry = toText(recordFields(records.back())[1]);
+    m_records = int(counter.records);
+    m_uniqueCalls = int(counter.calls());
+    m_currentCall = toText(counter.current);
+    progress(int(index));
+}
 
-    // Calls are looked up by their characters in the records, which outlive the build;
-    // the rows' texts are made once at the end.
-    struct Tally {
-        View<Char> call;
-        std::array<int, SummaryColumn::Error + 1> counts{};
-        size_t lastRecord = 0;
-    };
-    std::vector<Tally> tallies;
-    CallIndex<Char> rowOfCall;
-    View<Char> current;
+template <typename Char> void SummaryBuilder::finish(Counter<Char> &counter)
+{
+    m_totals = counter.totals;
+    m_records = int(counter.records);
+    m_uniqueCalls = int(counter.calls());
+    m_currentCall = toText(counter.current);
+    m_firstEntry = toText(recordFields<1>(counter.first)[1]);
+    m_lastEntry = toText(recordFields<1>(counter.last)[1]);
+    if constexpr (sizeof(Char) == 1)
+        m_byteRows = counter.takeRows();
+    else
+        m_textRows = counter.takeRows();
+}
+
+template <typename Char>
+void SummaryBuilder::buildFrom(const std::vector<std::basic_string_view<Char>> &records,
+                               const char *readable, const Progress &progress)
+{
+    // Calls are looked up by their characters in the records, which outlive the build.
+    Counter<Char> counter(readable, std::min<size_t>(records.size(), MaxExpectedCalls));
     for (size_t i = 0; i < records.size(); ++i) {
         const auto fields = recordFields<5>(records[i]);
         // The first record's call is taken as it stands, every later one trimmed.
-        current = i == 0 ? fields[5] : trimmedCall(fields[5]);
-        const auto [row, added] = rowOfCall.rowOf(current);
-        if (added)
-            tallies.push_back({current, {}, 0});
-        Tally &tally = tallies[row];
-        const int band = bandColumnOf(fields[3]);
-        ++tally.counts[size_t(band)];
-        tally.lastRecord = i;
-        ++m_totals[size_t(band - 1)];
-        m_records = int(i + 1);
-        m_uniqueCalls = int(tallies.size());
-        if (progress && i % ProgressStep == 0 && i > 0) {
-            m_currentCall = toText(current);
-            progress(int(i));
-        }
+        counter.add(records[i], fields[3], i == 0 ? fields[5] : trimmedCall(fields[5]));
+        counted(counter, progress);
     }
-    m_currentCall = toText(current);
+    if (!records.empty())
+        finish(counter);
+}
 
-    m_rows.reserve(qsizetype(tallies.size()));
-    for (const Tally &tally : tallies) {
-        QStringList row(SummaryColumn::Count);
-        row[SummaryColumn::Spotter] = toText(tally.call);
-        for (int band = SummaryColumn::FirstBand; band <= SummaryColumn::Error; ++band) {
-            if (tally.counts[size_t(band)] > 0)
-                row[band] = QString::number(tally.counts[size_t(band)]);
+// A file the program wrote is in order already: its records are counted as its lines are
+// cut, each compared once with the one before (in order, or a duplicate to drop). False,
+// with nothing kept, at the first record out of order.
+bool SummaryBuilder::buildInOrder(const QByteArray &bytes, const Progress &progress)
+{
+    const RecordOrder<char> order;
+    RecordScanner scanner(bytes);
+    Counter<char> counter(bytes.constData() + bytes.size(), expectedCalls(bytes.size()));
+    View<char> line;
+    View<char> previous;
+    std::array<View<char>, 6> fields;
+    bool first = true;
+    while (scanner.next(line, fields)) {
+        if (!first) {
+            const int c = order.compare(previous, line);
+            if (c > 0) {
+                *this = SummaryBuilder();
+                return false;
+            }
+            previous = line;
+            if (c == 0)
+                continue;
         }
-        const auto last = recordFields(records[tally.lastRecord]);
-        row[SummaryColumn::Grid] = toText(last[6]);
-        row[SummaryColumn::Km] = toText(last[7]);
-        m_rows << row;
+        previous = line;
+        counter.add(line, fields[3], first ? fields[5] : trimmedCall(fields[5]));
+        first = false;
+        counted(counter, progress);
     }
+    if (!first)
+        finish(counter);
+    return true;
 }
 
 void SummaryBuilder::build(const QStringList &records, const Progress &progress)
 {
+    *this = SummaryBuilder();
+    m_texts = records;
     std::vector<View<char16_t>> views;
-    views.reserve(size_t(records.size()));
-    for (const QString &record : records)
+    views.reserve(size_t(m_texts.size()));
+    for (const QString &record : std::as_const(m_texts))
         views.push_back(viewOf<char16_t>(record));
-    buildFrom(views, progress);
+    buildFrom(views, nullptr, progress);
 }
 
 void SummaryBuilder::build(const SummaryRecords &records, const Progress &progress)
 {
-    buildFrom(records.lines(), progress);
+    *this = SummaryBuilder();
+    m_bytes = records.bytes();
+    if (!buildInOrder(m_bytes, progress)) {
+        m_bytes = records.bytes();
+        buildFrom(records.lines(), m_bytes.constData() + m_bytes.size(), progress);
+    }
+}
+
+int SummaryBuilder::rowCount() const
+{
+    return int(m_byteRows.empty() ? m_textRows.size() : m_byteRows.size());
+}
+
+namespace {
+
+template <typename Char> QString cellOf(const SummaryBuilder::Tally<Char> &tally, int column)
+{
+    if (column == SummaryColumn::Spotter)
+        return toText(tally.call);
+    if (column >= SummaryColumn::FirstBand && column <= SummaryColumn::Error) {
+        const int count = tally.counts[size_t(column)];
+        return count > 0 ? QString::number(count) : QString();
+    }
+    if (column == SummaryColumn::Grid || column == SummaryColumn::Km)
+        return toText(recordFields(tally.lastRecord)[size_t(column - SummaryColumn::Grid + 6)]);
+    return {};
+}
+
+// The C locale orders by the characters' codes: the first eight bytes of each call, read
+// as one number, settle all but calls that share them. Calls are unique, so any sort
+// gives the one order.
+std::vector<int> byCharacterCodes(const std::vector<SummaryBuilder::Tally<char>> &rows)
+{
+    std::vector<std::pair<quint64, int>> keyed;
+    keyed.reserve(rows.size());
+    std::optional<int> noCall;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].call.empty()) {
+            noCall = int(i);
+            continue;
+        }
+        quint64 head = rows[i].key.head[0];
+        if constexpr (std::endian::native == std::endian::little)
+            head = __builtin_bswap64(head);
+        keyed.emplace_back(head, int(i));
+    }
+    std::sort(keyed.begin(), keyed.end(), [&rows](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        const std::string_view x = rows[size_t(a.second)].call;
+        const std::string_view y = rows[size_t(b.second)].call;
+        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
+                                            [](char p, char q) { return quint8(p) < quint8(q); });
+    });
+    std::vector<int> order;
+    order.reserve(rows.size());
+    for (const auto &entry : keyed)
+        order.push_back(entry.second);
+    if (noCall)
+        order.push_back(*noCall);
+    return order;
+}
+
+// The spotters' order: the user's locale with case counting, rows with no spotter last.
+template <typename Char>
+std::vector<int> bySpotter(const std::vector<SummaryBuilder::Tally<Char>> &rows)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseSensitive);
+    if constexpr (sizeof(Char) == 1) {
+        if (collator.locale().language() == QLocale::C)
+            return byCharacterCodes(rows);
+    }
+    std::vector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    QStringList calls;
+    calls.reserve(qsizetype(rows.size()));
+    for (const auto &row : rows)
+        calls << toText(row.call);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (calls.at(a).isEmpty() != calls.at(b).isEmpty())
+            return calls.at(b).isEmpty();
+        return collator.compare(calls.at(a), calls.at(b)) < 0;
+    });
+    return order;
+}
+
+} // namespace
+
+QString SummaryBuilder::cell(int row, int column) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    return m_byteRows.empty() ? cellOf(m_textRows[size_t(row)], column)
+                              : cellOf(m_byteRows[size_t(row)], column);
+}
+
+std::vector<int> SummaryBuilder::rowsBySpotter() const
+{
+    return m_byteRows.empty() ? bySpotter(m_textRows) : bySpotter(m_byteRows);
+}
+
+const QVector<QStringList> &SummaryBuilder::rows() const
+{
+    if (!m_rowTexts) {
+        QVector<QStringList> &rows = m_rowTexts.emplace();
+        rows.reserve(rowCount());
+        for (int row = 0; row < rowCount(); ++row) {
+            QStringList cells;
+            cells.reserve(SummaryColumn::Count);
+            for (int column = 0; column < SummaryColumn::Count; ++column)
+                cells << cell(row, column);
+            rows << cells;
+        }
+    }
+    return *m_rowTexts;
 }
 
 int SummarySorter::compare(int column, const QStringList &a, const QStringList &b) const

@@ -32,23 +32,27 @@ int BandColumnOf(const QString &frequency);
 // The spots file's lines sorted in the user's locale ignoring case, duplicates dropped.
 QStringList summaryRecords(const QStringList &fileLines);
 
-// The same straight from the file's bytes (Latin-1): its lines, cut as TextFile cuts them,
-// sorted and de-duplicated as views into the bytes, without a list of texts.
+// The spots file's records straight from its bytes (Latin-1): its lines, cut as TextFile
+// cuts them, sorted and de-duplicated as views into the bytes. The sorted list is made only
+// when asked for: a file in order is summarised from its bytes in one pass.
 class SummaryRecords {
 public:
     explicit SummaryRecords(const QByteArray &fileBytes);
 
-    bool isEmpty() const { return m_lines.empty(); }
-    qsizetype size() const { return qsizetype(m_lines.size()); }
-    const std::vector<std::string_view> &lines() const { return m_lines; }
+    const QByteArray &bytes() const { return m_bytes; }
+    // Every non-empty file holds at least one (possibly empty) line.
+    bool isEmpty() const { return m_bytes.isEmpty(); }
+    qsizetype size() const { return qsizetype(lines().size()); }
+    const std::vector<std::string_view> &lines() const;
 
 private:
     QByteArray m_bytes;
-    std::vector<std::string_view> m_lines;
+    mutable std::optional<std::vector<std::string_view>> m_lines;
 };
 
 // The summary of a spots file: one row per spotter in order of its first record, band
-// counts, the grid and distance of its last record, and the totals.
+// counts, the grid and distance of its last record, and the totals. A row's texts are
+// made when they are asked for: a file names thousands of spotters, a window shows a few.
 class SummaryBuilder {
 public:
     // Called now and then (every few hundred records) with the index of the record being
@@ -58,8 +62,14 @@ public:
     void build(const QStringList &records, const Progress &progress = {});
     void build(const SummaryRecords &records, const Progress &progress = {});
 
-    // Rows below the heading, 18 cells each; a count cell is empty for 0.
-    const QVector<QStringList> &rows() const { return m_rows; }
+    int rowCount() const;
+    // One cell of a row below the heading; a count cell is empty for 0.
+    QString cell(int row, int column) const;
+    // The rows' indices ordered by spotter in the user's locale, case counting, rows with
+    // no spotter last (the order "Sort by C/S when loaded" shows).
+    std::vector<int> rowsBySpotter() const;
+    // Every row's 18 cells, made on first use.
+    const QVector<QStringList> &rows() const;
     // Totals of the band columns 1 to 14 and "Error" (15), index 0 for column 1.
     const std::array<int, 15> &totals() const { return m_totals; }
     int records() const { return m_records; }
@@ -68,12 +78,39 @@ public:
     const QString &firstEntry() const { return m_firstEntry; }
     const QString &lastEntry() const { return m_lastEntry; }
 
-private:
-    template <typename Char>
-    void buildFrom(const std::vector<std::basic_string_view<Char>> &records,
-                   const Progress &progress);
+    // A call's first sixteen bytes (zero beyond its end) and its size in bytes: for the
+    // calls of a spots file the whole text, compared and hashed without a call.
+    struct CallKey {
+        quint64 head[2] = {0, 0};
+        quint32 size = 0;
 
-    QVector<QStringList> m_rows;
+        bool operator==(const CallKey &) const = default;
+    };
+
+    // A spotter's counts and the record that gives its grid and distance, as views into
+    // the records the builder keeps, beside the key it is found by.
+    template <typename Char> struct Tally {
+        CallKey key;
+        std::array<int, SummaryColumn::Error + 1> counts{};
+        std::basic_string_view<Char> lastRecord;
+        std::basic_string_view<Char> call;
+    };
+
+private:
+    template <typename Char> class Counter;
+    template <typename Char>
+    void buildFrom(const std::vector<std::basic_string_view<Char>> &records, const char *readable,
+                   const Progress &progress);
+    bool buildInOrder(const QByteArray &bytes, const Progress &progress);
+    template <typename Char> void counted(const Counter<Char> &counter, const Progress &progress);
+    template <typename Char> void finish(Counter<Char> &counter);
+
+    // The texts the rows point into: the file's bytes or the list's texts.
+    QByteArray m_bytes;
+    QStringList m_texts;
+    std::vector<Tally<char>> m_byteRows;
+    std::vector<Tally<char16_t>> m_textRows;
+    mutable std::optional<QVector<QStringList>> m_rowTexts;
     int m_uniqueCalls = 0;
     std::array<int, 15> m_totals = {};
     int m_records = 0;
