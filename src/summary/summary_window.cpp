@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCollator>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -50,6 +49,28 @@ QString chooseSpotsFile(QWidget *parent)
         return {};
     return dialog.selectedFiles().first();
 }
+
+// A summary's rows as the grid shows them: in the file's order of spotters, or sorted by
+// spotter, each row's texts made when the grid shows or reads it.
+class SummaryRows : public GridRowSource {
+public:
+    SummaryRows(SummaryBuilder summary, bool bySpotter) : m_summary(std::move(summary))
+    {
+        if (bySpotter)
+            m_order = m_summary.rowsBySpotter();
+    }
+
+    const SummaryBuilder &summary() const { return m_summary; }
+    int rowCount() const override { return m_summary.rowCount(); }
+    QString cell(int column, int row) const override
+    {
+        return m_summary.cell(m_order.empty() ? row : m_order.at(size_t(row)), column);
+    }
+
+private:
+    SummaryBuilder m_summary;
+    std::vector<int> m_order;
+};
 
 } // namespace
 
@@ -256,36 +277,25 @@ void SummaryWindow::openPath(const QString &path)
         m_currentCallBox->repaint();
         m_uniqueCallsBox->repaint();
     });
-    showSummary(summary);
+    showSummary(std::move(summary));
     QApplication::restoreOverrideCursor();
 }
 
-void SummaryWindow::showSummary(const SummaryBuilder &summary)
+void SummaryWindow::showSummary(SummaryBuilder summary)
 {
-    QVector<QStringList> rows = summary.rows();
-    if (m_sortByCallBox->isChecked()) {
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseSensitive);
-        std::stable_sort(rows.begin(), rows.end(),
-                         [&collator](const QStringList &a, const QStringList &b) {
-                             const QString &x = a.first();
-                             const QString &y = b.first();
-                             if (x.isEmpty() != y.isEmpty())
-                                 return y.isEmpty();
-                             return collator.compare(x, y) < 0;
-                         });
-    }
     m_grid->cells()->setSize(SummaryColumn::Count, 1);
     for (int column = 0; column < SummaryColumn::Count; ++column)
         m_grid->cells()->setCell(column, 0, summaryHeadings().at(column));
-    setDataRows(rows);
+    auto rows = std::make_shared<SummaryRows>(std::move(summary), m_sortByCallBox->isChecked());
+    const SummaryBuilder &shown = rows->summary();
+    m_grid->cells()->showDataRows(rows);
     for (int i = 0; i < 15; ++i)
-        m_totalBoxes[i]->setText(countText(summary.totals()[i]));
-    m_recordsBox->setText(QString::number(summary.records()));
-    m_uniqueCallsBox->setText(QString::number(summary.uniqueCalls()));
-    m_currentCallBox->setText(summary.currentCall());
-    m_firstEntryBox->setText(summary.firstEntry());
-    m_lastEntryBox->setText(summary.lastEntry());
+        m_totalBoxes[i]->setText(countText(shown.totals()[i]));
+    m_recordsBox->setText(QString::number(shown.records()));
+    m_uniqueCallsBox->setText(QString::number(shown.uniqueCalls()));
+    m_currentCallBox->setText(shown.currentCall());
+    m_firstEntryBox->setText(shown.firstEntry());
+    m_lastEntryBox->setText(shown.lastEntry());
     m_grid->viewport()->update();
 }
 

@@ -46,7 +46,7 @@ protected:
 
 private:
     void buildControls();
-    void showSummary(const SummaryBuilder &summary);
+    void showSummary(SummaryBuilder summary);
     void clearSummary();
     QVector<QStringList> dataRows() const;
     void setDataRows(const QVector<QStringList> &rows);

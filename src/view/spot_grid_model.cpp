@@ -6,7 +6,9 @@ SpotGridModel::SpotGridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 int SpotGridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    if (parent.isValid())
+        return 0;
+    return m_source ? 1 + m_source->rowCount() : static_cast<int>(m_rows.size());
 }
 
 int SpotGridModel::columnCount(const QModelIndex &parent) const
@@ -23,6 +25,7 @@ QVariant SpotGridModel::data(const QModelIndex &index, int role) const
 
 void SpotGridModel::setSize(int columns, int rows)
 {
+    holdDataRows();
     columns = std::max(columns, 0);
     rows = std::max(rows, 0);
     if (columns == m_columns && rows == m_rows.size())
@@ -38,6 +41,7 @@ void SpotGridModel::setSize(int columns, int rows)
 void SpotGridModel::replaceDataRows(const QVector<QStringList> &rows)
 {
     beginResetModel();
+    m_source.reset();
     m_rows.resize(1);
     m_rows.first().resize(m_columns);
     for (QStringList row : rows) {
@@ -47,17 +51,57 @@ void SpotGridModel::replaceDataRows(const QVector<QStringList> &rows)
     endResetModel();
 }
 
+void SpotGridModel::showDataRows(std::shared_ptr<const GridRowSource> rows)
+{
+    beginResetModel();
+    m_rows.resize(1);
+    m_rows.first().resize(m_columns);
+    m_source = std::move(rows);
+    endResetModel();
+}
+
+void SpotGridModel::holdDataRows()
+{
+    if (!m_source)
+        return;
+    const int rows = rowCount();
+    m_rows.reserve(rows);
+    for (int row = 1; row < rows; ++row)
+        m_rows << sourceRow(row);
+    m_source.reset();
+}
+
+QStringList SpotGridModel::sourceRow(int row) const
+{
+    QStringList cells;
+    cells.reserve(m_columns);
+    for (int column = 0; column < m_columns; ++column)
+        cells << m_source->cell(column, row - 1);
+    return cells;
+}
+
 QString SpotGridModel::cell(int column, int row) const
 {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns)
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns)
         return {};
+    if (m_source && row > 0)
+        return m_source->cell(column, row - 1);
     return m_rows.at(row).at(column);
+}
+
+QStringList SpotGridModel::row(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    return m_source && row > 0 ? sourceRow(row) : m_rows.at(row);
 }
 
 void SpotGridModel::setCell(int column, int row, const QString &text)
 {
     if (column < 0 || row < 0)
         return;
+    if (row > 0)
+        holdDataRows();
     if (column >= m_columns || row >= m_rows.size())
         setSize(std::max(column + 1, m_columns),
                 std::max(row + 1, static_cast<int>(m_rows.size())));

@@ -4,7 +4,18 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 namespace spotmira {
+
+// Rows whose cell texts are made only when a cell is shown or read: a table of thousands
+// of rows is shown without first making every text.
+class GridRowSource {
+public:
+    virtual ~GridRowSource() = default;
+    virtual int rowCount() const = 0;
+    virtual QString cell(int column, int row) const = 0;
+};
 
 // The spot grid's cells: a table of texts addressed by column and row. Row 0 is an
 // ordinary row that the program uses for the captions.
@@ -23,18 +34,24 @@ public:
     void setColumnCount(int columns) { setSize(columns, rowCount()); }
 
     QString cell(int column, int row) const;
-    QStringList row(int row) const
-    {
-        return row >= 0 && row < m_rows.size() ? m_rows.at(row) : QStringList();
-    }
+    QStringList row(int row) const;
     // Keeps row 0 and puts `rows` below it; the table gets exactly those rows.
     void replaceDataRows(const QVector<QStringList> &rows);
+    // The same with rows whose texts the source makes when they are needed. Writing a cell
+    // below row 0 or resizing the table takes the texts over first.
+    void showDataRows(std::shared_ptr<const GridRowSource> rows);
     // Writes one cell; the table grows to hold it.
     void setCell(int column, int row, const QString &text);
 
 private:
+    // Takes the source's rows over as texts.
+    void holdDataRows();
+    QStringList sourceRow(int row) const;
+
     int m_columns = 0;
+    // Row 0, and the data rows unless a source gives them.
     QVector<QStringList> m_rows;
+    std::shared_ptr<const GridRowSource> m_source;
 };
 
 } // namespace spotmira

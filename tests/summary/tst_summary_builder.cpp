@@ -1,6 +1,9 @@
 #include "summary/summary_builder.h"
 
+#include <QCollator>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace spotmira;
 
@@ -118,6 +121,51 @@ private slots:
         summary.build({records.last()});
         QCOMPARE(summary.rows().size(), 1);
         QCOMPARE(summary.totals()[13], 0);
+    }
+
+    // "Sort by C/S when loaded": the spotters in the user's locale with case counting, a
+    // row with no spotter last; the C locale is ordered by character codes.
+    void spotterOrder_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C") << "C";
+        QTest::newRow("en_US") << "en_US";
+        QTest::newRow("sv_SE") << "sv_SE";
+    }
+    void spotterOrder()
+    {
+        QFETCH(QString, locale);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        // Latin-1 as in a spots file: "\xe5" and "\xe9" are letters with marks.
+        const QStringList spotters =
+            QString::fromLatin1("k1aa|K1AA|VK2/G4CC||G4CC|K1AAAAAAAAAAAAAAAAB|K1AAAAAAAAAAAAAAAAA|"
+                                "k1ab|\xe5LAND|ZZ9|K1AAAAAA|0AB|K1A|AAAAAAAA|AAAAAAA\xe9")
+                .split(QLatin1Char('|'));
+        QByteArray file;
+        for (int i = 0; i < spotters.size(); ++i)
+            file += record("2026-12-15 10:00", "14.0971", "X", "FN42", "5000")
+                        .replace(QStringLiteral(",X,"), QLatin1Char(',') + spotters.at(i) + ',')
+                        .replace(QStringLiteral("10:00"),
+                                 QStringLiteral("10:%1").arg(i, 2, 10, QLatin1Char('0')))
+                        .toLatin1() +
+                    "\r\n";
+        SummaryBuilder summary;
+        summary.build(SummaryRecords(file));
+        QStringList ordered;
+        for (const int row : summary.rowsBySpotter())
+            ordered << summary.cell(row, SummaryColumn::Spotter);
+
+        QStringList expected = spotters;
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseSensitive);
+        std::stable_sort(expected.begin(), expected.end(), [&](const QString &x, const QString &y) {
+            if (x.isEmpty() != y.isEmpty())
+                return y.isEmpty();
+            return collator.compare(x, y) < 0;
+        });
+        QLocale::setDefault(before);
+        QCOMPARE(ordered, expected);
     }
 
     void headingClicks()

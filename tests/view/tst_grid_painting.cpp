@@ -2,6 +2,7 @@
 #include "view/cell_style.h"
 #include "view/colour_scheme.h"
 #include "view/find_scan.h"
+#include "view/spot_grid_model.h"
 
 #include <QTest>
 
@@ -168,6 +169,40 @@ private slots:
         contained[0] = QStringLiteral("prefix 2026-12-15 10:20");
         contained[1] = QStringLiteral("Q9AAA");
         QVERIFY(!recordAlertRow(alerts, 1, contained, 5));
+    }
+
+    // Rows from a source are read through the model as held rows are; writing a data cell
+    // or resizing takes their texts over, and held rows replace the source.
+    void rowsFromASource()
+    {
+        struct Numbers : GridRowSource {
+            int rowCount() const override { return 3; }
+            QString cell(int column, int row) const override
+            {
+                return QStringLiteral("%1.%2").arg(row).arg(column);
+            }
+        };
+        SpotGridModel cells;
+        cells.setSize(2, 1);
+        cells.setCell(0, 0, QStringLiteral("Call"));
+        cells.showDataRows(std::make_shared<Numbers>());
+        QCOMPARE(cells.rowCount(), 4);
+        QCOMPARE(cells.cell(0, 0), QStringLiteral("Call"));
+        QCOMPARE(cells.cell(1, 3), QStringLiteral("2.1"));
+        QCOMPARE(cells.data(cells.index(1, 0)).toString(), QStringLiteral("0.0"));
+        QCOMPARE(cells.row(2), QStringList({"1.0", "1.1"}));
+        QCOMPARE(cells.cell(2, 1), QString());
+
+        cells.setCell(1, 2, QStringLiteral("new"));
+        QCOMPARE(cells.row(2), QStringList({"1.0", "new"}));
+        QCOMPARE(cells.row(3), QStringList({"2.0", "2.1"}));
+        cells.setSize(3, 4);
+        QCOMPARE(cells.row(3), QStringList({"2.0", "2.1", ""}));
+
+        cells.showDataRows(std::make_shared<Numbers>());
+        cells.replaceDataRows({{"a", "b", "c"}});
+        QCOMPARE(cells.rowCount(), 2);
+        QCOMPARE(cells.row(1), QStringList({"a", "b", "c"}));
     }
 
     void finding()
