@@ -85,11 +85,22 @@ std::array<View<Char>, Last + 1> recordFields(View<Char> record)
 }
 
 // Where two texts first differ: eight bytes compared at a time.
-template <typename Char> size_t commonPrefix(View<Char> a, View<Char> b)
+template <typename Char> Q_ALWAYS_INLINE size_t commonPrefix(View<Char> a, View<Char> b)
 {
     const size_t size = std::min(a.size(), b.size());
     constexpr size_t Step = sizeof(quint64) / sizeof(Char);
     size_t i = 0;
+#if defined(__SSE2__)
+    // Records in order mostly part within their first sixteen bytes (the date and time).
+    if (sizeof(Char) == 1 && size >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a.data()));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b.data()));
+        const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xffffU;
+        if (differ)
+            return size_t(std::countr_zero(differ));
+        i = 16;
+    }
+#endif
     for (; i + Step <= size; i += Step) {
         quint64 x;
         quint64 y;
@@ -107,8 +118,10 @@ template <typename Char> size_t commonPrefix(View<Char> a, View<Char> b)
 }
 
 // Blanks and control characters at both ends removed.
-template <typename Char> View<Char> trimmedCall(View<Char> text)
+template <typename Char> Q_ALWAYS_INLINE View<Char> trimmedCall(View<Char> text)
 {
+    if (!text.empty() && codeOf(text.front()) > 0x20 && codeOf(text.back()) > 0x20)
+        return text;
     while (!text.empty() && codeOf(text.front()) <= 0x20)
         text.remove_prefix(1);
     while (!text.empty() && codeOf(text.back()) <= 0x20)
@@ -154,7 +167,7 @@ std::optional<int> wholeNumber(const QString &cell)
 // the collator is asked only about the rest; records that are the same are equal.
 template <typename Char> class RecordOrder {
 public:
-    int compare(View<Char> a, View<Char> b) const
+    Q_ALWAYS_INLINE int compare(View<Char> a, View<Char> b) const
     {
         const size_t same = commonPrefix(a, b);
         if (same == a.size() && same == b.size())
@@ -227,7 +240,7 @@ using CallKey = SummaryBuilder::CallKey;
 
 // `readable` is where the bytes after the call stop being readable (null: unknown): short
 // calls in the middle of a file are loaded sixteen bytes at once and cut to size.
-template <typename Char> CallKey keyOf(View<Char> call, const char *readable)
+template <typename Char> Q_ALWAYS_INLINE CallKey keyOf(View<Char> call, const char *readable)
 {
     CallKey key;
     const auto *const bytes = reinterpret_cast<const char *>(call.data());
@@ -248,7 +261,7 @@ template <typename Char> CallKey keyOf(View<Char> call, const char *readable)
     return key;
 }
 
-quint32 hashOf(const CallKey &key)
+Q_ALWAYS_INLINE quint32 hashOf(const CallKey &key)
 {
     quint64 h = (key.head[0] ^ (quint64(key.size) << 56)) * 0x9E3779B97F4A7C15ULL;
     h = (h ^ (h >> 29) ^ key.head[1]) * 0xC2B2AE3D27D4EB4FULL;
@@ -321,128 +334,145 @@ private:
 };
 
 // Cuts a spots file's bytes into lines as TextFile::LineCursor does (at CR LF, LF or CR)
-// and each line into its fields 1 to 5 as recordFields does, in one pass that looks at
-// sixteen bytes at a time for ",", CR and LF.
+// and gives each line's third and fifth fields (frequency and spotter) as recordFields cuts
+// them. A line's first 64 bytes are looked at as one: bit masks of their commas and line
+// breaks give the fields at once.
 class RecordScanner {
 public:
+    struct Record {
+        View<char> line;
+        View<char> frequency;
+        View<char> call;
+    };
+
     explicit RecordScanner(QByteArrayView bytes)
-        : m_at(bytes.data()), m_end(bytes.data() + bytes.size()), m_block(m_at)
+        : m_at(bytes.data()), m_end(bytes.data() + bytes.size())
     {
-        load();
     }
 
-    // The next line and its fields (index 0 unused); false after the last line.
-    Q_ALWAYS_INLINE bool next(View<char> &line, std::array<View<char>, 6> &fields)
+    // The next record; false after the last line.
+    Q_ALWAYS_INLINE bool next(Record &record)
     {
         if (m_at >= m_end)
             return false;
         const char *const start = m_at;
-        const char *fieldStart = start;
-        const char *p = nullptr;
-        for (size_t field = 1;; ++field) {
-            p = nextStop();
-            if (p == m_end || *p != ',') {
-                // The line ends before the fifth comma: its last field runs to the end.
-                fields[field] = View<char>(fieldStart, size_t(p - fieldStart));
-                std::fill(fields.begin() + qsizetype(field) + 1, fields.end(), View<char>());
-                break;
-            }
-            fields[field] = View<char>(fieldStart, size_t(p - fieldStart));
-            fieldStart = p + 1;
-            if (field == 5) {
-                // The rest of the line is not cut: only its end is looked for.
-                p = nextBreak();
-                break;
-            }
-        }
-        line = View<char>(start, size_t(p - start));
-        m_at = p + 1;
-        if (p < m_end && *p == '\r' && m_at < m_end && *m_at == '\n') {
-            // The LF of a CR LF is the very next stop.
-            nextBreak();
+        const char *end = cutWindow(start, record);
+        if (!end)
+            end = cutBytes(start, record);
+        record.line = View<char>(start, size_t(end - start));
+        m_at = end + 1;
+        if (end < m_end && *end == '\r' && m_at < m_end && *m_at == '\n')
             ++m_at;
-        }
         return true;
     }
 
 private:
-    // The next ",", CR or LF not yet handed out, or the end.
-    Q_ALWAYS_INLINE const char *nextStop()
+    static constexpr qsizetype Window = 64;
+
+    // Fields 3 and 5 of a line whose commas are at `commas` (in order), `count` of them,
+    // the line running to `end`.
+    static void cut(Record &record, const char *start, const char *const *commas, size_t count,
+                    const char *end)
     {
-        while ((m_commas | m_breaks) == 0) {
-            if (!advance())
-                return m_end;
-        }
-        const unsigned bit = unsigned(std::countr_zero(m_commas | m_breaks));
-        const quint64 upToBit = ~quint64(0) >> (63 - bit);
-        m_commas &= ~upToBit;
-        m_breaks &= ~upToBit;
-        return m_block + bit;
+        const auto field = [&](size_t n) {
+            // Field n runs from after comma n-1 to comma n, the last one to the end.
+            if (n > count + 1)
+                return View<char>();
+            const char *const from = n == 1 ? start : commas[n - 2] + 1;
+            const char *const to = n <= count ? commas[n - 1] : end;
+            return View<char>(from, size_t(to - from));
+        };
+        record.frequency = field(3);
+        record.call = field(5);
     }
 
-    // The next CR or LF not yet handed out, commas before it passed over, or the end.
-    Q_ALWAYS_INLINE const char *nextBreak()
+    // The fields from the masks of the line's first 64 bytes; null when they do not tell
+    // (too near the end of the bytes, or a long line with few commas).
+    Q_ALWAYS_INLINE const char *cutWindow(const char *start, Record &record) const
     {
-        while (m_breaks == 0) {
-            if (!advance())
-                return m_end;
-        }
-        const unsigned bit = unsigned(std::countr_zero(m_breaks));
-        const quint64 upToBit = ~quint64(0) >> (63 - bit);
-        m_commas &= ~upToBit;
-        m_breaks &= ~upToBit;
-        return m_block + bit;
-    }
-
-    bool advance()
-    {
-        m_block += Block;
-        if (m_block >= m_end)
-            return false;
-        load();
-        return true;
-    }
-
-    // The masks of the 64 bytes from m_block; the last block is read from a padded copy.
-    void load()
-    {
-        const char *bytes = m_block;
-        char last[Block] = {};
-        if (m_end - m_block < Block) {
-            std::memcpy(last, m_block, size_t(m_end - m_block));
-            bytes = last;
-        }
-        m_commas = 0;
-        m_breaks = 0;
 #if defined(__SSE2__)
-        for (int part = 0; part < Block / 16; ++part) {
+        if (m_end - start < Window)
+            return nullptr;
+        quint64 commas = 0;
+        quint64 breaks = 0;
+        for (int part = 0; part < Window / 16; ++part) {
             const __m128i chunk =
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * part));
-            const auto bitsOf = [](__m128i hits) {
-                return quint64(quint16(_mm_movemask_epi8(hits)));
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(start + 16 * part));
+            const auto bits = [part](__m128i hits) {
+                return quint64(quint16(_mm_movemask_epi8(hits))) << (16 * part);
             };
-            m_commas |= bitsOf(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(','))) << (16 * part);
-            m_breaks |= bitsOf(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')),
-                                            _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))))
-                        << (16 * part);
+            commas |= bits(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(',')));
+            breaks |= bits(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')),
+                                        _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
         }
+        // Only the commas before the line's first break belong to it.
+        if (breaks)
+            commas &= (breaks & (~breaks + 1)) - 1;
+        // Each step drops the lowest comma: what is left after four holds a fifth one.
+        const quint64 fromSecond = commas & (commas - 1);
+        const quint64 fromThird = fromSecond & (fromSecond - 1);
+        const quint64 fromFourth = fromThird & (fromThird - 1);
+        const quint64 fromFifth = fromFourth & (fromFourth - 1);
+        if (fromFifth) {
+            // Fields 3 and 5 end at the third and fifth commas.
+            const char *const second = start + __builtin_ctzll(fromSecond);
+            const char *const third = start + __builtin_ctzll(fromThird);
+            const char *const fourth = start + __builtin_ctzll(fromFourth);
+            const char *const fifth = start + __builtin_ctzll(fromFifth);
+            record.frequency = View<char>(second + 1, size_t(third - second - 1));
+            record.call = View<char>(fourth + 1, size_t(fifth - fourth - 1));
+            return breaks ? start + __builtin_ctzll(breaks) : findBreak(start + Window);
+        }
+        if (!breaks)
+            return nullptr;
+        const char *found[4];
+        size_t count = 0;
+        for (; commas; commas &= commas - 1)
+            found[count++] = start + std::countr_zero(commas);
+        const char *const end = start + std::countr_zero(breaks);
+        cut(record, start, found, count, end);
+        return end;
 #else
-        for (int i = 0; i < Block; ++i) {
-            if (bytes[i] == ',')
-                m_commas |= quint64(1) << i;
-            else if (bytes[i] == '\r' || bytes[i] == '\n')
-                m_breaks |= quint64(1) << i;
-        }
+        Q_UNUSED(start);
+        Q_UNUSED(record);
+        return nullptr;
 #endif
     }
 
-    static constexpr int Block = 64;
+    // The same a byte at a time.
+    const char *cutBytes(const char *start, Record &record) const
+    {
+        const char *commas[5];
+        size_t count = 0;
+        const char *p = start;
+        for (; p < m_end && *p != '\r' && *p != '\n'; ++p) {
+            if (*p == ',' && count < 5)
+                commas[count++] = p;
+        }
+        cut(record, start, commas, count, p);
+        return p;
+    }
+
+    // The first CR or LF from `p`, or the end.
+    const char *findBreak(const char *p) const
+    {
+#if defined(__SSE2__)
+        for (; m_end - p >= 16; p += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const int hits = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')),
+                             _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
+            if (hits)
+                return p + std::countr_zero(unsigned(hits));
+        }
+#endif
+        while (p < m_end && *p != '\r' && *p != '\n')
+            ++p;
+        return p;
+    }
+
     const char *m_at;
     const char *const m_end;
-    const char *m_block;
-    // The block's commas and line breaks not yet handed out, a bit per byte.
-    quint64 m_commas = 0;
-    quint64 m_breaks = 0;
 };
 
 } // namespace
@@ -575,10 +605,11 @@ size_t expectedCalls(qsizetype fileSize)
 constexpr size_t ProgressStep = 256;
 
 template <typename Char>
-void SummaryBuilder::counted(const Counter<Char> &counter, const Progress &progress)
+Q_ALWAYS_INLINE void SummaryBuilder::counted(const Counter<Char> &counter,
+                                             const Progress &progress)
 {
     const size_t index = counter.records - 1;
-    if (!progress || index % ProgressStep != 0 || index == 0)
+    if (index % ProgressStep != 0 || index == 0 || !progress)
         return;
     m_records = int(counter.records);
     m_uniqueCalls = int(counter.calls());
@@ -624,23 +655,23 @@ bool SummaryBuilder::buildInOrder(const QByteArray &bytes, const Progress &progr
     const RecordOrder<char> order;
     RecordScanner scanner(bytes);
     Counter<char> counter(bytes.constData() + bytes.size(), expectedCalls(bytes.size()));
-    View<char> line;
+    RecordScanner::Record record;
     View<char> previous;
-    std::array<View<char>, 6> fields;
     bool first = true;
-    while (scanner.next(line, fields)) {
+    while (scanner.next(record)) {
         if (!first) {
-            const int c = order.compare(previous, line);
+            const int c = order.compare(previous, record.line);
             if (c > 0) {
                 *this = SummaryBuilder();
                 return false;
             }
-            previous = line;
+            previous = record.line;
             if (c == 0)
                 continue;
         }
-        previous = line;
-        counter.add(line, fields[3], first ? fields[5] : trimmedCall(fields[5]));
+        previous = record.line;
+        // The first record's call is taken as it stands, every later one trimmed.
+        counter.add(record.line, record.frequency, first ? record.call : trimmedCall(record.call));
         first = false;
         counted(counter, progress);
     }
