@@ -783,9 +783,9 @@ void MainWindow::refreshSingleBandView()
     const RefreshSettings settings = readRefreshSettings();
     QDateTime nowUtc;
     UtcClockText(&nowUtc);
-    const SingleBandResult result = refreshSingleBand(m_spots, settings, nowUtc);
+    SingleBandResult result = refreshSingleBand(m_spots, settings, nowUtc);
 
-    m_grid->cells()->replaceDataRows(result.rows);
+    m_grid->cells()->showDataRows(std::make_shared<SingleBandRows>(std::move(result.rows)));
     m_currentAlert = result.currentAlert;
     m_alertBody = result.alertBody;
     m_topBar->diagnosticBox->setText(result.diagnostic);

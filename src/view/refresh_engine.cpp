@@ -4,6 +4,7 @@
 #include "spots/my_spots.h"
 #include "spots/spot_line.h"
 
+#include <QDebug>
 #include <QStringBuilder>
 
 #include <algorithm>
@@ -237,37 +238,6 @@ std::u16string_view key(QStringView text)
     return {text.utf16(), size_t(text.size())};
 }
 
-// The cell texts met lately in each column, so that a spot's cell that repeats one (times,
-// powers, drift, grids, a station heard again) shares its text: a count where a copy
-// costs an allocation. Each column keeps the last text of each of its hash slots, more
-// slots for a longer list (a band's calls and grids run to hundreds).
-class RecentCells {
-public:
-    explicit RecentCells(qsizetype spots)
-        : m_slots(std::clamp<size_t>(std::bit_ceil(size_t(std::max<qsizetype>(spots, 1)) / 4), 64,
-                                     1024)),
-          m_cells(m_slots * SpotFields::Count)
-    {
-    }
-
-    const QString &text(qsizetype column, QStringView cell)
-    {
-        quint32 hash = 2166136261u;
-        for (const QChar c : cell)
-            hash = (hash ^ c.unicode()) * 16777619u;
-        QString &held = m_cells[size_t(column) * m_slots + ((hash ^ (hash >> 16)) & (m_slots - 1))];
-        // Compared in place: the texts are a few characters.
-        if (held.size() != cell.size() ||
-            !std::equal(cell.begin(), cell.end(), QStringView(held).begin()))
-            held = cell.toString();
-        return held;
-    }
-
-private:
-    size_t m_slots;
-    std::vector<QString> m_cells;
-};
-
 // Values read from spot texts during one refresh, each text converted once. The keys view
 // the spot list, which outlives the refresh.
 template <typename Value> class Conversions {
@@ -396,10 +366,93 @@ QString RowTag(const AlertFlags &flags, const QString &reportedCall, const QStri
     return tag;
 }
 
+SingleBandRows::SingleBandRows(const SpotList &spots, const QString &callSign, int farDistance)
+    : m_spots(spots), m_callSign(callSign), m_farDistance(farDistance)
+{
+}
+
+quint32 SingleBandRows::keepWatts(const QString &text)
+{
+    m_watts << text;
+    return quint32(m_watts.size() - 1);
+}
+
+void SingleBandRows::append(qsizetype spot, quint32 watts, const AlertFlags &flags, int distance)
+{
+    m_rows.push_back({qint32(spot), qint32(distance), watts, flags});
+}
+
+SingleBandRows &SingleBandRows::operator<<(const QStringList &cells)
+{
+    m_held << cells;
+    m_rows.push_back({qint32(-m_held.size()), 0, 0, {}});
+    return *this;
+}
+
+QString SingleBandRows::cell(int column, int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const Row &shown = m_rows[size_t(row)];
+    if (shown.spot < 0)
+        return m_held.at(-1 - shown.spot).value(column);
+    if (column == SpotField::Watts - 1)
+        return m_watts.at(shown.watts);
+    const SpotFields fields(m_spots.at(shown.spot));
+    const auto text = [&fields](quint8 field) { return trimmedCell(fields[field]).toString(); };
+    if (column == SpotFields::Count)
+        return RowTag(shown.flags, text(SpotField::Reported), text(SpotField::Km), shown.distance,
+                      m_callSign, m_farDistance);
+    return column >= 0 && column < SpotFields::Count ? text(quint8(column + 1)) : QString();
+}
+
+QStringList SingleBandRows::at(qsizetype row) const
+{
+    const Row &shown = m_rows.at(size_t(row));
+    if (shown.spot < 0)
+        return m_held.at(-1 - shown.spot);
+    QStringList cells;
+    cells.reserve(SpotFields::Count + 1);
+    for (int column = 0; column <= SpotFields::Count; ++column)
+        cells << cell(column, int(row));
+    return cells;
+}
+
+bool operator==(const SingleBandRows &a, const SingleBandRows &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype row = 0; row < a.size(); ++row) {
+        if (a.at(row) != b.at(row))
+            return false;
+    }
+    return true;
+}
+
+bool operator==(const SingleBandRows &a, const QVector<QStringList> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype row = 0; row < a.size(); ++row) {
+        if (a.at(row) != b.at(row))
+            return false;
+    }
+    return true;
+}
+
+QDebug operator<<(QDebug debug, const SingleBandRows &rows)
+{
+    QVector<QStringList> texts;
+    for (const QStringList &row : rows)
+        texts << row;
+    return debug << texts;
+}
+
 SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings &s,
                                    const QDateTime &nowUtc)
 {
     SingleBandResult result;
+    result.rows = SingleBandRows(spots, s.callSign, s.farDistance());
     result.alertBody << QStringLiteral("Spotmira Alerts:-");
     // The clock's fields are UTC wall-clock time, as the spot times are.
     const QDateTime now(nowUtc.date(), nowUtc.time(), Qt::UTC);
@@ -407,9 +460,14 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
     const QDateTime recentStart = now.addSecs(-60 * qint64(s.intervalMinutes + 1));
     const bool myCallMode = s.lastFetchBand == QLatin1String("MyCall");
     const FilterRules filter(s.filter);
-    Conversions<std::optional<QString>> watts;
-    RecentCells texts(spots.size());
-    result.rows.reserve(spots.size());
+    // Each power text converted once, and kept once by the rows.
+    Conversions<std::optional<quint32>> watts;
+    const auto keepWatts = [&result](QStringView text) -> std::optional<quint32> {
+        const std::optional<QString> shown = wattsText(text.toString());
+        if (!shown)
+            return std::nullopt;
+        return result.rows.keepWatts(*shown);
+    };
     bool timeRead = false;
     QStringView lastTimeText;
     QDateTime time;
@@ -422,8 +480,7 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
             cell[f - 1] = trimmedCell(fields[f]);
 
         // A spot whose numbers cannot be read is passed over; the run goes on.
-        const std::optional<QString> &wattsShown =
-            watts.value(cell[7], [](QStringView text) { return wattsText(text.toString()); });
+        const std::optional<quint32> &wattsShown = watts.value(cell[7], keepWatts);
         const std::optional<int> distance = wholeNumber(cell[10]);
         const std::optional<int> snr = wholeNumber(cell[3]);
         if (!wattsShown || !distance || !snr)
@@ -467,13 +524,7 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
 
         if (!filter.shown(cell[1], cell[8], true, myCallMode))
             continue;
-        // Each cell copied in once, none first made empty and then assigned.
-        QStringList row;
-        row.reserve(SpotFields::Count + 1);
-        for (qsizetype f = 0; f < SpotFields::Count; ++f)
-            row.append(f == 7 ? *wattsShown : texts.text(f, cell[f]));
-        row.append(RowTag(flags, row.at(1), row.at(10), *distance, s.callSign, s.farDistance()));
-        result.rows << std::move(row);
+        result.rows.append(i, *wattsShown, flags, *distance);
 
         if (s.linesLimit && s.linesMax < result.rows.size() + 1) {
             result.stoppedEarly = true;

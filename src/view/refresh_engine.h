@@ -1,6 +1,7 @@
 #pragma once
 
 #include "spots/spot_line.h"
+#include "view/spot_grid_model.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -84,9 +85,73 @@ bool wantsAlertLine(const RefreshSettings &settings, const AlertFlags &flags, in
 QString RowTag(const AlertFlags &flags, const QString &reportedCall, const QString &distanceText,
                int distance, const QString &callSign, int farDistance);
 
+// The rows of the single-band view, 13 cells each: fields 1 to 12 of a spot line and the
+// row tag. A shown spot is kept as its place in the spot list (which the rows share, so
+// they stay valid whatever becomes of the caller's list), its power text and what its tag
+// is made from; its cells become texts only when a row is read or shown. Rows given as
+// texts are kept as they are.
+class SingleBandRows : public GridRowSource {
+public:
+    SingleBandRows() = default;
+    SingleBandRows(const SpotList &spots, const QString &callSign, int farDistance);
+
+    // Keeps a power text to show; the rows name it by the number given.
+    quint32 keepWatts(const QString &text);
+    // A shown spot: `spot` indexes the spot list, `watts` names a kept power text.
+    void append(qsizetype spot, quint32 watts, const AlertFlags &flags, int distance);
+    SingleBandRows &operator<<(const QStringList &cells);
+
+    qsizetype size() const { return qsizetype(m_rows.size()); }
+    bool isEmpty() const { return m_rows.empty(); }
+    QStringList at(qsizetype row) const;
+    QStringList operator[](qsizetype row) const { return at(row); }
+
+    int rowCount() const override { return int(size()); }
+    QString cell(int column, int row) const override;
+
+    class const_iterator {
+    public:
+        const_iterator(const SingleBandRows *rows, qsizetype row) : m_rows(rows), m_row(row) {}
+        QStringList operator*() const { return m_rows->at(m_row); }
+        const_iterator &operator++()
+        {
+            ++m_row;
+            return *this;
+        }
+        bool operator!=(const const_iterator &other) const { return m_row != other.m_row; }
+
+    private:
+        const SingleBandRows *m_rows;
+        qsizetype m_row;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    friend bool operator==(const SingleBandRows &a, const SingleBandRows &b);
+    friend bool operator==(const SingleBandRows &a, const QVector<QStringList> &b);
+
+private:
+    struct Row {
+        // The spot's place in the list; below 0, -1 minus the place in m_held.
+        qint32 spot = 0;
+        qint32 distance = 0;
+        quint32 watts = 0;
+        AlertFlags flags;
+    };
+
+    SpotList m_spots;
+    QString m_callSign;
+    int m_farDistance = 0;
+    std::vector<Row> m_rows;
+    // The power texts met, each kept once.
+    QStringList m_watts;
+    QVector<QStringList> m_held;
+};
+
+QDebug operator<<(QDebug debug, const SingleBandRows &rows);
+
 struct SingleBandResult {
-    // Data rows of 13 cells: fields 1 to 12 and the row tag.
-    QVector<QStringList> rows;
+    SingleBandRows rows;
     QString diagnostic;
     QStringList alertBody;
     QString currentAlert;

@@ -396,6 +396,41 @@ private slots:
         QCOMPARE(myCall.rows[0][12], QStringLiteral("mc :Q1ABC Q1ABC"));
     }
 
+    // The rows read their cells from the spot list they were made from: a new listing in
+    // the caller's list changes nothing already shown; the grid reads them as a source.
+    void rowsOutliveTheCallersList()
+    {
+        SpotList spots = {QStringLiteral("first line is not examined"),
+                          spot("2026-12-15 10:29", "Q1AAA", "14.0971", -5, "R1XX", 9000, "0.2"),
+                          spot("2026-12-15 10:28", " Q1BBB ", "14.0972", -7, "R2XX", 120)};
+        RefreshSettings s = bandSettings(QStringLiteral("20"));
+        s.callSign = QStringLiteral("Q1BBB");
+        s.far = true;
+        s.farSlider = 100;
+        SingleBandResult result = refreshSingleBand(spots, s, Now);
+        spots = {QStringLiteral("a later listing")};
+        const auto rows = std::make_shared<SingleBandRows>(std::move(result.rows));
+        QCOMPARE(rows->rowCount(), 2);
+        QCOMPARE(rows->cell(1, 0), QStringLiteral("Q1AAA"));
+        QCOMPARE(rows->cell(7, 0), QStringLiteral("0.2"));
+        QCOMPARE(rows->cell(12, 0), QStringLiteral("ld: 9000 7000"));
+        QCOMPARE(rows->cell(1, 1), QStringLiteral("Q1BBB"));
+        QCOMPARE(rows->cell(12, 1), QStringLiteral("mc :Q1BBB Q1BBB"));
+        QCOMPARE(rows->cell(13, 1), QString());
+
+        SpotGridModel grid;
+        grid.setSize(13, 1);
+        grid.showDataRows(rows);
+        QCOMPARE(grid.row(2).mid(0, 3), QStringList({"2026-12-15 10:28", "Q1BBB", "14.0972"}));
+
+        SingleBandRows held;
+        held << QStringList{"a", "b"};
+        QCOMPARE(held.at(0), QStringList({"a", "b"}));
+        const QVector<QStringList> texts = {{"a", "b"}};
+        QVERIFY(held == texts);
+        QVERIFY(!(held == *rows));
+    }
+
     void unreadableNumbersSkipOnlyThatSpot()
     {
         const SpotList spots = {
