@@ -418,7 +418,10 @@ QStringList SingleBandRows::at(qsizetype row) const
     return cells;
 }
 
-bool operator==(const SingleBandRows &a, const SingleBandRows &b)
+namespace {
+
+// Whether two tables of rows read the same, row by row.
+template <typename Rows> bool sameRows(const SingleBandRows &a, const Rows &b)
 {
     if (a.size() != b.size())
         return false;
@@ -429,15 +432,16 @@ bool operator==(const SingleBandRows &a, const SingleBandRows &b)
     return true;
 }
 
+} // namespace
+
+bool operator==(const SingleBandRows &a, const SingleBandRows &b)
+{
+    return sameRows(a, b);
+}
+
 bool operator==(const SingleBandRows &a, const QVector<QStringList> &b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype row = 0; row < a.size(); ++row) {
-        if (a.at(row) != b.at(row))
-            return false;
-    }
-    return true;
+    return sameRows(a, b);
 }
 
 QDebug operator<<(QDebug debug, const SingleBandRows &rows)
