@@ -25,7 +25,8 @@ QVariant SpotGridModel::data(const QModelIndex &index, int role) const
 
 void SpotGridModel::setSize(int columns, int rows)
 {
-    holdDataRows();
+    // Rows cut off are not made first.
+    holdDataRows(rows);
     columns = std::max(columns, 0);
     rows = std::max(rows, 0);
     if (columns == m_columns && rows == m_rows.size())
@@ -60,12 +61,12 @@ void SpotGridModel::showDataRows(std::shared_ptr<const GridRowSource> rows)
     endResetModel();
 }
 
-void SpotGridModel::holdDataRows()
+void SpotGridModel::holdDataRows(int upTo)
 {
     if (!m_source)
         return;
-    const int rows = rowCount();
-    m_rows.reserve(rows);
+    const int rows = std::min(upTo, rowCount());
+    m_rows.reserve(std::max(rows, 1));
     for (int row = 1; row < rows; ++row)
         m_rows << sourceRow(row);
     m_source.reset();

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <limits>
 #include <memory>
 
 namespace spotmira {
@@ -44,8 +45,8 @@ public:
     void setCell(int column, int row, const QString &text);
 
 private:
-    // Takes the source's rows over as texts.
-    void holdDataRows();
+    // Takes the source's rows over as texts, those below `upTo` only.
+    void holdDataRows(int upTo = std::numeric_limits<int>::max());
     QStringList sourceRow(int row) const;
 
     int m_columns = 0;

@@ -200,6 +200,12 @@ private slots:
         QCOMPARE(cells.row(3), QStringList({"2.0", "2.1", ""}));
 
         cells.showDataRows(std::make_shared<Numbers>());
+        cells.setSize(3, 2);
+        QCOMPARE(cells.rowCount(), 2);
+        QCOMPARE(cells.row(0), QStringList({"Call", "", ""}));
+        QCOMPARE(cells.row(1), QStringList({"0.0", "0.1", "0.2"}));
+
+        cells.showDataRows(std::make_shared<Numbers>());
         cells.replaceDataRows({{"a", "b", "c"}});
         QCOMPARE(cells.rowCount(), 2);
         QCOMPARE(cells.row(1), QStringList({"a", "b", "c"}));
