@@ -10,9 +10,9 @@
 
 #include <array>
 #include <cstring>
-#include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace spotmira {
 
@@ -34,6 +34,61 @@ template <typename Char> struct Line {
     const Char *begin = nullptr;
     const Char *end = nullptr;
 };
+
+// Whether the `size` bytes at `a` and `b` are equal; short runs compared in place rather
+// than by a library call.
+inline bool sameBytes(const char *a, const char *b, size_t size)
+{
+#if defined(__SSE2__)
+    const auto same16 = [](const char *x, const char *y) {
+        const __m128i vx = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x));
+        const __m128i vy = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(vx, vy)) == 0xffff;
+    };
+    if (size >= 16) {
+        // The last sixteen may overlap the ones before.
+        for (size_t i = 0; i + 16 < size; i += 16) {
+            if (!same16(a + i, b + i))
+                return false;
+        }
+        return same16(a + size - 16, b + size - 16);
+    }
+#endif
+    const auto load = [](const char *at, auto word) {
+        std::memcpy(&word, at, sizeof(word));
+        return word;
+    };
+    if (size >= 8) {
+        return load(a, quint64()) == load(b, quint64()) &&
+               load(a + size - 8, quint64()) == load(b + size - 8, quint64());
+    }
+    if (size >= 4) {
+        return load(a, quint32()) == load(b, quint32()) &&
+               load(a + size - 4, quint32()) == load(b + size - 4, quint32());
+    }
+    return std::memcmp(a, b, size) == 0;
+}
+
+// A marker text in the page's character type, so that it is compared as a whole.
+template <typename Char, size_t N> constexpr std::array<Char, N> charsOf(std::string_view text)
+{
+    std::array<Char, N> chars{};
+    for (size_t i = 0; i < N; ++i)
+        chars[i] = Char(text[i]);
+    return chars;
+}
+
+template <typename Char> constexpr auto PaddingChars = charsOf<Char, Padding.size()>(Padding);
+template <typename Char> constexpr auto RowEndChars = charsOf<Char, RowEnd.size()>(RowEnd);
+template <typename Char> constexpr auto TableEndChars = charsOf<Char, TableEnd.size()>(TableEnd);
+
+template <typename Char, size_t N>
+bool standsAt(const Char *at, const Char *end, const std::array<Char, N> &text)
+{
+    return end - at >= qsizetype(N) &&
+           sameBytes(reinterpret_cast<const char *>(at),
+                     reinterpret_cast<const char *>(text.data()), N * sizeof(Char));
+}
 
 template <typename Char> bool matchesAt(const Char *at, const Char *end, std::string_view text)
 {
@@ -88,29 +143,108 @@ template <typename Char> quint8 classOf(Char c)
         return c < 256 ? CharClasses[c] : quint8(Plain);
 }
 
-// The first character at or after `p` that the scan stops at, or `end`. Bytes go sixteen at
-// a time where the processor offers it: a row is mostly plain text between them.
-template <typename Char> const Char *nextSpecial(const Char *p, const Char *end)
-{
-#if defined(__SSE2__)
-    if constexpr (sizeof(Char) == 1) {
-        const __m128i semicolon = _mm_set1_epi8(';');
-        const __m128i ampersand = _mm_set1_epi8('&');
-        const __m128i less = _mm_set1_epi8('<');
-        const __m128i greater = _mm_set1_epi8('>');
-        for (; end - p >= 16; p += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const __m128i hits = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, semicolon), _mm_cmpeq_epi8(bytes, ampersand)),
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, greater)));
-            if (const int mask = _mm_movemask_epi8(hits))
-                return p + __builtin_ctz(unsigned(mask));
-        }
+// The places of the characters a row's scan stops at, walked in order: one bit mask per
+// sixteen characters, so a stop costs a bit scan rather than a new search.
+template <typename Char> class Specials {
+public:
+    Specials(const Char *from, const Char *end) : m_end(end) { seek(from); }
+
+    // Walks on from `from` (passing over what lies before it).
+    void seek(const Char *from)
+    {
+        m_block = from;
+        m_bits = bitsAt(from);
     }
+
+    // The next stop, or the end.
+    const Char *next()
+    {
+        while (m_bits == 0) {
+            m_block += Block;
+            if (m_block >= m_end)
+                return m_end;
+            m_bits = bitsAt(m_block);
+        }
+        const Char *const at = m_block + __builtin_ctz(m_bits);
+        m_bits &= m_bits - 1;
+        return at;
+    }
+
+private:
+    static constexpr qsizetype Block = 16;
+
+    unsigned bitsAt(const Char *p) const
+    {
+        const qsizetype count = std::min<qsizetype>(m_end - p, Block);
+#if defined(__SSE2__)
+        if (count == Block) {
+            __m128i bytes;
+            if constexpr (sizeof(Char) == 1) {
+                bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            } else {
+                // Characters beyond Latin-1 saturate to 0x00 or 0xff, neither a stop.
+                bytes = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8)));
+            }
+            const __m128i hits =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';')),
+                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('&'))),
+                             _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')),
+                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>'))));
+            return unsigned(_mm_movemask_epi8(hits));
+        }
 #endif
-    while (p < end && classOf(*p) == Plain)
-        ++p;
-    return p;
+        unsigned bits = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (classOf(p[i]) != Plain)
+                bits |= 1u << i;
+        }
+        return bits;
+    }
+
+    const Char *const m_end;
+    const Char *m_block = nullptr;
+    unsigned m_bits = 0;
+};
+
+// Writes `count` characters from `from` as UTF-16 to `out`; control characters from the
+// network would cut or garble the texts handed on to files, e-mails and the user's script,
+// so each becomes a blank. Eight go at a time while eight can be read before `fromLimit`
+// and written before `outLimit`: what is written past `count` is overwritten by the texts
+// that follow.
+template <typename Char>
+char16_t *writeText(char16_t *out, const char16_t *outLimit, const Char *from,
+                    const Char *fromLimit, qsizetype count)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const qsizetype room = std::min<qsizetype>(fromLimit - from, outLimit - out) - 8;
+    for (; i < count && i <= room; i += 8) {
+        __m128i chars;
+        if constexpr (sizeof(Char) == 1) {
+            chars = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(from + i)),
+                                      _mm_setzero_si128());
+        } else {
+            chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+        }
+        // Below 0x20 as unsigned: compared with the sign bit flipped.
+        const __m128i control =
+            _mm_or_si128(_mm_cmplt_epi16(_mm_xor_si128(chars, _mm_set1_epi16(short(0x8000))),
+                                         _mm_set1_epi16(short(0x8020))),
+                         _mm_cmpeq_epi16(chars, _mm_set1_epi16(0x7f)));
+        chars = _mm_or_si128(_mm_andnot_si128(control, chars),
+                             _mm_and_si128(control, _mm_set1_epi16(' ')));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), chars);
+    }
+#else
+    Q_UNUSED(outLimit);
+    Q_UNUSED(fromLimit);
+#endif
+    for (; i < count; ++i) {
+        const auto c = char16_t(std::make_unsigned_t<Char>(from[i]));
+        out[i] = c < 0x20 || c == 0x7f ? u' ' : c;
+    }
+    return out + count;
 }
 
 // Reads the spot line of one table row in a single pass over its characters. The row is
@@ -121,27 +255,28 @@ public:
     enum class Outcome { Read, TableEnd };
 
     // Reads the row's texts. With `watchTableEnd`, a line holding "</table>" anywhere
-    // gives TableEnd (and the texts are to be dropped).
+    // gives TableEnd (and the texts are to be dropped). The line must outlive spotLine().
     Outcome read(const Line<Char> &line, bool watchTableEnd)
     {
-        m_text.clear();
+        m_kept.clear();
+        m_lineEnd = line.end;
         const Char *p = line.begin;
         const Char *const end = line.end;
+        Specials<Char> specials(p, end);
         for (size_t index = 0;; ++index) {
             if (const qsizetype known = knownPiece(index, p, end); known >= 0) {
                 p += known + 1;
+                specials.seek(p);
                 continue;
             }
-            const Piece piece = scanPiece(p, end);
+            const Piece piece = scanPiece(specials, end);
             if (piece.tableEnd && watchTableEnd)
                 return Outcome::TableEnd;
             const Char *const keptEnd = piece.padding ? piece.padding : piece.end;
-            if (keptEnd > p && !piece.angle) {
-                appendText(p, keptEnd);
-                m_text.push_back(Char(','));
-            } else if (piece.end < end && !piece.rowEnd && !piece.tableEnd) {
+            if (keptEnd > p && !piece.angle)
+                m_kept.push_back({p, keptEnd - p});
+            else if (piece.end < end && !piece.rowEnd && !piece.tableEnd)
                 remember(index, p, piece.end - p);
-            }
             if (piece.end == end)
                 return Outcome::Read;
             if (piece.rowEnd) {
@@ -153,30 +288,24 @@ public:
         }
     }
 
-    // The spot line read last: each text followed by ",".
+    // The spot line read last: each text followed by ",", written straight into the
+    // string.
     QString spotLine() const
     {
-        if constexpr (sizeof(Char) == 1)
-            return QString::fromLatin1(m_text.data(), qsizetype(m_text.size()));
-        else
-            return QString(reinterpret_cast<const QChar *>(m_text.data()),
-                           qsizetype(m_text.size()));
+        qsizetype size = 0;
+        for (const Kept &kept : m_kept)
+            size += kept.size + 1;
+        QString line(size, Qt::Uninitialized);
+        char16_t *out = reinterpret_cast<char16_t *>(line.data());
+        const char16_t *const outEnd = out + size;
+        for (const Kept &kept : m_kept) {
+            out = writeText(out, outEnd, kept.begin, m_lineEnd, kept.size);
+            *out++ = u',';
+        }
+        return line;
     }
 
 private:
-    // Control characters from the network would cut or garble the texts handed on to
-    // files, e-mails and the user's script: each becomes a blank.
-    void appendText(const Char *begin, const Char *end)
-    {
-        const size_t from = m_text.size();
-        m_text.append(begin, end);
-        for (size_t i = from; i < m_text.size(); ++i) {
-            const auto c = char16_t(std::make_unsigned_t<Char>(m_text[i]));
-            if (c < 0x20 || c == 0x7f)
-                m_text[i] = Char(' ');
-        }
-    }
-
     struct Piece {
         const Char *end = nullptr;     // the ";" or the line's end
         const Char *padding = nullptr; // the first "&nbsp"
@@ -185,35 +314,29 @@ private:
         bool tableEnd = false;         // "</table>" in the piece
     };
 
-    static Piece scanPiece(const Char *p, const Char *end)
+    static Piece scanPiece(Specials<Char> &specials, const Char *end)
     {
         Piece piece;
-        for (;; ++p) {
-            p = nextSpecial(p, end);
-            if (p == end)
-                break;
-            const quint8 kind = classOf(*p);
-            if (kind == Semicolon)
-                break;
-            if (kind == Ampersand) {
-                if (!piece.padding && matchesAt(p, end, Padding)) {
+        for (;;) {
+            const Char *const p = specials.next();
+            if (p == end || *p == Char(';')) {
+                piece.end = p;
+                return piece;
+            }
+            if (*p == Char('&')) {
+                if (!piece.padding && standsAt(p, end, PaddingChars<Char>))
                     piece.padding = p;
-                    // "nbsp" holds no character the scan stops at.
-                    p += Padding.size() - 1;
-                }
                 continue;
             }
             if (!piece.padding)
                 piece.angle = true;
-            if (kind == Less) {
-                if (matchesAt(p, end, RowEnd))
+            if (*p == Char('<')) {
+                if (standsAt(p, end, RowEndChars<Char>))
                     piece.rowEnd = true;
-                else if (matchesAt(p, end, TableEnd))
+                else if (standsAt(p, end, TableEndChars<Char>))
                     piece.tableEnd = true;
             }
         }
-        piece.end = p;
-        return piece;
     }
 
     // The cell boundaries of a page repeat from row to row ("</td><td align=...>&nbsp"): a
@@ -225,7 +348,8 @@ private:
             return -1;
         const auto &[start, size] = m_known[index];
         if (size > 0 && end - p > size && p[size] == Char(';') && p[0] == start[0] &&
-            std::equal(p + 1, p + size, start + 1))
+            sameBytes(reinterpret_cast<const char *>(p), reinterpret_cast<const char *>(start),
+                      size_t(size) * sizeof(Char)))
             return size;
         return -1;
     }
@@ -236,8 +360,14 @@ private:
             m_known[index] = {start, size};
     }
 
+    struct Kept {
+        const Char *begin;
+        qsizetype size;
+    };
+
     std::array<std::pair<const Char *, qsizetype>, 64> m_known{};
-    std::basic_string<Char> m_text;
+    std::vector<Kept> m_kept;
+    const Char *m_lineEnd = nullptr;
 };
 
 Line<char16_t> lineOf(const QString &text)
