@@ -25,6 +25,7 @@ constexpr std::string_view HeaderLink = "href=\"olddb?sort=";
 constexpr std::string_view RowStart = "<tr id=\"";
 constexpr std::string_view TableEnd = "</table>";
 constexpr std::string_view Padding = "&nbsp";
+constexpr std::string_view CellEnd = "&nbsp;";
 
 // Pages this short hold no table.
 constexpr qsizetype MinimumPageLines = 102;
@@ -79,6 +80,7 @@ template <typename Char, size_t N> constexpr std::array<Char, N> charsOf(std::st
 }
 
 template <typename Char> constexpr auto PaddingChars = charsOf<Char, Padding.size()>(Padding);
+template <typename Char> constexpr auto CellEndChars = charsOf<Char, CellEnd.size()>(CellEnd);
 template <typename Char> constexpr auto RowEndChars = charsOf<Char, RowEnd.size()>(RowEnd);
 template <typename Char> constexpr auto TableEndChars = charsOf<Char, TableEnd.size()>(TableEnd);
 
@@ -147,14 +149,8 @@ template <typename Char> quint8 classOf(Char c)
 // sixteen characters, so a stop costs a bit scan rather than a new search.
 template <typename Char> class Specials {
 public:
-    Specials(const Char *from, const Char *end) : m_end(end) { seek(from); }
-
-    // Walks on from `from` (passing over what lies before it).
-    void seek(const Char *from)
-    {
-        m_block = from;
-        m_bits = bitsAt(from);
-    }
+    // The stops in [from, end).
+    Specials(const Char *from, const Char *end) : m_end(end), m_block(from), m_bits(bitsAt(from)) {}
 
     // The next stop, or the end.
     const Char *next()
@@ -186,11 +182,12 @@ private:
                 bytes = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
                                          _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8)));
             }
+            // "<" (0x3c) and ">" (0x3e) differ only in bit 1: one comparison finds both.
+            const __m128i angles =
+                _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x02)), _mm_set1_epi8('>'));
             const __m128i hits =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';')),
-                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('&'))),
-                             _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')),
-                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>'))));
+                _mm_or_si128(angles, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';')),
+                                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('&'))));
             return unsigned(_mm_movemask_epi8(hits));
         }
 #endif
@@ -203,8 +200,8 @@ private:
     }
 
     const Char *const m_end;
-    const Char *m_block = nullptr;
-    unsigned m_bits = 0;
+    const Char *m_block;
+    unsigned m_bits;
 };
 
 // Writes `count` characters from `from` as UTF-16 to `out`; control characters from the
@@ -259,22 +256,29 @@ public:
     Outcome read(const Line<Char> &line, bool watchTableEnd)
     {
         m_kept.clear();
+        m_size = 0;
         m_lineEnd = line.end;
         const Char *p = line.begin;
         const Char *const end = line.end;
-        Specials<Char> specials(p, end);
         for (size_t index = 0;; ++index) {
             if (const qsizetype known = knownPiece(index, p, end); known >= 0) {
                 p += known + 1;
-                specials.seek(p);
                 continue;
             }
-            const Piece piece = scanPiece(specials, end);
+            Specials<Char> specials(p, end);
+            const Char *const first = specials.next();
+            // The usual cell, plain text up to "&nbsp;", is kept at once.
+            if (first > p && *first == Char('&') && standsAt(first, end, CellEndChars<Char>)) {
+                keep(p, first);
+                p = first + CellEnd.size();
+                continue;
+            }
+            const Piece piece = scanPiece(specials, first, end);
             if (piece.tableEnd && watchTableEnd)
                 return Outcome::TableEnd;
             const Char *const keptEnd = piece.padding ? piece.padding : piece.end;
             if (keptEnd > p && !piece.angle)
-                m_kept.push_back({p, keptEnd - p});
+                keep(p, keptEnd);
             else if (piece.end < end && !piece.rowEnd && !piece.tableEnd)
                 remember(index, p, piece.end - p);
             if (piece.end == end)
@@ -292,9 +296,7 @@ public:
     // string.
     QString spotLine() const
     {
-        qsizetype size = 0;
-        for (const Kept &kept : m_kept)
-            size += kept.size + 1;
+        const qsizetype size = m_size;
         QString line(size, Qt::Uninitialized);
         char16_t *out = reinterpret_cast<char16_t *>(line.data());
         const char16_t *const outEnd = out + size;
@@ -314,11 +316,11 @@ private:
         bool tableEnd = false;         // "</table>" in the piece
     };
 
-    static Piece scanPiece(Specials<Char> &specials, const Char *end)
+    // The piece from its first stop on.
+    static Piece scanPiece(Specials<Char> &specials, const Char *first, const Char *end)
     {
         Piece piece;
-        for (;;) {
-            const Char *const p = specials.next();
+        for (const Char *p = first;; p = specials.next()) {
             if (p == end || *p == Char(';')) {
                 piece.end = p;
                 return piece;
@@ -347,11 +349,17 @@ private:
         if (index >= m_known.size())
             return -1;
         const auto &[start, size] = m_known[index];
-        if (size > 0 && end - p > size && p[size] == Char(';') && p[0] == start[0] &&
+        if (size > 0 && end - p > size && p[size] == Char(';') &&
             sameBytes(reinterpret_cast<const char *>(p), reinterpret_cast<const char *>(start),
                       size_t(size) * sizeof(Char)))
             return size;
         return -1;
+    }
+
+    void keep(const Char *begin, const Char *end)
+    {
+        m_kept.push_back({begin, end - begin});
+        m_size += end - begin + 1;
     }
 
     void remember(size_t index, const Char *start, qsizetype size)
@@ -367,6 +375,7 @@ private:
 
     std::array<std::pair<const Char *, qsizetype>, 64> m_known{};
     std::vector<Kept> m_kept;
+    qsizetype m_size = 0; // of the spot line: the kept texts and their commas
     const Char *m_lineEnd = nullptr;
 };
 
@@ -443,10 +452,19 @@ public:
         return true;
     }
     void restart() { m_at = 0; }
+    // "!" is rare in a page, so the search goes from one to the next.
     bool holdsNoPosts() const
     {
-        return std::any_of(m_lines.cbegin(), m_lines.cend(),
-                           [](const QString &text) { return contains(lineOf(text), NoPosts); });
+        const QLatin1String noPosts(NoPosts.data(), qsizetype(NoPosts.size()));
+        const qsizetype before = noPosts.size() - 1;
+        for (const QString &text : m_lines) {
+            for (qsizetype at = text.indexOf(u'!', before); at >= 0;
+                 at = text.indexOf(u'!', at + 1)) {
+                if (QStringView(text).sliced(at - before, noPosts.size()) == noPosts)
+                    return true;
+            }
+        }
+        return false;
     }
 
 private:
