@@ -125,24 +125,20 @@ template <typename Char> bool contains(const Line<Char> &line, std::string_view 
     return find(line.begin, line.end, text) != nullptr;
 }
 
-// The characters a row's scan stops at; every other one is passed over.
-enum CharClass : quint8 { Plain, Semicolon, Ampersand, Less, Greater };
-
-constexpr std::array<quint8, 256> CharClasses = [] {
-    std::array<quint8, 256> classes{};
-    classes[';'] = Semicolon;
-    classes['&'] = Ampersand;
-    classes['<'] = Less;
-    classes['>'] = Greater;
-    return classes;
-}();
-
-template <typename Char> quint8 classOf(Char c)
+// A line break inside the page's bytes: the row scan finds the end of a row's line itself
+// (the lines of a list hold none, and a row given alone is read whole).
+template <typename Char> bool isBreak(Char c)
 {
     if constexpr (sizeof(Char) == 1)
-        return CharClasses[quint8(c)];
+        return c == '\r' || c == '\n';
     else
-        return c < 256 ? CharClasses[c] : quint8(Plain);
+        return false;
+}
+
+// The characters a row's scan stops at; every other one is passed over.
+template <typename Char> bool isStop(Char c)
+{
+    return c == Char(';') || c == Char('&') || c == Char('<') || c == Char('>') || isBreak(c);
 }
 
 // The places of the characters a row's scan stops at, walked in order: one bit mask per
@@ -185,15 +181,19 @@ private:
             // "<" (0x3c) and ">" (0x3e) differ only in bit 1: one comparison finds both.
             const __m128i angles =
                 _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x02)), _mm_set1_epi8('>'));
-            const __m128i hits =
+            __m128i hits =
                 _mm_or_si128(angles, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';')),
                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('&'))));
+            if constexpr (sizeof(Char) == 1) {
+                hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+            }
             return unsigned(_mm_movemask_epi8(hits));
         }
 #endif
         unsigned bits = 0;
         for (qsizetype i = 0; i < count; ++i) {
-            if (classOf(p[i]) != Plain)
+            if (isStop(p[i]))
                 bits |= 1u << i;
         }
         return bits;
@@ -244,6 +244,15 @@ char16_t *writeText(char16_t *out, const char16_t *outLimit, const Char *from,
     return out + count;
 }
 
+// The end of the line that `p` lies in: its first break, or `end`.
+template <typename Char> const Char *lineEndFrom(const Char *p, const Char *end)
+{
+    if constexpr (sizeof(Char) == 1)
+        return std::find_if(p, end, isBreak<Char>);
+    else
+        return end;
+}
+
 // Reads the spot line of one table row in a single pass over its characters. The row is
 // cut at ";" into pieces; a piece gives the text before its first "&nbsp", unless that
 // text is empty or holds "<" or ">"; the piece holding "</tr>" is the last one read.
@@ -251,13 +260,15 @@ template <typename Char> class RowReader {
 public:
     enum class Outcome { Read, TableEnd };
 
-    // Reads the row's texts. With `watchTableEnd`, a line holding "</table>" anywhere
-    // gives TableEnd (and the texts are to be dropped). The line must outlive spotLine().
+    // Reads the row's texts from the line's start; the line ends at its first break or at
+    // `line.end` (lineEnd() gives where). With `watchTableEnd`, a line holding "</table>"
+    // anywhere gives TableEnd (and the texts are to be dropped). The characters must outlive
+    // spotLine().
     Outcome read(const Line<Char> &line, bool watchTableEnd)
     {
         m_kept.clear();
         m_size = 0;
-        m_lineEnd = line.end;
+        m_readable = line.end;
         const Char *p = line.begin;
         const Char *const end = line.end;
         for (size_t index = 0;; ++index) {
@@ -268,7 +279,7 @@ public:
             Specials<Char> specials(p, end);
             const Char *const first = specials.next();
             // The usual cell, plain text up to "&nbsp;", is kept at once.
-            if (first > p && *first == Char('&') && standsAt(first, end, CellEndChars<Char>)) {
+            if (first > p && standsAt(first, end, CellEndChars<Char>)) {
                 keep(p, first);
                 p = first + CellEnd.size();
                 continue;
@@ -279,12 +290,15 @@ public:
             const Char *const keptEnd = piece.padding ? piece.padding : piece.end;
             if (keptEnd > p && !piece.angle)
                 keep(p, keptEnd);
-            else if (piece.end < end && !piece.rowEnd && !piece.tableEnd)
+            else if (!piece.lineEnd && !piece.rowEnd && !piece.tableEnd)
                 remember(index, p, piece.end - p);
-            if (piece.end == end)
+            if (piece.lineEnd) {
+                m_lineEnd = piece.end;
                 return Outcome::Read;
+            }
             if (piece.rowEnd) {
-                if (watchTableEnd && find(piece.end, end, TableEnd))
+                m_lineEnd = lineEndFrom(piece.end, end);
+                if (watchTableEnd && find(piece.end, m_lineEnd, TableEnd))
                     return Outcome::TableEnd;
                 return Outcome::Read;
             }
@@ -301,15 +315,19 @@ public:
         char16_t *out = reinterpret_cast<char16_t *>(line.data());
         const char16_t *const outEnd = out + size;
         for (const Kept &kept : m_kept) {
-            out = writeText(out, outEnd, kept.begin, m_lineEnd, kept.size);
+            out = writeText(out, outEnd, kept.begin, m_readable, kept.size);
             *out++ = u',';
         }
         return line;
     }
 
+    // Where the line read last ends.
+    const Char *lineEnd() const { return m_lineEnd; }
+
 private:
     struct Piece {
         const Char *end = nullptr;     // the ";" or the line's end
+        bool lineEnd = false;          // the piece is the line's last
         const Char *padding = nullptr; // the first "&nbsp"
         bool angle = false;            // "<" or ">" before the padding (or in the piece)
         bool rowEnd = false;           // "</tr>" in the piece
@@ -321,8 +339,9 @@ private:
     {
         Piece piece;
         for (const Char *p = first;; p = specials.next()) {
-            if (p == end || *p == Char(';')) {
+            if (p == end || *p == Char(';') || isBreak(*p)) {
                 piece.end = p;
+                piece.lineEnd = p == end || isBreak(*p);
                 return piece;
             }
             if (*p == Char('&')) {
@@ -375,7 +394,8 @@ private:
 
     std::array<std::pair<const Char *, qsizetype>, 64> m_known{};
     std::vector<Kept> m_kept;
-    qsizetype m_size = 0; // of the spot line: the kept texts and their commas
+    qsizetype m_size = 0;             // of the spot line: the kept texts and their commas
+    const Char *m_readable = nullptr; // the kept texts' characters can be read up to here
     const Char *m_lineEnd = nullptr;
 };
 
@@ -421,19 +441,24 @@ template <typename Char, typename Lines> SpotTableOutcome walkTable(Lines lines,
     if (!skipTo(headerLink) || !skipTo(holds(RowEnd)))
         return SpotTableOutcome::Parsed;
 
+    // A row's line ends where its scan meets the line break: the page's lines are not cut
+    // before they are read.
     RowReader<Char> reader;
     bool first = true;
-    while (lines.next(line)) {
+    while (lines.nextUnended(line)) {
         // The table ends before the first "</table>" after the start line.
         const bool watchTableEnd = !first;
         first = false;
         if (!matchesAt(line.begin, line.end, RowStart)) {
+            line.end = lineEndFrom(line.begin, line.end);
             if (watchTableEnd && contains(line, TableEnd))
                 break;
+            lines.pass(line.end);
             continue;
         }
         if (reader.read(line, watchTableEnd) == RowReader<Char>::Outcome::TableEnd)
             break;
+        lines.pass(reader.lineEnd());
         spots.append(reader.spotLine());
     }
     return SpotTableOutcome::Parsed;
@@ -451,6 +476,9 @@ public:
         line = lineOf(m_lines.at(m_at++));
         return true;
     }
+    // A line of the list is whole.
+    bool nextUnended(Line<char16_t> &line) { return next(line); }
+    void pass(const char16_t *) {}
     void restart() { m_at = 0; }
     // "!" is rare in a page, so the search goes from one to the next.
     bool holdsNoPosts() const
@@ -485,6 +513,16 @@ public:
         line = {text.data(), text.data() + text.size()};
         return true;
     }
+    // The rest of the page from the next line's start on; its reader passes the line.
+    bool nextUnended(Line<char> &line)
+    {
+        QByteArrayView rest;
+        if (!m_cursor.nextUnended(rest))
+            return false;
+        line = {rest.data(), rest.data() + rest.size()};
+        return true;
+    }
+    void pass(const char *lineEnd) { m_cursor.pass(lineEnd); }
     void restart() { m_cursor.restart(); }
     // "!" is rare in a page, so the search goes from one to the next.
     bool holdsNoPosts() const
