@@ -48,11 +48,11 @@ inline bool sameBytes(const char *a, const char *b, size_t size)
     };
     if (size >= 16) {
         // The last sixteen may overlap the ones before.
-        for (size_t i = 0; i + 16 < size; i += 16) {
+        for (size_t i = 16; i < size - 16; i += 16) {
             if (!same16(a + i, b + i))
                 return false;
         }
-        return same16(a + size - 16, b + size - 16);
+        return same16(a, b) && same16(a + size - 16, b + size - 16);
     }
 #endif
     const auto load = [](const char *at, auto word) {
@@ -206,42 +206,42 @@ private:
 
 // Writes `count` characters from `from` as UTF-16 to `out`; control characters from the
 // network would cut or garble the texts handed on to files, e-mails and the user's script,
-// so each becomes a blank. Eight go at a time while eight can be read before `fromLimit`
-// and written before `outLimit`: what is written past `count` is overwritten by the texts
-// that follow.
+// so each becomes a blank. Eight go at a time where the last eight can be read before
+// `readable`: up to seven characters are then written past `count` (for the caller to
+// overwrite).
 template <typename Char>
-char16_t *writeText(char16_t *out, const char16_t *outLimit, const Char *from,
-                    const Char *fromLimit, qsizetype count)
+void writeText(char16_t *out, const Char *from, qsizetype count, const Char *readable)
 {
     qsizetype i = 0;
 #if defined(__SSE2__)
-    const qsizetype room = std::min<qsizetype>(fromLimit - from, outLimit - out) - 8;
-    for (; i < count && i <= room; i += 8) {
-        __m128i chars;
-        if constexpr (sizeof(Char) == 1) {
-            chars = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(from + i)),
+    if (readable - from >= ((count + 7) & ~qsizetype(7))) {
+        for (; i < count; i += 8) {
+            __m128i chars;
+            if constexpr (sizeof(Char) == 1) {
+                chars =
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(from + i)),
                                       _mm_setzero_si128());
-        } else {
-            chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+            } else {
+                chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+            }
+            // Below 0x20 as unsigned: compared with the sign bit flipped.
+            const __m128i control =
+                _mm_or_si128(_mm_cmplt_epi16(_mm_xor_si128(chars, _mm_set1_epi16(short(0x8000))),
+                                             _mm_set1_epi16(short(0x8020))),
+                             _mm_cmpeq_epi16(chars, _mm_set1_epi16(0x7f)));
+            chars = _mm_or_si128(_mm_andnot_si128(control, chars),
+                                 _mm_and_si128(control, _mm_set1_epi16(' ')));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), chars);
         }
-        // Below 0x20 as unsigned: compared with the sign bit flipped.
-        const __m128i control =
-            _mm_or_si128(_mm_cmplt_epi16(_mm_xor_si128(chars, _mm_set1_epi16(short(0x8000))),
-                                         _mm_set1_epi16(short(0x8020))),
-                         _mm_cmpeq_epi16(chars, _mm_set1_epi16(0x7f)));
-        chars = _mm_or_si128(_mm_andnot_si128(control, chars),
-                             _mm_and_si128(control, _mm_set1_epi16(' ')));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), chars);
+        return;
     }
 #else
-    Q_UNUSED(outLimit);
-    Q_UNUSED(fromLimit);
+    Q_UNUSED(readable);
 #endif
     for (; i < count; ++i) {
         const auto c = char16_t(std::make_unsigned_t<Char>(from[i]));
         out[i] = c < 0x20 || c == 0x7f ? u' ' : c;
     }
-    return out + count;
 }
 
 // The end of the line that `p` lies in: its first break, or `end`.
@@ -266,7 +266,6 @@ public:
     // spotLine().
     Outcome read(const Line<Char> &line, bool watchTableEnd)
     {
-        m_kept.clear();
         m_size = 0;
         m_readable = line.end;
         const Char *p = line.begin;
@@ -306,19 +305,10 @@ public:
         }
     }
 
-    // The spot line read last: each text followed by ",", written straight into the
-    // string.
+    // The spot line read last: each text followed by ",".
     QString spotLine() const
     {
-        const qsizetype size = m_size;
-        QString line(size, Qt::Uninitialized);
-        char16_t *out = reinterpret_cast<char16_t *>(line.data());
-        const char16_t *const outEnd = out + size;
-        for (const Kept &kept : m_kept) {
-            out = writeText(out, outEnd, kept.begin, m_readable, kept.size);
-            *out++ = u',';
-        }
-        return line;
+        return QString(reinterpret_cast<const QChar *>(m_line.data()), m_size);
     }
 
     // Where the line read last ends.
@@ -375,10 +365,17 @@ private:
         return -1;
     }
 
+    // Appends a kept text and its ",". The line keeps room for eight characters more than it
+    // holds, so that the text can go eight characters at a time.
     void keep(const Char *begin, const Char *end)
     {
-        m_kept.push_back({begin, end - begin});
-        m_size += end - begin + 1;
+        const qsizetype count = end - begin;
+        if (qsizetype(m_line.size()) < m_size + count + 1 + 8)
+            m_line.resize(size_t(2 * (m_size + count + 1 + 8)));
+        char16_t *const out = m_line.data() + m_size;
+        writeText(out, begin, count, m_readable);
+        out[count] = u',';
+        m_size += count + 1;
     }
 
     void remember(size_t index, const Char *start, qsizetype size)
@@ -387,15 +384,10 @@ private:
             m_known[index] = {start, size};
     }
 
-    struct Kept {
-        const Char *begin;
-        qsizetype size;
-    };
-
     std::array<std::pair<const Char *, qsizetype>, 64> m_known{};
-    std::vector<Kept> m_kept;
+    std::vector<char16_t> m_line = std::vector<char16_t>(256); // the spot line, and room
     qsizetype m_size = 0;             // of the spot line: the kept texts and their commas
-    const Char *m_readable = nullptr; // the kept texts' characters can be read up to here
+    const Char *m_readable = nullptr; // the row's characters can be read up to here
     const Char *m_lineEnd = nullptr;
 };
 
