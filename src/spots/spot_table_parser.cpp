@@ -475,12 +475,12 @@ public:
     // "!" is rare in a page, so the search goes from one to the next.
     bool holdsNoPosts() const
     {
-        const QLatin1String noPosts(NoPosts.data(), qsizetype(NoPosts.size()));
-        const qsizetype before = noPosts.size() - 1;
+        const qsizetype before = qsizetype(NoPosts.size()) - 1;
         for (const QString &text : m_lines) {
-            for (qsizetype at = text.indexOf(u'!', before); at >= 0;
-                 at = text.indexOf(u'!', at + 1)) {
-                if (QStringView(text).sliced(at - before, noPosts.size()) == noPosts)
+            const Line<char16_t> line = lineOf(text);
+            for (const char16_t *at = findExclamation(line.begin, line.end); at != line.end;
+                 at = findExclamation(at + 1, line.end)) {
+                if (at - line.begin >= before && matchesAt(at - before, line.end, NoPosts))
                     return true;
             }
         }
@@ -488,6 +488,24 @@ public:
     }
 
 private:
+    // The first "!" in [p, end), or `end`; sixteen characters at a time.
+    static const char16_t *findExclamation(const char16_t *p, const char16_t *end)
+    {
+#if defined(__SSE2__)
+        for (; end - p >= 16; p += 16) {
+            // Characters beyond Latin-1 saturate to 0x00 or 0xff, neither a "!".
+            const __m128i chars =
+                _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8)));
+            if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8('!'))))
+                return p + __builtin_ctz(unsigned(mask));
+        }
+#endif
+        while (p != end && *p != u'!')
+            ++p;
+        return p;
+    }
+
     const QStringList &m_lines;
     qsizetype m_at = 0;
 };
