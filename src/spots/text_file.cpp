@@ -41,14 +41,25 @@ bool LineCursor::next(QByteArrayView &line)
     if (m_lf && m_lf < m_at)
         m_lf = search('\n');
     const char *const stop = m_cr && (!m_lf || m_cr < m_lf) ? m_cr : m_lf;
-    if (!stop) {
-        line = QByteArrayView(m_at, m_end - m_at);
-        m_at = m_end;
-        return true;
-    }
-    line = QByteArrayView(m_at, stop - m_at);
-    m_at = stop + (*stop == '\r' && stop + 1 < m_end && stop[1] == '\n' ? 2 : 1);
+    const char *const lineEnd = stop ? stop : m_end;
+    line = QByteArrayView(m_at, lineEnd - m_at);
+    pass(lineEnd);
     return true;
+}
+
+bool LineCursor::nextUnended(QByteArrayView &rest) const
+{
+    if (m_at >= m_end)
+        return false;
+    rest = QByteArrayView(m_at, m_end - m_at);
+    return true;
+}
+
+void LineCursor::pass(const char *lineEnd)
+{
+    m_at = lineEnd;
+    if (m_at < m_end)
+        m_at += *m_at == '\r' && m_at + 1 < m_end && m_at[1] == '\n' ? 2 : 1;
 }
 
 QStringList splitLines(const QByteArray &bytes)

@@ -26,6 +26,12 @@ public:
     // Back to the first line.
     void restart();
 
+    // For a caller that finds the next line's end itself (its first CR or LF, or the end of
+    // the bytes): the bytes from the next line's start on, false after the last line.
+    bool nextUnended(QByteArrayView &rest) const;
+    // Passes the line ending at `lineEnd` and the break after it.
+    void pass(const char *lineEnd);
+
 private:
     const char *search(char c) const;
 
