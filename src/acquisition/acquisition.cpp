@@ -186,13 +186,13 @@ void Acquisition::requestListing()
                 listing.error = page.error;
                 return listing;
             }
-            const QStringList lines = TextFile::splitLines(page.body);
-            listing.lineCount = lines.size();
-            if (lines.size() >= 2)
-                listing.file = TextFile::joinLines(lines);
-            if (lines.size() >= 3)
-                listing.outcome = ParseSpotTable(lines, listing.spots);
-            listing.parsed = lines.size() >= 3 && listing.outcome == SpotTableOutcome::Parsed;
+            // The page is read as bytes: no text is made of a line the table does not hold.
+            QByteArray file = TextFile::joinLines(page.body, listing.lineCount);
+            if (listing.lineCount >= 2)
+                listing.file = std::move(file);
+            if (listing.lineCount >= 3)
+                listing.outcome = ParseSpotTable(QByteArrayView(page.body), listing.spots);
+            listing.parsed = listing.lineCount >= 3 && listing.outcome == SpotTableOutcome::Parsed;
             return listing;
         },
         [this](Listing listing) { onListing(std::move(listing)); });

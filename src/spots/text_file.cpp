@@ -113,6 +113,21 @@ QByteArray joinLines(const QStringList &lines)
     return bytes;
 }
 
+QByteArray joinLines(QByteArrayView bytes, qsizetype &lineCount)
+{
+    QByteArray joined;
+    joined.reserve(bytes.size() + bytes.size() / 16 + 2);
+    lineCount = 0;
+    LineCursor cursor(bytes);
+    QByteArrayView line;
+    while (cursor.next(line)) {
+        joined.append(line);
+        joined.append("\r\n", 2);
+        ++lineCount;
+    }
+    return joined;
+}
+
 bool writeLines(const QString &path, const QStringList &lines, QString *error)
 {
     return writeBytes(path, joinLines(lines), error);

@@ -56,6 +56,9 @@ bool writeLines(const QString &path, const QStringList &lines, QString *error = 
 
 // The lines as they stand in a file: 8-bit, each ended by CR LF.
 QByteArray joinLines(const QStringList &lines);
+// The same for the lines of `bytes` as splitLines cuts them, without making texts of them;
+// `lineCount` tells how many there are.
+QByteArray joinLines(QByteArrayView bytes, qsizetype &lineCount);
 
 // Rewrites the whole file with `bytes`, as `writeLines` does. The error names the system's
 // reason ("No space left on device").

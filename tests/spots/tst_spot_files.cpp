@@ -83,6 +83,10 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("f.txt"));
         writeBytes(path, bytes);
         QCOMPARE(TextFile::readLines(path).value(), lines);
+        // The bytes' lines ended by CR LF, as the lines are written.
+        qsizetype count = -1;
+        QCOMPARE(TextFile::joinLines(bytes, count), TextFile::joinLines(lines));
+        QCOMPARE(count, lines.size());
     }
 
     void writtenWithCrLfAfterEveryLineAndByteExact()
