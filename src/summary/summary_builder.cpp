@@ -3,8 +3,6 @@
 #include "spots/text_file.h"
 
 #include <QCollator>
-#include <QSemaphore>
-#include <QThreadPool>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -93,15 +91,14 @@ template <typename Char> Q_ALWAYS_INLINE size_t commonPrefix(View<Char> a, View<
     constexpr size_t Step = sizeof(quint64) / sizeof(Char);
     size_t i = 0;
 #if defined(__SSE2__)
-    // Records in order part within their first few dozen bytes (time, frequency).
-    if constexpr (sizeof(Char) == 1) {
-        for (; i + 16 <= size; i += 16) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a.data() + i));
-            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b.data() + i));
-            const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xffffU;
-            if (differ)
-                return i + size_t(__builtin_ctz(differ));
-        }
+    // Records in order mostly part within their first sixteen bytes (the date and time).
+    if (sizeof(Char) == 1 && size >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a.data()));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b.data()));
+        const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xffffU;
+        if (differ)
+            return size_t(std::countr_zero(differ));
+        i = 16;
     }
 #endif
     for (; i + Step <= size; i += Step) {
@@ -462,9 +459,9 @@ private:
 #if defined(__SSE2__)
         for (; m_end - p >= 16; p += 16) {
             const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const int hits =
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')),
-                                               _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
+            const int hits = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')),
+                             _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
             if (hits)
                 return p + std::countr_zero(unsigned(hits));
         }
@@ -504,26 +501,6 @@ public:
         last = record;
         current = call;
         ++records;
-    }
-
-    // Adds the counts of the records that follow this counter's, as if counted here.
-    void append(Counter &later)
-    {
-        if (later.records == 0)
-            return;
-        for (const Tally<Char> &row : later.takeRows()) {
-            Tally<Char> &tally = m_index.tallyOf(row.call);
-            for (size_t band = 0; band < tally.counts.size(); ++band)
-                tally.counts[band] += row.counts[band];
-            tally.lastRecord = row.lastRecord;
-        }
-        for (size_t band = 0; band < totals.size(); ++band)
-            totals[band] += later.totals[band];
-        if (records == 0)
-            first = later.first;
-        last = later.last;
-        current = later.current;
-        records += later.records;
     }
 
     size_t calls() const { return m_index.size(); }
@@ -621,22 +598,6 @@ size_t expectedCalls(qsizetype fileSize)
     return size_t(std::clamp<qsizetype>(fileSize / 256, 1024, MaxExpectedCalls));
 }
 
-// Files from this size are counted in two halves at once, the second on a worker thread;
-// for smaller ones the thread's start would cost more than it saves.
-constexpr qsizetype SplitFrom = 256 * 1024;
-
-// Where the second half of the bytes starts: after the first LF from the middle on, so
-// that no line (nor a CR LF) is cut in two; 0 when there is none.
-qsizetype halfway(QByteArrayView bytes)
-{
-    const qsizetype middle = bytes.size() / 2;
-    const void *const lf = std::memchr(bytes.data() + middle, '\n', size_t(bytes.size() - middle));
-    if (!lf)
-        return 0;
-    const qsizetype after = static_cast<const char *>(lf) - bytes.data() + 1;
-    return after < bytes.size() ? after : 0;
-}
-
 } // namespace
 
 // Progress is told every so many records: often enough for a display, rarely enough to
@@ -644,7 +605,8 @@ qsizetype halfway(QByteArrayView bytes)
 constexpr size_t ProgressStep = 256;
 
 template <typename Char>
-Q_ALWAYS_INLINE void SummaryBuilder::counted(const Counter<Char> &counter, const Progress &progress)
+Q_ALWAYS_INLINE void SummaryBuilder::counted(const Counter<Char> &counter,
+                                             const Progress &progress)
 {
     const size_t index = counter.records - 1;
     if (index % ProgressStep != 0 || index == 0 || !progress)
@@ -691,82 +653,30 @@ void SummaryBuilder::buildFrom(const std::vector<std::basic_string_view<Char>> &
 bool SummaryBuilder::buildInOrder(const QByteArray &bytes, const Progress &progress)
 {
     const RecordOrder<char> order;
-    const char *const readable = bytes.constData() + bytes.size();
-    const size_t calls = expectedCalls(bytes.size());
-    using Record = RecordScanner::Record;
-
-    // Counts the records of `part` in file order, each compared with the one before
-    // (`previous`, none before the file's first) and dropped when it is the same. With
-    // `held`, the part's first record is held there instead of counted: the record before
-    // it is in the other half. False at a record out of order.
-    using Previous = std::optional<View<char>>;
-    const auto countPart = [&order](QByteArrayView part, Counter<char> &counter, Previous &previous,
-                                    Record *held, const auto &counted) {
-        RecordScanner scanner(part);
-        Record record;
-        if (held && !scanner.next(*held))
-            return true;
-        if (held)
-            previous = held->line;
-        while (scanner.next(record)) {
-            if (previous) {
-                const int c = order.compare(*previous, record.line);
-                if (c > 0)
-                    return false;
-                previous = record.line;
-                if (c == 0)
-                    continue;
+    RecordScanner scanner(bytes);
+    Counter<char> counter(bytes.constData() + bytes.size(), expectedCalls(bytes.size()));
+    RecordScanner::Record record;
+    View<char> previous;
+    bool first = true;
+    while (scanner.next(record)) {
+        if (!first) {
+            const int c = order.compare(previous, record.line);
+            if (c > 0) {
+                *this = SummaryBuilder();
+                return false;
             }
-            // The file's first record's call is taken as it stands, every later one trimmed.
-            counter.add(record.line, record.frequency,
-                        previous ? trimmedCall(record.call) : record.call);
             previous = record.line;
-            counted(counter);
+            if (c == 0)
+                continue;
         }
-        return true;
-    };
-    const auto reportProgress = [this, &progress](const Counter<char> &counter) {
+        previous = record.line;
+        // The first record's call is taken as it stands, every later one trimmed.
+        counter.add(record.line, record.frequency, first ? record.call : trimmedCall(record.call));
+        first = false;
         counted(counter, progress);
-    };
-    const auto silent = [](const Counter<char> &) {};
-
-    Counter<char> head(readable, calls);
-    Previous beforeHead;
-    const qsizetype split = bytes.size() >= SplitFrom ? halfway(bytes) : 0;
-    if (split == 0) {
-        if (!countPart(bytes, head, beforeHead, nullptr, reportProgress)) {
-            *this = SummaryBuilder();
-            return false;
-        }
-    } else {
-        // The second half is counted on a worker thread while this one counts the first.
-        Counter<char> tail(readable, calls);
-        Record tailFirst;
-        bool tailInOrder = true;
-        Previous beforeTail;
-        QSemaphore tailDone;
-        const auto countTail = [&] {
-            tailInOrder = countPart(QByteArrayView(bytes).sliced(split), tail, beforeTail,
-                                    &tailFirst, silent);
-            tailDone.release();
-        };
-        // With no thread free, the halves are counted one after the other.
-        if (!QThreadPool::globalInstance()->tryStart(countTail))
-            countTail();
-        const bool headInOrder = countPart(QByteArrayView(bytes).first(split), head, beforeHead,
-                                           nullptr, reportProgress);
-        tailDone.acquire();
-        // The second half's first record follows the first half's last line.
-        if (!headInOrder || !tailInOrder ||
-            !countPart(QByteArrayView(tailFirst.line.data(), qsizetype(tailFirst.line.size())),
-                       head, beforeHead, nullptr, silent)) {
-            *this = SummaryBuilder();
-            return false;
-        }
-        head.append(tail);
     }
-    if (head.records > 0)
-        finish(head);
+    if (!first)
+        finish(counter);
     return true;
 }
 

@@ -168,66 +168,6 @@ private slots:
         QCOMPARE(ordered, expected);
     }
 
-    // A large file is counted in two halves at once: the records where the halves meet
-    // are compared, dropped and counted as in one pass, and a file out of order anywhere
-    // is sorted first. The text list path, which sorts every file, gives the expected sums.
-    void halvesOfALargeFile_data()
-    {
-        QTest::addColumn<QString>("change");
-        QTest::newRow("in order") << "";
-        QTest::newRow("duplicate where the halves meet") << "duplicate";
-        QTest::newRow("same but for case where the halves meet") << "case";
-        QTest::newRow("out of order where the halves meet") << "swap";
-        QTest::newRow("out of order in the second half") << "late swap";
-        QTest::newRow("second half of one line") << "one line";
-    }
-    void halvesOfALargeFile()
-    {
-        QFETCH(QString, change);
-        QStringList lines;
-        for (int i = 0; i < 6000; ++i) {
-            lines << record(qPrintable(QStringLiteral("2026-12-%1 %2:%3")
-                                           .arg(1 + i / 1440, 2, 10, QLatin1Char('0'))
-                                           .arg(i / 60 % 24, 2, 10, QLatin1Char('0'))
-                                           .arg(i % 60, 2, 10, QLatin1Char('0'))),
-                            i % 3 ? "14.0971" : "7.0401",
-                            qPrintable(QStringLiteral("K%1AA").arg(i * 7 % 450)), "FN42",
-                            qPrintable(QString::number(i)));
-        }
-        // The halves meet after the line holding the file's middle byte.
-        const auto meeting = [&lines] {
-            const QByteArray bytes = (lines.join(QStringLiteral("\r\n")) + "\r\n").toLatin1();
-            return int(bytes.left(bytes.indexOf('\n', bytes.size() / 2) + 1).count('\n'));
-        };
-        const int second = meeting();
-        if (change == QLatin1String("duplicate"))
-            lines[second] = lines[second - 1];
-        else if (change == QLatin1String("case"))
-            lines[second] = lines[second - 1].toLower();
-        else if (change == QLatin1String("swap"))
-            lines.swapItemsAt(second - 1, second);
-        else if (change == QLatin1String("late swap"))
-            lines.swapItemsAt(5000, 5001);
-        else if (change == QLatin1String("one line"))
-            lines = lines.mid(0, meeting() + 1);
-        const QByteArray file = (lines.join(QStringLiteral("\r\n")) + "\r\n").toLatin1();
-        QVERIFY(file.size() >= 256 * 1024 || change == QLatin1String("one line"));
-
-        SummaryBuilder fromFile;
-        int told = 0;
-        fromFile.build(SummaryRecords(file), [&told](int) { ++told; });
-        SummaryBuilder fromList;
-        fromList.build(summaryRecords(lines));
-        QVERIFY(told > 0);
-        QCOMPARE(fromFile.rows(), fromList.rows());
-        QCOMPARE(fromFile.totals(), fromList.totals());
-        QCOMPARE(fromFile.records(), fromList.records());
-        QCOMPARE(fromFile.uniqueCalls(), fromList.uniqueCalls());
-        QCOMPARE(fromFile.currentCall(), fromList.currentCall());
-        QCOMPARE(fromFile.firstEntry(), fromList.firstEntry());
-        QCOMPARE(fromFile.lastEntry(), fromList.lastEntry());
-    }
-
     void headingClicks()
     {
         SummarySorter sorter;
