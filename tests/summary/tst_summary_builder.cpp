@@ -168,6 +168,66 @@ private slots:
         QCOMPARE(ordered, expected);
     }
 
+    // A file in order is counted as its lines are cut, each compared with the one before:
+    // a duplicate (also one differing only in case) is dropped, and a record out of order,
+    // even near the end, has the whole file sorted first. The text list path, which sorts
+    // every file, gives the expected sums.
+    void largeFile_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("in order") << "";
+        QTest::newRow("duplicate") << "duplicate";
+        QTest::newRow("same but for case") << "case";
+        QTest::newRow("out of order") << "swap";
+        QTest::newRow("out of order near the end") << "late swap";
+        QTest::newRow("cut short") << "one line";
+    }
+    void largeFile()
+    {
+        QFETCH(QString, change);
+        QStringList lines;
+        for (int i = 0; i < 6000; ++i) {
+            lines << record(qPrintable(QStringLiteral("2026-12-%1 %2:%3")
+                                           .arg(1 + i / 1440, 2, 10, QLatin1Char('0'))
+                                           .arg(i / 60 % 24, 2, 10, QLatin1Char('0'))
+                                           .arg(i % 60, 2, 10, QLatin1Char('0'))),
+                            i % 3 ? "14.0971" : "7.0401",
+                            qPrintable(QStringLiteral("K%1AA").arg(i * 7 % 450)), "FN42",
+                            qPrintable(QString::number(i)));
+        }
+        // A place in the middle: after the line holding the file's middle byte.
+        const auto meeting = [&lines] {
+            const QByteArray bytes = (lines.join(QStringLiteral("\r\n")) + "\r\n").toLatin1();
+            return int(bytes.left(bytes.indexOf('\n', bytes.size() / 2) + 1).count('\n'));
+        };
+        const int second = meeting();
+        if (change == QLatin1String("duplicate"))
+            lines[second] = lines[second - 1];
+        else if (change == QLatin1String("case"))
+            lines[second] = lines[second - 1].toLower();
+        else if (change == QLatin1String("swap"))
+            lines.swapItemsAt(second - 1, second);
+        else if (change == QLatin1String("late swap"))
+            lines.swapItemsAt(5000, 5001);
+        else if (change == QLatin1String("one line"))
+            lines = lines.mid(0, meeting() + 1);
+        const QByteArray file = (lines.join(QStringLiteral("\r\n")) + "\r\n").toLatin1();
+
+        SummaryBuilder fromFile;
+        int told = 0;
+        fromFile.build(SummaryRecords(file), [&told](int) { ++told; });
+        SummaryBuilder fromList;
+        fromList.build(summaryRecords(lines));
+        QVERIFY(told > 0);
+        QCOMPARE(fromFile.rows(), fromList.rows());
+        QCOMPARE(fromFile.totals(), fromList.totals());
+        QCOMPARE(fromFile.records(), fromList.records());
+        QCOMPARE(fromFile.uniqueCalls(), fromList.uniqueCalls());
+        QCOMPARE(fromFile.currentCall(), fromList.currentCall());
+        QCOMPARE(fromFile.firstEntry(), fromList.firstEntry());
+        QCOMPARE(fromFile.lastEntry(), fromList.lastEntry());
+    }
+
     void headingClicks()
     {
         SummarySorter sorter;
