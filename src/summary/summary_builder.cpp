@@ -91,14 +91,15 @@ template <typename Char> Q_ALWAYS_INLINE size_t commonPrefix(View<Char> a, View<
     constexpr size_t Step = sizeof(quint64) / sizeof(Char);
     size_t i = 0;
 #if defined(__SSE2__)
-    // Records in order mostly part within their first sixteen bytes (the date and time).
-    if (sizeof(Char) == 1 && size >= 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a.data()));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b.data()));
-        const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xffffU;
-        if (differ)
-            return size_t(std::countr_zero(differ));
-        i = 16;
+    // Records in order part within their first few dozen bytes (time, frequency).
+    if constexpr (sizeof(Char) == 1) {
+        for (; i + 16 <= size; i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a.data() + i));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b.data() + i));
+            const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xffffU;
+            if (differ)
+                return i + size_t(__builtin_ctz(differ));
+        }
     }
 #endif
     for (; i + Step <= size; i += Step) {
@@ -275,7 +276,8 @@ template <typename Char> class CallIndex {
 public:
     using Tally = SummaryBuilder::Tally<Char>;
 
-    CallIndex(const char *readable, size_t expectedCalls) : m_readable(readable)
+    CallIndex(const char *readable, size_t expectedCalls)
+        : m_readable(readable), m_slots(64), m_mask(m_slots.size() - 1)
     {
         m_rows.reserve(expectedCalls);
     }
@@ -283,18 +285,12 @@ public:
     // The tally of `call`; a call not met before gets the next row.
     Q_ALWAYS_INLINE Tally &tallyOf(View<Char> call)
     {
-        if (2 * (m_rows.size() + 1) > m_slots.size())
-            grow();
         const CallKey key = keyOf(call, m_readable);
         const quint32 hash = hashOf(key);
-        const size_t mask = m_slots.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
             Slot &slot = m_slots[i];
-            if (slot.row == 0) {
-                m_rows.push_back({key, {}, {}, call});
-                slot = {hash, quint32(m_rows.size())};
-                return m_rows.back();
-            }
+            if (slot.row == 0)
+                return added(call, key, hash, slot);
             if (slot.hash == hash) {
                 Tally &row = m_rows[slot.row - 1];
                 if (row.key == key && (key.size <= 16 || row.call == call))
@@ -313,23 +309,37 @@ private:
         quint32 row = 0;
     };
 
+    // A new call's row in `slot`; the slots double first when they would be more than
+    // half full, so that a search meets an empty slot soon.
+    Tally &added(View<Char> call, const CallKey &key, quint32 hash, Slot &slot)
+    {
+        if (4 * (m_rows.size() + 1) > m_slots.size()) {
+            grow();
+            return tallyOf(call);
+        }
+        m_rows.push_back({key, {}, {}, call});
+        slot = {hash, quint32(m_rows.size())};
+        return m_rows.back();
+    }
+
     void grow()
     {
-        std::vector<Slot> old(std::max<size_t>(64, 2 * m_slots.size()));
+        std::vector<Slot> old(2 * m_slots.size());
         old.swap(m_slots);
-        const size_t mask = m_slots.size() - 1;
+        m_mask = m_slots.size() - 1;
         for (const Slot &slot : old) {
             if (slot.row == 0)
                 continue;
-            size_t i = slot.hash & mask;
+            size_t i = slot.hash & m_mask;
             while (m_slots[i].row != 0)
-                i = (i + 1) & mask;
+                i = (i + 1) & m_mask;
             m_slots[i] = slot;
         }
     }
 
     const char *m_readable;
     std::vector<Slot> m_slots;
+    size_t m_mask;
     std::vector<Tally> m_rows;
 };
 
@@ -393,18 +403,22 @@ private:
 #if defined(__SSE2__)
         if (m_end - start < Window)
             return nullptr;
-        quint64 commas = 0;
-        quint64 breaks = 0;
-        for (int part = 0; part < Window / 16; ++part) {
-            const __m128i chunk =
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(start + 16 * part));
-            const auto bits = [part](__m128i hits) {
-                return quint64(quint16(_mm_movemask_epi8(hits))) << (16 * part);
-            };
-            commas |= bits(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(',')));
-            breaks |= bits(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')),
-                                        _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
-        }
+        const auto chunk = [start](int part) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(start + 16 * part));
+        };
+        const __m128i parts[] = {chunk(0), chunk(1), chunk(2), chunk(3)};
+        const auto mask = [&parts](auto hits) {
+            return quint64(quint16(_mm_movemask_epi8(hits(parts[0])))) |
+                   quint64(quint16(_mm_movemask_epi8(hits(parts[1])))) << 16 |
+                   quint64(quint16(_mm_movemask_epi8(hits(parts[2])))) << 32 |
+                   quint64(quint16(_mm_movemask_epi8(hits(parts[3])))) << 48;
+        };
+        quint64 commas =
+            mask([](__m128i bytes) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')); });
+        const quint64 breaks = mask([](__m128i bytes) {
+            return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+        });
         // Only the commas before the line's first break belong to it.
         if (breaks)
             commas &= (breaks & (~breaks + 1)) - 1;
@@ -459,9 +473,9 @@ private:
 #if defined(__SSE2__)
         for (; m_end - p >= 16; p += 16) {
             const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const int hits = _mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')),
-                             _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
+            const int hits =
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')),
+                                               _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
             if (hits)
                 return p + std::countr_zero(unsigned(hits));
         }
@@ -517,8 +531,10 @@ private:
     // those met are kept by them, so the prefix table is read once per kind of frequency.
     Q_ALWAYS_INLINE int bandOf(View<Char> frequency)
     {
+        if constexpr (sizeof(Char) != 1)
+            return bandColumnOf(frequency);
         const auto *const bytes = reinterpret_cast<const char *>(frequency.data());
-        if (sizeof(Char) != 1 || !m_readable || frequency.empty() || m_readable - bytes < 8)
+        if (frequency.empty() || m_readable - bytes < 8)
             return bandColumnOf(frequency);
         const size_t size = std::min<size_t>(frequency.size(), 5);
         quint64 key;
@@ -605,8 +621,7 @@ size_t expectedCalls(qsizetype fileSize)
 constexpr size_t ProgressStep = 256;
 
 template <typename Char>
-Q_ALWAYS_INLINE void SummaryBuilder::counted(const Counter<Char> &counter,
-                                             const Progress &progress)
+Q_ALWAYS_INLINE void SummaryBuilder::counted(const Counter<Char> &counter, const Progress &progress)
 {
     const size_t index = counter.records - 1;
     if (index % ProgressStep != 0 || index == 0 || !progress)
