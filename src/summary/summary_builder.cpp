@@ -611,7 +611,7 @@ constexpr qsizetype MaxExpectedCalls = 1 << 16;
 
 size_t expectedCalls(qsizetype fileSize)
 {
-    return size_t(std::clamp<qsizetype>(fileSize / 256, 1024, MaxExpectedCalls));
+    return size_t(std::clamp<qsizetype>(fileSize / 1024, 1024, MaxExpectedCalls));
 }
 
 } // namespace
