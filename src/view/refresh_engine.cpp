@@ -389,16 +389,10 @@ SingleBandRows &SingleBandRows::operator<<(const QStringList &cells)
     return *this;
 }
 
-QString SingleBandRows::cell(int column, int row) const
+QString SingleBandRows::cellOf(const Row &shown, const SpotFields &fields, int column) const
 {
-    if (row < 0 || row >= rowCount())
-        return {};
-    const Row &shown = m_rows[size_t(row)];
-    if (shown.spot < 0)
-        return m_held.at(-1 - shown.spot).value(column);
     if (column == SpotField::Watts - 1)
         return m_watts.at(shown.watts);
-    const SpotFields fields(m_spots.at(shown.spot));
     const auto text = [&fields](quint8 field) { return trimmedCell(fields[field]).toString(); };
     if (column == SpotFields::Count)
         return RowTag(shown.flags, text(SpotField::Reported), text(SpotField::Km), shown.distance,
@@ -406,15 +400,34 @@ QString SingleBandRows::cell(int column, int row) const
     return column >= 0 && column < SpotFields::Count ? text(quint8(column + 1)) : QString();
 }
 
+QString SingleBandRows::cell(int column, int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const Row &shown = m_rows[size_t(row)];
+    if (shown.spot < 0)
+        return m_held.at(-1 - shown.spot).value(column);
+    return cellOf(shown, SpotFields(m_spots.at(shown.spot)), column);
+}
+
 QStringList SingleBandRows::at(qsizetype row) const
 {
     const Row &shown = m_rows.at(size_t(row));
     if (shown.spot < 0)
         return m_held.at(-1 - shown.spot);
+    // The line is cut once for the whole row.
+    const SpotFields fields(m_spots.at(shown.spot));
     QStringList cells;
     cells.reserve(SpotFields::Count + 1);
     for (int column = 0; column <= SpotFields::Count; ++column)
-        cells << cell(column, int(row));
+        cells << cellOf(shown, fields, column);
+    return cells;
+}
+
+QStringList SingleBandRows::row(int row, int columns) const
+{
+    QStringList cells = at(row);
+    cells.resize(columns);
     return cells;
 }
 

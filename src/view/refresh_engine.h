@@ -108,6 +108,7 @@ public:
 
     int rowCount() const override { return int(size()); }
     QString cell(int column, int row) const override;
+    QStringList row(int row, int columns) const override;
 
     class const_iterator {
     public:
@@ -138,6 +139,8 @@ private:
         quint32 watts = 0;
         AlertFlags flags;
     };
+
+    QString cellOf(const Row &shown, const SpotFields &fields, int column) const;
 
     SpotList m_spots;
     QString m_callSign;

@@ -72,13 +72,18 @@ void SpotGridModel::holdDataRows(int upTo)
     m_source.reset();
 }
 
-QStringList SpotGridModel::sourceRow(int row) const
+QStringList GridRowSource::row(int row, int columns) const
 {
     QStringList cells;
-    cells.reserve(m_columns);
-    for (int column = 0; column < m_columns; ++column)
-        cells << m_source->cell(column, row - 1);
+    cells.reserve(columns);
+    for (int column = 0; column < columns; ++column)
+        cells << cell(column, row);
     return cells;
+}
+
+QStringList SpotGridModel::sourceRow(int row) const
+{
+    return m_source->row(row - 1, m_columns);
 }
 
 QString SpotGridModel::cell(int column, int row) const

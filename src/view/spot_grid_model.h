@@ -16,6 +16,8 @@ public:
     virtual ~GridRowSource() = default;
     virtual int rowCount() const = 0;
     virtual QString cell(int column, int row) const = 0;
+    // A row's first `columns` cells; a source that cuts its rows from lines cuts each once.
+    virtual QStringList row(int row, int columns) const;
 };
 
 // The spot grid's cells: a table of texts addressed by column and row. Row 0 is an
