@@ -41,7 +41,8 @@ Answer spotLines(const QByteArray &body);
 
 // One answer row (unix time, tx_sign, frequency in Hz, snr, drift, tx_loc, power in dBm,
 // rx_sign, rx_loc, distance in km) as the spot line the listing parser makes of the same
-// spot: each non-empty cell text followed by ",", watts and miles worked out.
+// spot: each non-empty cell text followed by ",", a positive SNR and power with "+", watts
+// and miles worked out.
 QString spotLine(const QStringList &row);
 
 } // namespace spotmira::WsprLive

@@ -6,6 +6,7 @@
 #include "net/http_client.h"
 #include "platform/clock.h"
 #include "spots/run_context.h"
+#include "spots/spot_table_parser.h"
 #include "support/clickhouse_server.h"
 #include "support/standin_server.h"
 #include "support/wspr_fixture.h"
@@ -152,6 +153,9 @@ private slots:
         m_wsprnet = std::make_unique<StandinServer>();
         QVERIFY(m_wsprnet->isRunning());
         m_rows = generatedSpots(NowUtc, 6000);
+        // Positive SNRs as well, which both sources write with their sign.
+        for (qsizetype i = 0; i < m_rows.size(); i += 3)
+            m_rows[i].snr = int(i % 20);
         for (int i = 0; i < HostileCalls.size(); ++i) {
             WsprRxRow row = m_rows.at(i);
             row.time -= 30;
@@ -256,9 +260,9 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QStringList>("expected");
         const QStringList two = {
-            QStringLiteral("2026-12-15 09:58,Q1ABC,14.097062,-21,0,AB12,37,5.012,Q1XYZ,CD34,"
+            QStringLiteral("2026-12-15 09:58,Q1ABC,14.097062,-21,0,AB12,+37,5.012,Q1XYZ,CD34,"
                            "1000,621,"),
-            QStringLiteral("2026-12-15 09:56,Q2\\'B,7.040100,5,-1,JO62,23,0.200,Q\tX,IO91,8047,"
+            QStringLiteral("2026-12-15 09:56,Q2\\'B,7.040100,+5,-1,JO62,+23,0.200,Q\tX,IO91,8047,"
                            "5000,")};
         QTest::newRow("compact JSON, 64-bit numbers quoted")
             << QByteArray("{\"meta\":[],\"data\":[[1797328680,\"Q1ABC\",\"14097062\",-21,0,"
@@ -280,7 +284,7 @@ private slots:
             << QStringList{two.at(0), QString(two.at(1)).replace(QLatin1Char('\t'), ' ')};
         QTest::newRow("empty cell gives no field, comma becomes a blank")
             << QByteArray("1797328680\tQ1,AB\t14097062\t-21\t0\t\t37\tQ1XYZ\tCD34\t1000\n")
-            << QStringList{QStringLiteral("2026-12-15 09:58,Q1 AB,14.097062,-21,0,37,5.012,Q1XYZ,"
+            << QStringList{QStringLiteral("2026-12-15 09:58,Q1 AB,14.097062,-21,0,+37,5.012,Q1XYZ,"
                                           "CD34,1000,621,")};
         QTest::newRow("no rows") << QByteArray("{\"meta\":[],\"data\":[],\"rows\":0}")
                                  << QStringList();
@@ -293,6 +297,67 @@ private slots:
         const WsprLive::Answer answer = WsprLive::spotLines(body);
         QCOMPARE(answer.failure, QString());
         QCOMPARE(answer.spots, expected);
+    }
+
+    // One spot as each source gives it: the listing page's cells read by the listing
+    // parser, and wspr.live's row in either answer form, must give the same bytes.
+    void sameLineAsTheListing_data()
+    {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("snr");
+        QTest::addColumn<QString>("power");
+        QTest::addColumn<QString>("txLoc");
+        const auto cells = [](const char *snr, const char *power, const char *watts,
+                              const char *txLoc) {
+            return QStringList{QStringLiteral("2026-12-15 09:58"),
+                               QStringLiteral("Q1ABC"),
+                               QStringLiteral("14.097062"),
+                               QLatin1String(snr),
+                               QStringLiteral("-1"),
+                               QLatin1String(txLoc),
+                               QLatin1String(power),
+                               QLatin1String(watts),
+                               QStringLiteral("Q1XYZ"),
+                               QStringLiteral("CD34"),
+                               QStringLiteral("1000"),
+                               QStringLiteral("621")};
+        };
+        QTest::newRow("positive SNR and power") << cells("+1", "+23", "0.200", "AB12") << "1"
+                                                << "23"
+                                                << "AB12";
+        QTest::newRow("two-digit positives") << cells("+23", "+37", "5.012", "AB12") << "23"
+                                             << "37"
+                                             << "AB12";
+        QTest::newRow("zero SNR and power") << cells("0", "0", "0.001", "AB12") << "0"
+                                            << "0"
+                                            << "AB12";
+        QTest::newRow("negative SNR and power") << cells("-5", "-5", "0.000", "AB12") << "-5"
+                                                << "-5"
+                                                << "AB12";
+        QTest::newRow("empty locator cell") << cells("-28", "+60", "1000.000", "") << "-28"
+                                            << "60"
+                                            << "";
+    }
+
+    void sameLineAsTheListing()
+    {
+        QFETCH(QStringList, listed);
+        QFETCH(QString, snr);
+        QFETCH(QString, power);
+        QFETCH(QString, txLoc);
+        const QString expected = ParseSpotRow(listingRowLine(listed));
+        const QString tsv = QStringLiteral("1797328680\tQ1ABC\t14097062\t%1\t-1\t%3\t%2\tQ1XYZ\t"
+                                           "CD34\t1000\n")
+                                .arg(snr, power, txLoc);
+        const QString json = QStringLiteral("{\"meta\":[],\"data\":[[1797328680,\"Q1ABC\","
+                                            "\"14097062\",%1,-1,\"%3\",%2,\"Q1XYZ\",\"CD34\","
+                                            "1000]],\"rows\":1}")
+                                 .arg(snr, power, txLoc);
+        for (const QString &body : {tsv, json}) {
+            const WsprLive::Answer answer = WsprLive::spotLines(body.toUtf8());
+            QCOMPARE(answer.failure, QString());
+            QCOMPARE(answer.spots, QStringList{expected});
+        }
     }
 
     void unreadableAnswersFail_data()

@@ -14,7 +14,13 @@
 namespace spotmira::testing {
 
 // The listing page's texts of a row, worked out here on their own: the listing shows the
-// minute of the spot, MHz with six places, watts with three and whole miles.
+// minute of the spot, MHz with six places, a positive SNR and power with "+", watts with
+// three places and whole miles.
+inline QString signedNumber(int value)
+{
+    return value > 0 ? QStringLiteral("+%1").arg(value) : QString::number(value);
+}
+
 inline QStringList listingCells(const WsprRxRow &row)
 {
     static const QMap<int, QString> Watts = {
@@ -26,10 +32,10 @@ inline QStringList listingCells(const WsprRxRow &row)
                 .toString(QStringLiteral("yyyy-MM-dd HH:mm")),
             row.txSign,
             QString::number(double(row.frequency) / 1e6, 'f', 6),
-            QString::number(row.snr),
+            signedNumber(row.snr),
             QString::number(row.drift),
             row.txLoc,
-            QString::number(row.power),
+            signedNumber(row.power),
             Watts.value(row.power),
             row.rxSign,
             row.rxLoc,
