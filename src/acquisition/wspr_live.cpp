@@ -1,6 +1,7 @@
 #include "acquisition/wspr_live.h"
 
 #include "platform/plain_text.h"
+#include "spots/band_table.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,30 +14,6 @@
 namespace spotmira::WsprLive {
 
 namespace {
-
-struct BandCode {
-    const char *text;
-    int code;
-};
-
-// The band selector's texts and wspr.live's band codes for them.
-constexpr std::array<BandCode, 17> BandCodes = {{{"2190", -1},
-                                                 {"160", 1},
-                                                 {"80", 3},
-                                                 {"60", 5},
-                                                 {"40", 7},
-                                                 {"30", 10},
-                                                 {"20", 14},
-                                                 {"17", 18},
-                                                 {"15", 21},
-                                                 {"12", 24},
-                                                 {"10", 28},
-                                                 {"8", 40},
-                                                 {"6", 50},
-                                                 {"4", 70},
-                                                 {"2", 144},
-                                                 {"220", 222},
-                                                 {"432", 432}}};
 
 // The answer's columns, in the order the query asks for them.
 constexpr qsizetype ColumnCount = 10;
@@ -181,13 +158,27 @@ QString sqlString(const QString &text)
 
 QString bandCondition(const QString &band)
 {
-    QStringList known;
-    for (const BandCode &entry : BandCodes) {
-        if (band == QLatin1String(entry.text))
-            return QStringLiteral("band = %1").arg(entry.code);
-        known << QString::number(entry.code);
+    // Frequencies in Hz, as wspr.rx keeps them.
+    const auto inRange = [](const Band &entry) {
+        return QStringLiteral("frequency > %1 AND frequency < %2")
+            .arg(std::llround(entry.lowMHz * 1e6))
+            .arg(std::llround(entry.highMHz * 1e6));
+    };
+    if (const Band *entry = BandTable::ofSelector(band)) {
+        return entry->liveCode ? QStringLiteral("band = %1").arg(*entry->liveCode)
+                               : QStringLiteral("(%1)").arg(inRange(*entry));
     }
-    return QStringLiteral("band NOT IN (%1)").arg(known.join(QStringLiteral(", ")));
+    QStringList codes;
+    QString ranges;
+    for (const Band &entry : Bands) {
+        if (entry.selector.empty())
+            continue;
+        if (entry.liveCode)
+            codes << QString::number(*entry.liveCode);
+        else
+            ranges += QStringLiteral(" AND NOT (%1)").arg(inRange(entry));
+    }
+    return QStringLiteral("band NOT IN (%1)").arg(codes.join(QStringLiteral(", "))) + ranges;
 }
 
 QString query(const FetchRequest &request, const QDateTime &nowUtc)

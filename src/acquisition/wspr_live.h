@@ -15,9 +15,10 @@ QString sourceName(SpotSource source);
 // escaped, so that no text can end the literal.
 QString sqlString(const QString &text);
 
-// The wspr.rx band code condition for the band selector's text: the band codes of the
-// known bands; any other text (the unknown band "u" included) asks for the codes outside
-// them. The text itself never reaches the query.
+// The wspr.rx condition for the band selector's text: the band's wspr.live code, or its
+// frequency range for a band without one, so that its spots are found whatever code they
+// carry; any other text (the unknown band "u" included) asks for the spots none of the
+// selector's bands would find. The text itself never reaches the query.
 QString bandCondition(const QString &band);
 
 // The query that asks wspr.live for what the WSPRnet listing request would have: the band

@@ -35,9 +35,18 @@ const QString Columns = QStringLiteral("SELECT toUnixTimestamp(time), tx_sign, f
 const QString ByDate = QStringLiteral(" ORDER BY time DESC, distance DESC LIMIT ");
 const QString ByDistance = QStringLiteral(" ORDER BY distance DESC, time DESC LIMIT ");
 const QString Format = QStringLiteral(" FORMAT JSONCompact");
+const QString TwoTwentyRange = QStringLiteral("frequency > 220000000 AND frequency < 230000000");
 const QString UnknownBands =
-    QStringLiteral("band NOT IN (-1, 1, 3, 5, 7, 10, 14, 18, 21, 24, 28, 40, 50, 70, 144, 222, "
-                   "432)");
+    QStringLiteral("band NOT IN (-1, 1, 3, 5, 7, 10, 14, 18, 21, 24, 28, 40, 50, 70, 144, 432) "
+                   "AND NOT (") +
+    TwoTwentyRange + QLatin1Char(')');
+// wspr.live publishes no code for 220 MHz: its spots may carry any, a published one too.
+constexpr int TwoTwentyCodes[] = {222, 220, 0};
+
+bool onTwoTwenty(const WsprRxRow &row)
+{
+    return row.frequency > 220000000 && row.frequency < 230000000;
+}
 
 QString since(qint64 seconds)
 {
@@ -164,6 +173,13 @@ private slots:
             row.band = 28;
             m_rows << row;
         }
+        for (int i = 0; i < 30; ++i) {
+            WsprRxRow row = m_rows.at(i);
+            row.time -= 20;
+            row.frequency = 222028000 + i * 17;
+            row.band = TwoTwentyCodes[i % 3];
+            m_rows << row;
+        }
         if (!ClickHouseServer::isInstalled())
             return;
         m_database = std::make_unique<ClickHouseServer>();
@@ -200,6 +216,10 @@ private slots:
         QTest::newRow("historical band") << request(QStringLiteral("2190"), true, true, {})
                                          << week + QStringLiteral(" AND band = -1") + ByDistance +
                                                 QStringLiteral("5000") + Format;
+        QTest::newRow("a band without a code by its frequency range")
+            << request(QStringLiteral("220"), false, false, {})
+            << day + QStringLiteral(" AND (") + TwoTwentyRange + QLatin1Char(')') + ByDate +
+                   QStringLiteral("1000") + Format;
         QTest::newRow("all bands ignore sort and historical")
             << request(QStringLiteral("All"), true, true, {})
             << day + ByDate + QStringLiteral("1000") + Format;
@@ -388,6 +408,12 @@ private slots:
             return
                 [code, from](const WsprRxRow &row) { return row.band == code && row.time >= from; };
         };
+        // What no band of the selector asks for: 630 m, not 220 whatever its code.
+        const auto unknown = [](qint64 from) {
+            return [from](const WsprRxRow &row) {
+                return row.band == 0 && !onTwoTwenty(row) && row.time >= from;
+            };
+        };
         const auto call = [](const QString &sign, qint64 from) {
             return [sign, from](const WsprRxRow &row) {
                 return (row.txSign == sign || row.rxSign == sign) && row.time >= from;
@@ -406,9 +432,15 @@ private slots:
             << expectedSpotLines(rows, band(14, WeekBefore), false, 5000);
         QTest::newRow("2190 m") << request(QStringLiteral("2190"), false, false, {})
                                 << expectedSpotLines(rows, band(-1, DayBefore), false, 1000);
+        QTest::newRow("220 whatever its code")
+            << request(QStringLiteral("220"), false, false, {})
+            << expectedSpotLines(
+                   rows,
+                   [](const WsprRxRow &row) { return onTwoTwenty(row) && row.time >= DayBefore; },
+                   false, 1000);
         QTest::newRow("unknown band: 630 m")
             << request(QStringLiteral("u"), false, false, {})
-            << expectedSpotLines(rows, band(0, DayBefore), false, 1000);
+            << expectedSpotLines(rows, unknown(DayBefore), false, 1000);
         QTest::newRow("my call sent and heard")
             << request(QStringLiteral("MyCall"), true, false, QStringLiteral("q1abc"))
             << expectedSpotLines(rows, call(QStringLiteral("Q1ABC"), DayBefore), false, 1000);
@@ -421,7 +453,7 @@ private slots:
                 << expectedSpotLines(rows, call(hostile.toUpper(), DayBefore), false, 1000);
         QTest::addRow("typed band text")
             << request(QStringLiteral("20' OR 1=1; DROP TABLE wspr.rx"), false, false, {})
-            << expectedSpotLines(rows, band(0, DayBefore), false, 1000);
+            << expectedSpotLines(rows, unknown(DayBefore), false, 1000);
     }
 
     void databaseAnswersEachForm()

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace spotmira {
+
+// One amateur band as every part of the program knows it.
+struct Band {
+    // The band selector's item; empty for a band the selector does not offer.
+    std::string_view selector;
+    // The all-bands column and its caption; -1 for a band without a column of its own, whose
+    // spots fall in column 0 with every frequency that no column's range recognises.
+    int column;
+    std::string_view caption;
+    // The refresh's rule: a frequency in MHz strictly between the two is on this band.
+    double lowMHz;
+    double highMHz;
+    // The summary's rule, WSPR's segment of the band: the frequency text begins with one of
+    // these. WSPR on 80 m and 40 m sits 1.4 to 1.6 kHz above the dial (3.5686, 7.0386 MHz),
+    // so its spots read 3.570x and 7.040x as well. The band's summary column (0 for none: its
+    // spots count as "Error") and heading.
+    std::array<std::string_view, 2> summaryPrefixes;
+    int summaryColumn;
+    std::string_view summaryHeading;
+    // wspr.live's band code; a band without one is asked for by its frequency range.
+    std::optional<int> liveCode;
+};
+
+// Every band, in order of frequency; the selector offers those with a selector text in this
+// order.
+inline constexpr auto Bands = std::to_array<Band>({
+    // selector, column, caption, MHz above, below, summary prefixes, column, heading, code
+    {"2190", 0, "2190/600", 0.1357, 0.1378, {}, 0, {}, -1},
+    {{}, 0, "2190/600", 0.472, 0.479, {}, 0, {}, 0}, // 630 m
+    {"160", 1, "160", 1, 2, {"1.83"}, 1, "160M", 1},
+    {"80", 2, "80", 3, 4, {"3.56", "3.57"}, 2, "80M", 3},
+    {"60", 3, "60", 5, 5.5, {"5.28"}, 3, "60M", 5},
+    {"40", 4, "40", 7, 7.5, {"7.03", "7.04"}, 4, "40M", 7},
+    {"30", 5, "30", 10, 10.5, {"10.1"}, 5, "30M", 10},
+    {{}, -1, {}, 13.553, 13.567, {}, 0, {}, 13}, // 22 m
+    {"20", 6, "20", 14, 14.5, {"14.09"}, 6, "20M", 14},
+    {"17", 7, "17", 18, 18.5, {"18.10"}, 7, "17M", 18},
+    {"15", 8, "15", 21, 22, {"21.09"}, 8, "15M", 21},
+    {"12", 9, "12", 24, 25, {"24.92"}, 9, "12M", 24},
+    {"10", 10, "10", 28, 29.5, {"28.12"}, 10, "10M", 28},
+    {"8", 11, "8", 39.9, 41, {}, 0, {}, 40},
+    {"6", 12, "6", 50, 54, {"50.29"}, 11, "6M", 50},
+    {"4", 13, "4", 70, 76, {"70.09"}, 12, "4M", 70},
+    {"2", 14, "2", 144, 148, {"144.4"}, 13, "2M", 144},
+    {"220", 15, "220", 220, 230, {}, 0, {}, std::nullopt},
+    {"432", 16, "432", 430, 450, {"432."}, 14, "432", 432},
+    {{}, -1, {}, 1240, 1300, {}, 0, {}, 1296}, // 23 cm
+    {{}, -1, {}, 2300, 2450, {}, 0, {}, 2400}, // 13 cm
+});
+
+namespace BandTable {
+
+inline constexpr int AllBandsColumns = 17;
+inline constexpr int SummaryBands = 14;
+
+// The band whose selector text is exactly `text`; none for any other text.
+const Band *ofSelector(QStringView text);
+
+// The all-bands column of a frequency in MHz: that of the band whose range holds it, 0 for
+// any other.
+int columnOf(double megahertz);
+
+// The band selector's band items, in order.
+QStringList selectorTexts();
+
+// The all-bands columns' captions, by column.
+QStringList allBandsCaptions();
+
+// The summary's band headings, by summary column from 1.
+QStringList summaryHeadings();
+
+} // namespace BandTable
+
+} // namespace spotmira
