@@ -279,6 +279,11 @@ void Acquisition::onWsprLive(LiveAnswer answer)
         finishFetch(std::move(m_result));
         return;
     }
+    if (answer.answer.dropped > 0)
+        m_log(n +
+              QStringLiteral(" wspr.live rows left out (a value out of range or of the "
+                             "wrong type): ") +
+              QString::number(answer.answer.dropped));
     m_log(n + QStringLiteral(" wspr.live result: ") + QString::number(answer.answer.spots.size()));
     m_result.source = SpotSource::WsprLive;
     deliverSpots(std::move(answer.answer.spots), true);

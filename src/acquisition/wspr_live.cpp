@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace spotmira::WsprLive {
 
@@ -64,69 +65,65 @@ QString unescapeTsv(QStringView field)
     return text;
 }
 
-QString jsonText(const QJsonValue &value)
+// One answer value: JSON gives numbers, texts and nulls; tab-separated answers only texts.
+struct Cell {
+    enum class Kind { Text, Number, Null, Other };
+    Kind kind = Kind::Null;
+    QString text;
+    double number = 0;
+};
+
+using Row = QList<Cell>;
+
+Cell jsonCell(const QJsonValue &value)
 {
-    if (value.isDouble())
-        return QString::number(qint64(value.toDouble()));
-    return value.toString();
+    switch (value.type()) {
+    case QJsonValue::String:
+        return {Cell::Kind::Text, value.toString(), 0};
+    case QJsonValue::Double:
+        return {Cell::Kind::Number, QString(), value.toDouble()};
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return {};
+    default:
+        return {Cell::Kind::Other, QString(), 0};
+    }
 }
 
-Answer fromRows(const QList<QStringList> &rows)
+// A whole number within [low, high], or nothing for a value out of range or of another
+// type. A double is compared before it is converted: outside qint64 the cast is undefined.
+std::optional<qint64> integer(const Cell &cell, qint64 low, qint64 high)
 {
-    Answer answer;
-    for (const QStringList &row : rows) {
-        if (row.size() != ColumnCount) {
-            answer.failure = QStringLiteral("wspr.live's answer has a row of %1 columns, not %2")
-                                 .arg(row.size())
-                                 .arg(ColumnCount);
-            answer.spots.clear();
-            return answer;
-        }
-        answer.spots << spotLine(row);
+    if (cell.kind == Cell::Kind::Number) {
+        const double value = cell.number;
+        if (!std::isfinite(value) || std::trunc(value) != value || value < double(low) ||
+            value > double(high))
+            return std::nullopt;
+        return qint64(value);
     }
-    return answer;
+    if (cell.kind != Cell::Kind::Text)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = QStringView(cell.text).trimmed().toLongLong(&ok);
+    if (!ok || value < low || value > high)
+        return std::nullopt;
+    return value;
 }
 
-Answer fromJson(const QByteArray &body)
+// A text column's value; a null is an empty text.
+std::optional<QString> textValue(const Cell &cell)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return {QStringLiteral("wspr.live's answer is not readable JSON"), {}};
-    const QJsonObject object = document.object();
-    QStringList names;
-    for (const QJsonValue &column : object.value(QLatin1String("meta")).toArray())
-        names << column.toObject().value(QLatin1String("name")).toString();
-    QList<QStringList> rows;
-    for (const QJsonValue &item : object.value(QLatin1String("data")).toArray()) {
-        QStringList row;
-        if (item.isArray()) {
-            for (const QJsonValue &value : item.toArray())
-                row << jsonText(value);
-        } else {
-            // The named form: the values in the order the column list gives.
-            const QJsonObject named = item.toObject();
-            for (const QString &name : names)
-                row << jsonText(named.value(name));
-        }
-        rows << row;
-    }
-    return fromRows(rows);
+    if (cell.kind == Cell::Kind::Text)
+        return cell.text;
+    if (cell.kind == Cell::Kind::Null)
+        return QString();
+    return std::nullopt;
 }
 
-Answer fromTsv(const QByteArray &body)
-{
-    QList<QStringList> rows;
-    for (const QByteArray &line : body.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        QStringList row;
-        for (const QString &field : QString::fromUtf8(line).split(QLatin1Char('\t')))
-            row << unescapeTsv(field);
-        rows << row;
-    }
-    return fromRows(rows);
-}
+// The ranges a row's numbers may take: wspr.rx's column types (Int8 SNR, drift and power,
+// UInt16 distance), a time the four-digit year can show and a frequency below 1 THz.
+constexpr qint64 LatestTime = 253402300799; // 9999-12-31 23:59:59 UTC
+constexpr qint64 HighestHertz = 999999999999;
 
 // A cell text as the listing parser would leave it: no control character, and no comma,
 // which would split the spot line's field.
@@ -139,6 +136,125 @@ QString cellText(const QString &text)
 QString signedText(qint64 value)
 {
     return value > 0 ? QLatin1Char('+') + QString::number(value) : QString::number(value);
+}
+
+// One answer row (unix time, tx_sign, frequency in Hz, snr, drift, tx_loc, power in dBm,
+// rx_sign, rx_loc, distance in km) as the spot line the listing parser makes of the same
+// spot; nothing when a value is out of range or of the wrong type.
+std::optional<QString> spotLineOf(const Row &row)
+{
+    const std::optional<qint64> seconds = integer(row.at(0), 0, LatestTime);
+    const std::optional<qint64> hertz = integer(row.at(2), 0, HighestHertz);
+    const std::optional<qint64> snr = integer(row.at(3), -128, 127);
+    const std::optional<qint64> drift = integer(row.at(4), -128, 127);
+    const std::optional<qint64> dbm = integer(row.at(6), -128, 127);
+    const std::optional<qint64> km = integer(row.at(9), 0, 65535);
+    const std::optional<QString> txSign = textValue(row.at(1));
+    const std::optional<QString> txLoc = textValue(row.at(5));
+    const std::optional<QString> rxSign = textValue(row.at(7));
+    const std::optional<QString> rxLoc = textValue(row.at(8));
+    if (!seconds || !hertz || !snr || !drift || !dbm || !km || !txSign || !txLoc || !rxSign ||
+        !rxLoc)
+        return std::nullopt;
+
+    const QString time = QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC)
+                             .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QString megahertz = QStringLiteral("%1.%2")
+                                  .arg(*hertz / 1000000)
+                                  .arg(*hertz % 1000000, 6, 10, QLatin1Char('0'));
+    const QString watts = QString::number(std::pow(10.0, (double(*dbm) - 30) / 10), 'f', 3);
+    const QString miles = QString::number(std::llround(double(*km) / 1.609344));
+
+    const QString cells[] = {time,
+                             cellText(*txSign),
+                             megahertz,
+                             signedText(*snr),
+                             QString::number(*drift),
+                             cellText(*txLoc),
+                             signedText(*dbm),
+                             watts,
+                             cellText(*rxSign),
+                             cellText(*rxLoc),
+                             QString::number(*km),
+                             miles};
+    QString line;
+    for (const QString &cell : cells) {
+        // An empty cell gives no field, as on the listing page.
+        if (!cell.isEmpty())
+            line += cell + QLatin1Char(',');
+    }
+    return line;
+}
+
+// The rows of an answer as they are read; a row whose values do not fit is counted and left out.
+class RowReader {
+public:
+    explicit RowReader(Answer &answer) : m_answer(answer) {}
+
+    // False when the row ends the answer as unreadable.
+    bool add(const Row &row)
+    {
+        if (row.size() != ColumnCount) {
+            m_answer.failure = QStringLiteral("wspr.live's answer has a row of %1 columns, not %2")
+                                   .arg(row.size())
+                                   .arg(ColumnCount);
+            m_answer.spots.clear();
+            return false;
+        }
+        if (std::optional<QString> line = spotLineOf(row))
+            m_answer.spots << *line;
+        else
+            ++m_answer.dropped;
+        return true;
+    }
+
+private:
+    Answer &m_answer;
+};
+
+Answer fromJson(const QByteArray &body)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return {QStringLiteral("wspr.live's answer is not readable JSON"), {}, 0};
+    const QJsonObject object = document.object();
+    QStringList names;
+    for (const QJsonValue &column : object.value(QLatin1String("meta")).toArray())
+        names << column.toObject().value(QLatin1String("name")).toString();
+    Answer answer;
+    RowReader reader(answer);
+    for (const QJsonValue &item : object.value(QLatin1String("data")).toArray()) {
+        Row row;
+        if (item.isArray()) {
+            for (const QJsonValue &value : item.toArray())
+                row << jsonCell(value);
+        } else {
+            // The named form: the values in the order the column list gives.
+            const QJsonObject named = item.toObject();
+            for (const QString &name : names)
+                row << jsonCell(named.value(name));
+        }
+        if (!reader.add(row))
+            break;
+    }
+    return answer;
+}
+
+Answer fromTsv(const QByteArray &body)
+{
+    Answer answer;
+    RowReader reader(answer);
+    for (const QByteArray &line : body.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        Row row;
+        for (const QString &field : QString::fromUtf8(line).split(QLatin1Char('\t')))
+            row << Cell{Cell::Kind::Text, unescapeTsv(field), 0};
+        if (!reader.add(row))
+            break;
+    }
+    return answer;
 }
 
 } // namespace
@@ -219,40 +335,6 @@ Answer spotLines(const QByteArray &body)
     if (text.startsWith('{'))
         return fromJson(text);
     return fromTsv(body);
-}
-
-QString spotLine(const QStringList &row)
-{
-    const auto number = [&row](int column) { return row.value(column).trimmed().toLongLong(); };
-    const qint64 hertz = number(2);
-    const qint64 dbm = number(6);
-    const qint64 km = number(9);
-    const QString time = QDateTime::fromSecsSinceEpoch(number(0), Qt::UTC)
-                             .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    const QString megahertz =
-        QStringLiteral("%1.%2").arg(hertz / 1000000).arg(hertz % 1000000, 6, 10, QLatin1Char('0'));
-    const QString watts = QString::number(std::pow(10.0, (double(dbm) - 30) / 10), 'f', 3);
-    const QString miles = QString::number(std::llround(double(km) / 1.609344));
-
-    const QStringList cells = {time,
-                               cellText(row.value(1)),
-                               megahertz,
-                               signedText(number(3)),
-                               cellText(row.value(4)),
-                               cellText(row.value(5)),
-                               signedText(dbm),
-                               watts,
-                               cellText(row.value(7)),
-                               cellText(row.value(8)),
-                               QString::number(km),
-                               miles};
-    QString line;
-    for (const QString &cell : cells) {
-        // An empty cell gives no field, as on the listing page.
-        if (!cell.isEmpty())
-            line += cell + QLatin1Char(',');
-    }
-    return line;
 }
 
 } // namespace spotmira::WsprLive

@@ -34,16 +34,16 @@ struct Answer {
     // Empty when the answer could be read.
     QString failure;
     SpotList spots;
+    // Rows left out for a value out of its column's range or of the wrong type.
+    qsizetype dropped = 0;
 };
 
 // The spot lines of an answer to `query`, in answer order: JSON (the compact form's arrays
-// or the named form's objects) or tab-separated text.
+// or the named form's objects) or tab-separated text. Each row (unix time, tx_sign,
+// frequency in Hz, snr, drift, tx_loc, power in dBm, rx_sign, rx_loc, distance in km)
+// becomes the spot line the listing parser makes of the same spot: each non-empty cell
+// text followed by ",", a positive SNR and power with "+", watts and miles worked out.
+// Every number is checked against its column's range before it is converted.
 Answer spotLines(const QByteArray &body);
-
-// One answer row (unix time, tx_sign, frequency in Hz, snr, drift, tx_loc, power in dBm,
-// rx_sign, rx_loc, distance in km) as the spot line the listing parser makes of the same
-// spot: each non-empty cell text followed by ",", a positive SNR and power with "+", watts
-// and miles worked out.
-QString spotLine(const QStringList &row);
 
 } // namespace spotmira::WsprLive

@@ -380,6 +380,87 @@ private slots:
         }
     }
 
+    // A value out of its column's range or of the wrong type leaves its row out; the rows
+    // around it stay.
+    void unfitValuesLeaveTheirRowOut_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray good = "[1797328680,\"Q1ABC\",\"14097062\",-21,0,\"AB12\",37,\"Q1XYZ\","
+                                "\"CD34\",1000]";
+        const auto json = [&good](const char *row) {
+            return QByteArray("{\"meta\":[],\"data\":[") + good + ',' + row + ',' + good + "]}";
+        };
+        const auto tsv = [](const char *row) {
+            const QByteArray line =
+                "1797328680\tQ1ABC\t14097062\t-21\t0\tAB12\t37\tQ1XYZ\tCD34\t1000\n";
+            return line + row + '\n' + line;
+        };
+        QTest::newRow("time 1e300") << json("[1e300,\"Q2\",\"14097062\",-21,0,\"AB12\",37,"
+                                            "\"Q1XYZ\",\"CD34\",1000]");
+        QTest::newRow("time before 1970") << json("[-60,\"Q2\",\"14097062\",-21,0,\"AB12\",37,"
+                                                  "\"Q1XYZ\",\"CD34\",1000]");
+        QTest::newRow("time past the year 9999")
+            << json("[253402300800,\"Q2\",\"14097062\",-21,0,\"AB12\",37,\"Q1XYZ\",\"CD34\","
+                    "1000]");
+        QTest::newRow("frequency -1e300")
+            << json("[1797328680,\"Q2\",-1e300,-21,0,\"AB12\",37,\"Q1XYZ\",\"CD34\",1000]");
+        QTest::newRow("frequency the lowest 64-bit number")
+            << json("[1797328680,\"Q2\",\"-9223372036854775808\",-21,0,\"AB12\",37,\"Q1XYZ\","
+                    "\"CD34\",1000]");
+        QTest::newRow("frequency past 64 bits")
+            << json("[1797328680,\"Q2\",\"99999999999999999999\",-21,0,\"AB12\",37,\"Q1XYZ\","
+                    "\"CD34\",1000]");
+        QTest::newRow("frequency a word") << json("[1797328680,\"Q2\",\"fast\",-21,0,\"AB12\",37,"
+                                                  "\"Q1XYZ\",\"CD34\",1000]");
+        QTest::newRow("SNR 128") << json("[1797328680,\"Q2\",\"14097062\",128,0,\"AB12\",37,"
+                                         "\"Q1XYZ\",\"CD34\",1000]");
+        QTest::newRow("SNR a fraction") << json("[1797328680,\"Q2\",\"14097062\",-2.5,0,\"AB12\","
+                                                "37,\"Q1XYZ\",\"CD34\",1000]");
+        QTest::newRow("drift a truth value") << json("[1797328680,\"Q2\",\"14097062\",-21,true,"
+                                                     "\"AB12\",37,\"Q1XYZ\",\"CD34\",1000]");
+        QTest::newRow("power -129") << json("[1797328680,\"Q2\",\"14097062\",-21,0,\"AB12\",-129,"
+                                            "\"Q1XYZ\",\"CD34\",1000]");
+        QTest::newRow("power missing") << json("[1797328680,\"Q2\",\"14097062\",-21,0,\"AB12\","
+                                               "null,\"Q1XYZ\",\"CD34\",1000]");
+        QTest::newRow("distance 65536") << json("[1797328680,\"Q2\",\"14097062\",-21,0,\"AB12\","
+                                                "37,\"Q1XYZ\",\"CD34\",65536]");
+        QTest::newRow("call a number") << json("[1797328680,7,\"14097062\",-21,0,\"AB12\",37,"
+                                               "\"Q1XYZ\",\"CD34\",1000]");
+        QTest::newRow("locator a list") << json("[1797328680,\"Q2\",\"14097062\",-21,0,[1],37,"
+                                                "\"Q1XYZ\",\"CD34\",1000]");
+        QTest::newRow("tab-separated SNR a word")
+            << tsv("1797328680\tQ2\t14097062\tloud\t0\tAB12\t37\tQ1XYZ\tCD34\t1000");
+        QTest::newRow("tab-separated time 1e300")
+            << tsv("1e300\tQ2\t14097062\t-21\t0\tAB12\t37\tQ1XYZ\tCD34\t1000");
+        QTest::newRow("tab-separated distance empty")
+            << tsv("1797328680\tQ2\t14097062\t-21\t0\tAB12\t37\tQ1XYZ\tCD34\t");
+    }
+
+    void unfitValuesLeaveTheirRowOut()
+    {
+        QFETCH(QByteArray, body);
+        const QString line = QStringLiteral("2026-12-15 09:58,Q1ABC,14.097062,-21,0,AB12,+37,5.012,"
+                                            "Q1XYZ,CD34,1000,621,");
+        const WsprLive::Answer answer = WsprLive::spotLines(body);
+        QCOMPARE(answer.failure, QString());
+        QCOMPARE(answer.spots, (QStringList{line, line}));
+        QCOMPARE(answer.dropped, 1);
+    }
+
+    // The values at the ends of each range are kept.
+    void boundaryValuesAreKept()
+    {
+        const WsprLive::Answer answer = WsprLive::spotLines(
+            "{\"meta\":[],\"data\":[[253402300799,\"Q2\",\"999999999999\",127,-128,\"AB12\",-128,"
+            "\"Q1XYZ\",\"CD34\",65535],[0,\"Q2\",0,-128,127,\"\",127,null,\"CD34\",0]]}");
+        QCOMPARE(answer.dropped, 0);
+        QCOMPARE(answer.spots,
+                 (QStringList{QStringLiteral("9999-12-31 23:59,Q2,999999.999999,+127,-128,AB12,"
+                                             "-128,0.000,Q1XYZ,CD34,65535,40722,"),
+                              QStringLiteral("1970-01-01 00:00,Q2,0.000000,-128,127,+127,"
+                                             "5011872336.273,CD34,0,0,")}));
+    }
+
     void unreadableAnswersFail_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -550,6 +631,33 @@ private slots:
                  queried(request(QStringLiteral("MyCall"), false, false, QStringLiteral("Q1ABC"))));
         QVERIFY(!result->spots.isEmpty());
         QCOMPARE(m_log.last(), QStringLiteral("1 wspr.live result: %1").arg(result->spots.size()));
+    }
+
+    void leftOutRowsAreCountedInTheLog()
+    {
+        if (!m_wsprnet)
+            QSKIP("the stand-in did not start");
+        auto engine = acquisition();
+        QVERIFY(engine);
+        const QString answer = m_dir.filePath(QStringLiteral("answer.json"));
+        QFile file(answer);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"meta\":[],\"data\":[[1797328680,\"Q1ABC\",\"14097062\",-21,0,\"AB12\",37,"
+                   "\"Q1XYZ\",\"CD34\",1000],[1e300,\"Q2\",\"1\",0,0,\"\",0,\"\",\"\",0],"
+                   "[1797328680,\"Q3\",1e19,0,0,\"\",0,\"\",\"\",0]]}");
+        file.close();
+        QVERIFY(m_wsprnet->set(QStringLiteral("listing"), answer));
+        FetchRequest form = request(QStringLiteral("20"), false, false, {});
+        // The stand-in answers every listing path with the file.
+        form.wsprLiveAddress = m_wsprnet->url(QStringLiteral("/olddb"));
+        const auto result = fetched(*engine, form);
+        QVERIFY(result);
+        QVERIFY(result->ok);
+        QCOMPARE(result->spots.size(), 1);
+        QCOMPARE(m_log.mid(1),
+                 (QStringList{QStringLiteral("1 wspr.live rows left out (a value out of range or "
+                                             "of the wrong type): 2"),
+                              QStringLiteral("1 wspr.live result: 1")}));
     }
 
     void bothSourcesFailing()
