@@ -253,12 +253,13 @@ bool Acquisition::requestWsprLive()
           QStringLiteral(" : ") + query);
     const QString address = WsprLive::address(m_request.wsprLiveAddress, query);
     HttpGetter &http = m_http;
+    const qsizetype rows = WsprLive::rowLimit(m_request);
     return m_jobs->run<LiveAnswer>(
-        [&http, address](const std::atomic_bool &cancelled) {
+        [&http, address, rows](const std::atomic_bool &cancelled) {
             const HttpResponse answer = http.get(address, {MaxPageBytes, &cancelled});
             if (!answer.ok)
                 return LiveAnswer{answer.error, {}};
-            return LiveAnswer{QString(), WsprLive::spotLines(answer.body)};
+            return LiveAnswer{QString(), WsprLive::spotLines(answer.body, {rows, &cancelled})};
         },
         [this](LiveAnswer answer) { onWsprLive(std::move(answer)); });
 }

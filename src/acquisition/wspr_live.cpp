@@ -186,33 +186,47 @@ std::optional<QString> spotLineOf(const Row &row)
     return line;
 }
 
-// The rows of an answer as they are read; a row whose values do not fit is counted and left out.
+// The rows of an answer as they are read, up to the limit: a row whose values do not fit is
+// counted and left out, and the reading ends when it is cancelled.
 class RowReader {
 public:
-    explicit RowReader(Answer &answer) : m_answer(answer) {}
+    RowReader(Answer &answer, const ReadLimits &limits) : m_answer(answer), m_limits(limits) {}
 
-    // False when the row ends the answer as unreadable.
-    bool add(const Row &row)
+    // Whether one more row is to be read; a cancelled reading fails.
+    bool wantsMore()
     {
+        if (!m_answer.failure.isEmpty())
+            return false;
+        if (m_limits.cancelled && m_limits.cancelled->load()) {
+            m_answer = {QStringLiteral("the reading of wspr.live's answer was cancelled"), {}, 0};
+            return false;
+        }
+        return m_read < m_limits.maxRows;
+    }
+
+    void add(const Row &row)
+    {
+        ++m_read;
         if (row.size() != ColumnCount) {
             m_answer.failure = QStringLiteral("wspr.live's answer has a row of %1 columns, not %2")
                                    .arg(row.size())
                                    .arg(ColumnCount);
             m_answer.spots.clear();
-            return false;
+            return;
         }
         if (std::optional<QString> line = spotLineOf(row))
             m_answer.spots << *line;
         else
             ++m_answer.dropped;
-        return true;
     }
 
 private:
     Answer &m_answer;
+    const ReadLimits &m_limits;
+    qsizetype m_read = 0;
 };
 
-Answer fromJson(const QByteArray &body)
+Answer fromJson(const QByteArray &body, const ReadLimits &limits)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
@@ -223,8 +237,10 @@ Answer fromJson(const QByteArray &body)
     for (const QJsonValue &column : object.value(QLatin1String("meta")).toArray())
         names << column.toObject().value(QLatin1String("name")).toString();
     Answer answer;
-    RowReader reader(answer);
-    for (const QJsonValue &item : object.value(QLatin1String("data")).toArray()) {
+    RowReader reader(answer, limits);
+    const QJsonArray data = object.value(QLatin1String("data")).toArray();
+    for (qsizetype i = 0; i < data.size() && reader.wantsMore(); ++i) {
+        const QJsonValue item = data.at(i);
         Row row;
         if (item.isArray()) {
             for (const QJsonValue &value : item.toArray())
@@ -235,24 +251,28 @@ Answer fromJson(const QByteArray &body)
             for (const QString &name : names)
                 row << jsonCell(named.value(name));
         }
-        if (!reader.add(row))
-            break;
+        reader.add(row);
     }
     return answer;
 }
 
-Answer fromTsv(const QByteArray &body)
+Answer fromTsv(const QByteArray &body, const ReadLimits &limits)
 {
     Answer answer;
-    RowReader reader(answer);
-    for (const QByteArray &line : body.split('\n')) {
+    RowReader reader(answer, limits);
+    // Line by line, so that the lines past the limit are never cut out.
+    for (qsizetype from = 0; from < body.size() && reader.wantsMore();) {
+        qsizetype end = body.indexOf('\n', from);
+        if (end < 0)
+            end = body.size();
+        const QByteArrayView line(body.constData() + from, end - from);
+        from = end + 1;
         if (line.isEmpty())
             continue;
         Row row;
         for (const QString &field : QString::fromUtf8(line).split(QLatin1Char('\t')))
             row << Cell{Cell::Kind::Text, unescapeTsv(field), 0};
-        if (!reader.add(row))
-            break;
+        reader.add(row);
     }
     return answer;
 }
@@ -297,6 +317,13 @@ QString bandCondition(const QString &band)
     return QStringLiteral("band NOT IN (%1)").arg(codes.join(QStringLiteral(", "))) + ranges;
 }
 
+int rowLimit(const FetchRequest &request)
+{
+    // As on WSPRnet: "All" ignores "Historical".
+    return request.historical && request.band != QLatin1String("All") ? HistoricalRowLimit
+                                                                      : DayRowLimit;
+}
+
 QString query(const FetchRequest &request, const QDateTime &nowUtc)
 {
     const bool allBands = request.band == QLatin1String("All");
@@ -317,7 +344,7 @@ QString query(const FetchRequest &request, const QDateTime &nowUtc)
                                      : QStringLiteral("time DESC, distance DESC");
     return QStringLiteral("SELECT %1 FROM wspr.rx WHERE %2 ORDER BY %3 LIMIT %4 FORMAT JSONCompact")
         .arg(QLatin1String(Columns), where, order)
-        .arg(historical ? HistoricalRowLimit : DayRowLimit);
+        .arg(rowLimit(request));
 }
 
 QString address(const QString &base, const QString &query)
@@ -329,12 +356,12 @@ QString address(const QString &base, const QString &query)
            QString::fromLatin1(QUrl::toPercentEncoding(query));
 }
 
-Answer spotLines(const QByteArray &body)
+Answer spotLines(const QByteArray &body, const ReadLimits &limits)
 {
     const QByteArray text = body.trimmed();
     if (text.startsWith('{'))
-        return fromJson(text);
-    return fromTsv(body);
+        return fromJson(text, limits);
+    return fromTsv(body, limits);
 }
 
 } // namespace spotmira::WsprLive

@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <atomic>
+#include <limits>
+
 namespace spotmira::WsprLive {
 
 // The source's name as the status line and the log say it.
@@ -30,6 +33,9 @@ QString query(const FetchRequest &request, const QDateTime &nowUtc);
 // A base without a scheme is reached by HTTPS.
 QString address(const QString &base, const QString &query);
 
+// The number of rows `query` asks for: 1000, or 5000 with "Historical".
+int rowLimit(const FetchRequest &request);
+
 struct Answer {
     // Empty when the answer could be read.
     QString failure;
@@ -38,12 +44,20 @@ struct Answer {
     qsizetype dropped = 0;
 };
 
+// Bounds of reading an answer.
+struct ReadLimits {
+    // Rows past this many are not read: a server may send more than the query asked for.
+    qsizetype maxRows = std::numeric_limits<qsizetype>::max();
+    // Once set, the reading ends with a failure and no spots.
+    const std::atomic_bool *cancelled = nullptr;
+};
+
 // The spot lines of an answer to `query`, in answer order: JSON (the compact form's arrays
 // or the named form's objects) or tab-separated text. Each row (unix time, tx_sign,
 // frequency in Hz, snr, drift, tx_loc, power in dBm, rx_sign, rx_loc, distance in km)
 // becomes the spot line the listing parser makes of the same spot: each non-empty cell
 // text followed by ",", a positive SNR and power with "+", watts and miles worked out.
 // Every number is checked against its column's range before it is converted.
-Answer spotLines(const QByteArray &body);
+Answer spotLines(const QByteArray &body, const ReadLimits &limits = {});
 
 } // namespace spotmira::WsprLive

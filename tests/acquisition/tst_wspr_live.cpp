@@ -251,6 +251,8 @@ private slots:
         QFETCH(FetchRequest, form);
         QFETCH(QString, expected);
         QCOMPARE(WsprLive::query(form, NowUtc), expected);
+        // The reader keeps as many rows as the query asks for.
+        QVERIFY(expected.contains(QStringLiteral(" LIMIT %1 ").arg(WsprLive::rowLimit(form))));
     }
 
     void addressCarriesTheQuery_data()
@@ -461,6 +463,49 @@ private slots:
                                              "5011872336.273,CD34,0,0,")}));
     }
 
+    // A server that sends more rows than the query asked for: the rows past the limit are
+    // not read.
+    void readingStopsAtTheLimit_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QByteArray json = "{\"meta\":[],\"data\":[";
+        QByteArray tsv;
+        for (int i = 0; i < 30; ++i) {
+            json += QByteArray(i ? "," : "") + "[" + QByteArray::number(1797328680 - i * 60) +
+                    ",\"Q1ABC\",\"14097062\",-21,0,\"AB12\",37,\"Q1XYZ\",\"CD34\",1000]";
+            tsv += QByteArray::number(1797328680 - i * 60) +
+                   "\tQ1ABC\t14097062\t-21\t0\tAB12\t37\tQ1XYZ\tCD34\t1000\n";
+        }
+        QTest::newRow("JSON") << json + "]}";
+        QTest::newRow("tab-separated") << tsv;
+        // A row of the wrong width past the limit is never looked at.
+        QTest::newRow("tab-separated, a short row past the limit") << tsv + "1\t2\n";
+    }
+
+    void readingStopsAtTheLimit()
+    {
+        QFETCH(QByteArray, body);
+        const WsprLive::Answer answer = WsprLive::spotLines(body, {12, nullptr});
+        QCOMPARE(answer.failure, QString());
+        QCOMPARE(answer.spots.size(), 12);
+        QCOMPARE(answer.spots.first(), QStringLiteral("2026-12-15 09:58,Q1ABC,14.097062,-21,0,"
+                                                      "AB12,+37,5.012,Q1XYZ,CD34,1000,621,"));
+        QVERIFY(answer.spots.last().startsWith(QStringLiteral("2026-12-15 09:47,")));
+    }
+
+    void cancelledReadingEnds()
+    {
+        const std::atomic_bool cancelled{true};
+        for (const QByteArray &body :
+             {QByteArray("{\"meta\":[],\"data\":[[1797328680,\"Q1ABC\",\"14097062\",-21,0,"
+                         "\"AB12\",37,\"Q1XYZ\",\"CD34\",1000]]}"),
+              QByteArray("1797328680\tQ1ABC\t14097062\t-21\t0\tAB12\t37\tQ1XYZ\tCD34\t1000\n")}) {
+            const WsprLive::Answer answer = WsprLive::spotLines(body, {1000, &cancelled});
+            QVERIFY(!answer.failure.isEmpty());
+            QVERIFY(answer.spots.isEmpty());
+        }
+    }
+
     void unreadableAnswersFail_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -658,6 +703,32 @@ private slots:
                  (QStringList{QStringLiteral("1 wspr.live rows left out (a value out of range or "
                                              "of the wrong type): 2"),
                               QStringLiteral("1 wspr.live result: 1")}));
+    }
+
+    void fetchKeepsTheRowsItAskedFor()
+    {
+        if (!m_wsprnet)
+            QSKIP("the stand-in did not start");
+        auto engine = acquisition();
+        QVERIFY(engine);
+        QByteArray body = "{\"meta\":[],\"data\":[";
+        // One row a line, as ClickHouse writes it.
+        for (int i = 0; i < 1500; ++i)
+            body += QByteArray(i ? ",\n" : "\n") + "[" + QByteArray::number(1797328680 - i * 60) +
+                    ",\"Q1ABC\",\"14097062\",-21,0,\"AB12\",37,\"Q1XYZ\",\"CD34\",1000]";
+        const QString answer = m_dir.filePath(QStringLiteral("answer.json"));
+        QFile file(answer);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(body + "]}");
+        file.close();
+        QVERIFY(m_wsprnet->set(QStringLiteral("listing"), answer));
+        FetchRequest form = request(QStringLiteral("20"), false, false, {});
+        form.wsprLiveAddress = m_wsprnet->url(QStringLiteral("/olddb"));
+        const auto result = fetched(*engine, form);
+        QVERIFY(result);
+        QVERIFY2(result->ok, qPrintable(result->failure));
+        QCOMPARE(result->spots.size(), WsprLive::rowLimit(form));
+        QCOMPARE(m_log.last(), QStringLiteral("1 wspr.live result: 1000"));
     }
 
     void bothSourcesFailing()
