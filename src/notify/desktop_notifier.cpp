@@ -26,6 +26,25 @@ DesktopNotifier::DesktopNotifier(const QDBusConnection &bus, LogFunction log, QO
 {
 }
 
+QString DesktopNotifier::plainBody(const QString &text)
+{
+    // Services read markup in the body (links, images, bold), and a spot's calls are
+    // whatever a stranger sent, so the body is escaped to stay text.
+    QString body;
+    body.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&'))
+            body += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            body += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            body += QLatin1String("&gt;");
+        else
+            body += c;
+    }
+    return body;
+}
+
 bool DesktopNotifier::notify(const QString &summary, const QString &body)
 {
     const QDBusConnectionInterface *busInterface =
@@ -43,9 +62,8 @@ bool DesktopNotifier::notify(const QString &summary, const QString &body)
         QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
     // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: the
     // server's default).
-    call << QStringLiteral("Spotmira") << quint32(0) << IconName << summary << body << QStringList()
-         << QVariantMap() << qint32(-1);
-    // Plain text: the service may read markup in the body, and spot fields are outside text.
+    call << QStringLiteral("Spotmira") << quint32(0) << IconName << summary << plainBody(body)
+         << QStringList() << QVariantMap() << qint32(-1);
     return m_bus.send(call);
 }
 

@@ -21,8 +21,11 @@ public:
     explicit DesktopNotifier(LogFunction log, QObject *parent = nullptr);
     DesktopNotifier(const QDBusConnection &bus, LogFunction log, QObject *parent = nullptr);
 
-    // Returns whether the call was sent.
+    // Returns whether the call was sent. The body is sent as text: "&", "<" and ">" escaped.
     bool notify(const QString &summary, const QString &body);
+
+    // `text` as a notification body that no service reads as markup.
+    static QString plainBody(const QString &text);
 
 private:
     QDBusConnection m_bus;

@@ -46,6 +46,27 @@ private slots:
         QDBusConnection::disconnectFromBus(QStringLiteral("notifier"));
     }
 
+    // A call sign with markup reaches the service as text: no link, image or bold survives.
+    void bodyIsSentAsText()
+    {
+        NotificationBus bus;
+        QVERIFY(bus.isRunning());
+        QVERIFY(bus.startService());
+        const QDBusConnection connection =
+            QDBusConnection::connectToBus(bus.address(), QStringLiteral("hostile"));
+        DesktopNotifier notifier(connection, {});
+        const QString alert =
+            QStringLiteral("2026-12-15 10:28,Q1<b>A</b>&amp;<a href=\"http://x.example/\">B</a>"
+                           "<img src=\"file:///etc/passwd\"/>,50.294512,3dBm,Q9ZZZ,1000Km. ");
+        QVERIFY(notifier.notify(QStringLiteral("Spotmira alert"), alert));
+        QTRY_COMPARE(bus.calls().size(), 1);
+        QCOMPARE(bus.calls().first().value(QStringLiteral("body")).toString(),
+                 QStringLiteral("2026-12-15 10:28,Q1&lt;b&gt;A&lt;/b&gt;&amp;amp;&lt;a "
+                                "href=\"http://x.example/\"&gt;B&lt;/a&gt;&lt;img "
+                                "src=\"file:///etc/passwd\"/&gt;,50.294512,3dBm,Q9ZZZ,1000Km. "));
+        QDBusConnection::disconnectFromBus(QStringLiteral("hostile"));
+    }
+
     void noBusIsSkipped()
     {
         QStringList log;
