@@ -1,5 +1,7 @@
 #include "spots/spot_fetch.h"
 
+#include <QUrl>
+
 #include <cmath>
 
 namespace spotmira {
@@ -11,6 +13,18 @@ QString activityPath()
     return QStringLiteral("/drupal/wsprnet/activity");
 }
 
+namespace {
+
+// A query value as it must stand in the address: every character but the unreserved ones
+// percent-encoded, so that no typed text adds a parameter ("&"), ends the query ("#") or
+// changes a value ("%", "+").
+QString queryValue(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+} // namespace
+
 QString listingPath(const QString &band, bool sortByKm, bool historical, const QString &callSign)
 {
     const QString limit =
@@ -19,8 +33,8 @@ QString listingPath(const QString &band, bool sortByKm, bool historical, const Q
         return QStringLiteral("/olddb.php?mode=html&limit=1000");
     if (band == QLatin1String("MyCall"))
         return QStringLiteral("/olddb?mode=html&band=all") + limit + QStringLiteral("&findcall=") +
-               callSign + QStringLiteral("&findreporter=&sort=date");
-    return QStringLiteral("/olddb.php?mode=html&band=") + band +
+               queryValue(callSign) + QStringLiteral("&findreporter=&sort=date");
+    return QStringLiteral("/olddb.php?mode=html&band=") + queryValue(band) +
            (sortByKm ? QStringLiteral("&sort=distance") : QString()) + limit;
 }
 

@@ -10,7 +10,8 @@ namespace spotmira {
 namespace SpotQuery {
 
 QString activityPath();
-// The listing's path and query for the band selector's text, as it stands.
+// The listing's path and query for the band selector's text, with the band text and the
+// call sign percent-encoded.
 QString listingPath(const QString &band, bool sortByKm, bool historical, const QString &callSign);
 // The activity page's count: 0 for a single line, else the line count minus 1.
 int activityCount(const QStringList &pageLines);

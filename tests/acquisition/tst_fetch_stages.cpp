@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <sys/resource.h>
 
@@ -129,6 +130,51 @@ private slots:
         // Instance 2, interval 1 minute, fetch at 10:03:31: 10:04:31 rounds to 10:05.
         QCOMPARE(engine->nextUpdate(), QDateTime(QDate(2026, 12, 15), QTime(10, 5, 20, 400)));
         QCOMPARE(engine->lastRetrieval(), m_clock.nowLocal());
+    }
+
+    // Typed text reaches WSPRnet as the value it is, never as more parameters or a cut address.
+    void listingParametersAreExactlyTheFetchs_data()
+    {
+        using Parameters = QList<std::pair<QString, QString>>;
+        QTest::addColumn<QString>("band");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<Parameters>("parameters");
+        const auto myCall = [](const QString &call) {
+            return Parameters{{"mode", "html"},   {"band", "all"},      {"limit", "1000"},
+                              {"findcall", call}, {"findreporter", ""}, {"sort", "date"}};
+        };
+        for (const char *call : {"Q1ABC&findreporter=EVIL", "Q1#X", "Q1 +%41/P", "Q1;X?y=z"})
+            QTest::addRow("call %s", call) << "MyCall" << call << myCall(QLatin1String(call));
+        QTest::newRow("band text with a parameter")
+            << "20&band=40"
+            << "Q1ABC" << Parameters{{"mode", "html"}, {"band", "20&band=40"}, {"limit", "1000"}};
+        QTest::newRow("band text with a fragment")
+            << "6#x"
+            << "Q1ABC" << Parameters{{"mode", "html"}, {"band", "6#x"}, {"limit", "1000"}};
+    }
+
+    void listingParametersAreExactlyTheFetchs()
+    {
+        QFETCH(QString, band);
+        QFETCH(QString, call);
+        using Parameters = QList<std::pair<QString, QString>>;
+        QFETCH(Parameters, parameters);
+        auto engine = acquisition();
+        QVERIFY(lookUp(*engine, m_server->url(QStringLiteral("/"))));
+        m_server->clearRequests();
+        FetchRequest form = request(band);
+        form.callSign = call;
+        const auto result = fetched(*engine, form);
+        QVERIFY(result);
+        QVERIFY2(result->ok, qPrintable(result->failure));
+        const QStringList paths = m_server->requestPaths();
+        QCOMPARE(paths.size(), 2);
+        const QUrl listing(paths.last(), QUrl::StrictMode);
+        QVERIFY2(listing.isValid() && listing.fragment().isNull(), qPrintable(paths.last()));
+        Parameters sent;
+        for (const auto &[name, value] : QUrlQuery(listing).queryItems(QUrl::FullyDecoded))
+            sent.append({name, value});
+        QCOMPARE(sent, parameters);
     }
 
     void activityThreshold_data()

@@ -18,8 +18,9 @@ private slots:
                                   << "/olddb.php?mode=html&band=20&sort=distance&limit=1000";
         QTest::newRow("20 historical")
             << "20" << false << true << "/olddb.php?mode=html&band=20&limit=5000";
-        QTest::newRow("typed text as it stands")
-            << " 4x" << false << false << "/olddb.php?mode=html&band= 4x&limit=1000";
+        QTest::newRow("typed text percent-encoded")
+            << " 4x&sort=distance#" << false << false
+            << "/olddb.php?mode=html&band=%204x%26sort%3Ddistance%23&limit=1000";
         QTest::newRow("MyCall") << "MyCall" << true << false
                                 << "/olddb?mode=html&band=all&limit=1000&findcall=Q1ABC"
                                    "&findreporter=&sort=date";
