@@ -1,5 +1,6 @@
 #include "shell/top_bar.h"
 
+#include "spots/band_table.h"
 #include "view/controls.h"
 
 #include <QCheckBox>
@@ -38,9 +39,8 @@ QStringList TopBar::bandItems(bool withMyCall)
     QStringList items;
     if (withMyCall)
         items << QStringLiteral("MyCall");
-    for (const char *band : {"All", "2190", "160", "80", "60", "40", "30", "20", "17", "15", "12",
-                             "10", "8", "6", "4", "2", "220", "432", "u"})
-        items << QLatin1String(band);
+    // "u" asks for the spots of every band the list does not name.
+    items << QStringLiteral("All") << BandTable::selectorTexts() << QStringLiteral("u");
     return items;
 }
 

@@ -1,5 +1,6 @@
 #include "summary/summary_builder.h"
 
+#include "spots/band_table.h"
 #include "spots/text_file.h"
 
 #include <QCollator>
@@ -130,19 +131,44 @@ template <typename Char> Q_ALWAYS_INLINE View<Char> trimmedCall(View<Char> text)
     return text;
 }
 
+struct BandPrefix {
+    std::string_view prefix;
+    int column = 0;
+};
+
+constexpr size_t bandPrefixCount()
+{
+    size_t count = 0;
+    for (const Band &band : Bands) {
+        for (const std::string_view &prefix : band.summaryPrefixes)
+            count += prefix.empty() ? 0 : 1;
+    }
+    return count;
+}
+
+// The band table's summary prefixes with their columns, made when compiled.
+constexpr std::array<BandPrefix, bandPrefixCount()> bandPrefixes()
+{
+    std::array<BandPrefix, bandPrefixCount()> prefixes;
+    size_t i = 0;
+    for (const Band &band : Bands) {
+        for (const std::string_view &prefix : band.summaryPrefixes) {
+            if (!prefix.empty())
+                prefixes[i++] = {prefix, band.summaryColumn};
+        }
+    }
+    return prefixes;
+}
+
+constexpr auto BandPrefixes = bandPrefixes();
+
 template <typename Char> int bandColumnOf(View<Char> frequency)
 {
-    // WSPR on 80 m and 40 m sits 1.4 to 1.6 kHz above the dial (3.5686, 7.0386 MHz), so
-    // its spots read 3.570x and 7.040x.
-    static const std::pair<std::string_view, int> Prefixes[] = {
-        {"1.83", 1},   {"3.56", 2},   {"3.57", 2},   {"5.28", 3},  {"7.03", 4},  {"7.04", 4},
-        {"10.1", 5},   {"14.09", 6},  {"18.10", 7},  {"21.09", 8}, {"24.92", 9}, {"28.12", 10},
-        {"50.29", 11}, {"70.09", 12}, {"144.4", 13}, {"432.", 14}};
     if (frequency.empty())
         return SummaryColumn::Error;
     // The first character rules out all but a few prefixes at one comparison each.
     const char16_t first = codeOf(frequency.front());
-    for (const auto &[prefix, column] : Prefixes) {
+    for (const auto &[prefix, column] : BandPrefixes) {
         if (char16_t(prefix.front()) == first && frequency.size() >= prefix.size() &&
             std::equal(prefix.begin(), prefix.end(), frequency.begin(),
                        [](char p, Char f) { return char16_t(p) == codeOf(f); }))
@@ -556,13 +582,9 @@ private:
 
 const QStringList &summaryHeadings()
 {
-    static const QStringList Headings = {
-        QStringLiteral("Spotter"), QStringLiteral("160M"), QStringLiteral("80M"),
-        QStringLiteral("60M"),     QStringLiteral("40M"),  QStringLiteral("30M"),
-        QStringLiteral("20M"),     QStringLiteral("17M"),  QStringLiteral("15M"),
-        QStringLiteral("12M"),     QStringLiteral("10M"),  QStringLiteral("6M"),
-        QStringLiteral("4M"),      QStringLiteral("2M"),   QStringLiteral("432"),
-        QStringLiteral("Error"),   QStringLiteral("Grid"), QStringLiteral("KM")};
+    static const QStringList Headings =
+        QStringList{QStringLiteral("Spotter")} + BandTable::summaryHeadings() +
+        QStringList{QStringLiteral("Error"), QStringLiteral("Grid"), QStringLiteral("KM")};
     return Headings;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/launcher.h"
 #include "settings/settings_store.h"
+#include "spots/band_table.h"
 #include "spots/text_file.h"
 #include "view/controls.h"
 #include "view/message_box.h"
@@ -170,8 +171,14 @@ void SummaryWindow::buildControls()
 
     auto *totals = new QGridLayout;
     totals->addWidget(new QLabel(QStringLiteral("TOTALS")), 1, 0);
-    static const char *const Labels[] = {"160", "80", "60", "40", "30", "20",  "17",    "15",
-                                         "12",  "10", "6",  "4",  "2",  "432", "Errors"};
+    // Each band's total under its selector text.
+    QStringList labels(BandTable::SummaryBands);
+    for (const Band &entry : Bands) {
+        if (entry.summaryColumn > 0)
+            labels[entry.summaryColumn - 1] =
+                QString::fromLatin1(entry.selector.data(), qsizetype(entry.selector.size()));
+    }
+    labels << QStringLiteral("Errors");
     for (int i = 0; i < 15; ++i) {
         const QString hint =
             i == 13   ? QStringLiteral("Total reports for 70CM")
@@ -181,7 +188,7 @@ void SummaryWindow::buildControls()
         // Room for five digits in the font in use.
         m_totalBoxes[i]->setMaximumWidth(
             m_totalBoxes[i]->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 8);
-        auto *band = new QLabel(QLatin1String(Labels[i]));
+        auto *band = new QLabel(labels.at(i));
         band->setBuddy(m_totalBoxes[i]);
         totals->addWidget(band, 0, i + 1);
         totals->addWidget(m_totalBoxes[i], 1, i + 1);

@@ -1,5 +1,6 @@
 #include "view/grid_layout.h"
 
+#include "spots/band_table.h"
 #include "view/controls.h"
 #include "view/filter_column.h"
 #include "view/spot_grid.h"
@@ -39,10 +40,6 @@ constexpr std::array<Column, 12> SingleBandColumns = {{
     {"KM", 40},
     {"Miles", 40},
 }};
-
-constexpr std::array<const char *, 17> BandCaptions = {"2190/600", "160", "80", "60",  "40", "30",
-                                                       "20",       "17",  "15", "12",  "10", "8",
-                                                       "6",        "4",   "2",  "220", "432"};
 
 constexpr int TagColumn = 12;
 constexpr int AllBandsColumnWidth = 52;
@@ -117,21 +114,19 @@ void setUpSingleBandLayout(SpotGrid &grid, const LayoutControls &controls, bool 
 
 QStringList allBandsCaptions()
 {
-    QStringList captions;
-    for (const char *caption : BandCaptions)
-        captions << QLatin1String(caption);
-    return captions;
+    static const QStringList Captions = BandTable::allBandsCaptions();
+    return Captions;
 }
 
 void setUpAllBandsLayout(SpotGrid &grid, const LayoutControls &controls)
 {
     SpotGridModel &cells = *grid.cells();
-    cells.setSize(int(BandCaptions.size()), 1);
+    const QStringList captions = allBandsCaptions();
+    cells.setSize(int(captions.size()), 1);
     showLayoutControls(controls, false);
-    for (int column = 0; column < int(BandCaptions.size()); ++column) {
-        grid.setColumnWidth(
-            column, columnPixels(grid, AllBandsColumnWidth, QLatin1String(BandCaptions[column])));
-        cells.setCell(column, 0, QLatin1String(BandCaptions[column]));
+    for (int column = 0; column < int(captions.size()); ++column) {
+        grid.setColumnWidth(column, columnPixels(grid, AllBandsColumnWidth, captions.at(column)));
+        cells.setCell(column, 0, captions.at(column));
     }
 }
 

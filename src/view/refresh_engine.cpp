@@ -1,6 +1,7 @@
 #include "view/refresh_engine.h"
 
 #include "platform/date_time_text.h"
+#include "spots/band_table.h"
 #include "spots/my_spots.h"
 #include "spots/spot_line.h"
 
@@ -18,31 +19,6 @@
 namespace spotmira {
 
 namespace {
-
-struct BandRange {
-    double low;
-    double high;
-    int index;
-};
-
-constexpr std::array<BandRange, 16> BandRanges = {{
-    {1, 2, 1},
-    {3, 4, 2},
-    {5, 5.5, 3},
-    {7, 7.5, 4},
-    {10, 10.5, 5},
-    {14, 14.5, 6},
-    {18, 18.5, 7},
-    {21, 22, 8},
-    {24, 25, 9},
-    {28, 29.5, 10},
-    {39.9, 41, 11},
-    {50, 54, 12},
-    {70, 76, 13},
-    {144, 148, 14},
-    {220, 230, 15},
-    {430, 450, 16},
-}};
 
 // A whole number of a spot field; an empty field counts as 0.
 std::optional<int> wholeNumber(QStringView text)
@@ -271,12 +247,7 @@ QStringView upperCall(QStringView call, QString &buffer)
 
 int BandIndex(double megahertz)
 {
-    int index = 0;
-    for (const BandRange &range : BandRanges) {
-        if (megahertz > range.low && megahertz < range.high)
-            index = range.index;
-    }
-    return index;
+    return BandTable::columnOf(megahertz);
 }
 
 std::optional<QString> wattsText(const QString &watts)

@@ -14,6 +14,38 @@
 
 namespace spotmira::reference {
 
+int bandIndex(double megahertz)
+{
+    struct Range {
+        double low;
+        double high;
+        int index;
+    };
+    static const Range Ranges[] = {{1, 2, 1},     {3, 4, 2},      {5, 5.5, 3},    {7, 7.5, 4},
+                                   {10, 10.5, 5}, {14, 14.5, 6},  {18, 18.5, 7},  {21, 22, 8},
+                                   {24, 25, 9},   {28, 29.5, 10}, {39.9, 41, 11}, {50, 54, 12},
+                                   {70, 76, 13},  {144, 148, 14}, {220, 230, 15}, {430, 450, 16}};
+    int index = 0;
+    for (const Range &range : Ranges) {
+        if (megahertz > range.low && megahertz < range.high)
+            index = range.index;
+    }
+    return index;
+}
+
+int bandColumnOf(const QString &frequency)
+{
+    static const std::pair<const char *, int> Prefixes[] = {
+        {"1.83", 1},   {"3.56", 2},   {"3.57", 2},   {"5.28", 3},  {"7.03", 4},  {"7.04", 4},
+        {"10.1", 5},   {"14.09", 6},  {"18.10", 7},  {"21.09", 8}, {"24.92", 9}, {"28.12", 10},
+        {"50.29", 11}, {"70.09", 12}, {"144.4", 13}, {"432.", 14}};
+    for (const auto &[prefix, column] : Prefixes) {
+        if (frequency.startsWith(QLatin1String(prefix)))
+            return column;
+    }
+    return SummaryColumn::Error;
+}
+
 QString ExtractField(const QString &text, QChar separator, quint8 index)
 {
     if (index == 0)
@@ -383,7 +415,7 @@ Summary buildSummary(const QStringList &records)
         return text.mid(start, end - start);
     };
     const auto count = [&](const QString &call, const QString &record) {
-        const int band = BandColumnOf(field(record, 3));
+        const int band = bandColumnOf(field(record, 3));
         auto known = rowOfCall.constFind(call);
         if (known == rowOfCall.constEnd()) {
             known = rowOfCall.insert(call, int(summary.rows.size()));
@@ -446,7 +478,7 @@ spotmira::AllBandsTable::Result AllBandsTable::refresh(const SpotList &spots,
         if (!ok)
             continue;
         const QString call = reported.toUpper();
-        const int k = BandIndex(megahertz);
+        const int k = bandIndex(megahertz);
         const QStringList &cells = m_columns[k];
         bool listed = false;
         for (int row = 1; row <= m_fill[k] && row < cells.size(); ++row) {

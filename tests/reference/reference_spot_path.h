@@ -12,6 +12,11 @@
 
 namespace spotmira::reference {
 
+// The band rules as first written, each in a list of its own: the all-bands column of a
+// frequency in MHz and the summary column of a frequency text.
+int bandIndex(double megahertz);
+int bandColumnOf(const QString &frequency);
+
 QString ExtractField(const QString &text, QChar separator, quint8 index);
 QStringList splitLines(const QByteArray &bytes);
 bool parseSpotTable(const QStringList &pageLines, SpotList &spots);

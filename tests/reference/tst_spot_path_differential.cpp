@@ -2,6 +2,7 @@
 // same spots, rows, alerts, tags and all-bands columns, whatever the input.
 #include "platform/date_time_text.h"
 #include "reference/reference_spot_path.h"
+#include "spots/band_table.h"
 #include "spots/extract_field.h"
 #include "spots/my_spots.h"
 #include "spots/spot_table_parser.h"
@@ -14,6 +15,9 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <cmath>
+#include <functional>
 
 using namespace spotmira;
 
@@ -373,6 +377,42 @@ private slots:
                              reference::ExtractField(line, QLatin1Char(','), i));
             }
         }
+    }
+
+    // Both band rules, now read from the band table, against the lists they were first
+    // written as: every frequency text up to the five characters the summary reads, and
+    // MHz values across every range, each end and its neighbours.
+    void bandRules()
+    {
+        static const QString Alphabet = QStringLiteral("0123456789. -");
+        QString text;
+        QStringList differences;
+        const std::function<void()> walk = [&] {
+            if (BandColumnOf(text) != reference::bandColumnOf(text))
+                differences << text;
+            if (text.size() == 5 || !differences.isEmpty())
+                return;
+            for (const QChar c : Alphabet) {
+                text += c;
+                walk();
+                text.chop(1);
+            }
+        };
+        walk();
+        if (!differences.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("summary band of \"%1\"").arg(differences.first())));
+
+        std::vector<double> values;
+        for (int tenKilohertz = 0; tenKilohertz <= 300000; ++tenKilohertz)
+            values.push_back(tenKilohertz / 100.0);
+        for (const Band &band : Bands) {
+            for (const double end : {band.lowMHz, band.highMHz}) {
+                values.insert(values.end(), {end, std::nextafter(end, 0.0),
+                                             std::nextafter(end, 1e9), end + 1e-7, end - 1e-7});
+            }
+        }
+        for (const double megahertz : values)
+            QCOMPARE(BandIndex(megahertz), reference::bandIndex(megahertz));
     }
 
     void dateTimes()
