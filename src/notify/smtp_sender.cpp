@@ -173,7 +173,7 @@ QString SmtpSender::send(const SmtpAccount &account, const MailMessage &message,
     const QByteArray from = "<" + headerSafe(message.from).toLatin1() + ">";
     const QByteArray to = "<" + headerSafe(message.to).toLatin1() + ">";
     const QByteArray caFile = account.caFile.toLocal8Bit();
-    Upload upload{mailText(message, mailDate(QDateTime::currentDateTime())), 0};
+    Upload upload{mailText(message, mailDate(m_clock.nowLocal())), 0};
     Trace trace{&log};
     curl_slist *recipients = curl_slist_append(nullptr, to.constData());
     char errorBuffer[CURL_ERROR_SIZE] = {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/clock.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -48,6 +50,9 @@ QByteArray mailText(const MailMessage &message, const QString &date);
 // certificate chain and host name verified, AUTH LOGIN.
 class SmtpSender {
 public:
+    // The message's Date header is the clock's local time when it is sent.
+    explicit SmtpSender(const Clock &clock) : m_clock(clock) {}
+
     // One line per status event: "SMTP status ...", "TLS status ...", "SSLIO status ...".
     // What the client sends while logging in never reaches it.
     using StatusLog = std::function<void(const QString &)>;
@@ -59,6 +64,9 @@ public:
     // tenth of a second.
     QString send(const SmtpAccount &account, const MailMessage &message, const StatusLog &log,
                  const std::atomic_bool *cancelled = nullptr) const;
+
+private:
+    const Clock &m_clock;
 };
 
 } // namespace spotmira

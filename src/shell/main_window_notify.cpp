@@ -158,12 +158,14 @@ void MainWindow::SendAlertEmail(bool userAsked)
                               QStringLiteral("Spotmira Alert ") + m_currentAlert, m_alertBody};
     ++m_emailsUnderWay;
     BackgroundJobs *jobs = m_mailJobs;
+    // The send runs on a worker: it is dated by the window's clock as it is queued.
+    const FixedClock queuedAt(m_clock.nowLocal());
     m_mailJobs->run<QString>(
-        [account, message, jobs, n, this](const std::atomic_bool &cancelled) {
+        [account, message, jobs, n, queuedAt, this](const std::atomic_bool &cancelled) {
             const auto log = [jobs, n, this](const QString &line) {
                 jobs->post([this, n, line] { WriteLog(n + QStringLiteral(": ") + line); });
             };
-            return SmtpSender().send(account, message, log, &cancelled);
+            return SmtpSender(queuedAt).send(account, message, log, &cancelled);
         },
         [this, n, report](const QString &error) {
             --m_emailsUnderWay;

@@ -2,7 +2,6 @@
 #include "notify/smtp_sender.h"
 #include "support/smtp_server.h"
 
-#include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
 
@@ -27,6 +26,12 @@ const MailMessage Message{QStringLiteral("spotmira@example.org"),
 
 class TestSmtpSender : public QObject {
     Q_OBJECT
+private:
+    // The program's clock, at a fixed offset from UTC so that the Date line is the same in
+    // every time zone the test runs in.
+    FixedClock m_clock{
+        QDateTime(QDate(2026, 12, 15), QTime(10, 28, 5), Qt::OffsetFromUTC, -(3 * 3600 + 1800))};
+
 private slots:
     void initTestCase() { HttpClient::initialiseLibrary(); }
 
@@ -83,18 +88,15 @@ private slots:
         SmtpServer server(QStringLiteral("starttls"));
         QVERIFY(server.isRunning());
         QStringList log;
-        const QString error =
-            SmtpSender().send(account(server), Message, [&log](const QString &l) { log << l; });
+        const QString error = SmtpSender(m_clock).send(account(server), Message,
+                                                       [&log](const QString &l) { log << l; });
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(server.messageCount(), 1);
         const QByteArray mail = server.message(1);
         QVERIFY(mail.contains("From: spotmira@example.org\r\n"));
-        QVERIFY2(QRegularExpression(
-                     QStringLiteral(
-                         "^Date: \\w{3}, \\d\\d \\w{3} \\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}\r$"),
-                     QRegularExpression::MultilineOption)
-                     .match(QString::fromLatin1(mail))
-                     .hasMatch(),
+        // Dated by the program's clock, not the machine's.
+        QVERIFY2(mail.contains("\r\nDate: Tue, 15 Dec 2026 10:28:05 -0330\r\n") ||
+                     mail.startsWith("Date: Tue, 15 Dec 2026 10:28:05 -0330\r\n"),
                  mail.constData());
         QVERIFY(mail.contains("To: \"op@example.net\" <op@example.net>\r\n"));
         // The line break of the alert text cannot add a header.
@@ -121,8 +123,8 @@ private slots:
         SmtpServer noTls(QStringLiteral("notls"));
         QVERIFY(noTls.isRunning());
         QStringList log;
-        QString error =
-            SmtpSender().send(account(noTls), Message, [&log](const QString &l) { log << l; });
+        QString error = SmtpSender(m_clock).send(account(noTls), Message,
+                                                 [&log](const QString &l) { log << l; });
         QVERIFY(!error.isEmpty());
         QVERIFY(log.contains(QStringLiteral("SMTP status TLS not available")));
         QCOMPARE(noTls.messageCount(), 0);
@@ -130,7 +132,7 @@ private slots:
         SmtpServer server(QStringLiteral("starttls"));
         SmtpAccount wrong = account(server);
         wrong.password = QStringLiteral("wrong");
-        error = SmtpSender().send(wrong, Message, [](const QString &) {});
+        error = SmtpSender(m_clock).send(wrong, Message, [](const QString &) {});
         QVERIFY2(error.contains(QStringLiteral("Login denied")) ||
                      error.contains(QStringLiteral("535")),
                  qPrintable(error));
@@ -138,7 +140,7 @@ private slots:
         // A certificate from a CA nobody trusts is refused.
         SmtpAccount untrusted = account(server);
         untrusted.caFile.clear();
-        error = SmtpSender().send(untrusted, Message, [](const QString &) {});
+        error = SmtpSender(m_clock).send(untrusted, Message, [](const QString &) {});
         QVERIFY2(error.contains(QStringLiteral("certificate"), Qt::CaseInsensitive),
                  qPrintable(error));
         QCOMPARE(server.messageCount(), 0);
@@ -172,7 +174,7 @@ private slots:
         login.userName = user;
         QStringList log;
         const QString error =
-            SmtpSender().send(login, Message, [&log](const QString &l) { log << l; });
+            SmtpSender(m_clock).send(login, Message, [&log](const QString &l) { log << l; });
         if (!sent) {
             QVERIFY2(error.contains(QStringLiteral("offers no TLS")), qPrintable(error));
             QCOMPARE(server.messageCount(), 0);
