@@ -8,7 +8,9 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <fcntl.h>
+#include <cerrno>
+#include <cstdlib>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,19 +40,62 @@ unsigned char *bytes(QByteArray &data)
     return reinterpret_cast<unsigned char *>(data.data());
 }
 
-// Creates the key file 0600; an existing one is left alone.
-bool createKeyFile(const QString &path)
+// Writes a fresh key into a file of its own beside `path` (0600 from the start) and only
+// then puts it in place, so that a full disk leaves no empty or short key behind. With
+// `replace` it goes over the file there; otherwise a key another copy made meanwhile wins.
+bool writeKeyFile(const QString &path, bool replace)
 {
     QDir().mkpath(QFileInfo(path).path());
     QByteArray key(KeySize, '\0');
     if (RAND_bytes(bytes(key), KeySize) != 1)
         return false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
-        return errno == EEXIST;
-    const bool written = ::write(fd, key.constData(), KeySize) == KeySize;
-    ::close(fd);
-    return written;
+        return false;
+    const bool written = ::write(fd, key.constData(), KeySize) == KeySize && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    const QByteArray target = QFile::encodeName(path);
+    bool placed = false;
+    if (written && closed) {
+        if (replace)
+            placed = ::rename(temporary.constData(), target.constData()) == 0;
+        else
+            placed = ::link(temporary.constData(), target.constData()) == 0 || errno == EEXIST;
+    }
+    if (!replace || !placed)
+        ::unlink(temporary.constData());
+    return placed;
+}
+
+enum class KeyState { Usable, Missing, OpenToOthers, Unusable };
+
+struct KeyRead {
+    KeyState state = KeyState::Missing;
+    QByteArray key;
+};
+
+KeyRead readKey(const QString &keyFile)
+{
+    struct stat info = {};
+    const QByteArray path = QFile::encodeName(keyFile);
+    if (::stat(path.constData(), &info) != 0)
+        return {errno == ENOENT ? KeyState::Missing : KeyState::Unusable, {}};
+    // No whole key there (whatever its mode): nothing was ever protected with it.
+    if (info.st_size != KeySize)
+        return {KeyState::Unusable, {}};
+    // A key that others can read protects nothing.
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        qWarning().noquote() << "Password key file readable by others, not used:" << keyFile;
+        return {KeyState::OpenToOthers, {}};
+    }
+    QFile file(keyFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {KeyState::Unusable, {}};
+    const QByteArray key = file.read(KeySize + 1);
+    if (key.size() != KeySize)
+        return {KeyState::Unusable, {}};
+    return {KeyState::Usable, key};
 }
 
 } // namespace
@@ -64,24 +109,18 @@ bool PasswordProtection::isProtected(const QString &stored)
 
 std::optional<QByteArray> PasswordProtection::key(bool create) const
 {
-    if (create && !QFile::exists(m_keyFile) && !createKeyFile(m_keyFile))
-        return std::nullopt;
-    struct stat info = {};
-    const QByteArray path = QFile::encodeName(m_keyFile);
-    if (::stat(path.constData(), &info) != 0)
-        return std::nullopt;
-    // A key that others can read protects nothing.
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        qWarning().noquote() << "Password key file readable by others, not used:" << m_keyFile;
-        return std::nullopt;
+    KeyRead read = readKey(m_keyFile);
+    // An empty or short key (a write that failed before) never protected anything, so a
+    // fresh one may take its place.
+    const bool missing = read.state == KeyState::Missing;
+    if (create && (missing || read.state == KeyState::Unusable)) {
+        if (!writeKeyFile(m_keyFile, !missing))
+            return std::nullopt;
+        read = readKey(m_keyFile);
     }
-    QFile file(m_keyFile);
-    if (!file.open(QIODevice::ReadOnly))
+    if (read.state != KeyState::Usable)
         return std::nullopt;
-    const QByteArray key = file.read(KeySize + 1);
-    if (key.size() != KeySize)
-        return std::nullopt;
-    return key;
+    return read.key;
 }
 
 std::optional<QString> PasswordProtection::protect(const QString &password) const

@@ -11,7 +11,9 @@ namespace spotmira {
 // text is a marker followed by base64(nonce, ciphertext, tag).
 class PasswordProtection {
 public:
-    // The key lives in `keyFile`; it is made on the first protect().
+    // The key lives in `keyFile`; it is made on the first protect(), and made again there
+    // when the file holds no whole key (empty, short or unreadable). It is written whole or
+    // not at all.
     explicit PasswordProtection(QString keyFile);
 
     static bool isProtected(const QString &stored);

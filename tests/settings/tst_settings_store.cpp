@@ -1,14 +1,18 @@
 #include "settings/band_profile.h"
 #include "settings/password_protection.h"
 #include "settings/settings_store.h"
+#include "support/scratch_mount.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
 
 using namespace spotmira;
+using spotmira::testing::ScratchMount;
 
 class TestSettingsStore : public QObject {
     Q_OBJECT
@@ -122,6 +126,57 @@ private slots:
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
         QVERIFY(!protection.reveal(stored));
         QVERIFY(!protection.protect(QStringLiteral("x")));
+    }
+
+    // A key write that finds the disk full leaves no key file; an empty key file, as such a
+    // write left behind before, is replaced once there is room, and the password is then
+    // protected.
+    void keyFileOnAFullDisk()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("full"));
+        QVERIFY(QDir().mkpath(folder));
+        ScratchMount disk(folder, ScratchMount::Kind::Full);
+        if (!disk.isMounted())
+            QSKIP("a tmpfs cannot be mounted here (needs root)");
+        const QString keyFile = folder + QStringLiteral("/Harnok.key");
+        PasswordProtection protection(keyFile);
+        QVERIFY(!protection.protect(QStringLiteral("pa55")));
+        QVERIFY(!QFile::exists(keyFile));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("filler")});
+
+        QFile empty(keyFile);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QVERIFY(!protection.protect(QStringLiteral("pa55")));
+        QCOMPARE(QFileInfo(keyFile).size(), 0);
+
+        QVERIFY(QFile::remove(folder + QStringLiteral("/filler")));
+        const auto stored = protection.protect(QStringLiteral("pa55"));
+        QVERIFY(stored);
+        QCOMPARE(protection.reveal(*stored).value(), QStringLiteral("pa55"));
+        QCOMPARE(QFileInfo(keyFile).size(), 32);
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(keyFile).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0600);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Harnok.key")});
+    }
+
+    // A short key is made again; a whole one is kept, so what it protected stays readable.
+    void unusableKeyIsReplaced()
+    {
+        const QString keyFile = m_dir.filePath(QStringLiteral("short/Harnok.key"));
+        QVERIFY(QDir().mkpath(QFileInfo(keyFile).path()));
+        QFile shortKey(keyFile);
+        QVERIFY(shortKey.open(QIODevice::WriteOnly));
+        shortKey.write("0123456789");
+        shortKey.close();
+        QVERIFY(shortKey.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        PasswordProtection protection(keyFile);
+        const auto stored = protection.protect(QStringLiteral("pa55"));
+        QVERIFY(stored);
+        QCOMPARE(QFileInfo(keyFile).size(), 32);
+        QVERIFY(protection.protect(QStringLiteral("again")));
+        QCOMPARE(protection.reveal(*stored).value(), QStringLiteral("pa55"));
     }
 
     void bandProfiles()
