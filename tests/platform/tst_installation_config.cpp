@@ -35,6 +35,46 @@ private slots:
         QVERIFY(config.protectedPasswords.isEmpty());
     }
 
+    // The installed example names every key the reader knows, each with its default.
+    void exampleListsEveryKey()
+    {
+        QFile reader(QStringLiteral(SPOTMIRA_SOURCE_DIR "/src/platform/installation_config.cpp"));
+        QFile example(QStringLiteral(SPOTMIRA_SOURCE_DIR "/packaging/spotmira.ini.example"));
+        QVERIFY(reader.open(QIODevice::ReadOnly));
+        QVERIFY(example.open(QIODevice::ReadOnly));
+        const QString source = QString::fromUtf8(reader.readAll());
+        const QString text = QString::fromUtf8(example.readAll());
+        QStringList keys;
+        auto found = QRegularExpression(QStringLiteral("value\\(\"(\\w+)\"")).globalMatch(source);
+        while (found.hasNext())
+            keys << found.next().captured(1);
+        QVERIFY(keys.size() >= 14);
+        for (const QString &key : keys) {
+            QVERIFY2(QRegularExpression(QStringLiteral("^;%1=").arg(key),
+                                        QRegularExpression::MultilineOption)
+                         .match(text)
+                         .hasMatch(),
+                     qPrintable(key));
+        }
+
+        // Uncommented, the example changes nothing.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("spotmira.ini"));
+        writeIni(path, QString(text)
+                           .replace(QRegularExpression(QStringLiteral("^;(\\w+=)"),
+                                                       QRegularExpression::MultilineOption),
+                                    QStringLiteral("\\1"))
+                           .toUtf8());
+        const InstallationConfig config = InstallationConfig::read(path);
+        const InstallationConfig defaults = InstallationConfig::read({});
+        QCOMPARE(config.wsprnetHost, defaults.wsprnetHost);
+        QCOMPARE(config.echoServiceAddress, defaults.echoServiceAddress);
+        QCOMPARE(config.wsprLiveAddress, defaults.wsprLiveAddress);
+        QCOMPARE(config.gmailHost, defaults.gmailHost);
+        QCOMPARE(config.relayHost, defaults.relayHost);
+        QCOMPARE(config.caFile, defaults.caFile);
+    }
+
     void readsKeysAndKeepsDefaultsForMissingOnes()
     {
         QTemporaryDir dir;
