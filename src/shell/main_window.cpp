@@ -554,7 +554,6 @@ void MainWindow::armDeferredRefresh()
 
 void MainWindow::onIntervalChanged(int minutes)
 {
-    m_filters->intervalBox->setText(QString::number(minutes));
     m_acquisition->setIntervalMinutes(minutes);
 }
 
@@ -768,7 +767,7 @@ void MainWindow::RefreshView()
     // Nothing to show before the first listing has been parsed.
     if (!m_spotsParsed)
         return;
-    if (m_spots.size() < 2) {
+    if (m_spots.isEmpty()) {
         finishRefresh();
         return;
     }
@@ -785,14 +784,15 @@ void MainWindow::refreshSingleBandView()
     UtcClockText(&nowUtc);
     SingleBandResult result = refreshSingleBand(m_spots, settings, nowUtc);
 
-    m_grid->cells()->showDataRows(std::make_shared<SingleBandRows>(std::move(result.rows)));
+    const auto rows = std::make_shared<SingleBandRows>(std::move(result.rows));
+    m_grid->cells()->showDataRows(rows);
     m_currentAlert = result.currentAlert;
     m_alertBody = result.alertBody;
     m_topBar->diagnosticBox->setText(result.diagnostic);
-    if (m_mySpots) {
-        for (const QString &line : result.mySpots)
-            m_mySpots->add(line);
-    }
+    if (m_mySpots)
+        m_mySpots->addAll(result.mySpots);
+    // Alerts are found where the spots are, whether or not the grid paints the rows.
+    recordAlertRows(m_alerts, *rows, settings.band, settings.far, m_filters->linesSlider->value());
     if (m_alerts.count() >= 2)
         SaveAlertLog();
     if (!result.stoppedEarly)
@@ -802,10 +802,8 @@ void MainWindow::refreshSingleBandView()
 void MainWindow::refreshAllBandsView()
 {
     const AllBandsTable::Result result = m_allBands.refresh(m_spots, readRefreshSettings());
-    if (m_mySpots) {
-        for (const QString &line : result.mySpots)
-            m_mySpots->add(line);
-    }
+    if (m_mySpots)
+        m_mySpots->addAll(result.mySpots);
     QVector<QStringList> rows(result.rowCount - 1, QStringList(AllBandsTable::Columns));
     for (int column = 0; column < AllBandsTable::Columns; ++column) {
         const QStringList &cells = m_allBands.column(column);
@@ -848,10 +846,7 @@ CellStyle MainWindow::paintCell(int column, int row)
     cell.findActive = m_findActive;
     cell.findRow = m_findRow;
     cell.findColumn = m_findColumn;
-    const CellStyle style = cellStyle(cell, m_colours);
-    if (style.recordRow)
-        recordAlertRow(m_alerts, row, cells.row(row), m_filters->linesSlider->value());
-    return style;
+    return cellStyle(cell, m_colours);
 }
 
 void MainWindow::onCellSelected(int column, int row)
@@ -861,7 +856,6 @@ void MainWindow::onCellSelected(int column, int row)
         return;
     const QString band = m_grid->cells()->cell(column, 0).section(QLatin1Char('/'), 0, 0);
     setBandText(band);
-    showVhfDistanceControls();
     setUpGridLayout();
     UpdateNow();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "spots/sorted_text_list.h"
-
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace spotmira {
 
@@ -12,7 +12,31 @@ namespace spotmira {
 // the all-bands view the fields stand as they are and nothing follows.
 QString MySpotsLine(const QString &spotLine, bool allBandsView);
 
-// The user's own spots, sorted and free of duplicates, as kept in the spots file.
-using MySpotsList = SortedTextList;
+// What makes a spots-file line one spot: its time, reported call, reporter and band. The
+// two views write the same spot in different forms, and two sources may both bring it.
+QString mySpotKey(const QString &mySpotsLine);
+
+// The user's own spots as kept in the spots file: sorted by a case-insensitive comparison
+// of whole lines, one line per spot whatever view or source brought it.
+class MySpotsList {
+public:
+    // Replaces the contents with a spots file's lines; of lines of the same spot the first
+    // read is kept.
+    void assign(const QStringList &lines);
+    // Adds the line unless it holds the same spot; returns whether it was added.
+    bool add(const QString &line);
+    // Adds each line that holds a new spot, merged in one pass (a large spots file is not
+    // shifted once per line); returns how many were added.
+    qsizetype addAll(const QStringList &lines);
+
+    qsizetype count() const { return m_lines.size(); }
+    bool isEmpty() const { return m_lines.isEmpty(); }
+    const QString &at(qsizetype i) const { return m_lines.at(i); }
+    const QStringList &lines() const { return m_lines; }
+
+private:
+    QStringList m_lines;
+    QSet<QString> m_keys;
+};
 
 } // namespace spotmira

@@ -1,6 +1,8 @@
 #include "view/alert_log.h"
 
 #include "platform/date_time_text.h"
+#include "spots/spot_line.h"
+#include "view/cell_style.h"
 
 #include <algorithm>
 
@@ -102,6 +104,21 @@ bool recordAlertRow(AlertList &alerts, int row, const QStringList &rowCells, int
     if (alerts.count() >= 2 && alerts.anyContains(line))
         return false;
     return alerts.add(line);
+}
+
+int recordAlertRows(AlertList &alerts, const GridRowSource &rows, const QString &bandText,
+                    bool farTicked, int linesSlider)
+{
+    if (!isRecordingBand(bandText))
+        return 0;
+    int added = 0;
+    for (int row = 1; row < linesSlider && row <= rows.rowCount(); ++row) {
+        if (!recordsAlert(bandText, rows.cell(SpotFields::Count, row - 1), farTicked))
+            continue;
+        if (recordAlertRow(alerts, row, rows.row(row - 1, SpotFields::Count + 1), linesSlider))
+            ++added;
+    }
+    return added;
 }
 
 qsizetype trimAlertLines(AlertList &alerts, const QDateTime &nowUtc)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "spots/sorted_text_list.h"
+#include "view/spot_grid_model.h"
 
 #include <QDateTime>
 #include <QMultiHash>
@@ -42,6 +43,12 @@ QString alertListLine(const QStringList &rowCells);
 // value, and only when no line held (with at least 2 held) contains it. Returns whether
 // the list grew.
 bool recordAlertRow(AlertList &alerts, int row, const QStringList &rowCells, int linesSlider);
+
+// Offers each shown single-band row (source row r is grid row r + 1) that is an alert on a
+// recording band to the alert list, by the rule of recordAlertRow. Returns how many lines
+// were added.
+int recordAlertRows(AlertList &alerts, const GridRowSource &rows, const QString &bandText,
+                    bool farTicked, int linesSlider);
 
 // Removes the lines whose first field, read as a date-time, lies more than 7 days before
 // `nowUtc`. A line whose first field is no date-time is kept. Returns how many went.

@@ -8,6 +8,12 @@ bool isRecordingBand(const QString &bandText)
     return QStringLiteral("6 4 2 432").contains(bandText);
 }
 
+bool recordsAlert(const QString &bandText, const QString &rowTag, bool farTicked)
+{
+    return isRecordingBand(bandText) && (rowTag.contains(QLatin1String("al")) ||
+                                         (farTicked && rowTag.contains(QLatin1String("ld"))));
+}
+
 CellStyle cellStyle(const CellContext &cell, const ColourScheme &scheme)
 {
     const auto has = [&cell](const char *tag) {
@@ -44,14 +50,15 @@ CellStyle cellStyle(const CellContext &cell, const ColourScheme &scheme)
             style.bold = true;
             style.text = QColor(Qt::black);
             style.background = QColor(0, 255, 0);
-            style.recordRow = style.recordRow || cell.farTicked;
         }
         if (has("al")) {
             font(ColourScheme::Alert);
             style.background = ColourOfName(scheme.highlightLines);
-            style.recordRow = true;
         }
     }
+
+    style.recordRow = cell.singleBandLayout && cell.row >= 1 &&
+                      recordsAlert(cell.bandText, cell.rowTag, cell.farTicked);
 
     if (cell.findActive && cell.row == cell.findRow && cell.column == cell.findColumn)
         style.background = QColor(255, 0, 255);

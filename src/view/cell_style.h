@@ -33,6 +33,10 @@ struct CellStyle {
 // The recording bands "6", "4", "2" and "432" get the category colours and record alerts.
 bool isRecordingBand(const QString &bandText);
 
+// Whether a single-band row with tag `rowTag` is an alert to record: an alert, or a far
+// spot with "Far" ticked, on a recording band.
+bool recordsAlert(const QString &bandText, const QString &rowTag, bool farTicked);
+
 // Background, font colour and weight of a cell; a pure function of its context.
 CellStyle cellStyle(const CellContext &cell, const ColourScheme &scheme);
 

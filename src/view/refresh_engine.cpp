@@ -460,7 +460,7 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
     QStringView lastTimeText;
     QDateTime time;
 
-    for (qsizetype i = 1; i < spots.size(); ++i) {
+    for (qsizetype i = 0; i < spots.size(); ++i) {
         const QString &line = spots.at(i);
         const SpotFields fields(line);
         std::array<QStringView, SpotFields::Count> cell;
@@ -632,8 +632,8 @@ AllBandsTable::Result AllBandsTable::refresh(const SpotList &spots, const Refres
         setCell(k, m_fill[k], QStringLiteral(" "));
     }
 
-    // The first spot time shows the last time read in the list, the last spot time that
-    // of the list's second line: both are read once, not per spot.
+    // The first spot time shows the oldest time read in the list, the last spot time that of
+    // the newest spot, the list's first line: both are read once, not per spot.
     for (qsizetype i = spots.size() - 1; i >= 0; --i) {
         if (const auto time =
                 DateTimeText::parseUtc(SpotFields(spots.at(i))[SpotField::DateTime])) {
@@ -641,8 +641,8 @@ AllBandsTable::Result AllBandsTable::refresh(const SpotList &spots, const Refres
             break;
         }
     }
-    if (spots.size() > 1) {
-        if (const auto time = DateTimeText::parseUtc(SpotFields(spots.at(1))[SpotField::DateTime]))
+    if (!spots.isEmpty()) {
+        if (const auto time = DateTimeText::parseUtc(SpotFields(spots.at(0))[SpotField::DateTime]))
             result.lastSpotTime = hoursMinutesUtc(time->time());
     }
 

@@ -164,8 +164,8 @@ struct SingleBandResult {
     bool stoppedEarly = false;
 };
 
-// The single-band view of a spot list: one row per shown spot, in list order; the first
-// line is not examined.
+// The single-band view of a spot list: one row per shown spot, in list order, every spot
+// examined (the newest, first, included).
 SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings &settings,
                                    const QDateTime &nowUtc);
 

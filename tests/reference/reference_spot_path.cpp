@@ -322,7 +322,7 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
     const QDateTime recentStart = now.addSecs(-60 * qint64(s.intervalMinutes + 1));
     const bool myCallMode = s.lastFetchBand == QLatin1String("MyCall");
 
-    for (qsizetype i = 1; i < spots.size(); ++i) {
+    for (qsizetype i = 0; i < spots.size(); ++i) {
         const QString &line = spots.at(i);
         QStringList cells;
         for (quint8 f = 1; f <= 12; ++f)
@@ -464,7 +464,7 @@ spotmira::AllBandsTable::Result AllBandsTable::refresh(const SpotList &spots,
         if (!s.callSign.isEmpty() && reported.startsWith(s.callSign))
             result.mySpots << mySpotsLine(line, true);
         const auto time = parseDateTime(field(line, 1));
-        if (i == 1 && time)
+        if (i == 0 && time)
             latest = *time;
         if (time) {
             result.firstSpotTime = hoursMinutesUtc(*time);

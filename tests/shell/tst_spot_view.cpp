@@ -112,7 +112,8 @@ private slots:
         QCOMPARE(cell(*window, 4, 1), QStringLiteral("Q5EEE"));
         QCOMPARE(control<QLineEdit>(*window, "Edit16")->text(), QStringLiteral("5"));
         QCOMPARE(control<QLineEdit>(*window, "Edit14")->text(), QStringLiteral("10:22 UTC"));
-        QCOMPARE(control<QLineEdit>(*window, "Edit15")->text(), QStringLiteral("10:28 UTC"));
+        // The last spot time is the newest spot's.
+        QCOMPARE(control<QLineEdit>(*window, "Edit15")->text(), QStringLiteral("10:29 UTC"));
 
         // A click on the "6" column switches to that band and fetches it.
         auto *grid = control<SpotGrid>(*window, "XStringGrid1");
@@ -126,9 +127,10 @@ private slots:
         QVERIFY(waitUntilSettled(*window));
         QCOMPARE(m_server->requestPaths().last(),
                  QStringLiteral("/olddb.php?mode=html&band=6&limit=1000"));
-        // The first listed spot is never a row.
-        QCOMPARE(grid->cells()->rowCount(), 7);
-        QCOMPARE(cell(*window, 1, 1), QStringLiteral("Q1AAA"));
+        // Every listed spot is a row, the newest first.
+        QCOMPARE(grid->cells()->rowCount(), 8);
+        QCOMPARE(cell(*window, 1, 1), QStringLiteral("Q0SKIP"));
+        QCOMPARE(cell(*window, 1, 2), QStringLiteral("Q1AAA"));
 
         // VHF distance mode 300 to 2000 km, SNR threshold 0 dB: Q1AAA is an alert.
         control<QScrollBar>(*window, "ScrollBar2")->setValue(6);
@@ -145,12 +147,14 @@ private slots:
         QCOMPARE(window->alertBody().at(1),
                  QStringLiteral("2026-12-15 10:28,Q1AAA,50.294512,3,Q9ZZZ,IO91,1000,"));
 
-        // Painting records the alert row, once however often it paints.
+        // The refresh records the alert row before anything paints; painting adds nothing.
+        const QStringList recorded = {
+            QStringLiteral("2026-12-15 10:28,Q1AAA,50.294512,3dBm,Q9ZZZ,1000Km. ")};
+        QCOMPARE(window->alerts().lines(), recorded);
         grid->grab();
         grid->grab();
-        QCOMPARE(
-            window->alerts().lines(),
-            QStringList({QStringLiteral("2026-12-15 10:28,Q1AAA,50.294512,3dBm,Q9ZZZ,1000Km. ")}));
+        window->RefreshView();
+        QCOMPARE(window->alerts().lines(), recorded);
         QVERIFY(window->currentAlert().isEmpty());
 
         // Find: Ctrl+F in the grid, a search, the next match, and "Not found!".

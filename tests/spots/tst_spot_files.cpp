@@ -1,6 +1,7 @@
 #include "platform/date_time_text.h"
 #include "spots/my_spots.h"
 #include "spots/run_context.h"
+#include "spots/sorted_text_list.h"
 #include "spots/text_file.h"
 
 #include <QFile>
@@ -143,6 +144,36 @@ private slots:
                                             "Q2XYZ,CD34,99,61,"),
                              false),
                  QStringLiteral("2026-12-15 00:00,Q1ABC,7.0401,-3,Q2XYZ,CD34,99,15/12/2026"));
+    }
+
+    // The same spot reached through both views and from a second source is kept once,
+    // whatever its form; a spot differing in any of time, calls or band is another spot.
+    void mySpotsListKeepsEachSpotOnce()
+    {
+        MySpotsList list;
+        list.assign({MySpotsLine(Spot, true), MySpotsLine(Spot, true)});
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(
+            list.addAll({MySpotsLine(Spot, false),
+                         QStringLiteral("2026-12-15 10:02,q1abc,14.097123,-11,q2xyz,CD34,1230,")}),
+            0);
+        QVERIFY(!list.add(MySpotsLine(Spot, false)));
+        QString otherBand = Spot;
+        otherBand.replace(QStringLiteral("14.097100"), QStringLiteral("10.140200"));
+        QString otherReporter = Spot;
+        otherReporter.replace(QStringLiteral("Q2XYZ"), QStringLiteral("Q3XYZ"));
+        QString otherTime = Spot;
+        otherTime.replace(QStringLiteral("10:02"), QStringLiteral("10:04"));
+        QCOMPARE(list.addAll({MySpotsLine(otherBand, false), MySpotsLine(otherReporter, true),
+                              MySpotsLine(otherTime, false), MySpotsLine(otherTime, true)}),
+                 3);
+        QCOMPARE(list.count(), 4);
+        // Still sorted as the spots file always was.
+        QStringList sorted = list.lines();
+        std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        });
+        QCOMPARE(list.lines(), sorted);
     }
 
     void fileNames_data()

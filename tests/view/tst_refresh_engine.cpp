@@ -339,14 +339,14 @@ private slots:
         RefreshSettings s = bandSettings(QStringLiteral("6"));
         s.callSign = QStringLiteral("Q1ABC");
 
-        // The first line is never examined.
+        // Every spot is examined, the newest (the first line) included.
         SingleBandResult all = refreshSingleBand(spots, s, Now);
-        QCOMPARE(reportedCalls(all), QStringList({"Q1ABC", "Q2DEF", "Q3GHI", "Q4JKL"}));
-        QCOMPARE(all.rows[0].size(), 13);
-        QCOMPARE(all.rows[0][7], QStringLiteral("0.2"));
-        QCOMPARE(all.rows[1][0], QStringLiteral("2026-12-15 10:28"));
-        QCOMPARE(all.rows[1][7], QStringLiteral("2"));
-        QCOMPARE(all.rows[0][12], QStringLiteral("mc :Q1ABC Q1ABC"));
+        QCOMPARE(reportedCalls(all), QStringList({"Q0SKIP", "Q1ABC", "Q2DEF", "Q3GHI", "Q4JKL"}));
+        QCOMPARE(all.rows[1].size(), 13);
+        QCOMPARE(all.rows[1][7], QStringLiteral("0.2"));
+        QCOMPARE(all.rows[2][0], QStringLiteral("2026-12-15 10:28"));
+        QCOMPARE(all.rows[2][7], QStringLiteral("2"));
+        QCOMPARE(all.rows[1][12], QStringLiteral("mc :Q1ABC Q1ABC"));
         QCOMPARE(all.mySpots.size(), 1);
         QVERIFY(all.mySpots[0].startsWith(
             QStringLiteral("2026-12-15 10:29,Q1ABC,50.294,-3,Q2XYZ,CD34,700,")));
@@ -356,7 +356,7 @@ private slots:
         // Time window of 5 minutes: the scan ends at the first spot not later than 10:24.
         s.timeWindow = true;
         SingleBandResult recent = refreshSingleBand(spots, s, Now);
-        QCOMPARE(reportedCalls(recent), QStringList({"Q1ABC", "Q2DEF", "Q3GHI"}));
+        QCOMPARE(reportedCalls(recent), QStringList({"Q0SKIP", "Q1ABC", "Q2DEF", "Q3GHI"}));
         QVERIFY(recent.stoppedEarly);
         s.timeWindow = false;
 
@@ -400,8 +400,7 @@ private slots:
     // the caller's list changes nothing already shown; the grid reads them as a source.
     void rowsOutliveTheCallersList()
     {
-        SpotList spots = {QStringLiteral("first line is not examined"),
-                          spot("2026-12-15 10:29", "Q1AAA", "14.0971", -5, "R1XX", 9000, "0.2"),
+        SpotList spots = {spot("2026-12-15 10:29", "Q1AAA", "14.0971", -5, "R1XX", 9000, "0.2"),
                           spot("2026-12-15 10:28", " Q1BBB ", "14.0972", -7, "R2XX", 120)};
         RefreshSettings s = bandSettings(QStringLiteral("20"));
         s.callSign = QStringLiteral("Q1BBB");
@@ -442,7 +441,7 @@ private slots:
             spot("2026-12-15 10:28", "Q4GOOD", "50.294", 5, "Q3XYZ", 1200),
         };
         const SingleBandResult result = refreshSingleBand(spots, bandSettings("6"), Now);
-        QCOMPARE(reportedCalls(result), QStringList({"Q3EMPTY", "", "Q4GOOD"}));
+        QCOMPARE(reportedCalls(result), QStringList({"Q0SKIP", "Q3EMPTY", "", "Q4GOOD"}));
     }
 
     void allBands()
@@ -466,7 +465,8 @@ private slots:
         QCOMPARE(table.fillCounter(6), 3);
         QCOMPARE(result.rowCount, 3);
         QCOMPARE(result.firstSpotTime, QStringLiteral("07:42 UTC"));
-        QCOMPARE(result.lastSpotTime, QStringLiteral("10:29 UTC"));
+        // The last spot time is the newest spot's: the listing's first line.
+        QCOMPARE(result.lastSpotTime, QStringLiteral("10:28 UTC"));
         // Own spots in the all-bands form, fields as they stand.
         QCOMPARE(result.mySpots.size(), 2);
         QCOMPARE(result.mySpots[0],

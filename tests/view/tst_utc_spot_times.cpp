@@ -51,7 +51,7 @@ private slots:
         const auto at = [&now](int minutesAgo) {
             return now.addSecs(-60 * minutesAgo).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         };
-        const SpotList spots = {QStringLiteral("heading"), spot(at(5), QStringLiteral("Q1AAA")),
+        const SpotList spots = {spot(at(5), QStringLiteral("Q1AAA")),
                                 spot(at(6), QStringLiteral("Q1BBB")),
                                 spot(at(30), QStringLiteral("Q1OLD"))};
         RefreshSettings s;
