@@ -126,6 +126,8 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
                                    QStringLiteral("This is the multiplier scale for distance "
                                                   "adjustments."));
     left->addWidget(distanceScaleBox, row++, 3);
+    const auto same = [](int value) { return value; };
+    bindValueBox(distanceScaleSlider, distanceScaleBox, same, same);
 
     auto *counters = new QHBoxLayout;
     counters->addWidget(caption(QStringLiteral("Run:"), this));

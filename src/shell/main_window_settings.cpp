@@ -56,20 +56,13 @@ void MainWindow::connectFilterControls()
     connect(f.logicSelector, &QComboBox::currentTextChanged, this, [this] { refreshAndFocus(); });
     connect(f.timeBox, &QCheckBox::toggled, this, [this] { refreshAndFocus(); });
     connect(f.entriesBox, &QCheckBox::toggled, this, [this] { refreshAndFocus(); });
-    connect(f.elapsedTimeSlider, &QScrollBar::valueChanged, this, [this](int minutes) {
-        m_filters->elapsedTimeBox->setText(QString::number(minutes));
-        armDeferredRefresh();
-    });
-    connect(f.linesSlider, &QScrollBar::valueChanged, this,
-            [this](int lines) { m_filters->linesBox->setText(QString::number(lines)); });
+    connect(f.elapsedTimeSlider, &QScrollBar::valueChanged, this, [this] { armDeferredRefresh(); });
     connect(f.snrAlertBox, &QCheckBox::toggled, this, [this](bool on) {
         m_filters->snrSlider->setVisible(on);
         m_filters->snrBox->setVisible(on);
         m_filters->snrUnitLabel->setVisible(on);
         refreshAndFocus();
     });
-    connect(f.snrSlider, &QScrollBar::valueChanged, this,
-            [this](int position) { m_filters->snrBox->setText(QString::number(position - 30)); });
     connect(f.vhfDistModeBox, &QCheckBox::toggled, this, [this](bool on) {
         const QColor colour =
             on ? ColourOfName(QStringLiteral("CustomLtBlue")) : palette().color(QPalette::Base);
@@ -81,22 +74,18 @@ void MainWindow::connectFilterControls()
     });
     connect(f.minDistanceSlider, &QScrollBar::valueChanged, this, [this](int position) {
         m_minVhfKm = position * m_distanceScale;
-        m_filters->minDistanceBox->setText(QString::number(m_minVhfKm));
         armDeferredRefresh();
     });
     connect(f.maxDistanceSlider, &QScrollBar::valueChanged, this, [this](int position) {
         m_maxVhfKm = position * m_distanceScale;
-        m_filters->maxDistanceBox->setText(QString::number(m_maxVhfKm));
         armDeferredRefresh();
     });
     connect(m_setup->distanceScaleSlider, &QScrollBar::valueChanged, this, [this](int scale) {
         m_distanceScale = scale;
-        m_setup->distanceScaleBox->setText(QString::number(scale));
+        m_filters->setDistanceScale(scale);
     });
-    connect(f.farAlertSlider, &QScrollBar::valueChanged, this, [this](int position) {
-        m_farAlertKm = 2000 + 50 * position;
-        m_filters->farAlertBox->setText(QString::number(m_farAlertKm));
-    });
+    connect(f.farAlertSlider, &QScrollBar::valueChanged, this,
+            [this](int position) { m_farAlertKm = FilterColumn::farAlertKm(position); });
     connect(f.sortByKmBox, &QCheckBox::toggled, this, [this](bool on) {
         m_filters->timeBox->setChecked(!on);
         // Only ticking excludes VHF Dist Mode: unticking is what ticking VHF Dist Mode does
@@ -131,6 +120,8 @@ void MainWindow::setBandText(const QString &band)
     m_bandFromCode = true;
     m_topBar->bandSelector->setEditText(band);
     m_bandFromCode = false;
+    // The VHF controls follow the band however it is set.
+    m_filters->setVhfDistanceControlsVisible(showsVhfDistanceControls(band, true));
 }
 
 void MainWindow::bandSwitch()
@@ -259,6 +250,7 @@ void MainWindow::LoadSettings()
     m_setup->runCount->setText(QString::number(m_runCount));
     m_setup->distanceScaleSlider->setValue(integer("SpotmiraDScale", 50));
     m_distanceScale = m_setup->distanceScaleSlider->value();
+    m_filters->setDistanceScale(m_distanceScale);
     m_setup->distanceScaleBox->setText(QString::number(m_distanceScale));
     m_topBar->useLastBox->setChecked(boolean("WSPRLastSet", false));
 
@@ -432,7 +424,10 @@ void MainWindow::connectSetupPanel()
 
 void MainWindow::openSetup()
 {
-    LoadSettings();
+    // The panel shows what is in effect now: reloading the stored values here would undo
+    // what the user set in the main window since the last save.
+    m_setup->runCount->setText(QString::number(m_runCount));
+    m_setup->emailCount->setText(QString::number(m_emailCounter));
     updatePasswordMask();
     for (int i = 0; i < ColourScheme::FontCount; ++i) {
         m_setup->fontColour[i]->setEditText(m_colours.fontColour[i]);
@@ -458,8 +453,8 @@ void MainWindow::saveAndCloseSetup()
         m_unopenedPassword.reset();
     m_smtpPassword = m_setup->password->text();
     m_smtpHost = m_setup->smtpHost->text();
+    m_passwordNotice->setVisible(m_unopenedPassword.has_value());
     SaveSettings();
-    LoadSettings();
     m_setup->hide();
 }
 

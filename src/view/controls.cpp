@@ -63,6 +63,24 @@ QLineEdit *readOnlyBox(QWidget *parent, const QString &formName, const QRect &pl
     return edit;
 }
 
+void bindValueBox(QScrollBar *slider, QLineEdit *box, std::function<int(int)> shown,
+                  std::function<int(int)> position)
+{
+    box->setReadOnly(false);
+    const auto showPosition = [slider, box, shown] {
+        box->setText(QString::number(shown(slider->value())));
+    };
+    QObject::connect(slider, &QScrollBar::valueChanged, box, showPosition);
+    QObject::connect(box, &QLineEdit::editingFinished, box, [slider, box, position, showPosition] {
+        bool ok = false;
+        const int typed = box->text().trimmed().toInt(&ok);
+        if (ok)
+            slider->setValue(std::clamp(position(typed), slider->minimum(), slider->maximum()));
+        // Also when the slider did not move: a clamped or refused text shows what holds.
+        showPosition();
+    });
+}
+
 QLineEdit *upperCaseEdit(QWidget *parent, const QString &formName, const QRect &place,
                          const QString &text, const QString &hint)
 {

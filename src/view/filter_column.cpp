@@ -156,6 +156,8 @@ FilterColumn::FilterColumn(QWidget *parent) : QWidget(parent)
     connect(toneSlider, &QScrollBar::valueChanged, toneLabel, showTone);
     followVisibility(toneSlider, toneLabel);
 
+    bindValueBoxes();
+
     // Hidden at first; the layouts and the filter handling show them. "VHF Dist Mode" itself
     // shows until start-up decides by the band.
     for (QWidget *hidden : vhfDistanceControls()) {
@@ -180,6 +182,26 @@ void FilterColumn::setVhfDistanceControlsVisible(bool visible)
 {
     for (QWidget *control : vhfDistanceControls())
         control->setVisible(visible);
+}
+
+void FilterColumn::bindValueBoxes()
+{
+    const auto same = [](int value) { return value; };
+    bindValueBox(intervalSlider, intervalBox, same, same);
+    bindValueBox(elapsedTimeSlider, elapsedTimeBox, same, same);
+    bindValueBox(linesSlider, linesBox, same, same);
+    bindValueBox(
+        snrSlider, snrBox, [](int position) { return position - SnrOffset; },
+        [](int decibels) { return decibels + SnrOffset; });
+    bindValueBox(
+        farAlertSlider, farAlertBox, [](int position) { return farAlertKm(position); },
+        [](int km) { return (km - FarAlertBaseKm + FarAlertStepKm / 2) / FarAlertStepKm; });
+    const auto km = [this](int position) { return position * m_distanceScale; };
+    const auto position = [this](int km) {
+        return m_distanceScale > 0 ? (km + m_distanceScale / 2) / m_distanceScale : 0;
+    };
+    bindValueBox(minDistanceSlider, minDistanceBox, km, position);
+    bindValueBox(maxDistanceSlider, maxDistanceBox, km, position);
 }
 
 bool showsVhfDistanceControls(const QString &band, bool afterBandSwitch)

@@ -26,6 +26,18 @@ public:
     // "VHF Dist Mode".
     QList<QWidget *> vhfDistanceControls() const;
     void setVhfDistanceControlsVisible(bool visible);
+    // The distance boxes show a slider's position times this scale, in km.
+    void setDistanceScale(int scale) { m_distanceScale = scale; }
+
+    // The SNR threshold in dB is the SNR slider's position less this.
+    static constexpr int SnrOffset = 30;
+    static constexpr int FarAlertBaseKm = 2000;
+    static constexpr int FarAlertStepKm = 50;
+    // The far-alert distance of a far-alert slider position.
+    static constexpr int farAlertKm(int position)
+    {
+        return FarAlertBaseKm + FarAlertStepKm * position;
+    }
 
     QLineEdit *spottedFilter;
     QPushButton *spottedClear;
@@ -68,6 +80,12 @@ public:
     QScrollBar *toneSlider;
     // The tone frequency in Hz, under the tone slider and shown with it.
     QLabel *toneLabel;
+
+private:
+    // Every slider's value box follows it, and moves it when a number is typed into it.
+    void bindValueBoxes();
+
+    int m_distanceScale = 50;
 };
 
 } // namespace spotmira

@@ -327,12 +327,130 @@ private slots:
         auto *grid = control<QTableView>(*window, "XStringGrid1");
         QCOMPARE(grid->columnWidth(6), columnPixels(*control<SpotGrid>(*window, "XStringGrid1"), 40,
                                                     QStringLiteral("dBm")));
-        store("WSPRHideCols1", QStringLiteral("1"));
-        control<QPushButton>(*window, "Button9")->click();
-        QVERIFY(control<QCheckBox>(*window, "CheckBox2")->isChecked());
+        control<QCheckBox>(*window, "CheckBox2")->click();
         QCOMPARE(grid->columnWidth(6), 1);
         QCOMPARE(grid->columnWidth(7), 1);
         QCOMPARE(grid->columnWidth(11), 1);
+    }
+
+    // Opening Setup leaves every main-window control as the user set it, and Save/Close
+    // stores what the window shows; the window stays where it is.
+    void setupKeepsTheMainWindowState()
+    {
+        store("WSPRRunCount1", QStringLiteral("3"));
+        auto window = started({QStringLiteral("/mycall=Q1ABC")});
+        QVERIFY(window);
+        auto *bands = control<QComboBox>(*window, "ComboBox1");
+        bands->setCurrentText(QStringLiteral("2"));
+        control<QScrollBar>(*window, "ScrollBar1")->setValue(10);
+        control<QScrollBar>(*window, "ScrollBar6")->setValue(40);
+        for (const char *box : {"CheckBox5", "CheckBox4", "CheckBox9"})
+            control<QCheckBox>(*window, box)->setChecked(true);
+        bands->setCurrentText(QStringLiteral("MyCall"));
+        window->move(240, 160);
+        const QPoint place = window->pos();
+
+        control<QPushButton>(*window, "Button9")->click();
+        QVERIFY(control(*window, "Panel1")->isVisible());
+        QCOMPARE(window->pos(), place);
+        QCOMPARE(bands->currentText(), QStringLiteral("MyCall"));
+        QCOMPARE(control<QScrollBar>(*window, "ScrollBar1")->value(), 10);
+        QCOMPARE(control<QLineEdit>(*window, "Edit7")->text(), QStringLiteral("10"));
+        QCOMPARE(control<QScrollBar>(*window, "ScrollBar6")->value(), 40);
+        for (const char *box : {"CheckBox5", "CheckBox4", "CheckBox9"})
+            QVERIFY2(control<QCheckBox>(*window, box)->isChecked(), box);
+
+        control<QPushButton>(*window, "Button7")->click();
+        QCOMPARE(window->pos(), place);
+        QCOMPARE(stored("WSPRBand1"), QStringLiteral("MyCall"));
+        QCOMPARE(stored("WSPRUpdInterval1"), QStringLiteral("10"));
+        QCOMPARE(stored("WSPRMaxD1"), QStringLiteral("40"));
+        for (const char *name : {"WSPRSigAlert1", "WSPRdBmAlert1", "WSPRDistMode1"})
+            QVERIFY2(stored(name) == QStringLiteral("1"), name);
+    }
+
+    // The VHF distance controls follow the band however it is set.
+    void vhfControlsFollowTheBand_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("storedBand");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("/2 on the command line") << QStringList{"/2"} << QString() << true;
+        QTest::newRow("/432 on the command line") << QStringList{"/432"} << QString() << true;
+        QTest::newRow("/20 on the command line") << QStringList{"/20"} << QString() << false;
+        QTest::newRow("stored band 6") << QStringList() << QStringLiteral("6") << true;
+        QTest::newRow("stored band 40") << QStringList() << QStringLiteral("40") << false;
+    }
+    void vhfControlsFollowTheBand()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, storedBand);
+        QFETCH(bool, shown);
+        store("WSPRRunCount1", QStringLiteral("3"));
+        if (!storedBand.isEmpty())
+            store("WSPRBand1", storedBand);
+        auto window = started(options);
+        QVERIFY(window);
+        for (const char *name : {"Edit8", "Edit13", "ScrollBar2", "ScrollBar6", "CheckBox9"})
+            QVERIFY2(control(*window, name)->isVisible() == shown, name);
+    }
+
+    // A number typed into a value box moves its slider, within its range; other text is
+    // refused and the box shows the slider's value again.
+    void typedValuesSetTheSliders_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("slider");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("interval") << "Edit7"
+                                  << "ScrollBar1"
+                                  << "15" << 15 << "15";
+        QTest::newRow("interval above its range") << "Edit7"
+                                                  << "ScrollBar1"
+                                                  << "500" << 120 << "120";
+        QTest::newRow("Max KM") << "Edit13"
+                                << "ScrollBar6"
+                                << "2000" << 40 << "2000";
+        QTest::newRow("Min KM, rounded to the scale") << "Edit8"
+                                                      << "ScrollBar2"
+                                                      << "310" << 6 << "300";
+        QTest::newRow("Far Alert K") << "Edit20"
+                                     << "ScrollBar9"
+                                     << "4500" << 50 << "4500";
+        QTest::newRow("time") << "Edit12"
+                              << "ScrollBar5"
+                              << "45" << 45 << "45";
+        QTest::newRow("entries") << "Edit11"
+                                 << "ScrollBar4"
+                                 << "250" << 250 << "250";
+        QTest::newRow("SNR") << "Edit10"
+                             << "ScrollBar3"
+                             << "-12" << 18 << "-12";
+        QTest::newRow("not a number") << "Edit7"
+                                      << "ScrollBar1"
+                                      << "ten" << 2 << "2";
+    }
+    void typedValuesSetTheSliders()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, slider);
+        QFETCH(QString, typed);
+        QFETCH(int, position);
+        QFETCH(QString, shown);
+        store("WSPRRunCount1", QStringLiteral("3"));
+        auto window = started({QStringLiteral("/2")});
+        QVERIFY(window);
+        control<QCheckBox>(*window, "CheckBox4")->setChecked(true);
+        auto *edit = control<QLineEdit>(*window, box.toLatin1().constData());
+        QVERIFY(!edit->isReadOnly());
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(control<QScrollBar>(*window, slider.toLatin1().constData())->value(), position);
+        QCOMPARE(edit->text(), shown);
     }
 
     void setupPanel()
@@ -347,7 +465,7 @@ private slots:
 
         control<QPushButton>(*window, "Button9")->click();
         QVERIFY(control(*window, "Panel1")->isVisible());
-        QCOMPARE(window->pos(), QPoint(100, 100));
+        QCOMPARE(window->pos(), QPoint(300, 200));
         control<QComboBox>(*window, "ComboBox9")->setCurrentText(QStringLiteral("CustomLtOrange"));
         QCOMPARE(control(*window, "Edit24")->palette().color(QPalette::Base),
                  QColor(0xF8, 0xED, 0xC2));
