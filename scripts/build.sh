@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, then configures and builds both programs into build/bin.
-# scripts/run.sh, scripts/test.sh and scripts/demo.sh all build through here with the same
-# configuration, so one after another rebuilds nothing.
+# Installs what is missing, configures, and builds the targets named as arguments (every
+# target when none is named) into build/. scripts/run.sh and scripts/demo.sh build only the
+# two programs, scripts/test.sh everything; all use the same configuration, so one after
+# another rebuilds nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DSPOTMIRA_WERROR=ON
-cmake --build build
+if [ $# -gt 0 ]; then
+  cmake --build build --target "$@"
+else
+  cmake --build build
+fi

@@ -6,7 +6,7 @@
 # offscreen for DEMO_SECONDS (default 20) and prints what it fetched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh >/dev/null
+bash scripts/build.sh Spotmira Spotmira_summary >/dev/null
 source scripts/standin_session.sh
 echo "WSPRnet stand-in on 127.0.0.1:$port; data files in $work"
 cd "$work"
