@@ -7,7 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-  libcurl4-openssl-dev libssl-dev libasound2-dev
+  libcurl4-openssl-dev libssl-dev libasound2-dev libsqlite3-dev
   # run time, headless
   libqt6widgets6 libqt6gui6 qt6-qpa-plugins fonts-dejavu-core
   # tests, benchmarks and the fuzz target (clang's libFuzzer)

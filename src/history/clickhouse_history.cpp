@@ -1,0 +1,207 @@
+#include "history/clickhouse_history.h"
+
+#include "acquisition/wspr_live.h"
+#include "history/clickhouse_client.h"
+#include "history/history_store.h"
+
+namespace spotmira::ClickHouseHistory {
+
+namespace {
+
+const char *const Table = "wspr.rx";
+
+QString subjectCondition(const HistoryQuery &query)
+{
+    switch (query.subject) {
+    case HistorySubject::Transmitter:
+        return QStringLiteral("tx_sign = ") + WsprLive::sqlString(query.call.toUpper());
+    case HistorySubject::Reporter:
+        return QStringLiteral("rx_sign = ") + WsprLive::sqlString(query.call.toUpper());
+    case HistorySubject::Band:
+        break;
+    }
+    if (const auto range = HistoryBand::range(query.band))
+        return QStringLiteral("frequency > %1 AND frequency < %2")
+            .arg(range->first)
+            .arg(range->second);
+    return bandExpression() + QStringLiteral(" = %1").arg(HistoryBand::Other);
+}
+
+// Tab-separated rows of whole numbers (and, for the points, texts).
+QList<QList<QByteArray>> rowsOf(const QByteArray &body, qsizetype columns, bool *ok)
+{
+    QList<QList<QByteArray>> rows;
+    *ok = true;
+    for (const QByteArray &line : body.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QList<QByteArray> cells = line.split('\t');
+        if (cells.size() != columns) {
+            *ok = false;
+            return {};
+        }
+        rows << cells;
+    }
+    return rows;
+}
+
+QString unescaped(const QByteArray &cell)
+{
+    QByteArray text;
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        if (cell.at(i) == '\\' && i + 1 < cell.size()) {
+            const char next = cell.at(++i);
+            text += next == 't' ? '\t' : next == 'n' ? '\n' : next;
+        } else {
+            text += cell.at(i);
+        }
+    }
+    return QString::fromUtf8(text);
+}
+
+QByteArray escaped(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    return bytes.replace('\\', "\\\\").replace('\t', "\\t").replace('\n', "\\n");
+}
+
+} // namespace
+
+QString bandExpression()
+{
+    QStringList arms;
+    for (const int code : HistoryBand::codes()) {
+        if (const auto range = HistoryBand::range(code))
+            arms << QStringLiteral("frequency > %1 AND frequency < %2, %3")
+                        .arg(range->first)
+                        .arg(range->second)
+                        .arg(code);
+    }
+    return QStringLiteral("multiIf(%1, %2)")
+        .arg(arms.join(QStringLiteral(", ")))
+        .arg(HistoryBand::Other);
+}
+
+QStringList chartQueries(const HistoryQuery &query)
+{
+    const QString where = QStringLiteral(" FROM %1 WHERE %2 AND time >= toDateTime(%3) AND "
+                                         "time < toDateTime(%4) ")
+                              .arg(QLatin1String(Table), subjectCondition(query))
+                              .arg(query.from)
+                              .arg(query.to);
+    const QString hour = QStringLiteral("toUnixTimestamp(toStartOfHour(time, 'UTC')) AS hour");
+    const QString partner = query.subject == HistorySubject::Reporter ? QStringLiteral("tx_sign")
+                                                                      : QStringLiteral("rx_sign");
+    return {QStringLiteral("SELECT %1, %2 AS b, count()").arg(hour, bandExpression()) + where +
+                QStringLiteral("GROUP BY hour, b ORDER BY hour, b FORMAT TabSeparated"),
+            QStringLiteral("SELECT %1, max(distance), uniqExact(%2)").arg(hour, partner) + where +
+                QStringLiteral("GROUP BY hour ORDER BY hour FORMAT TabSeparated"),
+            QStringLiteral("SELECT toUnixTimestamp(time) AS t, snr, %1, tx_sign, rx_sign, "
+                           "frequency, distance")
+                    .arg(bandExpression()) +
+                where +
+                QStringLiteral("ORDER BY t DESC LIMIT %1 FORMAT TabSeparated")
+                    .arg(HistoryCharts::MaxPoints)};
+}
+
+HistoryCharts charts(const ClickHouseClient &server, const HistoryQuery &query,
+                     const std::atomic_bool *cancelled)
+{
+    HistoryCharts charts;
+    charts.query = query;
+    const QStringList queries = chartQueries(query);
+    static constexpr qsizetype Columns[] = {3, 3, 7};
+    for (qsizetype i = 0; i < queries.size(); ++i) {
+        const ClickHouseAnswer answer = server.read(queries.at(i), cancelled);
+        bool ok = answer.ok;
+        const QList<QList<QByteArray>> rows =
+            ok ? rowsOf(answer.body, Columns[i], &ok) : QList<QList<QByteArray>>();
+        if (!ok) {
+            charts = HistoryCharts{};
+            charts.query = query;
+            charts.failure =
+                answer.ok ? QStringLiteral("the server's answer is not readable") : answer.error;
+            return charts;
+        }
+        for (const QList<QByteArray> &row : rows) {
+            if (i == 0)
+                charts.perHourBand.append(
+                    {row[0].toLongLong(), row[1].toInt(), row[2].toLongLong()});
+            else if (i == 1)
+                charts.perHour.append({row[0].toLongLong(), row[1].toInt(), row[2].toLongLong()});
+            else
+                charts.points.append({row[0].toLongLong(), row[1].toInt(), row[2].toInt(),
+                                      unescaped(row[3]), unescaped(row[4]), row[5].toLongLong(),
+                                      row[6].toInt()});
+        }
+    }
+    return charts;
+}
+
+QString insertStatement()
+{
+    return QStringLiteral("INSERT INTO %1 (time, band, rx_sign, rx_loc, tx_sign, tx_loc, "
+                          "distance, frequency, power, snr, drift) FORMAT TSV")
+        .arg(QLatin1String(Table));
+}
+
+QByteArray tsvRows(const QList<HistorySpot> &spots)
+{
+    QByteArray data;
+    data.reserve(spots.size() * 80);
+    for (const HistorySpot &spot : spots) {
+        data += QByteArray::number(spot.time) + '\t' + QByteArray::number(spot.band) + '\t' +
+                escaped(spot.rxSign) + '\t' + escaped(spot.rxLoc) + '\t' + escaped(spot.txSign) +
+                '\t' + escaped(spot.txLoc) + '\t' + QByteArray::number(spot.distance) + '\t' +
+                QByteArray::number(spot.hertz) + '\t' + QByteArray::number(spot.power) + '\t' +
+                QByteArray::number(spot.snr) + '\t' + QByteArray::number(spot.drift) + '\n';
+    }
+    return data;
+}
+
+Exported exportStore(HistoryStore &store, const ClickHouseClient &server,
+                     const std::atomic_bool *cancelled, const std::function<void(qint64)> &progress)
+{
+    Exported result;
+    // wspr.live's columns, so that the same chart statements read it.
+    for (const char *statement :
+         {"CREATE DATABASE IF NOT EXISTS wspr",
+          "CREATE TABLE IF NOT EXISTS wspr.rx (time DateTime, band Int16, rx_sign String, "
+          "rx_loc String, tx_sign String, tx_loc String, distance UInt16, frequency UInt64, "
+          "power Int8, snr Int8, drift Int8, version String) ENGINE = MergeTree() ORDER BY "
+          "time"}) {
+        const ClickHouseAnswer made = server.write(QLatin1String(statement), {}, cancelled);
+        if (!made.ok)
+            return {made.error, 0};
+    }
+    const ClickHouseAnswer newest = server.read(
+        QStringLiteral("SELECT toUnixTimestamp(max(time)), count() FROM %1 FORMAT TabSeparated")
+            .arg(QLatin1String(Table)),
+        cancelled);
+    if (!newest.ok)
+        return {newest.error, 0};
+    const QList<QByteArray> cells = newest.body.trimmed().split('\t');
+    // Spots of the newest second already there were sent with it.
+    HistorySpot after;
+    after.time = cells.size() == 2 && cells[1].toLongLong() > 0 ? cells[0].toLongLong() : -1;
+    after.txSign = QStringLiteral("\U0010FFFF");
+    for (;;) {
+        if (cancelled && cancelled->load())
+            return {QStringLiteral("cancelled"), result.sent};
+        QString failure;
+        const QList<HistorySpot> batch = store.spotsAfter(after, ExportBatch, &failure);
+        if (!failure.isEmpty())
+            return {failure, result.sent};
+        if (batch.isEmpty())
+            return result;
+        const ClickHouseAnswer sent = server.write(insertStatement(), tsvRows(batch), cancelled);
+        if (!sent.ok)
+            return {sent.error, result.sent};
+        result.sent += batch.size();
+        if (progress)
+            progress(result.sent);
+        after = batch.last();
+    }
+}
+
+} // namespace spotmira::ClickHouseHistory

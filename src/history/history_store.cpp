@@ -1,0 +1,369 @@
+#include "history/history_store.h"
+
+#include <sqlite3.h>
+
+namespace spotmira {
+
+namespace {
+
+// Each step takes the schema from the version before it to its own; a file is brought up
+// step by step, so a step, once released, never changes.
+struct Migration {
+    int version;
+    const char *sql;
+};
+
+constexpr Migration Migrations[] = {
+    {1, "CREATE TABLE spots ("
+        " time INTEGER NOT NULL," // UTC seconds since the epoch
+        " tx_sign TEXT NOT NULL, tx_loc TEXT NOT NULL,"
+        " rx_sign TEXT NOT NULL, rx_loc TEXT NOT NULL,"
+        " frequency INTEGER NOT NULL," // Hz
+        " band INTEGER NOT NULL,"
+        " snr INTEGER NOT NULL, drift INTEGER NOT NULL, power INTEGER NOT NULL,"
+        " distance INTEGER NOT NULL,"
+        " source INTEGER NOT NULL,"
+        " PRIMARY KEY (time, tx_sign, rx_sign, band)) WITHOUT ROWID;"
+        // The charts ask for a call or a band over a time range; pruning uses the key.
+        "CREATE INDEX spots_tx ON spots (tx_sign, time);"
+        "CREATE INDEX spots_rx ON spots (rx_sign, time);"
+        "CREATE INDEX spots_band ON spots (band, time);"},
+};
+
+// A prepared statement that finalises itself.
+struct Statement {
+    sqlite3_stmt *handle = nullptr;
+    Statement(sqlite3 *db, const QString &sql)
+    {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_prepare_v2(db, text.constData(), int(text.size()), &handle, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(handle); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    explicit operator bool() const { return handle != nullptr; }
+};
+
+void bindText(sqlite3_stmt *statement, int index, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+QString columnText(sqlite3_stmt *statement, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                             sqlite3_column_bytes(statement, column));
+}
+
+QString subjectCondition(HistorySubject subject)
+{
+    switch (subject) {
+    case HistorySubject::Transmitter:
+        return QStringLiteral("tx_sign = ?1");
+    case HistorySubject::Reporter:
+        return QStringLiteral("rx_sign = ?1");
+    case HistorySubject::Band:
+        break;
+    }
+    return QStringLiteral("band = ?1");
+}
+
+// The partner counted per hour: the reporters of a transmitter or band, the transmitters
+// of a reporter.
+QString partner(HistorySubject subject)
+{
+    return subject == HistorySubject::Reporter ? QStringLiteral("tx_sign")
+                                               : QStringLiteral("rx_sign");
+}
+
+} // namespace
+
+HistoryStore::HistoryStore() = default;
+
+HistoryStore::~HistoryStore()
+{
+    close();
+}
+
+QString HistoryStore::fail(const QString &what)
+{
+    const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : what;
+    if (m_db && sqlite3_get_autocommit(m_db) == 0)
+        exec("ROLLBACK");
+    return what.isEmpty() || !m_db ? reason : what + QStringLiteral(": ") + reason;
+}
+
+bool HistoryStore::exec(const char *sql)
+{
+    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+QString HistoryStore::open(const QString &path)
+{
+    close();
+    m_path = path;
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        const QString failure = fail(QString());
+        close();
+        return failure;
+    }
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+
+    // The version is read before anything is written: a newer file stays as it is.
+    int version = -1;
+    {
+        Statement read(m_db, QStringLiteral("PRAGMA user_version"));
+        if (read && sqlite3_step(read.handle) == SQLITE_ROW)
+            version = sqlite3_column_int(read.handle, 0);
+    }
+    QString failure;
+    if (version < 0) {
+        failure = fail(QString());
+    } else if (version > SchemaVersion) {
+        failure = QStringLiteral("made by a newer Spotmira (schema %1; this one knows up to "
+                                 "%2); left unchanged, history off")
+                      .arg(version)
+                      .arg(SchemaVersion);
+    } else {
+        failure = migrate();
+    }
+    if (!failure.isEmpty()) {
+        close();
+        return failure;
+    }
+    sqlite3_prepare_v2(m_db,
+                       "INSERT OR IGNORE INTO spots VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+                       "?10, ?11, ?12)",
+                       -1, &m_insert, nullptr);
+    if (!m_insert) {
+        failure = fail(QString());
+        close();
+    }
+    return failure;
+}
+
+QString HistoryStore::migrate()
+{
+    // WAL lets readers and one writer of several copies go on side by side; NORMAL
+    // synchronisation keeps every committed transaction through a crash of the program.
+    {
+        Statement mode(m_db, QStringLiteral("PRAGMA journal_mode = WAL"));
+        if (!mode || sqlite3_step(mode.handle) != SQLITE_ROW ||
+            columnText(mode.handle, 0) != QLatin1String("wal"))
+            return fail(QStringLiteral("no WAL journal"));
+    }
+    exec("PRAGMA synchronous = NORMAL");
+    if (!exec("BEGIN IMMEDIATE"))
+        return fail(QString());
+    // Read again inside the transaction: another copy may have migrated meanwhile.
+    int version = 0;
+    {
+        Statement read(m_db, QStringLiteral("PRAGMA user_version"));
+        if (!read || sqlite3_step(read.handle) != SQLITE_ROW)
+            return fail(QString());
+        version = sqlite3_column_int(read.handle, 0);
+    }
+    for (const Migration &step : Migrations) {
+        if (step.version <= version)
+            continue;
+        if (!exec(step.sql))
+            return fail(QStringLiteral("schema %1").arg(step.version));
+        const QByteArray set =
+            QByteArrayLiteral("PRAGMA user_version = ") + QByteArray::number(step.version);
+        if (!exec(set.constData()))
+            return fail(QString());
+    }
+    if (!exec("COMMIT"))
+        return fail(QString());
+    return {};
+}
+
+void HistoryStore::close()
+{
+    sqlite3_finalize(m_insert);
+    m_insert = nullptr;
+    if (m_db)
+        sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+HistoryStore::Written HistoryStore::store(const QList<HistorySpot> &spots)
+{
+    Written result;
+    if (!m_db)
+        return {QStringLiteral("not open"), 0};
+    if (!exec("BEGIN IMMEDIATE"))
+        return {fail(QString()), 0};
+    for (const HistorySpot &spot : spots) {
+        sqlite3_bind_int64(m_insert, 1, spot.time);
+        bindText(m_insert, 2, spot.txSign);
+        bindText(m_insert, 3, spot.txLoc);
+        bindText(m_insert, 4, spot.rxSign);
+        bindText(m_insert, 5, spot.rxLoc);
+        sqlite3_bind_int64(m_insert, 6, spot.hertz);
+        sqlite3_bind_int(m_insert, 7, spot.band);
+        sqlite3_bind_int(m_insert, 8, spot.snr);
+        sqlite3_bind_int(m_insert, 9, spot.drift);
+        sqlite3_bind_int(m_insert, 10, spot.power);
+        sqlite3_bind_int(m_insert, 11, spot.distance);
+        sqlite3_bind_int(m_insert, 12, int(spot.source));
+        const int step = sqlite3_step(m_insert);
+        sqlite3_reset(m_insert);
+        if (step != SQLITE_DONE)
+            return {fail(QString()), 0};
+        result.added += sqlite3_changes(m_db);
+    }
+    if (!exec("COMMIT"))
+        return {fail(QString()), 0};
+    return result;
+}
+
+HistoryStore::Pruned HistoryStore::prune(qint64 cutoff, const std::atomic_bool *stop)
+{
+    Pruned result;
+    if (!m_db)
+        return {QStringLiteral("not open"), 0};
+    Statement remove(m_db, QStringLiteral("DELETE FROM spots WHERE (time, tx_sign, rx_sign, band) "
+                                          "IN (SELECT time, tx_sign, rx_sign, band FROM spots "
+                                          "WHERE time < ?1 LIMIT %1)")
+                               .arg(PruneBatch));
+    if (!remove)
+        return {fail(QString()), 0};
+    while (!stop || !stop->load()) {
+        sqlite3_bind_int64(remove.handle, 1, cutoff);
+        const int step = sqlite3_step(remove.handle);
+        sqlite3_reset(remove.handle);
+        if (step != SQLITE_DONE)
+            return {fail(QString()), result.deleted};
+        const int deleted = sqlite3_changes(m_db);
+        result.deleted += deleted;
+        if (deleted < PruneBatch)
+            break;
+    }
+    return result;
+}
+
+QStringList HistoryStore::chartStatements(HistorySubject subject)
+{
+    const QString where = QStringLiteral(" FROM spots WHERE %1 AND time >= ?2 AND time < ?3 ")
+                              .arg(subjectCondition(subject));
+    return {QStringLiteral("SELECT time / 3600 * 3600 AS hour, band, count(*)") + where +
+                QStringLiteral("GROUP BY hour, band ORDER BY hour, band"),
+            QStringLiteral("SELECT time / 3600 * 3600 AS hour, max(distance), count(DISTINCT %1)")
+                    .arg(partner(subject)) +
+                where + QStringLiteral("GROUP BY hour ORDER BY hour"),
+            QStringLiteral("SELECT time, snr, band, tx_sign, rx_sign, frequency, distance") +
+                where +
+                QStringLiteral("ORDER BY time DESC LIMIT %1").arg(HistoryCharts::MaxPoints)};
+}
+
+HistoryCharts HistoryStore::charts(const HistoryQuery &query)
+{
+    HistoryCharts charts;
+    charts.query = query;
+    if (!m_db) {
+        charts.failure = QStringLiteral("not open");
+        return charts;
+    }
+    const QStringList statements = chartStatements(query.subject);
+    // One read transaction: the three answers see the same spots.
+    exec("BEGIN");
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        Statement select(m_db, statements.at(i));
+        if (!select) {
+            charts.failure = fail(QString());
+            return charts;
+        }
+        if (query.subject == HistorySubject::Band)
+            sqlite3_bind_int(select.handle, 1, query.band);
+        else
+            bindText(select.handle, 1, query.call.toUpper());
+        sqlite3_bind_int64(select.handle, 2, query.from);
+        sqlite3_bind_int64(select.handle, 3, query.to);
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(select.handle)) == SQLITE_ROW) {
+            sqlite3_stmt *row = select.handle;
+            if (i == 0) {
+                charts.perHourBand.append({sqlite3_column_int64(row, 0), sqlite3_column_int(row, 1),
+                                           sqlite3_column_int64(row, 2)});
+            } else if (i == 1) {
+                charts.perHour.append({sqlite3_column_int64(row, 0), sqlite3_column_int(row, 1),
+                                       sqlite3_column_int64(row, 2)});
+            } else {
+                charts.points.append({sqlite3_column_int64(row, 0), sqlite3_column_int(row, 1),
+                                      sqlite3_column_int(row, 2), columnText(row, 3),
+                                      columnText(row, 4), sqlite3_column_int64(row, 5),
+                                      sqlite3_column_int(row, 6)});
+            }
+        }
+        if (step != SQLITE_DONE) {
+            charts = HistoryCharts{};
+            charts.query = query;
+            charts.failure = fail(QString());
+            return charts;
+        }
+    }
+    exec("COMMIT");
+    return charts;
+}
+
+QList<HistorySpot> HistoryStore::spotsAfter(const HistorySpot &after, int limit, QString *failure)
+{
+    QList<HistorySpot> spots;
+    if (!m_db) {
+        *failure = QStringLiteral("not open");
+        return spots;
+    }
+    Statement select(m_db, QStringLiteral("SELECT time, tx_sign, tx_loc, rx_sign, rx_loc, "
+                                          "frequency, band, snr, drift, power, distance, source "
+                                          "FROM spots WHERE (time, tx_sign, rx_sign, band) > "
+                                          "(?1, ?2, ?3, ?4) ORDER BY time, tx_sign, rx_sign, "
+                                          "band LIMIT ?5"));
+    if (!select) {
+        *failure = fail(QString());
+        return spots;
+    }
+    sqlite3_bind_int64(select.handle, 1, after.time);
+    bindText(select.handle, 2, after.txSign);
+    bindText(select.handle, 3, after.rxSign);
+    sqlite3_bind_int(select.handle, 4, after.band);
+    sqlite3_bind_int(select.handle, 5, limit);
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(select.handle)) == SQLITE_ROW) {
+        sqlite3_stmt *row = select.handle;
+        HistorySpot spot;
+        spot.time = sqlite3_column_int64(row, 0);
+        spot.txSign = columnText(row, 1);
+        spot.txLoc = columnText(row, 2);
+        spot.rxSign = columnText(row, 3);
+        spot.rxLoc = columnText(row, 4);
+        spot.hertz = sqlite3_column_int64(row, 5);
+        spot.band = sqlite3_column_int(row, 6);
+        spot.snr = sqlite3_column_int(row, 7);
+        spot.drift = sqlite3_column_int(row, 8);
+        spot.power = sqlite3_column_int(row, 9);
+        spot.distance = sqlite3_column_int(row, 10);
+        spot.source = SpotSource(sqlite3_column_int(row, 11));
+        spots << spot;
+    }
+    if (step != SQLITE_DONE) {
+        *failure = fail(QString());
+        spots.clear();
+    }
+    return spots;
+}
+
+qint64 HistoryStore::count()
+{
+    if (!m_db)
+        return -1;
+    Statement select(m_db, QStringLiteral("SELECT count(*) FROM spots"));
+    if (!select || sqlite3_step(select.handle) != SQLITE_ROW)
+        return -1;
+    return sqlite3_column_int64(select.handle, 0);
+}
+
+} // namespace spotmira

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "history/history_charts.h"
+#include "history/history_spot.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace spotmira {
+
+// The spot history on an SQLite file: one row per spot, keyed by (time, transmitter,
+// reporter, band) so that a spot fetched again or from the other source adds nothing. The
+// file is shared by every running copy (WAL journal, writers wait their turn), so each
+// fetch is one transaction. Not thread-safe: one thread uses one store.
+class HistoryStore {
+public:
+    static constexpr int SchemaVersion = 1;
+    // How long a write waits for another copy's transaction to end.
+    static constexpr int BusyTimeoutMs = 15000;
+    static constexpr int PruneBatch = 5000;
+    static QString fileName() { return QStringLiteral("Spotmira-history.sqlite"); }
+
+    HistoryStore();
+    ~HistoryStore();
+    HistoryStore(const HistoryStore &) = delete;
+    HistoryStore &operator=(const HistoryStore &) = delete;
+
+    // Opens (or creates) the file and brings its schema up to date; the failure's text, empty
+    // on success. A file of a newer schema is refused untouched, as is a file that is no
+    // database.
+    QString open(const QString &path);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+
+    struct Written {
+        QString failure;
+        qsizetype added = 0;
+    };
+    // Adds the spots in one transaction: all of them or, on failure, none.
+    Written store(const QList<HistorySpot> &spots);
+
+    struct Pruned {
+        QString failure;
+        qint64 deleted = 0;
+    };
+    // Deletes the spots older than `cutoff` in small transactions, so that other copies'
+    // writes wait little; stops between two of them once `stop` is set.
+    Pruned prune(qint64 cutoff, const std::atomic_bool *stop = nullptr);
+
+    HistoryCharts charts(const HistoryQuery &query);
+
+    // Spots in key order after the given one (time, transmitter, reporter, band), at most
+    // `limit`: the export's batches. An empty list at the end or on failure (`failure` set).
+    QList<HistorySpot> spotsAfter(const HistorySpot &after, int limit, QString *failure);
+
+    qint64 count();
+    // The statements the charts run for a subject, with their parameters numbered
+    // ?1 subject, ?2 from, ?3 to.
+    static QStringList chartStatements(HistorySubject subject);
+
+private:
+    QString fail(const QString &what);
+    QString migrate();
+    bool exec(const char *sql);
+
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_insert = nullptr;
+    QString m_path;
+};
+
+} // namespace spotmira
