@@ -7,20 +7,16 @@ namespace spotmira {
 
 namespace {
 
-// Spot times are UTC wall-clock texts: compare them as plain date-times on both sides.
-QDateTime plain(const QDateTime &utc)
-{
-    return QDateTime(utc.date(), utc.time());
-}
+const QString StoredFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 QString field(const QString &spot, int index)
 {
     return ExtractField(spot, QLatin1Char(','), index).trimmed();
 }
 
-QString hoursMinutes(const QDateTime &time)
+QString hoursMinutes(const QDateTime &utc)
 {
-    return time.toString(QStringLiteral("HH:mm"));
+    return utc.toString(QStringLiteral("HH:mm"));
 }
 
 } // namespace
@@ -32,12 +28,29 @@ int BeaconWatch::validMinutes(int minutes)
     return qBound(MinMinutes, minutes, MaxMinutes);
 }
 
+QString BeaconWatch::State::lastHeardText() const
+{
+    return lastHeard.isValid() ? lastHeard.toUTC().toString(StoredFormat) : QString();
+}
+
+BeaconWatch::State BeaconWatch::State::fromText(const QString &lastHeard, bool silenceAnnounced)
+{
+    const auto time = DateTimeText::parseUtc(lastHeard);
+    return {time ? *time : QDateTime(), silenceAnnounced};
+}
+
 void BeaconWatch::start(const QString &callSign, const QDateTime &nowUtc)
 {
     m_call = callSign.trimmed().toUpper();
-    m_start = plain(nowUtc);
+    m_start = nowUtc.toUTC();
     m_lastHeard = QDateTime();
     m_silenceAnnounced = false;
+}
+
+void BeaconWatch::restore(const State &state)
+{
+    m_lastHeard = state.lastHeard.isValid() ? state.lastHeard.toUTC() : QDateTime();
+    m_silenceAnnounced = state.silenceAnnounced;
 }
 
 QString BeaconWatch::takeSpots(const SpotList &spots, const QDateTime &nowUtc)
@@ -49,7 +62,9 @@ QString BeaconWatch::takeSpots(const SpotList &spots, const QDateTime &nowUtc)
     for (const QString &spot : spots) {
         if (field(spot, SpotField::Reported).compare(m_call, Qt::CaseInsensitive) != 0)
             continue;
-        const auto time = DateTimeText::parse(field(spot, SpotField::DateTime));
+        // Spot times are UTC texts: read through the local zone, the hour a zone skips in
+        // spring would have no times.
+        const auto time = DateTimeText::parseUtc(field(spot, SpotField::DateTime));
         if (time && (!newestTime.isValid() || *time > newestTime)) {
             newestTime = *time;
             newest = &spot;
@@ -58,8 +73,9 @@ QString BeaconWatch::takeSpots(const SpotList &spots, const QDateTime &nowUtc)
     if (!newest || (m_lastHeard.isValid() && newestTime <= m_lastHeard))
         return {};
     m_lastHeard = newestTime;
-    // An old spot in a long listing does not end the silence.
-    const bool recent = newestTime.secsTo(plain(nowUtc)) < qint64(m_minutes) * 60;
+    // A spot that arrives already older than the watch's minutes leaves the call unheard
+    // for that long: the silence goes on.
+    const bool recent = newestTime.secsTo(nowUtc.toUTC()) < qint64(m_minutes) * 60;
     if (!m_silenceAnnounced || !recent || !isOn())
         return {};
     m_silenceAnnounced = false;
@@ -73,7 +89,7 @@ QString BeaconWatch::check(const QDateTime &nowUtc)
     if (!isOn() || m_silenceAnnounced)
         return {};
     const QDateTime since = m_lastHeard.isValid() ? m_lastHeard : m_start;
-    if (since.secsTo(plain(nowUtc)) < qint64(m_minutes) * 60)
+    if (since.secsTo(nowUtc.toUTC()) < qint64(m_minutes) * 60)
         return {};
     m_silenceAnnounced = true;
     return m_call + QStringLiteral(" not heard since ") +

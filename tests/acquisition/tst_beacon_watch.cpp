@@ -1,10 +1,14 @@
 // The own-beacon watch: silence after the watch's minutes, once per silence, and the
-// message when the call is heard again, on spot lines as the fetch brings them.
+// message when the call is heard again, on spot lines as the fetch brings them; its state
+// kept across a restart; spot times read as UTC in any local zone.
 #include "acquisition/beacon_watch.h"
+
+#include "support/local_zone.h"
 
 #include <QTest>
 
 using namespace spotmira;
+using spotmira::testing::LocalZone;
 
 namespace {
 
@@ -19,6 +23,32 @@ QString spot(const QString &time, const QString &call, const QString &reporter, 
         .arg(time, call, reporter)
         .arg(km)
         .arg(qRound(km / 1.609344));
+}
+
+// The night the clocks go forward in London (01:00 UTC), in UTC.
+QDateTime springNight(int hour, int minute)
+{
+    return QDateTime(QDate(2026, 3, 29), QTime(hour, minute), Qt::UTC);
+}
+
+// The beacon Q1ABC is heard every two minutes up to 00:50 UTC, once more at 01:40, and then
+// no more. A spot reaches the listing two minutes after its slot; the listing holds every
+// spot of the day, newest first, and a spot of another station.
+SpotList listingAt(const QDateTime &now)
+{
+    QList<QDateTime> heard;
+    for (int minute = 0; minute <= 50; minute += 2)
+        heard.prepend(springNight(0, minute));
+    heard.prepend(springNight(1, 40));
+    SpotList listing;
+    for (const QDateTime &slot : std::as_const(heard)) {
+        if (slot.secsTo(now) >= 120)
+            listing << QStringLiteral("%1,Q1ABC,14.097062,-21,0,AB12,37,5.012,Q7RX,CD34,1234,767,")
+                           .arg(slot.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    }
+    listing << QStringLiteral("2026-03-29 01:59,Q2XYZ,14.097100,-5,0,AB12,37,5.012,Q1ABC,CD34,"
+                              "500,311,");
+    return listing;
 }
 
 } // namespace
@@ -90,6 +120,150 @@ private slots:
                                        QStringLiteral("Q7RX"), 100)},
                                  utc(10, 32)),
                  QStringLiteral("Q1ABC heard again at 10:30 UTC by Q7RX, 100 km"));
+    }
+
+    // The window checks the watch every minute and hands it each fetch's spots. The silence
+    // is announced when the clock passes the last spot the watch has seen plus its minutes,
+    // however seldom the fetches come; a spot that arrives older than the watch's minutes
+    // ends no silence.
+    void silenceWhateverTheInterval_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QStringList>("alerts");
+        const QStringList heardAgain = {
+            QStringLiteral("01:00 Q1ABC not heard since 00:50 UTC"),
+            QStringLiteral("01:43 Q1ABC heard again at 01:40 UTC by Q7RX, 1234 km"),
+            QStringLiteral("01:50 Q1ABC not heard since 01:40 UTC")};
+        // Fetched at 01:53, the 01:40 spot is 13 minutes old: the silence goes on.
+        const QStringList spotTooOld = {QStringLiteral("01:00 Q1ABC not heard since 00:50 UTC")};
+        for (const char *zone : {"UTC", "Europe/London"}) {
+            QTest::addRow("%s, interval 5 shorter than the watch", zone)
+                << QByteArray(zone) << 5 << heardAgain;
+            QTest::addRow("%s, interval 10 equal to the watch", zone)
+                << QByteArray(zone) << 10 << heardAgain;
+            QTest::addRow("%s, interval 30 longer than the watch", zone)
+                << QByteArray(zone) << 30 << spotTooOld;
+        }
+    }
+
+    void silenceWhateverTheInterval()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(int, interval);
+        QFETCH(QStringList, alerts);
+        const LocalZone local(zone);
+        BeaconWatch watch;
+        const QDateTime start = springNight(0, 53);
+        watch.start(QStringLiteral("Q1ABC"), start);
+        watch.setMinutes(10);
+        QStringList raised;
+        for (QDateTime now = start; now <= springNight(2, 10); now = now.addSecs(60)) {
+            QStringList texts;
+            if (start.secsTo(now) % (interval * 60) == 0)
+                texts << watch.takeSpots(listingAt(now), now);
+            texts << watch.check(now);
+            for (const QString &text : std::as_const(texts)) {
+                if (!text.isEmpty())
+                    raised << now.toString(QStringLiteral("HH:mm ")) + text;
+            }
+        }
+        QCOMPARE(raised, alerts);
+    }
+
+    void lastHeardOnlyMovesForward()
+    {
+        BeaconWatch watch;
+        watch.start(QStringLiteral("Q1ABC"), utc(10, 0));
+        watch.setMinutes(30);
+        const auto at = [](const QString &time) {
+            return spot(time, QStringLiteral("Q1ABC"), QStringLiteral("Q7RX"), 100);
+        };
+        watch.takeSpots(
+            {at(QStringLiteral("10:40")), at(QStringLiteral("10:46")), at(QStringLiteral("10:44"))},
+            utc(10, 48));
+        QCOMPARE(watch.state().lastHeard, utc(10, 46));
+        watch.takeSpots({at(QStringLiteral("10:42"))}, utc(10, 50));
+        QCOMPARE(watch.state().lastHeard, utc(10, 46));
+        QCOMPARE(watch.check(utc(11, 15)), QString());
+        QCOMPARE(watch.check(utc(11, 16)), QStringLiteral("Q1ABC not heard since 10:46 UTC"));
+    }
+
+    void stateText_data()
+    {
+        QTest::addColumn<QDateTime>("lastHeard");
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("never heard") << QDateTime() << false << QString();
+        QTest::newRow("never heard, silence announced") << QDateTime() << true << QString();
+        QTest::newRow("heard, silent")
+            << springNight(1, 40) << true << QStringLiteral("2026-03-29 01:40:00");
+        QTest::newRow("heard") << utc(23, 58) << false << QStringLiteral("2026-12-15 23:58:00");
+    }
+
+    void stateText()
+    {
+        QFETCH(QDateTime, lastHeard);
+        QFETCH(bool, announced);
+        QFETCH(QString, text);
+        // Stored and read back in a zone whose clocks go forward in that hour.
+        const LocalZone local("Europe/London");
+        const BeaconWatch::State state{lastHeard, announced};
+        QCOMPARE(state.lastHeardText(), text);
+        QCOMPARE(BeaconWatch::State::fromText(text, announced), state);
+    }
+
+    void unreadableStoredTimeIsNeverHeard()
+    {
+        for (const char *text : {"", "yesterday", "2026-13-40 25:00:00", "2026-03-29 01:40 x"}) {
+            const auto state = BeaconWatch::State::fromText(QLatin1String(text), true);
+            QVERIFY2(!state.lastHeard.isValid(), text);
+            QVERIFY(state.silenceAnnounced);
+        }
+    }
+
+    // A restart with the stored state announces the same silence no more, and still says when
+    // the call is heard again.
+    void stateSurvivesARestart()
+    {
+        BeaconWatch before;
+        before.start(QStringLiteral("Q1ABC"), utc(10, 0));
+        before.setMinutes(10);
+        before.takeSpots(
+            {spot(QStringLiteral("10:02"), QStringLiteral("Q1ABC"), QStringLiteral("Q7RX"), 100)},
+            utc(10, 4));
+        QCOMPARE(before.check(utc(10, 12)), QStringLiteral("Q1ABC not heard since 10:02 UTC"));
+        const BeaconWatch::State kept = before.state();
+        QCOMPARE(kept, (BeaconWatch::State{utc(10, 2), true}));
+        const QString text = kept.lastHeardText();
+
+        const auto restarted = [&text, &kept] {
+            BeaconWatch watch;
+            watch.start(QStringLiteral("Q1ABC"), utc(10, 30));
+            watch.setMinutes(10);
+            watch.restore(BeaconWatch::State::fromText(text, kept.silenceAnnounced));
+            return watch;
+        };
+        BeaconWatch after = restarted();
+        // The listing still holds the old spot.
+        QCOMPARE(after.takeSpots({spot(QStringLiteral("10:02"), QStringLiteral("Q1ABC"),
+                                       QStringLiteral("Q7RX"), 100)},
+                                 utc(10, 30)),
+                 QString());
+        QCOMPARE(after.check(utc(10, 30)), QString());
+        QCOMPARE(after.check(utc(12, 0)), QString());
+        QCOMPARE(after.takeSpots({spot(QStringLiteral("12:00"), QStringLiteral("Q1ABC"),
+                                       QStringLiteral("Q8RX"), 2345)},
+                                 utc(12, 2)),
+                 QStringLiteral("Q1ABC heard again at 12:00 UTC by Q8RX, 2345 km"));
+        QCOMPARE(after.state(), (BeaconWatch::State{utc(12, 0), false}));
+
+        // Silence announced "since start" before the restart stays announced.
+        BeaconWatch sinceStart;
+        sinceStart.start(QStringLiteral("Q1ABC"), utc(10, 30));
+        sinceStart.setMinutes(10);
+        sinceStart.restore({QDateTime(), true});
+        QCOMPARE(sinceStart.check(utc(12, 0)), QString());
     }
 
     void offOrWithoutCallSaysNothing()
