@@ -30,6 +30,15 @@ int columnOf(double megahertz)
     return 0;
 }
 
+const Band *ofFrequency(double megahertz)
+{
+    for (const Band &band : Bands) {
+        if (megahertz > band.lowMHz && megahertz < band.highMHz)
+            return &band;
+    }
+    return nullptr;
+}
+
 QStringList selectorTexts()
 {
     QStringList texts;

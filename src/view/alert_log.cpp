@@ -1,8 +1,11 @@
 #include "view/alert_log.h"
 
 #include "platform/date_time_text.h"
+#include "spots/band_table.h"
 #include "spots/spot_line.h"
 #include "view/cell_style.h"
+
+#include <QLocale>
 
 #include <algorithm>
 
@@ -94,6 +97,42 @@ QString alertListLine(const QStringList &cells)
     return cell(0) + QLatin1Char(',') + cell(1) + QLatin1Char(',') + cell(2) + QLatin1Char(',') +
            cell(3) + QStringLiteral("dBm,") + cell(8) + QLatin1Char(',') + cell(10) +
            QStringLiteral("Km. ");
+}
+
+QString alertInWords(const QString &alertLine)
+{
+    const QStringList fields = alertLine.split(QLatin1Char(','));
+    if (fields.size() != AlertCommas + 1)
+        return alertLine;
+    const QString reported = fields.at(1).trimmed();
+    const QString frequency = fields.at(2).trimmed();
+    const QString snr = fields.at(3).trimmed();
+    const QString reporter = fields.at(4).trimmed();
+    const QString distance = fields.at(5).trimmed();
+    const auto time = DateTimeText::parseUtc(fields.at(0));
+    bool mhzRead = false;
+    bool snrRead = false;
+    bool kmRead = false;
+    const double mhz = frequency.toDouble(&mhzRead);
+    const int db = snr.endsWith(QLatin1String("dBm")) ? snr.chopped(3).toInt(&snrRead) : 0;
+    const int km = distance.endsWith(QLatin1String("Km.")) ? distance.chopped(3).toInt(&kmRead) : 0;
+    const auto oneWord = [](const QString &text) {
+        return !text.isEmpty() && !text.contains(QLatin1Char(' '));
+    };
+    if (!time || !mhzRead || !snrRead || !kmRead || km < 0 || !oneWord(reported) ||
+        !oneWord(reporter))
+        return alertLine;
+
+    const Band *band = BandTable::ofFrequency(mhz);
+    const QString bandName =
+        band ? QString::fromLatin1(band->name.data(), qsizetype(band->name.size()))
+             : frequency + QStringLiteral(" MHz");
+    // The same digits and separators in every locale.
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return QStringLiteral("%1: %2 heard by %3, %4 km, %5 dB, %6 UTC")
+        .arg(bandName, reported, reporter, english.toString(km),
+             db > 0 ? QStringLiteral("+%1").arg(db) : QString::number(db),
+             time->toString(QStringLiteral("HH:mm")));
 }
 
 bool recordAlertRow(AlertList &alerts, int row, const QStringList &rowCells, int linesSlider)
