@@ -26,6 +26,11 @@ struct EchoAnswer {
 
 } // namespace
 
+bool resultFitsBand(const FetchResult &result, const QString &bandNow)
+{
+    return result.band == bandNow;
+}
+
 // The listing as the worker leaves it: split, parsed and ready to save.
 struct Acquisition::Listing {
     QString error; // empty when the page arrived
@@ -114,6 +119,7 @@ bool Acquisition::fetch(const FetchRequest &request)
 
     m_request = request;
     m_result = FetchResult();
+    m_result.band = request.band;
     const bool started =
         request.source == SpotSource::WsprLive ? requestWsprLive() : requestActivity();
     if (!started)

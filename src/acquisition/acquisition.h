@@ -20,7 +20,7 @@ struct FetchResult {
     // The listing arrived; otherwise `failure` says why, and nothing of the view changes.
     bool ok = false;
     QString failure;
-    // The band the listing was asked for, when it was.
+    // The band the fetch was asked for, failed or not.
     QString band;
     bool listingRequested = false;
     // The parse ran to its end (the page did not say "No posts found!").
@@ -31,6 +31,10 @@ struct FetchResult {
     // Why WSPRnet failed when wspr.live stood in for it.
     QString wsprnetFailure;
 };
+
+// Whether a fetch's result belongs to the band chosen now: a result asked for another band
+// (the band was switched while it ran) must not be shown under this band's layout and rules.
+bool resultFitsBand(const FetchResult &result, const QString &bandNow);
 
 // Spot acquisition: the public address lookup, the fetch's stages (activity test, listing,
 // parse, report files, or the wspr.live query in their place or after a WSPRnet failure)

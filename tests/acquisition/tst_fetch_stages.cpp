@@ -234,6 +234,54 @@ private slots:
         QCOMPARE(readBytes(QStringLiteral("WSPRRep1.csv")), QByteArray("previous\r\n"));
     }
 
+    // A result names the band it was asked for, so that the window can drop one that arrives
+    // after the band was switched.
+    void resultNamesItsBand()
+    {
+        auto engine = acquisition();
+        QVERIFY(lookUp(*engine, m_server->url(QStringLiteral("/"))));
+        m_server->set(QStringLiteral("status"), QStringLiteral("500"));
+        auto result = fetched(*engine, request(QStringLiteral("6")));
+        QVERIFY(result && !result->ok);
+        QVERIFY(!result->listingRequested);
+        QCOMPARE(result->band, QStringLiteral("6"));
+        m_server->set(QStringLiteral("status"), QStringLiteral("200"));
+        result = fetched(*engine, request(QStringLiteral("MyCall")));
+        QVERIFY(result && result->ok);
+        QCOMPARE(result->band, QStringLiteral("MyCall"));
+        QVERIFY(spotmira::resultFitsBand(*result, QStringLiteral("MyCall")));
+        QVERIFY(!spotmira::resultFitsBand(*result, QStringLiteral("6")));
+    }
+
+    void resultFitsTheBandNow_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("same band") << "2"
+                                   << "2" << true;
+        QTest::newRow("all bands") << "All"
+                                   << "All" << true;
+        QTest::newRow("switched to another band") << "2"
+                                                  << "6" << false;
+        QTest::newRow("switched to all bands") << "2"
+                                               << "All" << false;
+        QTest::newRow("switched from all bands") << "All"
+                                                 << "MyCall" << false;
+        QTest::newRow("a band that only begins the same") << "2"
+                                                          << "220" << false;
+    }
+
+    void resultFitsTheBandNow()
+    {
+        QFETCH(QString, asked);
+        QFETCH(QString, now);
+        QFETCH(bool, fits);
+        FetchResult result;
+        result.band = asked;
+        QCOMPARE(spotmira::resultFitsBand(result, now), fits);
+    }
+
     void noUsableAddressRequestsNothing()
     {
         auto engine = acquisition();
