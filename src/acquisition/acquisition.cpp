@@ -24,6 +24,11 @@ struct EchoAnswer {
     QString failure;
 };
 
+// A page that neither holds spot rows nor says "No posts found!": a changed format, a portal
+// or login page, or bytes that are no page at all.
+const QString NoSpotTable =
+    QStringLiteral("WSPRnet's page has no spot table (its format may have changed)");
+
 } // namespace
 
 bool resultFitsBand(const FetchResult &result, const QString &bandNow)
@@ -212,17 +217,17 @@ void Acquisition::onListing(Listing listing)
         wsprnetFailed(listing.error);
         return;
     }
+    m_log(n + QStringLiteral(" Get-HTTP result: ") + QString::number(listing.lineCount - 1));
+    // Such a page replaces neither the spots shown nor the report files.
+    if (listing.spots.isEmpty() && listing.outcome != SpotTableOutcome::NoPosts) {
+        m_log(n + QStringLiteral(": Listing error: ") + NoSpotTable);
+        wsprnetFailed(NoSpotTable);
+        return;
+    }
     if (listing.lineCount >= 2) {
         // One text serves both copies of the page.
         save(m_context.reportTxtFile(), listing.file);
         save(m_context.reportHtmFile(), listing.file);
-    }
-    m_log(n + QStringLiteral(" Get-HTTP result: ") + QString::number(listing.lineCount - 1));
-    // A page without spot rows that does not say "No posts found!" holds no spot table.
-    if (m_request.source == SpotSource::WsprnetThenWsprLive && listing.spots.isEmpty() &&
-        listing.outcome != SpotTableOutcome::NoPosts) {
-        wsprnetFailed(QStringLiteral("WSPRnet's page holds no spot table"));
-        return;
     }
     deliverSpots(std::move(listing.spots), listing.parsed);
 }
@@ -265,7 +270,12 @@ bool Acquisition::requestWsprLive()
             const HttpResponse answer = http.get(address, {MaxPageBytes, &cancelled});
             if (!answer.ok)
                 return LiveAnswer{answer.error, {}};
-            return LiveAnswer{QString(), WsprLive::spotLines(answer.body, {rows, &cancelled})};
+            LiveAnswer live{QString(), WsprLive::spotLines(answer.body, {rows, &cancelled})};
+            // An answer without rows must still be a table to count as "no spots".
+            if (live.answer.failure.isEmpty() && live.answer.spots.isEmpty() &&
+                live.answer.dropped == 0)
+                live.answer.failure = WsprLive::tableFailure(answer.body);
+            return live;
         },
         [this](LiveAnswer answer) { onWsprLive(std::move(answer)); });
 }

@@ -364,4 +364,15 @@ Answer spotLines(const QByteArray &body, const ReadLimits &limits)
     return fromTsv(body, limits);
 }
 
+QString tableFailure(const QByteArray &body)
+{
+    const QByteArray text = body.trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("wspr.live's answer is empty");
+    if (text.startsWith('{') &&
+        !QJsonDocument::fromJson(text).object().value(QLatin1String("data")).isArray())
+        return QStringLiteral("wspr.live's answer holds no table of spots");
+    return {};
+}
+
 } // namespace spotmira::WsprLive

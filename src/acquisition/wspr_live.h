@@ -60,4 +60,8 @@ struct ReadLimits {
 // Every number is checked against its column's range before it is converted.
 Answer spotLines(const QByteArray &body, const ReadLimits &limits = {});
 
+// Why an answer from which no row was read is not wspr.live's table of no rows: it is empty,
+// or JSON without its "data" rows. Empty when it is such a table.
+QString tableFailure(const QByteArray &body);
+
 } // namespace spotmira::WsprLive

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,24 @@ using namespace spotmira;
 using namespace spotmira::testing;
 
 namespace {
+
+const QString NoSpotTable =
+    QStringLiteral("WSPRnet's page has no spot table (its format may have changed)");
+
+// A page of `lines` lines: `body` first, then filler.
+QByteArray pageOf(const QByteArray &body, int lines)
+{
+    QByteArray page = body;
+    for (int i = int(body.count('\n')); i < lines; ++i)
+        page += "<p>&nbsp;</p>\r\n";
+    return page;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 
 // The largest resident size the process has had so far, in MB.
 long peakResidentMb()
@@ -90,6 +109,7 @@ private slots:
         for (const auto &[name, value] : {std::pair{"activity-lines", "250"},
                                           {"rows", "3"},
                                           {"status", "200"},
+                                          {"listing", ""},
                                           {"echo", "203.0.113.7"},
                                           {"hang", ""},
                                           {"endless", ""},
@@ -232,6 +252,74 @@ private slots:
         QVERIFY(result && result->ok);
         QCOMPARE(result->spots.size(), 1);
         QCOMPARE(readBytes(QStringLiteral("WSPRRep1.csv")), QByteArray("previous\r\n"));
+    }
+
+    // A page that holds no spot table and does not say "No posts found!" is a failed fetch:
+    // the spots shown and the report files stay as they were.
+    void pageWithoutSpotTableFails_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("table without rows") << QByteArray() << false;
+        QTest::newRow("portal page")
+            << pageOf("<!DOCTYPE html>\r\n<html><head><title>Welcome</title></head><body>\r\n"
+                      "<div class=\"portal\"><a href=\"/news\">News</a></div>\r\n",
+                      150)
+            << false;
+        QTest::newRow("login page") << QByteArray("<html><body><form action=\"/login\">\r\n"
+                                                  "<input name=\"user\"></form></body></html>\r\n")
+                                    << false;
+        QTest::newRow("format changed")
+            << pageOf("<html><body>\r\n<table class=\"spots\">\r\n<tr><th>Date</th></tr>\r\n"
+                      "<tr><td>2026-12-15 10:00</td><td>Q1ABC</td><td>14.097062</td></tr>\r\n"
+                      "</table>\r\n",
+                      150)
+            << false;
+        QByteArray binary(2 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator random(22);
+        random.fillRange(reinterpret_cast<quint32 *>(binary.data()),
+                         binary.size() / qsizetype(sizeof(quint32)));
+        QTest::newRow("2 MB of binary") << binary << false;
+        QTest::newRow("no posts") << pageOf("<html><body>\r\n<p>No posts found!</p>\r\n", 150)
+                                  << true;
+    }
+
+    void pageWithoutSpotTableFails()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(bool, ok);
+        const QStringList reports = {QStringLiteral("WSPRRep1.txt"), QStringLiteral("WSPRRep1.htm"),
+                                     QStringLiteral("WSPRRep1.csv")};
+        for (const QString &name : reports)
+            QVERIFY(writeFile(name, "previous\r\n"));
+        if (page.isEmpty()) {
+            m_server->set(QStringLiteral("rows"), QStringLiteral("0"));
+        } else {
+            const QString served = m_dir.filePath(QStringLiteral("served/listing.htm"));
+            QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("served"))));
+            QVERIFY(writeFile(served, page));
+            m_server->set(QStringLiteral("listing"), served);
+        }
+        auto engine = acquisition();
+        QVERIFY(lookUp(*engine, m_server->url(QStringLiteral("/"))));
+        m_log.clear();
+        const auto result = fetched(*engine, request(QStringLiteral("20")));
+        QVERIFY(result);
+        QVERIFY(result->listingRequested);
+        QVERIFY(result->spots.isEmpty());
+        QCOMPARE(result->ok, ok);
+        if (ok) {
+            QCOMPARE(result->failure, QString());
+            // The page said so: its copies are kept, and no spots leave the ".csv" alone.
+            QVERIFY(readBytes(QStringLiteral("WSPRRep1.txt")).contains("No posts found!"));
+            QCOMPARE(readBytes(QStringLiteral("WSPRRep1.csv")), QByteArray("previous\r\n"));
+            return;
+        }
+        QCOMPARE(result->failure, NoSpotTable);
+        QCOMPARE(m_log.last(), QStringLiteral("1: Listing error: ") + NoSpotTable);
+        for (const QString &name : reports)
+            QCOMPARE(readBytes(name), QByteArray("previous\r\n"));
+        QVERIFY(!engine->lastRetrieval().isValid());
     }
 
     // A result names the band it was asked for, so that the window can drop one that arrives

@@ -8,6 +8,7 @@
 #include "spots/run_context.h"
 #include "spots/spot_table_parser.h"
 #include "support/clickhouse_server.h"
+#include "support/read_bytes.h"
 #include "support/standin_server.h"
 #include "support/wspr_fixture.h"
 
@@ -643,8 +644,19 @@ private slots:
             << QStringLiteral("activity-lines") << QStringLiteral("150")
             << QStringLiteral("WSPRnet's activity page is too short (150 lines): WSPRnet is not "
                               "answering in full");
-        QTest::newRow("no table") << QStringLiteral("rows") << QStringLiteral("0")
-                                  << QStringLiteral("WSPRnet's page holds no spot table");
+        const QString noTable =
+            QStringLiteral("WSPRnet's page has no spot table (its format may have changed)");
+        QTest::newRow("table without rows")
+            << QStringLiteral("rows") << QStringLiteral("0") << noTable;
+        // Outside the folder that each test empties first.
+        QDir(m_dir.path()).mkpath(QStringLiteral("served"));
+        const QString portal = m_dir.filePath(QStringLiteral("served/portal.htm"));
+        QFile page(portal);
+        if (page.open(QIODevice::WriteOnly))
+            page.write(QByteArray("<html><head><title>Welcome</title></head><body>\r\n") +
+                       QByteArray("<p>News of the day</p>\r\n").repeated(150) +
+                       "</body></html>\r\n");
+        QTest::newRow("portal page") << QStringLiteral("listing") << portal << noTable;
     }
 
     void fallbackFollowsAWsprnetFailure()
@@ -657,11 +669,12 @@ private slots:
         QVERIFY(engine);
         QVERIFY(m_wsprnet->set(setting, value));
 
-        // WSPRnet alone: the failure stands (a page without rows is no failure there).
+        // WSPRnet alone: the failure stands.
         const auto alone = fetched(*engine, served(QStringLiteral("MyCall"), SpotSource::Wsprnet,
                                                    QStringLiteral("Q1ABC")));
         QVERIFY(alone);
-        QCOMPARE(alone->ok, setting == QLatin1String("rows"));
+        QVERIFY(!alone->ok);
+        QCOMPARE(alone->failure, failure);
         QVERIFY(alone->spots.isEmpty());
 
         const auto result =
@@ -703,6 +716,58 @@ private slots:
                  (QStringList{QStringLiteral("1 wspr.live rows left out (a value out of range or "
                                              "of the wrong type): 2"),
                               QStringLiteral("1 wspr.live result: 1")}));
+    }
+
+    // An answer that is no table of wspr.live's is a failed fetch with its reason; a table
+    // without rows is a good one.
+    void answerThatIsNoTableFails_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("wspr.live's answer is empty");
+        QTest::newRow("line breaks only")
+            << QByteArray("\n\n\n") << QStringLiteral("wspr.live's answer is empty");
+        QTest::newRow("JSON without rows")
+            << QByteArray("{\"meta\":[],\"rows\":0}")
+            << QStringLiteral("wspr.live's answer holds no table of spots");
+        QTest::newRow("JSON of something else")
+            << QByteArray("{\"status\":\"maintenance\",\"data\":{}}")
+            << QStringLiteral("wspr.live's answer holds no table of spots");
+        QTest::newRow("HTML page") << QByteArray("<html><body>Maintenance</body></html>\n")
+                                   << QStringLiteral("wspr.live's answer has a row of 1 columns, "
+                                                     "not 10");
+        QTest::newRow("table without rows")
+            << QByteArray("{\"meta\":[],\"data\":[],\"rows\":0}") << QString();
+    }
+
+    void answerThatIsNoTableFails()
+    {
+        if (!m_wsprnet)
+            QSKIP("the stand-in did not start");
+        QFETCH(QByteArray, body);
+        QFETCH(QString, failure);
+        QFile previous(QStringLiteral("WSPRRep1.csv"));
+        QVERIFY(previous.open(QIODevice::WriteOnly));
+        previous.write("previous\r\n");
+        previous.close();
+        auto engine = acquisition();
+        QVERIFY(engine);
+        const QString answer = m_dir.filePath(QStringLiteral("answer.json"));
+        QFile file(answer);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(body);
+        file.close();
+        QVERIFY(m_wsprnet->set(QStringLiteral("listing"), answer));
+        FetchRequest form = request(QStringLiteral("20"), false, false, {});
+        form.wsprLiveAddress = m_wsprnet->url(QStringLiteral("/olddb"));
+        const auto result = fetched(*engine, form);
+        QVERIFY(result);
+        QCOMPARE(result->ok, failure.isEmpty());
+        QCOMPARE(result->failure, failure);
+        QVERIFY(result->spots.isEmpty());
+        QCOMPARE(readBytes(QStringLiteral("WSPRRep1.csv")), QByteArray("previous\r\n"));
+        if (!failure.isEmpty())
+            QCOMPARE(m_log.last(), QStringLiteral("1: wspr.live error: ") + failure);
     }
 
     void fetchKeepsTheRowsItAskedFor()
