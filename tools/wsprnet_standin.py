@@ -10,8 +10,9 @@ appended to the request log as one JSON line (path, time, Accept, User-Agent, Co
   /redirect                  a redirection to /
   /longline?n=N              one line of N characters
   /__set?name=value          changes a setting while running (activity-lines, rows,
-                             echo, status, listing, delay, hang, endless, slow)
-A --status other than 200 answers every page request with that status.
+                             echo, status, retry-after, listing, delay, hang, endless, slow)
+A --status other than 200 answers every page request with that status, with a
+"Retry-After" header when the setting retry-after is not empty.
 
 Modes for failures, each naming the paths it applies to ("/olddb" matches both listing
 forms, "/" only the echo service, "all" every page), empty for none:
@@ -73,9 +74,11 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def answer(self, status, body, content_type="text/html"):
+    def answer(self, status, body, content_type="text/html", headers=()):
         data = body.encode("latin-1")
         self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(data)))
         self.send_header("Set-Cookie", "session=standin")
@@ -124,7 +127,9 @@ class Handler(BaseHTTPRequestHandler):
             return self.endless()
         status = int(settings.get("status", 200))
         if status != 200:
-            return self.answer(status, "error page")
+            retry_after = settings.get("retry-after", "")
+            return self.answer(status, "error page",
+                               headers=[("Retry-After", retry_after)] if retry_after else ())
         if url.path == "/drupal/wsprnet/activity":
             lines = int(settings["activity-lines"])
             return self.answer(200, "\r\n".join("activity %d" % i for i in range(lines)))

@@ -1,13 +1,17 @@
 #include "acquisition/acquisition.h"
 
 #include "acquisition/wspr_live.h"
+#include "net/http_client.h"
 #include "net/public_address.h"
 #include "platform/background_jobs.h"
 #include "platform/clock.h"
+#include "platform/date_time_text.h"
 #include "platform/http_getter.h"
 #include "spots/run_context.h"
 #include "spots/spot_table_parser.h"
 #include "spots/text_file.h"
+
+#include <QUrl>
 
 namespace spotmira {
 
@@ -17,6 +21,8 @@ struct Activity {
     QString error; // empty when the page arrived
     int count = 0;
     QByteArray file; // the lines as saved
+    long status = 0;
+    QByteArray retryAfter;
 };
 
 struct EchoAnswer {
@@ -28,6 +34,14 @@ struct EchoAnswer {
 // or login page, or bytes that are no page at all.
 const QString NoSpotTable =
     QStringLiteral("WSPRnet's page has no spot table (its format may have changed)");
+
+// The server an address reaches, as its pauses are kept: host and port.
+QString serverOf(const QString &address)
+{
+    const QUrl url(address);
+    return url.host() + QLatin1Char(':') +
+           QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+}
 
 } // namespace
 
@@ -44,12 +58,16 @@ struct Acquisition::Listing {
     SpotTableOutcome outcome = SpotTableOutcome::Parsed;
     bool parsed = false;
     SpotList spots;
+    long status = 0;
+    QByteArray retryAfter;
 };
 
 // The wspr.live answer as the worker leaves it: converted to spot lines.
 struct Acquisition::LiveAnswer {
     QString error; // empty when the answer arrived
     WsprLive::Answer answer;
+    long status = 0;
+    QByteArray retryAfter;
 };
 
 Acquisition::Acquisition(HttpGetter &http, const Clock &clock, RunContext &context, Log log,
@@ -137,23 +155,31 @@ bool Acquisition::fetch(const FetchRequest &request)
 bool Acquisition::requestActivity()
 {
     const QString address = m_request.activityAddress();
+    if (const QString held = heldReason(address, QStringLiteral("WSPRnet")); !held.isEmpty()) {
+        failLater([this, held] { wsprnetFailed(held); });
+        return true;
+    }
     m_log(m_context.instanceText() + QStringLiteral(" Activity test : ") + address);
     HttpGetter &http = m_http;
     return m_jobs->run<Activity>(
         [&http, address](const std::atomic_bool &cancelled) {
             const HttpResponse page = http.get(address, {MaxPageBytes, &cancelled});
             if (!page.ok)
-                return Activity{page.error, 0, {}};
+                return Activity{page.error, 0, {}, page.status, page.retryAfter};
             const QStringList lines = TextFile::splitLines(page.body);
             const int count = SpotQuery::activityCount(lines);
-            return Activity{QString(), count,
-                            count > 0 ? TextFile::joinLines(lines) : QByteArray()};
+            return Activity{QString(),
+                            count,
+                            count > 0 ? TextFile::joinLines(lines) : QByteArray(),
+                            page.status,
+                            {}};
         },
-        [this](Activity activity) {
+        [this, address](Activity activity) {
             const QString n = m_context.instanceText();
             QString failure;
             if (!activity.error.isEmpty()) {
                 m_log(n + QStringLiteral(": HTTP error: ") + activity.error);
+                noteRetryAfter(address, activity.status, activity.retryAfter);
                 failure = activity.error;
             } else {
                 if (activity.count > 0)
@@ -195,6 +221,8 @@ void Acquisition::requestListing()
             const HttpResponse page = http.get(address, {MaxPageBytes, &cancelled});
             if (!page.ok) {
                 listing.error = page.error;
+                listing.status = page.status;
+                listing.retryAfter = page.retryAfter;
                 return listing;
             }
             // The page is read as bytes: no text is made of a line the table does not hold.
@@ -214,6 +242,7 @@ void Acquisition::onListing(Listing listing)
     const QString n = m_context.instanceText();
     if (!listing.error.isEmpty()) {
         m_log(n + QStringLiteral(": HTTP error: ") + listing.error);
+        noteRetryAfter(m_request.listingAddress(), listing.status, listing.retryAfter);
         wsprnetFailed(listing.error);
         return;
     }
@@ -259,6 +288,11 @@ void Acquisition::wsprnetFailed(const QString &reason)
 bool Acquisition::requestWsprLive()
 {
     noteListingRequest();
+    const QString server = WsprLive::address(m_request.wsprLiveAddress, QString());
+    if (const QString held = heldReason(server, QStringLiteral("wspr.live")); !held.isEmpty()) {
+        failLater([this, held] { wsprLiveFailed(held); });
+        return true;
+    }
     const QString query = WsprLive::query(m_request, m_clock.nowUtc());
     m_log(m_context.instanceText() + QStringLiteral(": wspr.live ") + m_request.wsprLiveAddress +
           QStringLiteral(" : ") + query);
@@ -269,15 +303,20 @@ bool Acquisition::requestWsprLive()
         [&http, address, rows](const std::atomic_bool &cancelled) {
             const HttpResponse answer = http.get(address, {MaxPageBytes, &cancelled});
             if (!answer.ok)
-                return LiveAnswer{answer.error, {}};
-            LiveAnswer live{QString(), WsprLive::spotLines(answer.body, {rows, &cancelled})};
+                return LiveAnswer{answer.error, {}, answer.status, answer.retryAfter};
+            LiveAnswer live{
+                QString(), WsprLive::spotLines(answer.body, {rows, &cancelled}), answer.status, {}};
             // An answer without rows must still be a table to count as "no spots".
             if (live.answer.failure.isEmpty() && live.answer.spots.isEmpty() &&
                 live.answer.dropped == 0)
                 live.answer.failure = WsprLive::tableFailure(answer.body);
             return live;
         },
-        [this](LiveAnswer answer) { onWsprLive(std::move(answer)); });
+        [this, server](LiveAnswer answer) {
+            if (!answer.error.isEmpty())
+                noteRetryAfter(server, answer.status, answer.retryAfter);
+            onWsprLive(std::move(answer));
+        });
 }
 
 void Acquisition::onWsprLive(LiveAnswer answer)
@@ -289,11 +328,7 @@ void Acquisition::onWsprLive(LiveAnswer answer)
     else if (!answer.answer.failure.isEmpty())
         m_log(n + QStringLiteral(": wspr.live error: ") + (failure = answer.answer.failure));
     if (!failure.isEmpty()) {
-        m_result.failure = m_result.wsprnetFailure.isEmpty()
-                               ? failure
-                               : QStringLiteral("WSPRnet: %1; wspr.live: %2")
-                                     .arg(m_result.wsprnetFailure, failure);
-        finishFetch(std::move(m_result));
+        wsprLiveFailed(failure);
         return;
     }
     if (answer.answer.dropped > 0)
@@ -306,6 +341,76 @@ void Acquisition::onWsprLive(LiveAnswer answer)
     deliverSpots(std::move(answer.answer.spots), true);
 }
 
+void Acquisition::wsprLiveFailed(const QString &reason)
+{
+    m_result.failure =
+        m_result.wsprnetFailure.isEmpty()
+            ? reason
+            : QStringLiteral("WSPRnet: %1; wspr.live: %2").arg(m_result.wsprnetFailure, reason);
+    finishFetch(std::move(m_result));
+}
+
+QDateTime Acquisition::heldUntil(const QString &address) const
+{
+    return m_holds.value(serverOf(address));
+}
+
+void Acquisition::noteRetryAfter(const QString &address, long status, const QByteArray &retryAfter)
+{
+    if (!HttpClient::asksToWait(status))
+        return;
+    const auto until = HttpClient::retryAfterTime(retryAfter, m_clock.nowUtc());
+    if (!until)
+        return;
+    m_holds.insert(serverOf(address), *until);
+    m_log(m_context.instanceText() + QStringLiteral(": Retry-After: no request to ") +
+          serverOf(address) + QStringLiteral(" before ") +
+          until->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" UTC"));
+}
+
+QString Acquisition::heldReason(const QString &address, const QString &server) const
+{
+    const QDateTime until = heldUntil(address);
+    if (!until.isValid() || m_clock.nowUtc() >= until)
+        return {};
+    return QStringLiteral("%1 asked to wait until %2")
+        .arg(server, DateTimeText::longTime(until.toLocalTime().time()));
+}
+
+void Acquisition::failLater(const std::function<void()> &failure)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, failure] {
+            if (!m_jobs->isCancelled() && m_fetching)
+                failure();
+        },
+        Qt::QueuedConnection);
+}
+
+QDateTime Acquisition::scheduleAfterHolds(const QDateTime &next) const
+{
+    const QDateTime wsprnet = heldUntil(m_request.activityAddress());
+    const QDateTime live = heldUntil(WsprLive::address(m_request.wsprLiveAddress, QString()));
+    QDateTime first;
+    switch (m_request.source) {
+    case SpotSource::Wsprnet:
+        first = wsprnet;
+        break;
+    case SpotSource::WsprLive:
+        first = live;
+        break;
+    case SpotSource::WsprnetThenWsprLive:
+        // Either server will do.
+        if (wsprnet.isValid() && live.isValid())
+            first = qMin(wsprnet, live);
+        break;
+    }
+    if (!first.isValid() || (next.isValid() && next >= first))
+        return next;
+    return first.toLocalTime();
+}
+
 void Acquisition::finishFetch(FetchResult result)
 {
     m_fetching = false;
@@ -314,7 +419,7 @@ void Acquisition::finishFetch(FetchResult result)
     if (result.ok)
         m_lastRetrieval = now;
     const auto next = SpotQuery::nextUpdate(now, m_intervalMinutes, m_context.instance, now);
-    m_nextUpdate = next.time;
+    m_nextUpdate = scheduleAfterHolds(next.time);
     m_context.instance = next.instance;
     emit busyChanged(m_fetching, m_lookingUp);
     emit scheduleChanged();
@@ -340,7 +445,7 @@ void Acquisition::setIntervalMinutes(int minutes)
     m_intervalMinutes = minutes;
     if (!m_lastAttempt.isValid())
         return;
-    m_nextUpdate = m_lastAttempt.addSecs(qint64(minutes) * 60);
+    m_nextUpdate = scheduleAfterHolds(m_lastAttempt.addSecs(qint64(minutes) * 60));
     emit scheduleChanged();
 }
 

@@ -4,6 +4,7 @@
 #include "spots/spot_line.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 
 #include <functional>
@@ -72,13 +73,17 @@ public:
     void queueFollowUp();
 
     // The update schedule: the interval in minutes, the last good retrieval and the next
-    // update (invalid: due at once).
+    // update (invalid: due at once). A server that answered "wait" (429 or 503 with
+    // Retry-After) gets no request before the time it named, and the next update is no
+    // earlier than that while it is the server the fetch asks first.
     void setIntervalMinutes(int minutes);
     int intervalMinutes() const { return m_intervalMinutes; }
     QDateTime lastRetrieval() const { return m_lastRetrieval; }
     QDateTime lastAttempt() const { return m_lastAttempt; }
     QDateTime nextUpdate() const { return m_nextUpdate; }
     bool isDue(const QDateTime &now) const;
+    // Until when (UTC) the server of `address` asked not to be asked; invalid when it did not.
+    QDateTime heldUntil(const QString &address) const;
 
     // Ends every transfer at once; no result is delivered after it and nothing starts.
     void cancel();
@@ -109,6 +114,16 @@ private:
     bool requestWsprLive();
     void onWsprLive(LiveAnswer answer);
     void noteListingRequest();
+    // wspr.live failed: the result says why, with WSPRnet's reason when it failed first.
+    void wsprLiveFailed(const QString &reason);
+    // The server of `address` asked for a pause: its time is kept and logged.
+    void noteRetryAfter(const QString &address, long status, const QByteArray &retryAfter);
+    // Why `address` may not be asked yet; empty when it may.
+    QString heldReason(const QString &address, const QString &server) const;
+    // Runs a stage's failure once the caller has returned, as an answer would.
+    void failLater(const std::function<void()> &failure);
+    // The next update, no earlier than the first server of the source may be asked.
+    QDateTime scheduleAfterHolds(const QDateTime &next) const;
     void finishFetch(FetchResult result);
     void finishLookup(bool ok, const QString &failure);
     void endRequest();
@@ -127,6 +142,9 @@ private:
     bool m_followUp = false;
     FetchRequest m_request;
     FetchResult m_result;
+
+    // The servers (host and port) that asked for a pause, with its end (UTC).
+    QHash<QString, QDateTime> m_holds;
 
     int m_intervalMinutes = 1;
     QDateTime m_lastRetrieval;

@@ -2,8 +2,11 @@
 
 #include "net/curl_transfer.h"
 
+#include <QRegularExpression>
+
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <mutex>
@@ -18,6 +21,7 @@ namespace {
 
 struct Download {
     QByteArray body;
+    QByteArray retryAfter;
     qint64 maxBytes = 0;
     qsizetype lineLength = 0;
     bool lineTooLong = false;
@@ -42,6 +46,54 @@ size_t receive(char *data, size_t size, size_t count, void *userData)
     }
     download->body.append(data, qsizetype(bytes));
     return bytes;
+}
+
+// One header line of the answer; with redirects followed, only the last answer's count.
+size_t receiveHeader(char *data, size_t size, size_t count, void *userData)
+{
+    auto *download = static_cast<Download *>(userData);
+    const size_t bytes = size * count;
+    const QByteArrayView line(data, qsizetype(bytes));
+    if (line.startsWith("HTTP/"))
+        download->retryAfter.clear();
+    constexpr QByteArrayView Name = "retry-after:";
+    if (line.size() > Name.size() &&
+        line.first(Name.size()).compare(Name, Qt::CaseInsensitive) == 0)
+        download->retryAfter = line.sliced(Name.size()).trimmed().toByteArray();
+    return bytes;
+}
+
+// An HTTP date in any of its three forms (always GMT), or else a date of RFC 2822 with its
+// offset; invalid when the text is none of them. Month names are English in every locale.
+QDateTime httpDate(const QString &text)
+{
+    static const QRegularExpression imfFixdate(QStringLiteral(
+        "^[A-Za-z]{3}, (\\d{2}) ([A-Za-z]{3}) (\\d{4}) (\\d{2}):(\\d{2}):(\\d{2}) GMT$"));
+    static const QRegularExpression rfc850(QStringLiteral(
+        "^[A-Za-z]+, (\\d{2})-([A-Za-z]{3})-(\\d{2}) (\\d{2}):(\\d{2}):(\\d{2}) GMT$"));
+    static const QRegularExpression asctime(QStringLiteral(
+        "^[A-Za-z]{3} ([A-Za-z]{3}) ([ \\d]\\d) (\\d{2}):(\\d{2}):(\\d{2}) (\\d{4})$"));
+    static const QStringList months = {
+        QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"), QStringLiteral("Apr"),
+        QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Aug"),
+        QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
+    const auto at = [](int year, const QString &month, const QString &day, const QString &hour,
+                       const QString &minute, const QString &second) {
+        return QDateTime(QDate(year, int(months.indexOf(month)) + 1, day.trimmed().toInt()),
+                         QTime(hour.toInt(), minute.toInt(), second.toInt()), Qt::UTC);
+    };
+    if (const auto m = imfFixdate.match(text); m.hasMatch())
+        return at(m.captured(3).toInt(), m.captured(2), m.captured(1), m.captured(4), m.captured(5),
+                  m.captured(6));
+    if (const auto m = rfc850.match(text); m.hasMatch()) {
+        // Two-digit years: this century, as a server writing them now means.
+        return at(2000 + m.captured(3).toInt(), m.captured(2), m.captured(1), m.captured(4),
+                  m.captured(5), m.captured(6));
+    }
+    if (const auto m = asctime.match(text); m.hasMatch())
+        return at(m.captured(6).toInt(), m.captured(1), m.captured(2), m.captured(3), m.captured(4),
+                  m.captured(5));
+    return QDateTime::fromString(text, Qt::RFC2822Date);
 }
 
 } // namespace
@@ -95,6 +147,25 @@ QString HttpClient::cancelledText()
     return QStringLiteral("Request cancelled");
 }
 
+std::optional<QDateTime> HttpClient::retryAfterTime(const QByteArray &value,
+                                                    const QDateTime &nowUtc)
+{
+    const QByteArray text = value.trimmed();
+    const QDateTime now = nowUtc.toUTC();
+    QDateTime until;
+    if (!text.isEmpty() &&
+        std::all_of(text.cbegin(), text.cend(), [](char c) { return c >= '0' && c <= '9'; })) {
+        // Digits past the longest wait need not be read.
+        const qint64 seconds = text.size() > 9 ? MaxRetryAfterSeconds : text.toLongLong();
+        until = now.addSecs(qMin(seconds, MaxRetryAfterSeconds));
+    } else {
+        until = httpDate(QString::fromLatin1(text)).toUTC();
+    }
+    if (!until.isValid() || until <= now)
+        return std::nullopt;
+    return qMin(until, now.addSecs(MaxRetryAfterSeconds));
+}
+
 HttpClient::HttpClient() : m_shared(std::make_unique<Shared>()) {}
 
 HttpClient::~HttpClient() = default;
@@ -134,11 +205,14 @@ HttpResponse HttpClient::get(const QString &url, const HttpLimits &limits)
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, TotalTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, receiveHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &download);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 
     const CURLcode rc = performCancellable(curl, limits.cancelled);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     curl_easy_cleanup(curl);
+    response.retryAfter = std::move(download.retryAfter);
 
     if (download.tooLarge) {
         response.error = tooLargeText(download.maxBytes);

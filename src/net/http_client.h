@@ -2,7 +2,10 @@
 
 #include "platform/http_getter.h"
 
+#include <QDateTime>
+
 #include <memory>
+#include <optional>
 
 namespace spotmira {
 
@@ -31,6 +34,16 @@ public:
     // The failure texts of the client's own bounds.
     static QString tooLargeText(qint64 maxBytes);
     static QString cancelledText();
+
+    // The answers after which a server's "Retry-After" is honoured.
+    static bool asksToWait(long status) { return status == 429 || status == 503; }
+    // The longest wait honoured: a server's word is not taken for longer than a day.
+    static constexpr qint64 MaxRetryAfterSeconds = 24 * 3600;
+    // The time a "Retry-After" value names: `nowUtc` plus its seconds, or its HTTP date
+    // (IMF-fixdate, RFC 850 or asctime form), at most MaxRetryAfterSeconds ahead. None for a
+    // value that does not read or names no time after `nowUtc`.
+    static std::optional<QDateTime> retryAfterTime(const QByteArray &value,
+                                                   const QDateTime &nowUtc);
 
     // Once per process, before any other thread runs: libcurl's global set-up.
     static void initialiseLibrary();

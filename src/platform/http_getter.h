@@ -13,6 +13,9 @@ struct HttpResponse {
     // The failure's text when not ok.
     QString error;
     long status = 0;
+    // The final answer's "Retry-After" value as sent (seconds or an HTTP date); empty when
+    // it had none.
+    QByteArray retryAfter;
 };
 
 // Bounds of one request: a body larger than `maxBytes` (0: unbounded) fails the request,

@@ -3,6 +3,7 @@
 #include "acquisition/acquisition.h"
 #include "net/http_client.h"
 #include "platform/clock.h"
+#include "platform/date_time_text.h"
 #include "spots/run_context.h"
 #include "support/read_bytes.h"
 #include "support/standin_server.h"
@@ -21,6 +22,8 @@ using namespace spotmira;
 using namespace spotmira::testing;
 
 namespace {
+
+const QDateTime Start(QDate(2026, 12, 15), QTime(10, 3, 31));
 
 const QString NoSpotTable =
     QStringLiteral("WSPRnet's page has no spot table (its format may have changed)");
@@ -56,7 +59,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<StandinServer> m_server;
     HttpClient m_http;
-    FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(10, 3, 31))};
+    FixedClock m_clock{Start};
     RunContext m_context;
     QStringList m_log;
 
@@ -103,12 +106,14 @@ private slots:
 
     void init()
     {
+        m_clock.setLocal(Start);
         for (const QString &name : QDir().entryList(QDir::Files))
             QFile::remove(name);
         m_server->clearRequests();
         for (const auto &[name, value] : {std::pair{"activity-lines", "250"},
                                           {"rows", "3"},
                                           {"status", "200"},
+                                          {"retry-after", ""},
                                           {"listing", ""},
                                           {"echo", "203.0.113.7"},
                                           {"hang", ""},
@@ -320,6 +325,124 @@ private slots:
         for (const QString &name : reports)
             QCOMPARE(readBytes(name), QByteArray("previous\r\n"));
         QVERIFY(!engine->lastRetrieval().isValid());
+    }
+
+    // A "wait" answer with Retry-After keeps every request from that server until the time it
+    // names, and the schedule waits for it.
+    void retryAfterHoldsTheServer_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("retryAfter");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("429, seconds") << 429 << QStringLiteral("120") << 120;
+        QTest::newRow("429, HTTP date")
+            << 429
+            << QLocale::c().toString(Start.toUTC().addSecs(300),
+                                     QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+            << 300;
+        QTest::newRow("503, seconds") << 503 << QStringLiteral("90") << 90;
+        QTest::newRow("429 without Retry-After") << 429 << QString() << 0;
+        QTest::newRow("500 with Retry-After") << 500 << QStringLiteral("120") << 0;
+    }
+
+    void retryAfterHoldsTheServer()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, retryAfter);
+        QFETCH(int, seconds);
+        auto engine = acquisition();
+        QVERIFY(lookUp(*engine, m_server->url(QStringLiteral("/"))));
+        m_server->set(QStringLiteral("status"), QString::number(status));
+        m_server->set(QStringLiteral("retry-after"), retryAfter);
+        m_server->clearRequests();
+        auto result = fetched(*engine, request(QStringLiteral("20")));
+        QVERIFY(result);
+        QCOMPARE(result->failure,
+                 QStringLiteral("The requested URL returned error: %1").arg(status));
+        QCOMPARE(m_server->requestPaths().size(), 1);
+        m_server->set(QStringLiteral("status"), QStringLiteral("200"));
+
+        if (seconds > 0) {
+            const QDateTime until = Start.addSecs(seconds);
+            QCOMPARE(engine->heldUntil(m_server->url(QStringLiteral("/olddb"))), until.toUTC());
+            QCOMPARE(engine->nextUpdate(), until);
+            QVERIFY(!engine->isDue(until.addSecs(-1)));
+            QVERIFY(engine->isDue(until));
+            QVERIFY(m_log.contains(
+                QStringLiteral("1: Retry-After: no request to %1 before %2 UTC")
+                    .arg(m_server->host(), until.toUTC().toString("yyyy-MM-dd HH:mm:ss"))));
+            // Asked at once meanwhile ("Update NOW"): nothing reaches the server.
+            m_clock.advanceSeconds(seconds - 1);
+            result = fetched(*engine, request(QStringLiteral("20")));
+            QVERIFY(result);
+            QVERIFY(!result->ok);
+            QCOMPARE(result->failure, QStringLiteral("WSPRnet asked to wait until ") +
+                                          DateTimeText::longTime(until.time()));
+            QCOMPARE(m_server->requestPaths().size(), 1);
+            QVERIFY(engine->nextUpdate() >= until);
+            m_clock.advanceSeconds(1);
+        } else {
+            QVERIFY(!engine->heldUntil(m_server->url(QStringLiteral("/"))).isValid());
+        }
+        result = fetched(*engine, request(QStringLiteral("20")));
+        QVERIFY(result);
+        QVERIFY2(result->ok, qPrintable(result->failure));
+        QCOMPARE(m_server->requestPaths().size(), 3);
+    }
+
+    // WSPRnet's pause sends "WSPRnet, then wspr.live" straight to wspr.live, and wspr.live's
+    // own pause is kept for it alone.
+    void retryAfterIsPerServer()
+    {
+        StandinServer live;
+        QVERIFY(live.isRunning());
+        const QString answer = m_dir.filePath(QStringLiteral("served/answer.json"));
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("served"))));
+        QVERIFY(writeFile(answer, "{\"meta\":[],\"data\":[[1797328680,\"Q1ABC\",\"14097062\","
+                                  "-21,0,\"AB12\",37,\"Q1XYZ\",\"CD34\",1000]]}"));
+        QVERIFY(live.set(QStringLiteral("listing"), answer));
+        auto engine = acquisition();
+        QVERIFY(lookUp(*engine, m_server->url(QStringLiteral("/"))));
+        m_server->set(QStringLiteral("status"), QStringLiteral("429"));
+        m_server->set(QStringLiteral("retry-after"), QStringLiteral("600"));
+        QVERIFY(fetched(*engine, request(QStringLiteral("20"))));
+        m_server->set(QStringLiteral("status"), QStringLiteral("200"));
+        m_server->clearRequests();
+
+        FetchRequest either = request(QStringLiteral("20"));
+        either.source = SpotSource::WsprnetThenWsprLive;
+        either.wsprLiveAddress = live.url(QStringLiteral("/olddb"));
+        auto result = fetched(*engine, either);
+        QVERIFY(result);
+        QVERIFY2(result->ok, qPrintable(result->failure));
+        QCOMPARE(result->source, SpotSource::WsprLive);
+        QCOMPARE(result->wsprnetFailure, QStringLiteral("WSPRnet asked to wait until ") +
+                                             DateTimeText::longTime(Start.addSecs(600).time()));
+        QCOMPARE(result->spots.size(), 1);
+        QVERIFY(m_server->requestPaths().isEmpty());
+        QCOMPARE(live.requestPaths().size(), 1);
+        // wspr.live may be asked: the schedule does not wait for WSPRnet.
+        QVERIFY(engine->nextUpdate() < Start.addSecs(600));
+
+        live.set(QStringLiteral("status"), QStringLiteral("429"));
+        live.set(QStringLiteral("retry-after"), QStringLiteral("300"));
+        FetchRequest liveOnly = either;
+        liveOnly.source = SpotSource::WsprLive;
+        result = fetched(*engine, liveOnly);
+        QVERIFY(result && !result->ok);
+        QCOMPARE(engine->nextUpdate(), Start.addSecs(300));
+        live.set(QStringLiteral("status"), QStringLiteral("200"));
+        result = fetched(*engine, either);
+        QVERIFY(result && !result->ok);
+        QCOMPARE(result->failure,
+                 QStringLiteral("WSPRnet: WSPRnet asked to wait until %1; wspr.live: wspr.live "
+                                "asked to wait until %2")
+                     .arg(DateTimeText::longTime(Start.addSecs(600).time()),
+                          DateTimeText::longTime(Start.addSecs(300).time())));
+        QCOMPARE(live.requestPaths().size(), 2);
+        QVERIFY(m_server->requestPaths().isEmpty());
+        // Both wait: the first to be free sets the next update.
+        QCOMPARE(engine->nextUpdate(), Start.addSecs(300));
     }
 
     // A result names the band it was asked for, so that the window can drop one that arrives

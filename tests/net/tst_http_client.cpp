@@ -72,6 +72,73 @@ private slots:
         QCOMPARE(client.get(m_server->url(QStringLiteral("/longline?n=65000"))).body.size(), 65000);
     }
 
+    void retryAfterTime_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QDateTime>("until");
+        const QDateTime now(QDate(2026, 12, 15), QTime(10, 3, 31), Qt::UTC);
+        QTest::newRow("seconds") << QByteArray("120") << now.addSecs(120);
+        QTest::newRow("seconds with blanks") << QByteArray(" 7 ") << now.addSecs(7);
+        QTest::newRow("IMF-fixdate")
+            << QByteArray("Tue, 15 Dec 2026 10:08:31 GMT") << now.addSecs(300);
+        QTest::newRow("date with an offset")
+            << QByteArray("Tue, 15 Dec 2026 11:08:31 +0100") << now.addSecs(300);
+        QTest::newRow("RFC 850 date")
+            << QByteArray("Tuesday, 15-Dec-26 10:08:31 GMT") << now.addSecs(300);
+        QTest::newRow("asctime date") << QByteArray("Tue Dec 15 10:08:31 2026") << now.addSecs(300);
+        QTest::newRow("a day at most") << QByteArray("999999") << now.addDays(1);
+        QTest::newRow("many digits") << QByteArray("99999999999999999999999") << now.addDays(1);
+        QTest::newRow("far date") << QByteArray("Fri, 01 Jan 2100 00:00:00 GMT") << now.addDays(1);
+        QTest::newRow("zero") << QByteArray("0") << QDateTime();
+        QTest::newRow("past date") << QByteArray("Tue, 15 Dec 2026 10:00:00 GMT") << QDateTime();
+        QTest::newRow("negative") << QByteArray("-5") << QDateTime();
+        QTest::newRow("fraction") << QByteArray("1.5") << QDateTime();
+        QTest::newRow("words") << QByteArray("later") << QDateTime();
+        QTest::newRow("empty") << QByteArray() << QDateTime();
+    }
+
+    void retryAfterTime()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QDateTime, until);
+        const QDateTime now(QDate(2026, 12, 15), QTime(10, 3, 31), Qt::UTC);
+        const auto time = HttpClient::retryAfterTime(value, now);
+        QCOMPARE(time.value_or(QDateTime()), until);
+        // The local form of the same moment gives the same time.
+        QCOMPARE(HttpClient::retryAfterTime(value, now.toLocalTime()).value_or(QDateTime()), until);
+    }
+
+    // The header is kept from the answer that fails the request, and only from the last
+    // answer after a redirect.
+    void retryAfterHeaderIsKept_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("header");
+        QTest::newRow("429, seconds") << 429 << QStringLiteral("120");
+        QTest::newRow("503, date") << 503 << QStringLiteral("Tue, 15 Dec 2026 10:08:31 GMT");
+        QTest::newRow("429 without one") << 429 << QString();
+    }
+
+    void retryAfterHeaderIsKept()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, header);
+        QVERIFY(m_server->set(QStringLiteral("status"), QString::number(status)));
+        QVERIFY(m_server->set(QStringLiteral("retry-after"), header));
+        HttpClient client;
+        const HttpResponse response = client.get(m_server->url(QStringLiteral("/olddb")));
+        QVERIFY(m_server->set(QStringLiteral("status"), QStringLiteral("200")));
+        QVERIFY(!response.ok);
+        QCOMPARE(response.status, long(status));
+        QCOMPARE(response.retryAfter, header.toLatin1());
+        QCOMPARE(response.error,
+                 QStringLiteral("The requested URL returned error: %1").arg(status));
+        // A good answer has none.
+        QCOMPARE(client.get(m_server->url(QStringLiteral("/"))).retryAfter, QByteArray());
+        m_server->set(QStringLiteral("retry-after"), QString());
+        m_server->clearRequests();
+    }
+
     void proxyVariablesAreIgnored()
     {
         qputenv("http_proxy", "http://127.0.0.1:1");
