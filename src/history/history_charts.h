@@ -18,6 +18,7 @@ struct HistoryQuery {
     int band = 14;
     qint64 from = 0;
     qint64 to = 0;
+    friend bool operator==(const HistoryQuery &, const HistoryQuery &) = default;
 };
 
 struct HourBandCount {

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace spotmira {
@@ -64,15 +65,16 @@ void HistoryController::back(std::function<void()> call)
 }
 
 void HistoryController::onStoreThread(
-    std::function<void(HistoryStore &, const QString &openFailure)> work)
+    std::function<void(HistoryStore &, const QString &openFailure)> work, bool create)
 {
     QMetaObject::invokeMethod(
         m_worker,
-        [store = m_store.get(), path = m_path, work = std::move(work)] {
+        [store = m_store.get(), path = m_path, work = std::move(work), create] {
             // A failed open is tried again by the next piece of work: the disk may have room
-            // again, or the other copy's newer file may be gone.
+            // again, or the other copy's newer file may be gone. Only a fetch makes the file:
+            // a copy that never fetched leaves no file behind.
             QString failure;
-            if (!store->isOpen())
+            if (!store->isOpen() && (create || QFileInfo::exists(path)))
                 failure = store->open(path);
             work(*store, failure);
         },
@@ -113,51 +115,62 @@ void HistoryController::prune()
 {
     const qint64 cutoff =
         m_days == 0 ? std::numeric_limits<qint64>::max() : m_now() - qint64(m_days) * 24 * 3600;
-    onStoreThread([this, cutoff, stop = m_stop](HistoryStore &store, const QString &openFailure) {
-        if (!openFailure.isEmpty()) {
-            back([this, openFailure] {
-                emit fileWritten(m_path, openFailure + QStringLiteral("; history off"));
-            });
-            return;
-        }
-        const HistoryStore::Pruned pruned = store.prune(cutoff, stop.get());
-        if (!pruned.failure.isEmpty()) {
-            store.close();
-            back([this, failure = pruned.failure] {
-                emit fileWritten(m_path, failure + QStringLiteral("; history off"));
-            });
-        }
-    });
+    onStoreThread(
+        [this, cutoff, stop = m_stop](HistoryStore &store, const QString &openFailure) {
+            if (!openFailure.isEmpty()) {
+                back([this, openFailure] {
+                    emit fileWritten(m_path, openFailure + QStringLiteral("; history off"));
+                });
+                return;
+            }
+            if (!store.isOpen())
+                return;
+            const HistoryStore::Pruned pruned = store.prune(cutoff, stop.get());
+            if (!pruned.failure.isEmpty()) {
+                store.close();
+                back([this, failure = pruned.failure] {
+                    emit fileWritten(m_path, failure + QStringLiteral("; history off"));
+                });
+            }
+        },
+        false);
 }
 
 void HistoryController::requestCharts(const HistoryQuery &query)
 {
-    onStoreThread([this, query](HistoryStore &store, const QString &openFailure) {
-        HistoryCharts charts;
-        if (openFailure.isEmpty()) {
-            charts = store.charts(query);
-        } else {
+    onStoreThread(
+        [this, query](HistoryStore &store, const QString &openFailure) {
+            HistoryCharts charts;
             charts.query = query;
-            charts.failure = openFailure;
-        }
-        back([this, charts] { emit chartsReady(charts); });
-    });
+            if (!openFailure.isEmpty())
+                charts.failure = openFailure;
+            else if (store.isOpen())
+                charts = store.charts(query);
+            back([this, charts] { emit chartsReady(charts); });
+        },
+        false);
 }
 
 void HistoryController::exportTo(const QString &address)
 {
-    onStoreThread([this, address, stop = m_stop](HistoryStore &store, const QString &openFailure) {
-        if (!openFailure.isEmpty()) {
-            back([this, openFailure] { emit exportFinished(openFailure, 0); });
-            return;
-        }
-        const ClickHouseClient server(address);
-        const ClickHouseHistory::Exported exported =
-            ClickHouseHistory::exportStore(store, server, stop.get(), [this](qint64 sent) {
-                back([this, sent] { emit exportProgress(sent); });
-            });
-        back([this, exported] { emit exportFinished(exported.failure, exported.sent); });
-    });
+    onStoreThread(
+        [this, address, stop = m_stop](HistoryStore &store, const QString &openFailure) {
+            if (!openFailure.isEmpty()) {
+                back([this, openFailure] { emit exportFinished(openFailure, 0); });
+                return;
+            }
+            if (!store.isOpen()) {
+                back([this] { emit exportFinished(QStringLiteral("no spots kept yet"), 0); });
+                return;
+            }
+            const ClickHouseClient server(address);
+            const ClickHouseHistory::Exported exported =
+                ClickHouseHistory::exportStore(store, server, stop.get(), [this](qint64 sent) {
+                    back([this, sent] { emit exportProgress(sent); });
+                });
+            back([this, exported] { emit exportFinished(exported.failure, exported.sent); });
+        },
+        false);
 }
 
 } // namespace spotmira

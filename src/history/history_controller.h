@@ -58,7 +58,8 @@ signals:
 
 private:
     // Runs `work` on the history thread with the store open (or the reason it is not).
-    void onStoreThread(std::function<void(HistoryStore &, const QString &openFailure)> work);
+    void onStoreThread(std::function<void(HistoryStore &, const QString &openFailure)> work,
+                       bool create = true);
     // Runs `call` on this object's thread.
     void back(std::function<void()> call);
 

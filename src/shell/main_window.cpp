@@ -2,6 +2,7 @@
 
 #include "acquisition/acquisition.h"
 #include "acquisition/wspr_live.h"
+#include "history_view/history_panel.h"
 #include "net/address_watcher.h"
 #include "net/public_address.h"
 #include "notify/desktop_notifier.h"
@@ -109,6 +110,13 @@ MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &s
     m_timer->start();
 
     connectControls();
+    // Spot history: every fetch kept; the History window beside the map.
+    m_history = new HistoryPanel(m_context.instance, QDir::currentPath(),
+                                 m_config.wsprLiveAddress, m_grid, this);
+    connect(m_acquisition, &Acquisition::fetchFinished, m_history, &HistoryPanel::storeFetch);
+    connect(m_history, &HistoryPanel::fileWritten, this, &MainWindow::showFileWrite);
+    connect(m_topBar->historyButton, &QPushButton::clicked, this,
+            [this] { m_history->open(callSign()); });
 }
 
 void MainWindow::connectControls()

@@ -39,6 +39,7 @@ class PasswordProtection;
 class SettingsStore;
 class FindPanel;
 class MapWindow;
+class HistoryPanel;
 struct MapInput;
 class SetupPanel;
 class SpotGrid;
@@ -245,6 +246,7 @@ private:
     SetupPanel *m_setup = nullptr;
     FindPanel *m_find = nullptr;
     QPointer<MapWindow> m_map;
+    HistoryPanel *m_history = nullptr;
     QTimer *m_timer = nullptr;
 
     // Start-up state.

@@ -48,6 +48,7 @@ public:
     QPushButton *alertsHistoryButton;
     QPushButton *allSpotsButton;
     QPushButton *mapButton;
+    QPushButton *historyButton;
     QPushButton *exportCsvButton;
     QPushButton *mySpotsButton;
     QPushButton *summaryButton;

@@ -298,15 +298,29 @@ void HistoryStoreTest::retentionPrunes()
 void HistoryStoreTest::noDaysKeepsNothing()
 {
     QTemporaryDir folder;
+    const QString path = folder.filePath(HistoryStore::fileName());
+    {
+        HistoryStore store;
+        QCOMPARE(store.open(path), QString());
+        QCOMPARE(store.store(fixtureSpots(50)).added, 50);
+    }
     HistoryController history(folder.path(), 0);
     QSignalSpy written(&history, &HistoryController::fileWritten);
-    history.storeFetch(spotLines(fixtureSpots(50)), SpotSource::Wsprnet);
+    history.storeFetch(spotLines(fixtureSpots(80)), SpotSource::Wsprnet);
     QSignalSpy charts(&history, &HistoryController::chartsReady);
     history.requestCharts({});
     QTRY_COMPARE(charts.size(), 1);
-    QCOMPARE(sqlRows(history.path(), QStringLiteral("SELECT count(*) FROM spots")),
-             QStringList{"0"});
+    QCOMPARE(sqlRows(path, QStringLiteral("SELECT count(*) FROM spots")), QStringList{"0"});
     QCOMPARE(written.size(), 0);
+
+    // Without a fetch to keep, no file is made.
+    QTemporaryDir empty;
+    HistoryController none(empty.path(), 30);
+    QSignalSpy noCharts(&none, &HistoryController::chartsReady);
+    none.requestCharts({});
+    QTRY_COMPARE(noCharts.size(), 1);
+    QVERIFY(noCharts.first().at(0).value<HistoryCharts>().isEmpty());
+    QVERIFY(QDir(empty.path()).isEmpty());
 }
 
 void HistoryStoreTest::unwritableFileReported_data()
