@@ -1,18 +1,33 @@
 #!/usr/bin/env bash
-# Builds the spot path's fuzz target with clang in build-fuzz and runs it for the given
-# number of seconds (default 60) on the seed corpus in tests/fuzz/corpus. New inputs it
-# finds are kept in build-fuzz/corpus; a failing input is written to build-fuzz/.
+# Builds the fuzz targets with clang, address and undefined-behaviour checks in build-fuzz
+# and runs each for its share of the given number of seconds (default 60) on its seed corpus
+# in tests/fuzz/corpus/<reader>. New inputs a target finds are kept in
+# build-fuzz/corpus/<reader>; a failing input is written to build-fuzz/. Run the target on
+# that file alone (build-fuzz/bin/fuzz_<reader> FILE) for the sanitizers' full report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
+readers=(listing summary wspr_live)
+share=$((seconds / ${#readers[@]}))
+[ "$share" -ge 1 ] || share=1
 
 cmake -S . -B build-fuzz -G Ninja \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_COMPILER=clang++ \
   -DSPOTMIRA_FUZZ=ON -DSPOTMIRA_BUILD_TESTS=OFF -DSPOTMIRA_BUILD_BENCHMARKS=OFF \
   -DSPOTMIRA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz --target fuzz_spot_path -j2
+cmake --build build-fuzz --target "${readers[@]/#/fuzz_}" -j2
 
-mkdir -p build-fuzz/corpus
-build-fuzz/bin/fuzz_spot_path -max_total_time="$seconds" -max_len=16384 -timeout=20 \
-  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build-fuzz/ \
-  build-fuzz/corpus tests/fuzz/corpus
+# Speed and memory: freed memory is held back only briefly (the default quarantine grows to
+# hundreds of MB over a run), allocations keep no call stack and are not filled, and inputs
+# are bounded (a listing page is parsed three ways and its spots refreshed, so it is kept the
+# shortest).
+export ASAN_OPTIONS="quarantine_size_mb=16:malloc_context_size=0:max_malloc_fill_size=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+declare -A max_len=([listing]=2048 [summary]=4096 [wspr_live]=4096)
+for reader in "${readers[@]}"; do
+  mkdir -p "build-fuzz/corpus/$reader"
+  echo "fuzz_$reader: $share s"
+  "build-fuzz/bin/fuzz_$reader" -max_total_time="$share" -max_len="${max_len[$reader]}" \
+    -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=128 -print_final_stats=1 \
+    -artifact_prefix="build-fuzz/fuzz_$reader-" \
+    "build-fuzz/corpus/$reader" "tests/fuzz/corpus/$reader"
+done

@@ -1,33 +1,28 @@
-// libFuzzer target for the spot path: the listing parser (from bytes and from lines), the
-// row reader, the field splitter and the spot-line readers (date-times, own-spot lines,
-// both refresh views, the summary's opening of a spots file), each checked against the
-// plain reference. Any difference aborts.
+// libFuzzer target for the listing: the listing parser (from bytes and from lines), the row
+// reader, the field splitter and the spot-line readers (date-times, own-spot lines, both
+// refresh views), each checked against the plain reference. Any difference aborts.
+#include "fuzz_check.h"
 #include "platform/date_time_text.h"
 #include "reference/reference_spot_path.h"
 #include "spots/extract_field.h"
 #include "spots/my_spots.h"
 #include "spots/spot_table_parser.h"
 #include "spots/text_file.h"
-#include "summary/summary_builder.h"
 #include "view/refresh_engine.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 using namespace spotmira;
+using spotmira::fuzz::require;
 
 namespace {
 
-void require(bool holds, const char *what)
-{
-    if (!holds) {
-        std::fprintf(stderr, "fast and reference differ: %s\n", what);
-        std::abort();
-    }
-}
+// The row reader, the spot-line readers and the refresh see the first lines only: their rules
+// are per line, and a short list keeps the runs fast (the page parser sees every line).
+constexpr qsizetype MaxSpotLines = 12;
 
-void fuzzPage(const QByteArray &page)
+// Returns the page's spot lines.
+SpotList fuzzPage(const QByteArray &page)
 {
     const QStringList lines = TextFile::splitLines(page);
     require(lines == reference::splitLines(page), "splitLines");
@@ -40,21 +35,29 @@ void fuzzPage(const QByteArray &page)
         ParseSpotTable(QByteArrayView(page), fromBytes) == SpotTableOutcome::Parsed;
     require(linesParsed == plainParsed && bytesParsed == plainParsed, "page outcome");
     require(fromLines == plain && fromBytes == plain, "page spots");
-    for (const QString &line : lines)
+    for (const QString &line : lines.first(std::min(lines.size(), MaxSpotLines)))
         require(ParseSpotRow(line) == reference::parseSpotRow(line), "row");
+    return plain;
 }
 
 void fuzzSpotLine(const QString &line)
 {
+    // The reference's fields in one split rather than one reference call per index, so that
+    // the comparison costs no more than the code under test.
+    const QStringList parts = line.split(QLatin1Char(','));
+    const auto plainField = [&parts](qsizetype i) {
+        return i >= 1 && i <= parts.size() ? parts.at(i - 1) : QString();
+    };
     std::array<QStringView, 14> fields;
     SplitFields(line, QLatin1Char(','), fields);
     for (quint8 i = 0; i <= fields.size() + 1; ++i) {
-        const QString plain = reference::ExtractField(line, QLatin1Char(','), i);
-        require(ExtractField(line, QLatin1Char(','), i) == plain, "ExtractField");
+        require(ExtractField(line, QLatin1Char(','), i) == plainField(i), "ExtractField");
         if (i >= 1 && i <= fields.size())
-            require(fields[i - 1] == plain, "SplitFields");
+            require(fields[i - 1] == plainField(i), "SplitFields");
     }
-    const QString first = reference::ExtractField(line, QLatin1Char(','), 1);
+    require(reference::ExtractField(line, QLatin1Char(','), quint8(parts.size())) == parts.last(),
+            "reference ExtractField");
+    const QString first = parts.first();
     require(DateTimeText::parseUtc(first) == reference::parseDateTime(first), "parseUtc");
     require(DateTimeText::parse(first).has_value() == reference::parseDateTime(first).has_value(),
             "parse");
@@ -107,7 +110,9 @@ void fuzzRefresh(const QByteArray &data, const SpotList &spots)
     reference::AllBandsTable plainTable;
     table.restart();
     plainTable.restart();
-    for (int round = 0; round < 2; ++round) {
+    // Now and then a second refresh over the kept table, as the next fetch makes.
+    const int rounds = data.size() > 9 && data.at(9) & 1 ? 2 : 1;
+    for (int round = 0; round < rounds; ++round) {
         const AllBandsTable::Result a = table.refresh(spots, s);
         const AllBandsTable::Result b = plainTable.refresh(spots, s);
         require(a.firstSpotTime == b.firstSpotTime && a.lastSpotTime == b.lastSpotTime &&
@@ -120,41 +125,20 @@ void fuzzRefresh(const QByteArray &data, const SpotList &spots)
     }
 }
 
-// The input as a spots file opened in the summary.
-void fuzzSummary(const QByteArray &file, const SpotList &lines)
-{
-    const QStringList plain = reference::summaryRecords(lines);
-    require(summaryRecords(lines) == plain, "summary records from lines");
-    const SummaryRecords records(file);
-    require(records.size() == plain.size(), "summary record count");
-    for (qsizetype i = 0; i < plain.size(); ++i) {
-        const std::string_view line = records.lines()[size_t(i)];
-        require(QString::fromLatin1(line.data(), qsizetype(line.size())) == plain.at(i),
-                "summary records from bytes");
-    }
-    const reference::Summary expected = reference::buildSummary(plain);
-    SummaryBuilder fromFile;
-    fromFile.build(records);
-    require(fromFile.rows() == expected.rows && fromFile.totals() == expected.totals &&
-                fromFile.records() == expected.records &&
-                fromFile.uniqueCalls() == expected.uniqueCalls &&
-                fromFile.currentCall() == expected.currentCall &&
-                fromFile.firstEntry() == expected.firstEntry &&
-                fromFile.lastEntry() == expected.lastEntry,
-            "summary");
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    fuzzPage(bytes);
-    const SpotList spots = TextFile::splitLines(bytes);
+    // A listing page's spot lines, or else the input's lines taken as spot lines (a spots
+    // file, a saved list).
+    SpotList spots = fuzzPage(bytes);
+    if (spots.isEmpty())
+        spots = TextFile::splitLines(bytes);
+    spots.resize(std::min(spots.size(), MaxSpotLines));
     for (const QString &line : spots)
         fuzzSpotLine(line);
     fuzzRefresh(bytes, spots);
-    fuzzSummary(bytes, spots);
     return 0;
 }

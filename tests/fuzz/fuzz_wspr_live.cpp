@@ -1,0 +1,43 @@
+// libFuzzer target for the wspr.live answer reader (JSON and tab-separated text): its spot
+// lines, dropped rows and failures checked against the plain reference, at a row limit
+// taken from the input, and a cancelled reading checked to end with nothing. Any
+// difference aborts.
+#include "acquisition/wspr_live.h"
+#include "fuzz_check.h"
+#include "platform/date_time_text.h"
+#include "reference/reference_wspr_live.h"
+#include "spots/extract_field.h"
+
+#include <cstdint>
+
+using namespace spotmira;
+using spotmira::fuzz::require;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray body =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    // The last byte picks the row limit now and then, so that readings that stop short are
+    // compared too.
+    const qsizetype maxRows =
+        size > 0 && data[size - 1] < 8 ? data[size - 1] : std::numeric_limits<qsizetype>::max();
+    const WsprLive::Answer answer = WsprLive::spotLines(body, {maxRows, nullptr});
+    const reference::WsprLiveAnswer plain = reference::wsprLiveSpotLines(body, maxRows);
+    require(answer.failure.isEmpty() != plain.failed, "outcome");
+    require(answer.spots == plain.spots, "spot lines");
+    require(answer.dropped == plain.dropped, "dropped rows");
+    for (const QString &line : answer.spots) {
+        // The listing's spot-line readers take every line: its time first, its fields ended.
+        require(DateTimeText::parseUtc(ExtractField(line, QLatin1Char(','), 1)).has_value(),
+                "spot time");
+        require(line.endsWith(QLatin1Char(',')), "line end");
+    }
+
+    // A cancelled reading keeps no spot; it fails unless there was nothing to read.
+    const std::atomic_bool cancelled{true};
+    const WsprLive::Answer stopped = WsprLive::spotLines(body, {maxRows, &cancelled});
+    const bool nothingRead = answer.spots.isEmpty() && answer.dropped == 0;
+    require(stopped.spots.isEmpty() && (!stopped.failure.isEmpty() || nothingRead),
+            "cancelled reading");
+    return 0;
+}
