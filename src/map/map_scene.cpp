@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace spotmira {
@@ -118,8 +119,29 @@ QColor MapScene::snrColour(int snr)
 
 QColor MapScene::bandColour(int band)
 {
-    // Spread round the colour wheel by the golden angle, so neighbouring bands differ.
-    return QColor::fromHsv(band * 137 % 360, 210, band % 2 ? 200 : 150);
+    // One colour per all-bands column, chosen far apart in Lab (at least 39 apart in CIE76,
+    // every pair) and off the sea and land colours; the busiest bands got the plainest ones.
+    static constexpr std::array<QRgb, 17> Colours = {
+        0xbb88cc, // 2190/600
+        0x444400, // 160
+        0xdd9900, // 80
+        0x88aa44, // 60
+        0x0000ff, // 40
+        0x00bb00, // 30
+        0xd01010, // 20
+        0x883355, // 17
+        0x0088bb, // 15
+        0x8877ff, // 12
+        0xff00bb, // 10
+        0xff3377, // 8
+        0x00bb99, // 6
+        0xcc7755, // 4
+        0xcc33ff, // 2
+        0x770088, // 220
+        0x004444, // 432
+    };
+    return band >= 0 && band < int(Colours.size()) ? QColor(Colours[size_t(band)])
+                                                   : QColor(Qt::darkGray);
 }
 
 QColor MapScene::colourOf(const MapSpot &spot) const
@@ -276,15 +298,10 @@ void MapScene::paintSpots(QPainter &painter, const QSizeF &size) const
     paintLegend(painter, size);
 }
 
-void MapScene::paintLegend(QPainter &painter, const QSizeF &size) const
+MapLegend MapScene::legend(const QFont &font, const QSizeF &size) const
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QFontMetricsF metrics(painter.font());
-    const double line = metrics.height() + 2;
-    const double left = Margin + 6;
-
-    QVector<QPair<QString, QColor>> entries;
+    MapLegend legend;
+    QVector<MapLegend::Entry> entries;
     if (m_colouring == Colouring::Band) {
         QVector<int> bands;
         for (const MapSpot &spot : m_spots)
@@ -292,63 +309,133 @@ void MapScene::paintLegend(QPainter &painter, const QSizeF &size) const
         std::sort(bands.begin(), bands.end());
         bands.erase(std::unique(bands.begin(), bands.end()), bands.end());
         for (const int band : bands)
-            entries.append({m_bandNames.value(band, QString::number(band)), bandColour(band)});
+            entries.append({m_bandNames.value(band, QString::number(band)),
+                            bandColour(band),
+                            QColor(),
+                            {},
+                            {}});
     }
     const auto alert = std::find_if(m_spots.cbegin(), m_spots.cend(),
                                     [](const MapSpot &spot) { return spot.isAlert(); });
-
-    const double rows = entries.size() + (alert != m_spots.cend() ? 1 : 0) +
-                        (m_colouring == Colouring::Snr ? 2 : 0);
-    if (rows == 0) {
-        painter.restore();
-        return;
+    if (alert != m_spots.cend()) {
+        entries.append(
+            {QStringLiteral("Alert"),
+             alert->alertText,
+             alert->alertBackground.isValid() ? alert->alertBackground : QColor(Qt::white),
+             {},
+             {}});
     }
-    const double width =
-        std::max(150.0, metrics.horizontalAdvance(QStringLiteral("2190/600")) + 40);
-    const QRectF box(left - 4, size.height() - Margin - 6 - rows * line - 4, width,
-                     rows * line + 8);
+    const bool scale = m_colouring == Colouring::Snr;
+    if (entries.isEmpty() && !scale)
+        return legend;
+
+    const QFontMetricsF metrics(font);
+    legend.markFont = font;
+    if (font.pointSizeF() > 0)
+        legend.markFont.setPointSizeF(font.pointSizeF() * 0.8);
+    else
+        legend.markFont.setPixelSize(std::max(1, int(font.pixelSize() * 0.8)));
+    const QFontMetricsF markMetrics(legend.markFont);
+    const double pad = std::ceil(metrics.height() / 4);
+    const double gap = std::ceil(metrics.horizontalAdvance(QLatin1Char(' ')) + 2);
+    // A row holds a line of text or the widest sample pen (the alert's, 5 px).
+    const double row = std::max(metrics.height(), 7.0) + 2;
+    const double sampleWidth = std::ceil(metrics.horizontalAdvance(QStringLiteral("MM")));
+
+    double width = 0;
+    double y = pad;
+    const double left = pad;
+    QStringList markTexts;
+    if (scale) {
+        legend.title =
+            QRectF(left, y, metrics.horizontalAdvance(QStringLiteral("SNR dB")), metrics.height());
+        y += row;
+        double widestMark = 0;
+        for (int snr = WeakestSnr; snr <= StrongestSnr; snr += 10) {
+            markTexts << (snr > 0 ? QStringLiteral("+%1").arg(snr) : QString::number(snr));
+            widestMark = std::max(widestMark, markMetrics.horizontalAdvance(markTexts.last()));
+        }
+        // Marks a space apart at least, and the end marks' halves inside the box.
+        const double step = std::max(widestMark + gap, 30.0);
+        legend.bar = QRectF(left + widestMark / 2, y, step * (markTexts.size() - 1),
+                            std::ceil(metrics.height() / 2));
+        y = legend.bar.bottom() + 2;
+        for (int i = 0; i < markTexts.size(); ++i) {
+            const double advance = markMetrics.horizontalAdvance(markTexts.at(i));
+            legend.marks.append({markTexts.at(i), QRectF(legend.bar.left() + i * step - advance / 2,
+                                                         y, advance, markMetrics.height())});
+        }
+        y += markMetrics.height() + 2;
+        width = std::max(legend.bar.width() + widestMark, legend.title.width());
+    }
+    for (MapLegend::Entry &entry : entries) {
+        entry.sample = QRectF(left, y + (row - 7) / 2, sampleWidth, 7);
+        entry.label = QRectF(left + sampleWidth + gap, y + (row - metrics.height()) / 2,
+                             metrics.horizontalAdvance(entry.text), metrics.height());
+        width = std::max(width, entry.label.right() - left);
+        y += row;
+    }
+    legend.entries = entries;
+
+    // Into the lower left corner.
+    const QRectF box(0, 0, width + 2 * pad, y + pad);
+    const QPointF corner(Margin + 2, size.height() - Margin - 2 - box.height());
+    legend.box = box.translated(corner);
+    legend.title.translate(corner);
+    legend.bar.translate(corner);
+    for (auto &mark : legend.marks)
+        mark.second.translate(corner);
+    for (MapLegend::Entry &entry : legend.entries) {
+        entry.sample.translate(corner);
+        entry.label.translate(corner);
+    }
+    return legend;
+}
+
+void MapScene::paintLegend(QPainter &painter, const QSizeF &size) const
+{
+    const MapLegend legend = this->legend(painter.font(), size);
+    if (legend.box.isEmpty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QColor(120, 120, 120));
     painter.setBrush(QColor(255, 255, 255, 220));
-    painter.drawRect(box);
+    painter.drawRect(legend.box);
 
-    double y = box.top() + 4;
+    const QFontMetricsF metrics(painter.font());
+    const auto drawText = [&painter](const QRectF &rect, const QString &text,
+                                     const QFontMetricsF &metrics) {
+        painter.drawText(QPointF(rect.left(), rect.top() + metrics.ascent()), text);
+    };
     painter.setPen(Qt::black);
-    if (m_colouring == Colouring::Snr) {
-        painter.drawText(QPointF(left, y + metrics.ascent()), QStringLiteral("SNR dB"));
-        y += line;
-        const QRectF bar(left, y + 1, width - 24, line / 2);
-        QLinearGradient gradient(bar.topLeft(), bar.topRight());
+    if (!legend.bar.isEmpty()) {
+        drawText(legend.title, QStringLiteral("SNR dB"), metrics);
+        QLinearGradient gradient(legend.bar.topLeft(), legend.bar.topRight());
         for (int snr = WeakestSnr; snr <= StrongestSnr; snr += 5)
             gradient.setColorAt(double(snr - WeakestSnr) / (StrongestSnr - WeakestSnr),
                                 snrColour(snr));
-        painter.fillRect(bar, gradient);
-        QFont small = painter.font();
-        small.setPointSizeF(small.pointSizeF() * 0.8);
-        painter.setFont(small);
-        for (int snr = WeakestSnr; snr <= StrongestSnr; snr += 10) {
-            const double x =
-                bar.left() + bar.width() * (snr - WeakestSnr) / (StrongestSnr - WeakestSnr);
-            const QString text = snr > 0 ? QStringLiteral("+%1").arg(snr) : QString::number(snr);
-            painter.drawText(QPointF(x - 6, bar.bottom() + line / 2 + 1), text);
+        painter.fillRect(legend.bar, gradient);
+        painter.save();
+        painter.setFont(legend.markFont);
+        const QFontMetricsF markMetrics(legend.markFont);
+        for (const auto &[text, rect] : legend.marks)
+            drawText(rect, text, markMetrics);
+        painter.restore();
+    }
+    for (const MapLegend::Entry &entry : legend.entries) {
+        const double middle = entry.sample.center().y();
+        const QLineF line(entry.sample.left(), middle, entry.sample.right(), middle);
+        if (entry.background.isValid()) {
+            painter.setPen(QPen(entry.background, 5, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLine(line);
+            painter.setPen(QPen(entry.colour, 2.5, Qt::SolidLine, Qt::FlatCap));
+        } else {
+            painter.setPen(QPen(entry.colour, 3, Qt::SolidLine, Qt::FlatCap));
         }
-        painter.setFont(QFont());
-        y += line;
-    }
-    for (const auto &[name, colour] : entries) {
-        painter.setPen(QPen(colour, 3));
-        painter.drawLine(QPointF(left, y + line / 2), QPointF(left + 22, y + line / 2));
+        painter.drawLine(line);
         painter.setPen(Qt::black);
-        painter.drawText(QPointF(left + 28, y + metrics.ascent()), name);
-        y += line;
-    }
-    if (alert != m_spots.cend()) {
-        painter.setPen(
-            QPen(alert->alertBackground.isValid() ? alert->alertBackground : QColor(Qt::white), 5));
-        painter.drawLine(QPointF(left, y + line / 2), QPointF(left + 22, y + line / 2));
-        painter.setPen(QPen(alert->alertText, 2.5));
-        painter.drawLine(QPointF(left, y + line / 2), QPointF(left + 22, y + line / 2));
-        painter.setPen(Qt::black);
-        painter.drawText(QPointF(left + 28, y + metrics.ascent()), QStringLiteral("Alert"));
+        drawText(entry.label, entry.text, metrics);
     }
     painter.restore();
 }

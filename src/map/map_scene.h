@@ -3,7 +3,9 @@
 #include "map/map_projection.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPolygonF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -39,6 +41,27 @@ struct MapSpot {
     QString description() const;
 };
 
+// Where each part of the map's legend goes, measured with the fonts it is drawn in, so that
+// no text runs into a sample or another text at any font size.
+struct MapLegend {
+    struct Entry {
+        QString text;
+        // A band's colour, or an alert's text colour drawn over its background colour.
+        QColor colour;
+        QColor background;
+        QRectF sample;
+        QRectF label;
+    };
+    // Empty when there is nothing to explain.
+    QRectF box;
+    // SNR colouring: the title, the colour bar and its dB marks in `markFont`.
+    QRectF title;
+    QRectF bar;
+    QFont markFont;
+    QVector<QPair<QString, QRectF>> marks;
+    QVector<Entry> entries;
+};
+
 // What the map shows and how: outline, range rings or graticule, spot paths, the user's
 // station and a legend. Paths are projected once per change, so repaints only draw.
 class MapScene {
@@ -70,9 +93,13 @@ public:
     // The spot whose path passes within `tolerance` pixels of `position`, the nearest; -1.
     int spotAt(QPointF position, const QSizeF &size, double tolerance) const;
 
+    // The legend in `font` for a map of `size`, in its lower left corner.
+    MapLegend legend(const QFont &font, const QSizeF &size) const;
+
     QColor colourOf(const MapSpot &spot) const;
     // Weak signals blue, through green and yellow, to strong signals red.
     static QColor snrColour(int snr);
+    // A colour of its own for each all-bands column, each far from every other in Lab.
     static QColor bandColour(int band);
 
     // Path points lie no further apart than this: curves stay smooth at window sizes.

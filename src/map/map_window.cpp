@@ -9,16 +9,43 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace spotmira {
 
 namespace {
 
 constexpr double HitTolerance = 4;
+constexpr QSize DefaultSize(900, 520);
 
 } // namespace
+
+QRect mapWindowFrame(const QRect &available, const QRect &owner, const QRect &cover,
+                     const QSize &wanted, const QSize &minimum)
+{
+    const int height = std::min(wanted.height(), available.height());
+    const auto beside = [&](int left, int width) {
+        const int top =
+            std::clamp(owner.top(), available.top(), available.top() + available.height() - height);
+        return QRect(left, top, width, height);
+    };
+    const int rightRoom = available.right() - owner.right();
+    const int leftRoom = owner.left() - available.left();
+    if (rightRoom >= minimum.width() && height >= minimum.height())
+        return beside(owner.right() + 1, std::min(wanted.width(), rightRoom));
+    if (leftRoom >= minimum.width() && height >= minimum.height()) {
+        const int width = std::min(wanted.width(), leftRoom);
+        return beside(owner.left() - width, width);
+    }
+    QRect area = cover & available;
+    if (area.isEmpty())
+        area = available;
+    return QRect(area.topLeft(), wanted.boundedTo(area.size()));
+}
 
 MapView::MapView(QWidget *parent) : QWidget(parent)
 {
@@ -102,8 +129,13 @@ MapWindow::MapWindow(int instance, QWidget *parent)
     const auto stored = [this](const char *name, int fallback) {
         return m_store->integer(QLatin1String(name), m_instance, fallback);
     };
-    move(stored("WSPRMapLeft", 60), stored("WSPRMapTop", 60));
-    resize(stored("WSPRMapWidth", 900), stored("WSPRMapHeight", 520));
+    if (m_store->contains(QStringLiteral("WSPRMapLeft"), m_instance)) {
+        move(stored("WSPRMapLeft", 60), stored("WSPRMapTop", 60));
+        resize(stored("WSPRMapWidth", DefaultSize.width()),
+               stored("WSPRMapHeight", DefaultSize.height()));
+    } else {
+        placeBesideOwner();
+    }
     m_projectionBox->setCurrentIndex(std::clamp(stored("WSPRMapProjection", 0), 0, 1));
     m_myGridField->setText(m_store->text(QStringLiteral("WSPRMyGrid"), m_instance, QString()));
 
@@ -156,6 +188,31 @@ void MapWindow::buildControls()
 
     m_view = new MapView(this);
     layout->addWidget(m_view, 1);
+}
+
+void MapWindow::placeBesideOwner()
+{
+    resize(DefaultSize);
+    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible()) {
+        move(60, 60);
+        return;
+    }
+    // The window manager's frame is not known before the map is shown: take the owner's.
+    const QRect frame = owner->frameGeometry();
+    const QRect inner = owner->geometry();
+    const QMargins decoration(inner.left() - frame.left(), inner.top() - frame.top(),
+                              frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    // The grid (its form name) is the one part of the main window the map may hide.
+    QRect cover;
+    if (const auto *grid = owner->findChild<QWidget *>(QStringLiteral("XStringGrid1")))
+        cover = QRect(grid->mapToGlobal(QPoint(0, 0)), grid->size());
+    const QRect placed =
+        mapWindowFrame(owner->screen()->availableGeometry(), frame, cover,
+                       DefaultSize.grownBy(decoration), minimumSizeHint().grownBy(decoration));
+    resize(placed.size().shrunkBy(decoration));
+    // A window's position is its frame's.
+    move(placed.topLeft());
 }
 
 void MapWindow::setInput(const MapInput &input)

@@ -3,6 +3,7 @@
 #include "map/map_scene.h"
 #include "map/map_spots.h"
 
+#include <QRect>
 #include <QWidget>
 
 #include <memory>
@@ -14,6 +15,13 @@ class QLineEdit;
 namespace spotmira {
 
 class SettingsStore;
+
+// Where a map window's frame goes when no place is stored: beside the frame of the window it
+// belongs to (`owner`), on its right or else its left, where a frame of `minimum` size fits
+// within the screen's `available` area; else over `cover` (the part of the owner it may hide:
+// the grid, never the controls). At most `wanted` in size, inside `available`.
+QRect mapWindowFrame(const QRect &available, const QRect &owner, const QRect &cover,
+                     const QSize &wanted, const QSize &minimum);
 
 // The map's drawing surface: paints the scene, shows the spot under the mouse and reports
 // clicks on a path.
@@ -65,6 +73,7 @@ protected:
 
 private:
     void buildControls();
+    void placeBesideOwner();
     void rebuild();
     void savePlacement();
 

@@ -1,6 +1,7 @@
 // The map painted offscreen into an image, and the spots built from the grid's rows.
 #include "map/map_scene.h"
 #include "map/map_spots.h"
+#include "spots/band_table.h"
 #include "view/colour_scheme.h"
 
 #include <QGuiApplication>
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <array>
 #include <cmath>
 
 using namespace spotmira;
@@ -49,6 +51,38 @@ int nearestAround(const QImage &image, QPointF at, const QColor &colour)
             best = std::min(best, colourDistance(image.pixel(centre + QPoint(dx, dy)), colour));
     }
     return best;
+}
+
+// CIE76 colour difference: the distance of two sRGB colours in CIE L*a*b* (D65).
+double cie76(const QColor &a, const QColor &b)
+{
+    const auto lab = [](const QColor &c) {
+        const auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        const double r = linear(c.redF()), g = linear(c.greenF()), bl = linear(c.blueF());
+        const auto f = [](double t) {
+            return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116;
+        };
+        const double x = f((0.4124 * r + 0.3576 * g + 0.1805 * bl) / 0.95047);
+        const double y = f(0.2126 * r + 0.7152 * g + 0.0722 * bl);
+        const double z = f((0.0193 * r + 0.1192 * g + 0.9505 * bl) / 1.08883);
+        return std::array<double, 3>{116 * y - 16, 500 * (x - y), 200 * (y - z)};
+    };
+    const auto p = lab(a), q = lab(b);
+    return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+}
+
+MapSpot spotOnBand(int band, int snr, QColor alert = {})
+{
+    MapSpot spot;
+    spot.from = {51.5, 1};
+    spot.to = {-33.5, 151};
+    spot.band = band;
+    spot.snr = snr;
+    spot.alertText = alert;
+    spot.alertBackground = alert.isValid() ? QColor(Qt::yellow) : QColor();
+    return spot;
 }
 
 } // namespace
@@ -164,6 +198,90 @@ private slots:
         const QPointF away = at({-10, -120});
         QCOMPARE(scene.spotAt(away, Size, 4), -1);
         QCOMPARE(scene.spotAt(at(spots.spots[1].from), Size, 4), 1);
+    }
+
+    // Every band the selector offers is drawn in a colour told apart from its neighbours'
+    // (CIE76 at least 40) and from every other band's (at least 35).
+    void bandColoursAreToldApart()
+    {
+        QVector<std::pair<QString, int>> bands;
+        for (const Band &band : Bands) {
+            if (!band.selector.empty())
+                bands.append({QString::fromLatin1(band.selector), band.column});
+        }
+        QCOMPARE(bands.size(), BandTable::selectorTexts().size());
+        for (qsizetype i = 0; i < bands.size(); ++i) {
+            for (qsizetype j = i + 1; j < bands.size(); ++j) {
+                const double difference = cie76(MapScene::bandColour(bands[i].second),
+                                                MapScene::bandColour(bands[j].second));
+                QVERIFY2(difference >= (j == i + 1 ? 40 : 35),
+                         qPrintable(QStringLiteral("%1 and %2: %3")
+                                        .arg(bands[i].first, bands[j].first)
+                                        .arg(difference)));
+            }
+        }
+    }
+
+    // The legend's texts, samples, colour bar and marks never run into each other and stay
+    // inside its box, whatever the font's size.
+    void legendPartsKeepApart_data()
+    {
+        QTest::addColumn<bool>("byBand");
+        QTest::addColumn<int>("pointSize");
+        QTest::addColumn<int>("pixelSize");
+        for (const bool byBand : {false, true}) {
+            const char *colouring = byBand ? "bands" : "SNR";
+            for (const int points : {6, 9, 14, 24})
+                QTest::addRow("%s, %d pt", colouring, points) << byBand << points << 0;
+            QTest::addRow("%s, 30 px", colouring) << byBand << 0 << 30;
+        }
+    }
+
+    void legendPartsKeepApart()
+    {
+        QFETCH(bool, byBand);
+        QFETCH(int, pointSize);
+        QFETCH(int, pixelSize);
+        QFont font;
+        if (pointSize > 0)
+            font.setPointSize(pointSize);
+        else
+            font.setPixelSize(pixelSize);
+        MapScene scene;
+        scene.setSpots({spotOnBand(6, -20), spotOnBand(0, 3), spotOnBand(14, 9),
+                        spotOnBand(4, -5, QColor(Qt::red))},
+                       byBand ? MapScene::Colouring::Band : MapScene::Colouring::Snr,
+                       BandTable::allBandsCaptions());
+        const MapLegend legend = scene.legend(font, Size);
+        QCOMPARE(legend.entries.size(), byBand ? 5 : 1);
+        QCOMPARE(legend.entries.last().text, QStringLiteral("Alert"));
+        QCOMPARE(legend.marks.size(), byBand ? 0 : 5);
+
+        QVector<std::pair<QString, QRectF>> parts;
+        if (!byBand) {
+            parts << std::pair{QStringLiteral("title"), legend.title}
+                  << std::pair{QStringLiteral("bar"), legend.bar};
+            for (const auto &[text, rect] : legend.marks)
+                parts << std::pair{QStringLiteral("mark ") + text, rect};
+        }
+        const QFontMetricsF metrics(font);
+        for (const MapLegend::Entry &entry : legend.entries) {
+            parts << std::pair{entry.text + QStringLiteral(" sample"), entry.sample}
+                  << std::pair{entry.text, entry.label};
+            QVERIFY(entry.label.width() >= metrics.horizontalAdvance(entry.text));
+            QVERIFY(entry.label.height() >= metrics.height());
+            // The widest sample pen (5 px) fits its row.
+            QVERIFY(entry.sample.height() >= 5);
+        }
+        QVERIFY(QRectF(QPointF(0, 0), QSizeF(Size)).contains(legend.box));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            QVERIFY2(!parts[i].second.isEmpty(), qPrintable(parts[i].first));
+            QVERIFY2(legend.box.contains(parts[i].second), qPrintable(parts[i].first));
+            for (qsizetype j = i + 1; j < parts.size(); ++j) {
+                QVERIFY2(!parts[i].second.intersects(parts[j].second),
+                         qPrintable(parts[i].first + QStringLiteral(" and ") + parts[j].first));
+            }
+        }
     }
 
     void marksTheUsersStation()

@@ -142,6 +142,10 @@ private slots:
         QVERIFY(map->isWindow());
         QVERIFY(!map->isModal());
         QVERIFY(QTest::qWaitForWindowExposed(map));
+        // Opened beside the main window, or else over its grid: no control is hidden.
+        const QRect gridArea(grid->mapToGlobal(QPoint(0, 0)), grid->size());
+        QVERIFY(!map->frameGeometry().intersects(window->frameGeometry()) ||
+                gridArea.contains(map->frameGeometry()));
         MapView &view = *map->view();
         QCOMPARE(view.scene().spots().size(), 39);
         QCOMPARE(control<QLabel>(*map, "NotPlaced")->text(), QStringLiteral("1 not placed"));
