@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acquisition/beacon_watch.h"
 #include "spots/spot_fetch.h"
 #include "spots/spot_line.h"
 
@@ -85,6 +86,23 @@ public:
     // Until when (UTC) the server of `address` asked not to be asked; invalid when it did not.
     QDateTime heldUntil(const QString &address) const;
 
+    // The source the next fetches ask.
+    void setSource(SpotSource source) { m_source = source; }
+    SpotSource source() const { return m_source; }
+    // Starts a fetch of `request` from the chosen source, as fetch() does; "Historical"
+    // serves this one fetch only (historicalSpent).
+    bool update(FetchRequest request);
+    // The periodic address check: a public address is looked up unless the machine has
+    // only the loopback address.
+    void checkAddress(const QString &localAddress, const QString &echoAddress);
+
+    // The own-beacon watch reads the spots of every fetch and says when the call falls
+    // silent or is heard again (beaconAlert).
+    BeaconWatch &beaconWatch() { return m_beaconWatch; }
+    void watchBeacon(const QString &callSign);
+    // Asks the watch about the silence (each minute).
+    void checkBeacon();
+
     // Ends every transfer at once; no result is delivered after it and nothing starts.
     void cancel();
     // Waits at most `milliseconds` for cancelled transfers to end.
@@ -100,6 +118,9 @@ signals:
     void followUpRequested();
     // A report file was written (empty error) or could not be.
     void fileWritten(const QString &path, const QString &error);
+    // A fetch asked for the historical listing: that box has served its one fetch.
+    void historicalSpent();
+    void beaconAlert(const QString &text);
 
 private:
     struct Listing;
@@ -142,6 +163,9 @@ private:
     bool m_followUp = false;
     FetchRequest m_request;
     FetchResult m_result;
+
+    SpotSource m_source = SpotSource::Wsprnet;
+    BeaconWatch m_beaconWatch;
 
     // The servers (host and port) that asked for a pause, with its end (UTC).
     QHash<QString, QDateTime> m_holds;

@@ -154,7 +154,7 @@ QByteArray mailText(const MailMessage &message, const QString &date)
     return text.toLatin1();
 }
 
-QString SmtpSender::send(const SmtpAccount &account, const MailMessage &message,
+QString SmtpSender::send(const SmtpLogin &account, const MailMessage &message,
                          const StatusLog &log, const std::atomic_bool *cancelled) const
 {
     CURL *curl = curl_easy_init();

@@ -11,7 +11,7 @@
 
 namespace spotmira {
 
-struct SmtpAccount {
+struct SmtpLogin {
     QString host;
     int port = 587;
     QString userName;
@@ -62,7 +62,7 @@ public:
 
     // Empty on success, else the error's text. A set `cancelled` flag ends the send within a
     // tenth of a second.
-    QString send(const SmtpAccount &account, const MailMessage &message, const StatusLog &log,
+    QString send(const SmtpLogin &account, const MailMessage &message, const StatusLog &log,
                  const std::atomic_bool *cancelled = nullptr) const;
 
 private:

@@ -1,18 +1,20 @@
 #include "settings/band_profile.h"
 
+#include "settings/setting_keys.h"
 #include "spots/extract_field.h"
 
 namespace spotmira {
 
 const QStringList &BandProfile::keys()
 {
-    static const QStringList Keys = {
-        QStringLiteral("Spotted"),   QStringLiteral("Spotter"), QStringLiteral("Logic"),
-        QStringLiteral("UI"),        QStringLiteral("MinDVal"), QStringLiteral("MaxDVal"),
-        QStringLiteral("ETVal"),     QStringLiteral("ECVal"),   QStringLiteral("SNRVal"),
-        QStringLiteral("ATNVal"),    QStringLiteral("VDMOn"),   QStringLiteral("SKMOn"),
-        QStringLiteral("HTXOn"),     QStringLiteral("ALOn"),    QStringLiteral("ALTOn"),
-        QStringLiteral("TIMESELOn"), QStringLiteral("ECOn"),    QStringLiteral("SNROn")};
+    static const QStringList Keys = [] {
+        QStringList keys;
+        for (const SettingKey &key : settingKeys()) {
+            if (key.scope == SettingScope::Profile)
+                keys << QLatin1String(key.name);
+        }
+        return keys;
+    }();
     return Keys;
 }
 

@@ -44,11 +44,4 @@ private:
     std::unique_ptr<QSettings> m_settings;
 };
 
-// Deletes the values of the two reset passes: the per-instance names for instances 1 to 4,
-// then the names without a number. Values outside the lists stay.
-void resetStoredSettings(SettingsStore &store);
-
-// The settings report: one line per stored value, read for `instance`.
-QStringList settingsReport(const SettingsStore &store, int instance, int distanceScale);
-
 } // namespace spotmira

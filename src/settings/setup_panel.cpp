@@ -221,7 +221,56 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
                 name->setBuddy(second->widget());
         }
     }
+    connectColours();
     hide();
+}
+
+void SetupPanel::showColours(const ColourScheme &colours)
+{
+    for (int i = 0; i < ColourScheme::FontCount; ++i) {
+        fontColour[i]->setEditText(colours.fontColour[i]);
+        fontBold[i]->setChecked(colours.bold[i]);
+    }
+    oddLines->setEditText(colours.oddLines);
+    evenLines->setEditText(colours.evenLines);
+    highlightLines->setEditText(colours.highlightLines);
+    // Set last: the selectors' changes above report the scheme being replaced.
+    m_colours = colours;
+}
+
+void SetupPanel::connectColours()
+{
+    for (int font = 0; font < FontRows; ++font) {
+        connect(fontColour[font], &QComboBox::currentTextChanged, this, [this, font] {
+            controls::setTextColour(sampleBox, ColourOfName(fontColour[font]->currentText()));
+            if (fontBold[font]->isChecked()) {
+                QFont bold = sampleBox->font();
+                bold.setBold(true);
+                sampleBox->setFont(bold);
+            }
+            m_colours.fontColour[font] = fontColour[font]->currentText();
+            emit coloursChanged(m_colours);
+        });
+        connect(fontBold[font], &QCheckBox::clicked, this, [this, font](bool bold) {
+            QFont sample = sampleBox->font();
+            sample.setBold(bold);
+            sampleBox->setFont(sample);
+            m_colours.bold[font] = bold;
+            emit coloursChanged(m_colours);
+        });
+    }
+    const std::pair<QComboBox *, QString ColourScheme::*> backgrounds[] = {
+        {oddLines, &ColourScheme::oddLines},
+        {evenLines, &ColourScheme::evenLines},
+        {highlightLines, &ColourScheme::highlightLines}};
+    for (const auto &[selector, setting] : backgrounds) {
+        connect(selector, &QComboBox::currentTextChanged, this,
+                [this, setting](const QString &name) {
+                    m_colours.*setting = name;
+                    controls::setBackground(sampleBox, ColourOfName(name));
+                    emit coloursChanged(m_colours);
+                });
+    }
 }
 
 } // namespace spotmira

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/colour_scheme.h"
+
 #include <QFrame>
 
 #include <array>
@@ -57,6 +59,19 @@ public:
     QPlainTextEdit *registryView;
     QLabel *runCount;
     QLabel *emailCount;
+
+    // The colour scheme the font and background selectors show.
+    void showColours(const ColourScheme &colours);
+    const ColourScheme &colours() const { return m_colours; }
+
+signals:
+    // A colour selector or bold box changed the scheme.
+    void coloursChanged(const ColourScheme &colours);
+
+private:
+    void connectColours();
+
+    ColourScheme m_colours;
 };
 
 } // namespace spotmira

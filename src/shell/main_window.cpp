@@ -1,29 +1,24 @@
 #include "shell/main_window.h"
 
-#include "acquisition/acquisition.h"
-#include "acquisition/wspr_live.h"
 #include "history_view/history_panel.h"
+#include "map/map_window.h"
 #include "net/address_watcher.h"
-#include "net/public_address.h"
-#include "notify/desktop_notifier.h"
-#include "platform/background_jobs.h"
 #include "platform/date_time_text.h"
 #include "platform/host_name.h"
-#include "platform/launcher.h"
 #include "platform/process_list.h"
 #include "platform/program_locator.h"
 #include "settings/password_protection.h"
 #include "settings/settings_store.h"
 #include "settings/setup_panel.h"
 #include "shell/command_line.h"
+#include "shell/export_actions.h"
+#include "shell/settings_binder.h"
 #include "shell/top_bar.h"
 #include "shell/version.h"
-#include "spots/text_file.h"
+#include "spots/data_files.h"
 #include "view/controls.h"
 #include "view/filter_column.h"
 #include "view/find_panel.h"
-#include "view/find_scan.h"
-#include "view/grid_layout.h"
 #include "view/message_box.h"
 #include "view/spot_grid.h"
 #include "view/spot_grid_model.h"
@@ -35,7 +30,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
-#include <QEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,7 +42,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QWindow>
-#include <QtDebug>
 
 namespace spotmira {
 
@@ -74,14 +67,12 @@ constexpr int FirstPaintWaitMs = 1000;
 MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &services,
                        QWidget *parent)
     : QMainWindow(parent), m_clock(services.clock), m_config(services.config),
-      m_launcher(services.launcher), m_tones(services.tones), m_log(m_context, m_clock)
+      m_log(m_context, m_clock)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Spotmira for Windows "));
     setWindowIcon(desktopIcon(QStringLiteral("spotmira")));
     buildControls();
     resize(DesignClientSize);
-    m_setup->smtpHost->setText(m_config.homeHost);
 
     // Window creation: the settings store, the address watcher, the command line and the
     // instance number.
@@ -89,101 +80,37 @@ MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &s
     m_passwords = std::make_unique<PasswordProtection>(
         QFileInfo(m_store->fileName()).dir().filePath(QStringLiteral("Harnok.key")));
     m_watcher = new AddressWatcher(services.addresses, 1000, this);
-    connect(m_watcher, &AddressWatcher::onlineChanged, this, &MainWindow::onOnlineChanged);
     m_watcher->activate();
     m_context.commandLineText = CommandLine::joinArguments(arguments);
     m_context.instance = countProcessesNamed(ownExecutableName());
-    m_acquisition = new Acquisition(
-        services.http, m_clock, m_context, [this](const QString &line) { WriteLog(line); }, this);
-    m_mailJobs = new BackgroundJobs(this);
-    m_desktopNotifier = new DesktopNotifier(
-        [this](const QString &line) {
-            WriteLog(m_context.instanceText() + QStringLiteral(": ") + line);
-        },
-        this);
     setWindowTitle(versionCaption(QCoreApplication::applicationFilePath()));
 
-    m_timer = new QTimer(this);
-    m_timer->setObjectName(QStringLiteral("Timer1"));
-    m_timer->setInterval(1000);
-    connect(m_timer, &QTimer::timeout, this, &MainWindow::onTimerTick);
-    m_timer->start();
-
+    createControllers(services);
     connectControls();
-    // Spot history: every fetch kept; the History window beside the map.
-    m_history = new HistoryPanel(m_context.instance, QDir::currentPath(),
-                                 m_config.wsprLiveAddress, m_grid, this);
-    connect(m_acquisition, &Acquisition::fetchFinished, m_history, &HistoryPanel::storeFetch);
-    connect(m_history, &HistoryPanel::fileWritten, this, &MainWindow::showFileWrite);
-    connect(m_topBar->historyButton, &QPushButton::clicked, this,
-            [this] { m_history->open(callSign()); });
-}
-
-void MainWindow::connectControls()
-{
-    connectFilterControls();
-    connectSetupPanel();
-    connectNotifications();
-    connectExports();
-    connectAcquisition();
-    connectMap();
-    connectSourceAndBeacon();
-    connect(m_topBar->updateNowButton, &QPushButton::clicked, this, &MainWindow::UpdateNow);
-    connect(m_filters->intervalSlider, &QScrollBar::valueChanged, this,
-            &MainWindow::onIntervalChanged);
-    connect(m_topBar->alertsHistoryButton, &QPushButton::clicked, this,
-            &MainWindow::openAlertsHistory);
-    // The widths follow the box whatever ticks it: a click, a profile or "Setup".
-    connect(m_filters->hideTxMiBox, &QCheckBox::toggled, this,
-            [this](bool hide) { applyHideTxMi(*m_grid, hide); });
-
-    m_grid->setStyler([this](int column, int row) { return paintCell(column, row); });
-    connect(m_grid, &SpotGrid::cellSelected, this, &MainWindow::onCellSelected);
-    connect(m_grid, &SpotGrid::findRequested, this, [this] { showFindPanel(true); });
-    connect(m_grid, &SpotGrid::findNextRequested, this, [this] {
-        if (!m_find->searchField->text().isEmpty() && m_findActive)
-            findNext();
-    });
-
-    connect(m_find->findButton, &QPushButton::clicked, this, &MainWindow::find);
-    connect(m_find->nextButton, &QPushButton::clicked, this, &MainWindow::findNext);
-    connect(m_find->closeButton, &QPushButton::clicked, this, [this] {
-        m_find->hide();
-        m_find->searchField->clear();
-    });
-    connect(m_find->searchField, &QLineEdit::textChanged, this, [this] {
-        m_findActive = false;
-        m_find->findButton->setEnabled(true);
-        m_find->nextButton->setEnabled(false);
-        m_findColumn = 0;
-        m_findRow = 1;
-        m_grid->viewport()->update();
-    });
-    connect(m_find->searchField, &QLineEdit::returnPressed, this, [this] {
-        if (m_find->searchField->text().isEmpty())
-            return;
-        m_grid->setFocus();
-        find();
-    });
-    m_find->searchField->installEventFilter(this);
-
-    for (int font = 0; font < SetupPanel::FontRows; ++font) {
-        connect(m_setup->fontColour[font], &QComboBox::currentTextChanged, this,
-                [this, font] { onFontColourChanged(font); });
-        connect(m_setup->fontBold[font], &QCheckBox::clicked, this,
-                [this, font](bool bold) { onBoldClicked(font, bold); });
-    }
-    const std::pair<QComboBox *, QString ColourScheme::*> backgrounds[] = {
-        {m_setup->oddLines, &ColourScheme::oddLines},
-        {m_setup->evenLines, &ColourScheme::evenLines},
-        {m_setup->highlightLines, &ColourScheme::highlightLines}};
-    for (const auto &[selector, setting] : backgrounds) {
-        connect(selector, &QComboBox::currentTextChanged, this,
-                [this, setting](const QString &name) { onBackgroundChanged(setting, name); });
-    }
+    m_ticker->start();
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::log(const QString &line) const
+{
+    m_log.write(m_context.instanceText() + QStringLiteral(": ") + line);
+}
+
+QString MainWindow::textEditor() const
+{
+    return m_exports->textEditor();
+}
+
+int MainWindow::runCount() const
+{
+    return m_settings->runCount();
+}
+
+int MainWindow::farAlertKm() const
+{
+    return FilterColumn::farAlertKm(m_filters->farAlertSlider->value());
+}
 
 void MainWindow::buildControls()
 {
@@ -195,7 +122,6 @@ void MainWindow::buildControls()
     m_topBar->setGeometry(QRect(QPoint(0, 0), DesignClientSize));
     m_filters = new FilterColumn(client);
     m_filters->setGeometry(QRect(QPoint(0, 0), DesignClientSize));
-
     m_grid = new SpotGrid(client);
 
     m_alertMemo = new QPlainTextEdit(client);
@@ -225,9 +151,46 @@ void MainWindow::buildControls()
     controls::nameForAccessibility(this);
 }
 
+void MainWindow::createControllers(const MainWindowServices &services)
+{
+    const auto log = [this](const QString &line) { this->log(line); };
+    m_files = new DataFiles(this);
+    m_acquisition = new Acquisition(
+        services.http, m_clock, m_context, [this](const QString &line) { WriteLog(line); }, this);
+    m_acquisitionView =
+        new AcquisitionView(*m_acquisition, *m_topBar, *m_statusLabel, m_clock, this);
+    m_smtp = new SmtpAccount(
+        *m_setup, m_config, *m_passwords, m_context, log,
+        [this](const QString &text) { showMessage(this, QStringLiteral("Spotmira"), text); }, this);
+    const auto channels = [this] {
+        const FilterColumn &f = *m_filters;
+        return AlertChannels{f.alertsBox->isChecked(),
+                             f.alertTonesBox->isChecked() && f.alertTonesBox->isVisibleTo(this),
+                             m_setup->desktopNotifyBox->isChecked(), m_setup->emailAddress->text(),
+                             f.intervalSlider->value()};
+    };
+    m_alerts = new AlertController(
+        {m_clock, m_context, m_config, services.launcher, services.tones, *m_smtp, *m_files},
+        channels, log, this);
+    m_spotView = new SpotViewController({m_grid, m_filters, m_find, m_topBar->bandSelector,
+                                         m_topBar->exclusionField, m_topBar->noSpotsLabel,
+                                         m_topBar->diagnosticBox, m_topBar->updateNowButton, this},
+                                        m_clock, m_context, *m_files, this);
+    m_exports = new ExportActions(m_context, m_config, m_clock, services.launcher, *m_spotView,
+                                  *m_grid, *this, this);
+    // Spot history: every fetch kept; the History window beside the map.
+    m_history = new HistoryPanel(m_context.instance, QDir::currentPath(), m_config.wsprLiveAddress,
+                                 m_grid, this);
+    m_settings = new SettingsBinder({*this, *m_topBar, *m_filters, *m_setup, *m_store, m_context,
+                                     *m_acquisition, *m_smtp, *m_alerts, *m_spotView, *m_files,
+                                     [this](const QString &band) { setBandText(band); }},
+                                    this);
+    m_ticker = new Ticker(m_clock, this);
+    m_ticker->setUpdateDue([this](const QDateTime &now) { return m_acquisition->isDue(now); });
+}
+
 void MainWindow::layOutByFont()
 {
-    using controls::fontScale;
     const MetricLayout layout =
         controls::placeByFont({m_topBar, m_filters}, {DesignGridCorner, DesignSetupPlace.topLeft(),
                                                       DesignMemoPlace.topLeft()});
@@ -298,17 +261,8 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
     // The find shortcuts also work while the window itself has the focus.
-    if (event->key() == Qt::Key_F && event->modifiers() == Qt::ControlModifier) {
-        showFindPanel(false);
-        return;
-    }
-    if (event->key() == Qt::Key_F3) {
-        showFindPanel(false);
-        if (!m_find->searchField->text().isEmpty() && m_findActive)
-            findNext();
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
+    if (!m_spotView->handleFindKey(event))
+        QMainWindow::keyPressEvent(event);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -323,9 +277,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         m_find->searchField->clear();
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == m_topBar->updateLink)
-            OpenUpdateLink();
+            m_exports->openUpdateLink();
         else if (watched == m_topBar->wsprnetLink)
-            OpenWsprnetLink();
+            m_exports->openWsprnetLink();
     }
     if ((watched == m_filters->spottedFilter || watched == m_filters->spotterFilter) &&
         event->type() == QEvent::KeyPress)
@@ -340,11 +294,6 @@ void MainWindow::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
-void MainWindow::WriteLog(const QString &message) const
-{
-    m_log.write(message);
-}
-
 void MainWindow::startUp()
 {
     m_started = true;
@@ -355,70 +304,52 @@ void MainWindow::startUp()
 
     repaint();
     m_context.filePrefix = filePrefixFor(option("/pcname"), computerName());
-    m_topBar->summaryButton->setVisible(
-        !findCompanionProgram(QLatin1String(SummaryProgram)).isEmpty());
-    m_textEditor = CommandLine::textEditor(commandLine);
-    if (m_textEditor.isEmpty())
-        m_textEditor = QStringLiteral("xdg-open");
+    const QString editor = CommandLine::textEditor(commandLine);
+    m_exports->setTextEditor(editor.isEmpty() ? QStringLiteral("xdg-open") : editor);
     m_topBar->exclusionField->clear();
 
-    // The start-up state is that of the member initialisers.
     QPalette progress = m_topBar->slotProgress->palette();
     progress.setColor(QPalette::Base, palette().color(QPalette::Window));
     progress.setColor(QPalette::Highlight, QColor(255, 0, 0));
     m_topBar->slotProgress->setPalette(progress);
-    m_colours = ColourScheme();
 
-    loadAlertLog();
-    if (option("/trimalerts") && m_alerts.count() >= 2)
-        trimAlertLog();
-
-    m_minVhfKm = 0;
-    m_maxVhfKm = 0;
-    m_currentAlert.clear();
+    m_alerts->loadLog(option("/trimalerts"));
     m_topBar->instanceBox->setText(QLatin1Char('#') + m_context.instanceText());
 
     if (option("/reset"))
-        ResetSettings();
-    if (option("/emailtest"))
-        m_topBar->emailTestButton->show();
-    if (option("/custom"))
-        m_setup->customButton->show();
+        m_settings->reset();
+    m_topBar->emailTestButton->setVisible(option("/emailtest"));
+    m_setup->customButton->setVisible(option("/custom"));
 
-    m_callSign = CommandLine::myCall(commandLine);
-    if (!m_callSign.isEmpty()) {
-        m_mySpots.emplace();
-        QString error;
-        if (const auto lines = TextFile::readLines(m_context.spotsFile(m_callSign), &error))
-            m_mySpots->assign(*lines);
-        else
-            qWarning().noquote() << "Spots file not read:" << error;
+    const QString call = CommandLine::myCall(commandLine);
+    m_spotView->startOwnSpots(call);
+    if (!call.isEmpty()) {
         m_topBar->mySpotsButton->show();
         m_bandFromCode = true;
         m_topBar->bandSelector->insertItem(0, QStringLiteral("MyCall"));
         m_bandFromCode = false;
-        m_topBar->spotsCountBox->setText(QString::number(m_mySpots->count()));
-        m_beaconWatch.start(m_callSign, m_clock.nowUtc());
+        m_acquisition->watchBeacon(call);
     }
     m_topBar->summaryButton->setVisible(
-        !m_callSign.isEmpty() && !findCompanionProgram(QLatin1String(SummaryProgram)).isEmpty());
+        !call.isEmpty() && !findCompanionProgram(QLatin1String(SummaryProgram)).isEmpty());
 
-    loadRunState();
-    LoadSettings();
-
-    ++m_runCount;
-    if (m_runCount == 1) {
-        ResetSettings();
-        if (m_emailCounter == 0)
-            applyRelayPreset(587);
+    m_settings->loadRunState();
+    m_settings->load();
+    if (m_settings->countRun()) {
+        m_settings->reset();
+        if (m_alerts->emailCounter() == 0)
+            m_smtp->applyRelayPreset(587);
     }
-    m_setup->runCount->setText(QString::number(m_runCount));
-    m_setup->emailCount->setText(QString::number(m_emailCounter));
+    m_setup->emailCount->setText(QString::number(m_alerts->emailCounter()));
 
-    loadSmtpSettingsFile();
+    m_smtp->loadSettingsFile();
     if (m_setup->emailAddress->text() == QLatin1String("Your email"))
-        applyRelayPreset(587);
-    CheckEmailRation();
+        m_smtp->applyRelayPreset(587);
+    if (m_smtp->rationExceeded(m_alerts->emailCounter()))
+        showMessage(this, QStringLiteral("SMTP Quota Exceeded"),
+                    QStringLiteral("You have now exceeded the inbuilt ration of email alerts via "
+                                   "the default SMTP service.<br>It is time to change to your own "
+                                   "SMTP server (eg GMail) to provide alert messages."));
     // A close asked for while the notice was open ends the start here.
     if (m_closing)
         return;
@@ -426,20 +357,17 @@ void MainWindow::startUp()
     m_topBar->diagnosticBox->setVisible(option("/diagcol"));
     if (option("/noalert"))
         m_filters->alertsBox->setChecked(false);
-    m_showAddress = !option("/noip");
+    m_acquisitionView->setShowAddress(!option("/noip"));
+    m_spotView->clearSpots();
 
-    setUpGridLayout();
-    m_spots.clear();
-    showVhfDistanceControls();
-
-    WriteLog(m_context.instanceText() + QStringLiteral(": CMD ") + commandLine);
+    log(QStringLiteral("CMD ") + commandLine);
     for (const QString &problem : m_config.problems)
-        WriteLog(m_context.instanceText() + QStringLiteral(": ") + problem);
+        log(problem);
 
     const QString band = CommandLine::band(commandLine);
     if (!band.isEmpty())
         setBandText(band);
-    setUpGridLayout();
+    m_spotView->setUpLayout();
 
     // The window is on screen before the first request: the address check and the first
     // update wait for its first paint.
@@ -453,6 +381,13 @@ void MainWindow::startUp()
     }
 }
 
+void MainWindow::reportFileWrite(const QString &path, const QString &error)
+{
+    if (!error.isEmpty())
+        log(QStringLiteral("Not saved: ") + path + QStringLiteral(": ") + error);
+    m_acquisitionView->showFileWrite(path, error);
+}
+
 void MainWindow::startNetwork()
 {
     if (m_networkStarted || m_closing)
@@ -463,118 +398,160 @@ void MainWindow::startNetwork()
     UpdateNow();
 }
 
-void MainWindow::loadAlertLog()
+void MainWindow::connectControls()
 {
-    QString error;
-    if (const auto lines = TextFile::readLines(m_context.alertLogFile(), &error))
-        m_alerts.assign(*lines);
-    else
-        qWarning().noquote() << "Alert log not read:" << error;
-}
+    connectAcquisition();
+    connectAlerts();
+    connect(m_files, &DataFiles::written, this, &MainWindow::reportFileWrite);
+    connect(m_history, &HistoryPanel::fileWritten, this, &MainWindow::reportFileWrite);
+    connect(m_acquisition, &Acquisition::fetchFinished, m_history, &HistoryPanel::storeFetch);
+    connect(m_topBar->historyButton, &QPushButton::clicked, this,
+            [this] { m_history->open(m_spotView->callSign()); });
 
-void MainWindow::trimAlertLog()
-{
-    QDateTime nowUtc;
-    UtcClockText(&nowUtc);
-    trimAlertLines(m_alerts, nowUtc);
-    writeDataFile(m_context.alertLogFile(), m_alerts.lines());
-}
+    const FilterColumn &f = *m_filters;
+    connect(m_topBar->bandSelector, &QComboBox::currentTextChanged, this, [this] {
+        if (!m_bandFromCode)
+            bandSwitch();
+    });
+    connect(&f, &FilterColumn::filtersChanged, m_spotView, &SpotViewController::refreshAndFocus);
+    connect(&f, &FilterColumn::sliderMoved, m_ticker, &Ticker::armDeferredRefresh);
+    f.spottedFilter->installEventFilter(this);
+    f.spotterFilter->installEventFilter(this);
+    connect(f.toneSlider, &QScrollBar::valueChanged, this,
+            [this](int position) { m_alerts->setToneFrequency(position * 100); });
+    // Only a click of the user's writes the profile: a load that ticks the box must not
+    // overwrite the band's profile with the controls of the moment.
+    connect(m_topBar->useLastBox, &QCheckBox::clicked, this, [this] {
+        m_settings->saveBandProfile(m_topBar->bandSelector->currentText().trimmed());
+    });
+    connect(m_topBar->updateNowButton, &QPushButton::clicked, this, &MainWindow::UpdateNow);
 
-void MainWindow::setUpGridLayout()
-{
-    const LayoutControls controls{m_filters, m_topBar->noSpotsLabel, m_topBar->exclusionField};
-    const QString band = m_topBar->bandSelector->currentText();
-    if (band == QLatin1String("All")) {
-        setUpAllBandsLayout(*m_grid, controls);
-    } else {
-        setUpSingleBandLayout(*m_grid, controls, m_filters->hideTxMiBox->isChecked(),
-                              m_context.hasOption(QStringLiteral("/diagcol")),
-                              band == QLatin1String("MyCall"));
-    }
-}
+    m_grid->setStyler([this](int column, int row) {
+        m_alerts->clearCurrentAlert();
+        return m_spotView->paintCell(column, row);
+    });
+    connect(m_spotView, &SpotViewController::bandChosen, this, [this](const QString &band) {
+        setBandText(band);
+        m_spotView->setUpLayout();
+        UpdateNow();
+    });
+    connect(m_spotView, &SpotViewController::mySpotsCounted, this,
+            [this](qsizetype count) { m_topBar->spotsCountBox->setText(QString::number(count)); });
+    m_find->searchField->installEventFilter(this);
 
-void MainWindow::showVhfDistanceControls()
-{
-    m_filters->setVhfDistanceControlsVisible(
-        showsVhfDistanceControls(m_topBar->bandSelector->currentText(), false));
-}
+    connect(m_topBar->exportCsvButton, &QPushButton::clicked, m_exports,
+            &ExportActions::exportGridCsv);
+    connect(m_topBar->allSpotsButton, &QPushButton::clicked, m_exports,
+            &ExportActions::openAllSpotsReport);
+    connect(m_topBar->mySpotsButton, &QPushButton::clicked, m_exports, &ExportActions::openMySpots);
+    connect(m_topBar->summaryButton, &QPushButton::clicked, m_exports,
+            &ExportActions::startSummaryViewer);
+    connect(m_exports, &ExportActions::startFailed, m_acquisitionView,
+            &AcquisitionView::showStartFailure);
+    m_topBar->updateLink->installEventFilter(this);
+    m_topBar->wsprnetLink->installEventFilter(this);
 
-QString MainWindow::UtcClockText(QDateTime *utc) const
-{
-    const QDateTime now = m_clock.nowUtc();
-    if (utc)
-        *utc = now;
-    return DateTimeText::shortTime(now.time());
-}
+    connect(m_topBar->mapButton, &QPushButton::clicked, this, &MainWindow::openMap);
+    connect(m_spotView, &SpotViewController::rowsChanged, this, [this] {
+        if (m_map && m_map->isVisible())
+            openMap();
+    });
 
-void MainWindow::onTimerTick()
-{
-    ++m_tickCounter;
-    ++m_ticksHandled;
-    const QDateTime now = m_clock.nowLocal();
-    m_topBar->localClock->setText(DateTimeText::longTime(now.time()));
-
-    std::optional<QDateTime> utcRead;
-    const auto showUtc = [this, &utcRead] {
-        QDateTime utc;
-        m_topBar->utcClock->setText(UtcClockText(&utc) + QStringLiteral(" UTC"));
-        utcRead = utc;
-    };
-    if (m_topBar->utcClock->text().isEmpty())
-        showUtc();
-
-    const QTime time = now.time();
-    if (time.second() == 0) {
-        showUtc();
+    connect(m_ticker, &Ticker::ticked, this, [this](const QDateTime &now) {
+        m_topBar->localClock->setText(DateTimeText::longTime(now.time()));
+        // WSPR slots begin at even minutes: 0 at a slot's first second, 100 at its last.
+        const int slotSecond = now.time().second() + (now.time().minute() % 2 == 1 ? 60 : 0);
+        m_topBar->slotProgress->setValue((slotSecond + 1) * 5 / 6);
+    });
+    connect(m_ticker, &Ticker::utcRead, this, [this](const QDateTime &utc) {
+        m_topBar->utcClock->setText(DateTimeText::shortTime(utc.time()) + QStringLiteral(" UTC"));
+    });
+    connect(m_ticker, &Ticker::minuteMark, this, [this] {
         if (m_topBar->bandSelector->currentText() != QLatin1String("MyCall"))
             RefreshView();
-        watchBeacon(nullptr);
-    }
-
-    // WSPR slots begin at even minutes: 0 at a slot's first second, 100 at its last.
-    const int slotSecond = time.second() + (time.minute() % 2 == 1 ? 60 : 0);
-    m_topBar->slotProgress->setValue((slotSecond + 1) * 5 / 6);
-
-    if (m_deferredPending && m_ticksHandled - m_deferredStamp > 2) {
-        RefreshView();
-        m_deferredPending = false;
-        m_deferredStamp = 0;
-    }
-
-    if (m_tickCounter % 300 == 0) {
-        checkAddress();
-        m_tickCounter = 0;
-    }
-
-    // A fetch under way sets the next time when it ends.
-    if (m_acquisition->isDue(now))
-        UpdateNow();
-
-    if (time.second() % 10 == 0)
-        AlertDispatch(utcRead);
-}
-
-void MainWindow::armDeferredRefresh()
-{
-    m_deferredStamp = m_ticksHandled;
-    m_deferredPending = true;
-}
-
-void MainWindow::onIntervalChanged(int minutes)
-{
-    m_acquisition->setIntervalMinutes(minutes);
+        m_acquisition->checkBeacon();
+    });
+    connect(m_ticker, &Ticker::deferredRefreshDue, m_spotView, &SpotViewController::refresh);
+    connect(m_ticker, &Ticker::addressCheckDue, this, &MainWindow::checkAddress);
+    connect(m_ticker, &Ticker::updateDue, this, &MainWindow::UpdateNow);
+    connect(m_ticker, &Ticker::dispatchMark, this, &MainWindow::AlertDispatch);
 }
 
 void MainWindow::connectAcquisition()
 {
-    connect(m_acquisition, &Acquisition::busyChanged, this, &MainWindow::updateLamp);
-    connect(m_acquisition, &Acquisition::lookupFinished, this, &MainWindow::onLookupFinished);
-    connect(m_acquisition, &Acquisition::listingRequested, this, &MainWindow::onListingRequested);
+    connect(m_watcher, &AddressWatcher::onlineChanged, this, [this](bool online) {
+        if (online)
+            return;
+        m_acquisition->setOffline();
+        m_acquisitionView->updateLamp();
+    });
+    connect(m_acquisition, &Acquisition::listingRequested, this, [this](const QString &band) {
+        if (band != QLatin1String("MyCall"))
+            return;
+        m_filters->timeBox->setChecked(false);
+        m_filters->entriesBox->setChecked(false);
+        m_filters->intervalSlider->setValue(10);
+    });
     connect(m_acquisition, &Acquisition::fetchFinished, this, &MainWindow::onFetchFinished);
-    connect(m_acquisition, &Acquisition::scheduleChanged, this, &MainWindow::showSchedule);
     connect(m_acquisition, &Acquisition::followUpRequested, this, &MainWindow::UpdateNow);
-    connect(m_acquisition, &Acquisition::fileWritten, this, &MainWindow::showFileWrite);
+    connect(m_acquisition, &Acquisition::fileWritten, this, &MainWindow::reportFileWrite);
+    connect(m_acquisition, &Acquisition::historicalSpent, this,
+            [this] { m_filters->historicalBox->setChecked(false); });
+    connect(m_acquisition, &Acquisition::beaconAlert, m_alerts, &AlertController::raiseBeaconAlert);
+    connect(m_filters->intervalSlider, &QScrollBar::valueChanged, m_acquisition,
+            &Acquisition::setIntervalMinutes);
     m_acquisition->setIntervalMinutes(m_filters->intervalBox->text().toInt());
+}
+
+void MainWindow::connectAlerts()
+{
+    connect(m_spotView, &SpotViewController::alertRowsShown, m_alerts,
+            [this](const std::shared_ptr<const GridRowSource> &rows, const QString &band, bool far,
+                   int lines, const QString &current, const QStringList &body) {
+                m_alerts->offerRows(*rows, band, far, lines, current, body);
+            });
+    connect(m_alerts, &AlertController::announced, m_acquisitionView, &AcquisitionView::showAlert);
+    connect(m_alerts, &AlertController::emailSendingChanged, this, [this](bool sending) {
+        m_topBar->emailingShape->setVisible(sending);
+        m_topBar->emailingLabel->setVisible(sending);
+    });
+    connect(m_alerts, &AlertController::emailFinished, this,
+            [this](const QTime &at, const QString &error, bool userAsked) {
+                // Only what the user asked for just now opens a box: an unattended program
+                // must not stack them, so alerts report in the status line.
+                if (userAsked && !error.isEmpty())
+                    showMessage(this, QStringLiteral("Spotmira"), error);
+                m_acquisitionView->showEmailResult(at, error);
+            });
+    connect(m_topBar->emailTestButton, &QPushButton::clicked, m_alerts,
+            &AlertController::sendTestEmail);
+    connect(m_topBar->alertsHistoryButton, &QPushButton::clicked, this, [this] {
+        m_alerts->saveLog();
+        m_exports->openInEditor(m_context.alertLogFile());
+    });
+    connect(m_smtp, &SmtpAccount::passwordUnopenedChanged, m_passwordNotice, &QWidget::setVisible);
+}
+
+void MainWindow::onFetchFinished(const FetchResult &result)
+{
+    m_grid->unsetCursor();
+    if (result.listingRequested)
+        m_spotView->setLastFetchBand(result.band);
+    if (result.ok) {
+        // A good listing replaces what the grid showed; a failed fetch leaves it alone.
+        m_alerts->clearCurrentAlert();
+        m_spotView->showSpots(result.spots, result.parsed, result.band);
+    }
+    m_acquisitionView->showFetch(result);
+    if (const MySpotsList *mine = m_spotView->mySpots()) {
+        m_spotView->saveMySpots();
+        m_topBar->spotsCountBox->setText(QString::number(mine->count()));
+    }
+    if (!result.ok)
+        return;
+    RefreshView();
+    m_grid->viewport()->update();
+    m_grid->setFocus();
 }
 
 void MainWindow::UpdateNow()
@@ -586,388 +563,57 @@ void MainWindow::UpdateNow()
         m_acquisition->queueFollowUp();
         return;
     }
-    m_currentAlert.clear();
-    FetchSpots();
-}
-
-void MainWindow::setLamp(const QColor &colour)
-{
-    controls::setBackground(m_topBar->connectivityLamp, colour);
-    m_topBar->connectivityLamp->update();
-}
-
-void MainWindow::updateLamp()
-{
-    const QString failure =
-        !m_acquisition->lookupFailure().isEmpty() ? m_acquisition->lookupFailure() : m_fetchFailure;
-    const LampLook look = lampLook(m_acquisition->isFetching(), m_acquisition->isBusy(),
-                                   isUsablePublicAddress(m_acquisition->publicAddress()), failure);
-    setLamp(look.colour.isValid() ? look.colour : palette().color(QPalette::Button));
-    m_topBar->connectivityLamp->setToolTip(look.hint);
-    m_topBar->connectivityLamp->setVisible(look.visible);
-}
-
-void MainWindow::FetchSpots()
-{
-    showPublicAddress();
+    m_alerts->clearCurrentAlert();
+    m_acquisitionView->showPublicAddress();
     const FetchRequest request{m_config.wsprnetHost,
                                m_topBar->bandSelector->currentText(),
                                m_filters->sortByKmBox->isChecked(),
                                m_filters->historicalBox->isChecked(),
-                               m_callSign,
-                               spotSource(),
+                               m_spotView->callSign(),
+                               SpotSource::Wsprnet,
                                m_config.wsprLiveAddress};
-    if (m_acquisition->fetch(request))
+    if (m_acquisition->update(request))
         m_grid->setCursor(Qt::BusyCursor);
-    // "Historical" serves one fetch only.
-    m_filters->historicalBox->setChecked(false);
-}
-
-void MainWindow::onListingRequested(const QString &band)
-{
-    if (band != QLatin1String("MyCall"))
-        return;
-    m_filters->timeBox->setChecked(false);
-    m_filters->entriesBox->setChecked(false);
-    m_filters->intervalSlider->setValue(10);
-}
-
-void MainWindow::onFetchFinished(const FetchResult &result)
-{
-    m_grid->unsetCursor();
-    if (result.listingRequested)
-        m_lastFetchBand = result.band;
-    const QDateTime now = m_clock.nowLocal();
-    m_fetchFailure = result.failure;
-    if (result.ok) {
-        // A good listing replaces what the grid showed; a failed fetch leaves it alone.
-        m_currentAlert.clear();
-        m_spots = result.spots;
-        m_allBands.restart();
-        m_grid->cells()->setRowCount(1);
-        if (result.parsed) {
-            m_topBar->entriesBox->setText(QString::number(m_spots.size()));
-            m_spotsParsed = true;
-        }
-        m_topBar->lastUpdateBox->setText(DateTimeText::longTime(now.time()));
-        m_status.fetchSucceeded(now.time(), m_spots.size(), WsprLive::sourceName(result.source),
-                                result.wsprnetFailure);
-    } else {
-        m_status.fetchFailed(now.time(), result.failure, m_acquisition->nextUpdate().time());
-    }
-    updateLamp();
-    showStatus();
-
-    if (m_mySpots) {
-        if (m_mySpots->count() >= 2)
-            saveMySpots();
-        m_topBar->spotsCountBox->setText(QString::number(m_mySpots->count()));
-    }
-    watchBeacon(result.ok ? &result.spots : nullptr);
-    if (!result.ok)
-        return;
-    RefreshView();
-    m_grid->viewport()->update();
-    m_grid->setFocus();
-}
-
-void MainWindow::showSchedule()
-{
-    const QDateTime next = m_acquisition->nextUpdate();
-    if (next.isValid())
-        m_topBar->nextUpdateBox->setText(DateTimeText::longTime(next.time()));
-}
-
-void MainWindow::showPublicAddress()
-{
-    m_topBar->addressLabel->setText(
-        addressLabelText(m_acquisition->publicAddress(), m_showAddress));
 }
 
 void MainWindow::checkAddress()
 {
     m_watcher->activate();
-    m_localAddress = m_watcher->localAddress();
-    if (!m_localAddress.isEmpty() && m_localAddress != QLatin1String("127.0.0.1"))
-        LookupPublicAddress();
+    m_acquisition->checkAddress(m_watcher->localAddress(), m_config.echoServiceAddress);
 }
 
-void MainWindow::LookupPublicAddress()
+void MainWindow::AlertDispatch(const std::optional<QDateTime> &utc)
 {
-    m_acquisition->lookUpPublicAddress(m_localAddress, m_config.echoServiceAddress);
+    if (!m_closing)
+        m_alerts->dispatch(utc, m_ticker->tickCounter());
 }
 
-void MainWindow::onLookupFinished(bool ok, const QString &failure)
+void MainWindow::openMap()
 {
-    Q_UNUSED(ok);
-    m_status.lookupFinished(failure);
-    updateLamp();
-    showPublicAddress();
-    showStatus();
-}
-
-void MainWindow::onOnlineChanged(bool online)
-{
-    if (online)
-        return;
-    m_acquisition->setOffline();
-    updateLamp();
-}
-
-void MainWindow::showFileWrite(const QString &path, const QString &error)
-{
-    m_status.fileWritten(path, error);
-    if (!error.isEmpty())
-        WriteLog(m_context.instanceText() + QStringLiteral(": Not saved: ") + path +
-                 QStringLiteral(": ") + error);
-    showStatus();
-}
-
-bool MainWindow::writeDataFile(const QString &path, const QStringList &lines)
-{
-    // Nothing is written after the closing steps.
-    if (m_closedDown && !m_inCloseDown)
-        return false;
-    QString error;
-    const bool written = TextFile::writeLines(path, lines, &error);
-    showFileWrite(path, error);
-    return written;
-}
-
-void MainWindow::showStatus()
-{
-    m_statusLabel->setText(m_status.text());
-}
-
-QString MainWindow::statusText() const
-{
-    return m_statusLabel->text();
-}
-
-RefreshSettings MainWindow::readRefreshSettings() const
-{
-    RefreshSettings s;
-    s.band = m_topBar->bandSelector->currentText();
-    s.filter = {m_filters->spottedFilter->text(), m_filters->spotterFilter->text(),
-                m_filters->logicSelector->currentText(), m_topBar->exclusionField->text()};
-    s.timeWindow = m_filters->timeBox->isChecked();
-    s.elapsedMinutes = m_filters->elapsedTimeSlider->value();
-    s.linesLimit = m_filters->entriesBox->isChecked();
-    s.linesMax = m_filters->linesSlider->value();
-    s.vhfControlsShown = m_filters->minDistanceBox->isVisibleTo(this);
-    s.vhfDistMode =
-        m_filters->vhfDistModeBox->isChecked() && m_filters->vhfDistModeBox->isVisibleTo(this);
-    s.minDistanceSlider = m_filters->minDistanceSlider->value();
-    s.maxDistanceSlider = m_filters->maxDistanceSlider->value();
-    s.distanceScale = m_distanceScale;
-    s.intervalMinutes = m_filters->intervalSlider->value();
-    s.snrAlert = m_filters->snrAlertBox->isChecked();
-    s.snrSlider = m_filters->snrSlider->value();
-    s.far = m_filters->farBox->isChecked();
-    s.farSlider = m_filters->farAlertSlider->value();
-    s.callSign = m_callSign;
-    s.lastFetchBand = m_lastFetchBand;
-    return s;
-}
-
-void MainWindow::RefreshView()
-{
-    // Nothing to show before the first listing has been parsed.
-    if (!m_spotsParsed)
-        return;
-    if (m_spots.isEmpty()) {
-        finishRefresh();
-        return;
+    if (!m_map) {
+        m_map = new MapWindow(m_context.instance, this);
+        connect(m_map, &MapWindow::gridCellClicked, this, [this](int column, int row) {
+            const QModelIndex index = m_grid->cells()->index(row, column);
+            m_grid->setCurrentIndex(index);
+            m_grid->scrollTo(index);
+        });
     }
-    if (m_topBar->bandSelector->currentText() == QLatin1String("All"))
-        refreshAllBandsView();
-    else
-        refreshSingleBandView();
-}
-
-void MainWindow::refreshSingleBandView()
-{
-    const RefreshSettings settings = readRefreshSettings();
-    QDateTime nowUtc;
-    UtcClockText(&nowUtc);
-    SingleBandResult result = refreshSingleBand(m_spots, settings, nowUtc);
-
-    const auto rows = std::make_shared<SingleBandRows>(std::move(result.rows));
-    m_grid->cells()->showDataRows(rows);
-    m_currentAlert = result.currentAlert;
-    m_alertBody = result.alertBody;
-    m_topBar->diagnosticBox->setText(result.diagnostic);
-    if (m_mySpots)
-        m_mySpots->addAll(result.mySpots);
-    // Alerts are found where the spots are, whether or not the grid paints the rows.
-    recordAlertRows(m_alerts, *rows, settings.band, settings.far, m_filters->linesSlider->value());
-    if (m_alerts.count() >= 2)
-        SaveAlertLog();
-    if (!result.stoppedEarly)
-        finishRefresh();
-}
-
-void MainWindow::refreshAllBandsView()
-{
-    const AllBandsTable::Result result = m_allBands.refresh(m_spots, readRefreshSettings());
-    if (m_mySpots)
-        m_mySpots->addAll(result.mySpots);
-    QVector<QStringList> rows(result.rowCount - 1, QStringList(AllBandsTable::Columns));
-    for (int column = 0; column < AllBandsTable::Columns; ++column) {
-        const QStringList &cells = m_allBands.column(column);
-        for (int row = 1; row < result.rowCount && row < cells.size(); ++row)
-            rows[row - 1][column] = cells.at(row);
-    }
-    m_grid->cells()->replaceDataRows(rows);
-    m_filters->firstSpotTimeBox->setText(result.firstSpotTime);
-    m_filters->lastSpotTimeBox->setText(result.lastSpotTime);
-    m_filters->allBandsRowCount->setText(QString::number(result.rowCount));
-    finishRefresh();
-}
-
-void MainWindow::finishRefresh()
-{
-    m_grid->setCurrentIndex(m_grid->cells()->index(0, 0));
-    m_grid->viewport()->repaint();
-    m_topBar->updateNowButton->setFocus();
-}
-
-void MainWindow::SaveAlertLog()
-{
-    writeDataFile(m_context.alertLogFile(), m_alerts.lines());
-}
-
-CellStyle MainWindow::paintCell(int column, int row)
-{
-    m_currentAlert.clear();
-    if (!m_topBar->diagnosticBox->text().isEmpty())
-        m_topBar->diagnosticBox->clear();
-
+    MapInput input;
+    input.bandText = m_topBar->bandSelector->currentText();
+    input.allBands = input.bandText == QLatin1String("All");
     const SpotGridModel &cells = *m_grid->cells();
-    CellContext cell;
-    cell.row = row;
-    cell.column = column;
-    cell.rowTag = row >= 1 ? cells.cell(12, row) : QString();
-    cell.bandText = m_topBar->bandSelector->currentText();
-    cell.singleBandLayout = cells.cell(1, 0) == QLatin1String("Reported");
-    cell.farTicked = m_filters->farBox->isChecked();
-    cell.findActive = m_findActive;
-    cell.findRow = m_findRow;
-    cell.findColumn = m_findColumn;
-    return cellStyle(cell, m_colours);
-}
-
-void MainWindow::onCellSelected(int column, int row)
-{
-    Q_UNUSED(row);
-    if (m_topBar->bandSelector->currentText() != QLatin1String("All"))
-        return;
-    const QString band = m_grid->cells()->cell(column, 0).section(QLatin1Char('/'), 0, 0);
-    setBandText(band);
-    setUpGridLayout();
-    UpdateNow();
-}
-
-void MainWindow::showFindPanel(bool focusSearchField)
-{
-    m_find->show();
-    m_find->raise();
-    if (focusSearchField)
-        m_find->searchField->setFocus();
-}
-
-void MainWindow::find()
-{
-    const QString text = m_find->searchField->text();
-    if (text.isEmpty())
-        return;
-    m_findActive = false;
-    m_findColumn = 0;
-    m_findRow = 1;
-    m_grid->scrollToTopRow(1);
-    const SpotGridModel &cells = *m_grid->cells();
-    const auto found = findCell(text, 1, cells.rowCount(), cells.columnCount(),
-                                [&cells](int c, int r) { return cells.cell(c, r); });
-    if (!found) {
-        notFound();
-        return;
+    for (int row = 1; row < cells.rowCount(); ++row)
+        input.gridRows << cells.row(row);
+    input.spots = m_spotView->spots();
+    input.farTicked = m_filters->farBox->isChecked();
+    input.colours = m_spotView->colours();
+    input.callSign = m_spotView->callSign();
+    m_map->setInput(input);
+    if (!m_map->isVisible()) {
+        m_map->show();
+        m_map->raise();
+        m_map->activateWindow();
     }
-    showFoundCell(found->column, found->row);
-    m_find->nextButton->setEnabled(true);
-    m_find->findButton->setEnabled(false);
-}
-
-void MainWindow::findNext()
-{
-    if (!m_findActive)
-        return;
-    m_find->findButton->setEnabled(false);
-    const SpotGridModel &cells = *m_grid->cells();
-    const auto found =
-        findCell(m_find->searchField->text(), m_findRow + 1, cells.rowCount(), cells.columnCount(),
-                 [&cells](int c, int r) { return cells.cell(c, r); });
-    if (!found) {
-        notFound();
-        return;
-    }
-    showFoundCell(found->column, found->row);
-}
-
-void MainWindow::showFoundCell(int column, int row)
-{
-    m_findActive = true;
-    m_findColumn = column;
-    m_findRow = row;
-    if (row > m_grid->visibleRowCount())
-        m_grid->scrollToTopRow(row - 1);
-    m_grid->viewport()->repaint();
-    m_grid->setFocus();
-}
-
-void MainWindow::notFound()
-{
-    showMessage(this, QStringLiteral("Find:"), QStringLiteral("Not found!"));
-    m_findActive = false;
-    m_grid->viewport()->update();
-    m_grid->setFocus();
-}
-
-void MainWindow::openAlertsHistory()
-{
-    SaveAlertLog();
-    m_launcher.startDetached(m_textEditor, {m_context.alertLogFile()});
-}
-
-void MainWindow::onFontColourChanged(int font)
-{
-    QComboBox *selector = m_setup->fontColour[font];
-    controls::setTextColour(m_setup->sampleBox, ColourOfName(selector->currentText()));
-    if (m_setup->fontBold[font]->isChecked()) {
-        QFont bold = m_setup->sampleBox->font();
-        bold.setBold(true);
-        m_setup->sampleBox->setFont(bold);
-    }
-    m_colours.fontColour[font] = selector->currentText();
-}
-
-void MainWindow::onBackgroundChanged(QString ColourScheme::*setting, const QString &name)
-{
-    m_colours.*setting = name;
-    controls::setBackground(m_setup->sampleBox, ColourOfName(name));
-}
-
-void MainWindow::onBoldClicked(int font, bool bold)
-{
-    QFont sample = m_setup->sampleBox->font();
-    sample.setBold(bold);
-    m_setup->sampleBox->setFont(sample);
-    m_colours.bold[font] = bold;
-}
-
-void MainWindow::saveMySpots()
-{
-    if (m_mySpots)
-        writeDataFile(m_context.spotsFile(m_callSign), m_mySpots->lines());
 }
 
 void MainWindow::closeDown()
@@ -975,17 +621,56 @@ void MainWindow::closeDown()
     if (m_closedDown)
         return;
     m_closedDown = true;
-    m_inCloseDown = true;
     // Transfers end at once; no answer is handled after this.
     m_acquisition->cancel();
-    m_mailJobs->cancelAll();
-    m_timer->stop();
-    saveMySpots();
+    m_alerts->close();
+    m_ticker->stop();
+    m_spotView->saveMySpots(true);
     m_watcher->stop();
-    SaveSettings();
-    m_store->sync();
-    m_inCloseDown = false;
-    WriteLog(m_context.instanceText() + QStringLiteral(": CLOSING"));
+    m_settings->save();
+    m_files->close();
+    log(QStringLiteral("CLOSING"));
+}
+
+void MainWindow::setBandText(const QString &band)
+{
+    m_bandFromCode = true;
+    m_topBar->bandSelector->setEditText(band);
+    m_bandFromCode = false;
+    // The VHF controls follow the band however it is set.
+    m_filters->setVhfDistanceControlsVisible(showsVhfDistanceControls(band, true));
+}
+
+void MainWindow::bandSwitch()
+{
+    const QString band = m_topBar->bandSelector->currentText();
+    if (!m_rememberedBand.isEmpty())
+        m_settings->saveBandProfile(m_rememberedBand.trimmed());
+    m_filters->setVhfDistanceControlsVisible(showsVhfDistanceControls(band, true));
+    if (m_topBar->useLastBox->isChecked() && !band.isEmpty())
+        m_settings->loadBandProfile(band);
+    m_spotView->setUpLayout();
+    UpdateNow();
+    m_rememberedBand = band;
+}
+
+void MainWindow::onSpotFilterKey(QKeyEvent *event)
+{
+    // Checked before the key takes effect, as the key goes down.
+    const QLatin1Char comma(',');
+    if (m_filters->spottedFilter->text().contains(comma) &&
+        m_filters->spotterFilter->text().contains(comma)) {
+        showMessage(this, QStringLiteral("Oh-Oh"),
+                    QStringLiteral("Only ONE spot filter can contain multiple terms separated by "
+                                   "commas"));
+        m_filters->spotterFilter->clear();
+    }
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return;
+    m_grid->cells()->setRowCount(1);
+    if (m_topBar->bandSelector->currentText() != QLatin1String("All"))
+        UpdateNow();
+    m_spotView->refreshAndFocus();
 }
 
 void MainWindow::requestClose()

@@ -155,10 +155,10 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
     // UTC clock lies over the row's start).
     mapButton = button(this, QStringLiteral("MapButton"), {840, 40, 65, 17}, QStringLiteral("Map"),
                        QStringLiteral("Show the spots of the current view on a map"));
-    historyButton = button(this, QStringLiteral("HistoryButton"), {912, 40, 65, 17},
-                           QStringLiteral("History"),
-                           QStringLiteral("Show the spots kept over days: when and how well a "
-                                          "call or a band is heard"));
+    historyButton =
+        button(this, QStringLiteral("HistoryButton"), {912, 40, 65, 17}, QStringLiteral("History"),
+               QStringLiteral("Show the spots kept over days: when and how well a "
+                              "call or a band is heard"));
     exportCsvButton =
         button(this, QStringLiteral("Button4"), {608, 39, 73, 17}, QStringLiteral("-> CSV"),
                QStringLiteral("Export currently visible spots to file "));

@@ -63,8 +63,8 @@ QLineEdit *readOnlyBox(QWidget *parent, const QString &formName, const QRect &pl
     return edit;
 }
 
-void bindValueBox(QScrollBar *slider, QLineEdit *box, std::function<int(int)> shown,
-                  std::function<int(int)> position)
+std::function<void()> bindValueBox(QScrollBar *slider, QLineEdit *box,
+                                   std::function<int(int)> shown, std::function<int(int)> position)
 {
     box->setReadOnly(false);
     const auto showPosition = [slider, box, shown] {
@@ -79,6 +79,7 @@ void bindValueBox(QScrollBar *slider, QLineEdit *box, std::function<int(int)> sh
         // Also when the slider did not move: a clamped or refused text shows what holds.
         showPosition();
     });
+    return showPosition;
 }
 
 QLineEdit *upperCaseEdit(QWidget *parent, const QString &formName, const QRect &place,
@@ -277,6 +278,15 @@ void nameForAccessibility(QWidget *root)
             widget->setAccessibleName(name.trimmed());
         if (!widget->toolTip().isEmpty() && widget->accessibleDescription().isEmpty())
             widget->setAccessibleDescription(widget->toolTip());
+    }
+    // An editable box is read through its text field, which holds the focus, and on Linux a
+    // box itself is named by its value: the field carries the box's name.
+    for (QComboBox *box : root->findChildren<QComboBox *>()) {
+        QLineEdit *field = box->lineEdit();
+        if (!field || !field->accessibleName().isEmpty())
+            continue;
+        field->setAccessibleName(box->accessibleName());
+        field->setAccessibleDescription(box->accessibleDescription());
     }
 }
 

@@ -41,9 +41,10 @@ QScrollBar *slider(QWidget *parent, const QString &formName, const QRect &place,
 // Keeps a value box in step with its slider both ways: the box shows `shown(position)` of
 // every position the slider takes; a number typed into the box moves the slider to
 // `position(number)`, within its range, on Enter or when the box loses focus; any other text
-// is refused and the box shows the slider's value again.
-void bindValueBox(QScrollBar *slider, QLineEdit *box, std::function<int(int)> shown,
-                  std::function<int(int)> position);
+// is refused and the box shows the slider's value again. Returns what shows the slider's value
+// in the box.
+std::function<void()> bindValueBox(QScrollBar *slider, QLineEdit *box,
+                                   std::function<int(int)> shown, std::function<int(int)> position);
 QComboBox *dropDown(QWidget *parent, const QString &formName, const QRect &place,
                     const QStringList &items, const QString &text, const QString &hint = {});
 // A filled rectangle (lamps and indicators).

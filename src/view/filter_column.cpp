@@ -1,5 +1,6 @@
 #include "view/filter_column.h"
 
+#include "view/colour_scheme.h"
 #include "view/controls.h"
 
 #include <QCheckBox>
@@ -157,6 +158,7 @@ FilterColumn::FilterColumn(QWidget *parent) : QWidget(parent)
     followVisibility(toneSlider, toneLabel);
 
     bindValueBoxes();
+    connectControls();
 
     // Hidden at first; the layouts and the filter handling show them. "VHF Dist Mode" itself
     // shows until start-up decides by the band.
@@ -184,24 +186,78 @@ void FilterColumn::setVhfDistanceControlsVisible(bool visible)
         control->setVisible(visible);
 }
 
+void FilterColumn::showSliderValues()
+{
+    for (const auto &show : m_showValues)
+        show();
+}
+
+void FilterColumn::connectControls()
+{
+    // What changes the spots shown: a refresh at once, or a few ticks after the last move
+    // of a slider.
+    connect(spottedClear, &QPushButton::clicked, this, [this] {
+        spottedFilter->clear();
+        emit filtersChanged(true);
+    });
+    connect(spotterClear, &QPushButton::clicked, this, [this] {
+        spotterFilter->clear();
+        emit filtersChanged(false);
+    });
+    connect(logicSelector, &QComboBox::currentTextChanged, this,
+            [this] { emit filtersChanged(true); });
+    connect(timeBox, &QCheckBox::toggled, this, [this] { emit filtersChanged(true); });
+    connect(entriesBox, &QCheckBox::toggled, this, [this] { emit filtersChanged(true); });
+    for (QScrollBar *slider : {elapsedTimeSlider, minDistanceSlider, maxDistanceSlider})
+        connect(slider, &QScrollBar::valueChanged, this, &FilterColumn::sliderMoved);
+    connect(snrAlertBox, &QCheckBox::toggled, this, [this](bool on) {
+        snrSlider->setVisible(on);
+        snrBox->setVisible(on);
+        snrUnitLabel->setVisible(on);
+        emit filtersChanged(true);
+    });
+    connect(vhfDistModeBox, &QCheckBox::toggled, this, [this](bool on) {
+        const QColor colour =
+            on ? ColourOfName(QStringLiteral("CustomLtBlue")) : palette().color(QPalette::Base);
+        setBackground(minDistanceBox, colour);
+        setBackground(maxDistanceBox, colour);
+        if (on)
+            sortByKmBox->setChecked(false);
+        emit filtersChanged(true);
+    });
+    connect(sortByKmBox, &QCheckBox::toggled, this, [this](bool on) {
+        timeBox->setChecked(!on);
+        // Only ticking excludes VHF Dist Mode: unticking is what ticking VHF Dist Mode does
+        // to this box, and must not untick it again.
+        if (on)
+            vhfDistModeBox->setChecked(false);
+    });
+    connect(alertsBox, &QCheckBox::toggled, this, [this](bool on) {
+        alertTonesBox->setVisible(on);
+        toneSlider->setVisible(alertTonesBox->isChecked());
+    });
+    connect(alertTonesBox, &QCheckBox::toggled, this,
+            [this](bool on) { toneSlider->setVisible(on); });
+}
+
 void FilterColumn::bindValueBoxes()
 {
     const auto same = [](int value) { return value; };
-    bindValueBox(intervalSlider, intervalBox, same, same);
-    bindValueBox(elapsedTimeSlider, elapsedTimeBox, same, same);
-    bindValueBox(linesSlider, linesBox, same, same);
-    bindValueBox(
+    m_showValues << bindValueBox(intervalSlider, intervalBox, same, same);
+    m_showValues << bindValueBox(elapsedTimeSlider, elapsedTimeBox, same, same);
+    m_showValues << bindValueBox(linesSlider, linesBox, same, same);
+    m_showValues << bindValueBox(
         snrSlider, snrBox, [](int position) { return position - SnrOffset; },
         [](int decibels) { return decibels + SnrOffset; });
-    bindValueBox(
+    m_showValues << bindValueBox(
         farAlertSlider, farAlertBox, [](int position) { return farAlertKm(position); },
         [](int km) { return (km - FarAlertBaseKm + FarAlertStepKm / 2) / FarAlertStepKm; });
     const auto km = [this](int position) { return position * m_distanceScale; };
     const auto position = [this](int km) {
         return m_distanceScale > 0 ? (km + m_distanceScale / 2) / m_distanceScale : 0;
     };
-    bindValueBox(minDistanceSlider, minDistanceBox, km, position);
-    bindValueBox(maxDistanceSlider, maxDistanceBox, km, position);
+    m_showValues << bindValueBox(minDistanceSlider, minDistanceBox, km, position);
+    m_showValues << bindValueBox(maxDistanceSlider, maxDistanceBox, km, position);
 }
 
 bool showsVhfDistanceControls(const QString &band, bool afterBandSwitch)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -26,6 +29,9 @@ public:
     // "VHF Dist Mode".
     QList<QWidget *> vhfDistanceControls() const;
     void setVhfDistanceControlsVisible(bool visible);
+    // Every value box shows its slider's value again (after a load that may not have moved
+    // a slider).
+    void showSliderValues();
     // The distance boxes show a slider's position times this scale, in km.
     void setDistanceScale(int scale) { m_distanceScale = scale; }
 
@@ -81,11 +87,19 @@ public:
     // The tone frequency in Hz, under the tone slider and shown with it.
     QLabel *toneLabel;
 
+signals:
+    // A filter changed: the spots are shown anew (and the grid may take the focus).
+    void filtersChanged(bool focusGrid);
+    // A slider moved: the spots are shown anew a moment after the last move.
+    void sliderMoved();
+
 private:
+    void connectControls();
     // Every slider's value box follows it, and moves it when a number is typed into it.
     void bindValueBoxes();
 
     int m_distanceScale = 50;
+    QList<std::function<void()>> m_showValues;
 };
 
 } // namespace spotmira

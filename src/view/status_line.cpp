@@ -78,6 +78,14 @@ void StatusLine::emailFailed(const QTime &at, const QString &error)
                         .arg(DateTimeText::longTime(at), withoutControlCharacters(error));
 }
 
+void StatusLine::startFailed(const QString &program, const QString &file)
+{
+    m_start = program.isEmpty()
+                  ? QString()
+                  : QStringLiteral("Could not start %1 to open %2")
+                        .arg(withoutControlCharacters(program), withoutControlCharacters(file));
+}
+
 QString StatusLine::text() const
 {
     QStringList parts;
@@ -90,6 +98,8 @@ QString StatusLine::text() const
             << QStringLiteral("Not saved: %1: %2").arg(QFileInfo(it.key()).fileName(), it.value());
     if (!m_email.isEmpty())
         parts << m_email;
+    if (!m_start.isEmpty())
+        parts << m_start;
     if (!m_alert.isEmpty())
         parts << m_alert;
     return parts.join(QStringLiteral(" | "));

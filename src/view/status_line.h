@@ -35,6 +35,9 @@ public:
     // An empty error clears the last e-mail failure.
     void emailFailed(const QTime &at, const QString &error);
 
+    // A program that could not be started for the user; empty when the last one started.
+    void startFailed(const QString &program, const QString &file);
+
     bool hasFetchFailure() const { return m_fetchFailed; }
     QString text() const;
 
@@ -45,6 +48,7 @@ private:
     QMap<QString, QString> m_fileErrors;
     QString m_alert;
     QString m_email;
+    QString m_start;
 };
 
 } // namespace spotmira

@@ -10,7 +10,7 @@ using namespace spotmira::testing;
 
 namespace {
 
-SmtpAccount account(const SmtpServer &server, int port = 0)
+SmtpLogin account(const SmtpServer &server, int port = 0)
 {
     return {QStringLiteral("127.0.0.1"), port ? port : server.port(),     QStringLiteral("alerts"),
             QStringLiteral("s3cret"),    QStringLiteral("shack.example"), server.caFile()};
@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(noTls.messageCount(), 0);
 
         SmtpServer server(QStringLiteral("starttls"));
-        SmtpAccount wrong = account(server);
+        SmtpLogin wrong = account(server);
         wrong.password = QStringLiteral("wrong");
         error = SmtpSender(m_clock).send(wrong, Message, [](const QString &) {});
         QVERIFY2(error.contains(QStringLiteral("Login denied")) ||
@@ -138,7 +138,7 @@ private slots:
                  qPrintable(error));
 
         // A certificate from a CA nobody trusts is refused.
-        SmtpAccount untrusted = account(server);
+        SmtpLogin untrusted = account(server);
         untrusted.caFile.clear();
         error = SmtpSender(m_clock).send(untrusted, Message, [](const QString &) {});
         QVERIFY2(error.contains(QStringLiteral("certificate"), Qt::CaseInsensitive),
@@ -170,7 +170,7 @@ private slots:
         SmtpServer server(mode, port);
         if (!server.isRunning())
             QSKIP("the port cannot be bound here");
-        SmtpAccount login = account(server);
+        SmtpLogin login = account(server);
         login.userName = user;
         QStringList log;
         const QString error =

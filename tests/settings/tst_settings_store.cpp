@@ -1,5 +1,6 @@
 #include "settings/band_profile.h"
 #include "settings/password_protection.h"
+#include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "support/scratch_mount.h"
 
@@ -82,15 +83,29 @@ private slots:
     {
         SettingsStore store(ini());
         const QStringList report = settingsReport(store, 1, 50);
-        QCOMPARE(report.size(), 45);
+        // The report's 45 lines as they have always stood, then one per other stored value.
         QCOMPARE(report.first(), QStringLiteral(" Main  left : 100"));
+        QCOMPARE(report.at(44), QStringLiteral(" Highlight Background Colour : Black"));
+        QCOMPARE(report.at(20), QStringLiteral(" Min distance setting : 0"));
+        const QString all = report.join(QLatin1Char('\n'));
+        int stored = 0;
+        for (const SettingKey &key : settingKeys()) {
+            if (key.scope == SettingScope::Profile)
+                continue;
+            ++stored;
+            if (!key.report.label)
+                QVERIFY2(all.contains(QStringLiteral("\n %1 : ").arg(QLatin1String(key.name))),
+                         key.name);
+        }
+        QCOMPARE(report.size(), stored + 1);
+        QVERIFY(report.contains(QStringLiteral(" WSPRSource : 0")));
+        QVERIFY(report.contains(QStringLiteral(" WSPRDesktopNotify : True ")));
         QVERIFY(report.contains(QStringLiteral(" Email server : Not Set")));
         QVERIFY(report.contains(QStringLiteral(" Alerts Bold Font : False ")));
         QVERIFY(report.contains(QStringLiteral(" Email password : Not available here")));
         QVERIFY(report.contains(QStringLiteral(" Min distance setting : 50")));
         QVERIFY(report.contains(QStringLiteral(" dB alert threshold setting : -29")));
         QVERIFY(report.contains(QStringLiteral(" Alert Tone Freq Hz :1200")));
-        QCOMPARE(report.last(), QStringLiteral(" Highlight Background Colour : Black"));
 
         store.setText(QStringLiteral("VAVIDAZOpwd"), 1, QStringLiteral("secret"));
         store.setBoolean(QStringLiteral("WSPRToneAlert"), 1, true);

@@ -400,8 +400,9 @@ private slots:
         QVERIFY(QDir::setCurrent(folder));
         window->UpdateNow();
         QVERIFY(waitUntilSettled(*window));
-        QVERIFY2(!window->statusText().contains(QStringLiteral("Not saved")),
-                 qPrintable(window->statusText()));
+        // The history file is written on a thread of its own: its entry clears when it has.
+        QTRY_VERIFY2_WITH_TIMEOUT(!window->statusText().contains(QStringLiteral("Not saved")),
+                                  qPrintable(window->statusText()), 20000);
     }
 
     void deferredRefreshRunsThreeTicksLater()

@@ -175,10 +175,12 @@ private slots:
             const QJsonObject call = m_bus->calls().last();
             QCOMPARE(call.value(QStringLiteral("summary")).toString(),
                      QStringLiteral("Spotmira alert"));
-            QCOMPARE(call.value(QStringLiteral("body")).toString(), QString::fromLatin1(NewAlert));
+            // The alert in words where the user reads it; the log keeps the alert line.
+            const QString words = QStringLiteral("6 m: Q1AAA heard by Q9ZZZ, 1,000 km, +3 dB, "
+                                                 "10:28 UTC");
+            QCOMPARE(call.value(QStringLiteral("body")).toString(), words);
             const QString status = control<QLabel>(*window, "StatusLine")->text();
-            QVERIFY2(status.contains(QStringLiteral("Alert at ")) &&
-                         status.contains(QString::fromLatin1(NewAlert.trimmed())),
+            QVERIFY2(status.contains(QStringLiteral("Alert at ")) && status.contains(words),
                      qPrintable(status));
             control<QCheckBox>(*window, "DesktopNotifyBox")->setChecked(false);
             window->close();

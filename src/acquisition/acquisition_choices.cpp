@@ -1,0 +1,44 @@
+// The acquisition's choices that the window hands it: the source, the "Historical" rule, the
+// address check and the own-beacon watch.
+#include "acquisition/acquisition.h"
+
+#include "platform/clock.h"
+
+namespace spotmira {
+
+bool Acquisition::update(FetchRequest request)
+{
+    request.source = m_source;
+    const bool started = fetch(request);
+    if (request.historical)
+        emit historicalSpent();
+    return started;
+}
+
+void Acquisition::checkAddress(const QString &localAddress, const QString &echoAddress)
+{
+    if (!localAddress.isEmpty() && localAddress != QLatin1String("127.0.0.1"))
+        lookUpPublicAddress(localAddress, echoAddress);
+}
+
+void Acquisition::watchBeacon(const QString &callSign)
+{
+    m_beaconWatch.start(callSign, m_clock.nowUtc());
+    connect(this, &Acquisition::fetchFinished, this, [this](const FetchResult &result) {
+        if (result.ok) {
+            const QString heardAgain = m_beaconWatch.takeSpots(result.spots, m_clock.nowUtc());
+            if (!heardAgain.isEmpty())
+                emit beaconAlert(heardAgain);
+        }
+        checkBeacon();
+    });
+}
+
+void Acquisition::checkBeacon()
+{
+    const QString silence = m_beaconWatch.check(m_clock.nowUtc());
+    if (!silence.isEmpty())
+        emit beaconAlert(silence);
+}
+
+} // namespace spotmira

@@ -1,0 +1,206 @@
+#include "notify/alert_controller.h"
+
+#include "notify/alert_dispatch.h"
+#include "notify/desktop_notifier.h"
+#include "notify/smtp_account.h"
+#include "notify/smtp_sender.h"
+#include "platform/background_jobs.h"
+#include "platform/clock.h"
+#include "platform/date_time_text.h"
+#include "platform/installation_config.h"
+#include "platform/launcher.h"
+#include "platform/tone_output.h"
+#include "settings/setting_keys.h"
+#include "spots/data_files.h"
+#include "spots/run_context.h"
+#include "spots/text_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtDebug>
+
+namespace spotmira {
+
+AlertController::AlertController(const Services &services, Channels channels, Log log,
+                                 QObject *parent)
+    : QObject(parent), m_clock(services.clock), m_context(services.context),
+      m_config(services.config), m_launcher(services.launcher), m_tones(services.tones),
+      m_account(services.account), m_files(services.files), m_channels(std::move(channels)),
+      m_log(std::move(log))
+{
+    m_mailJobs = new BackgroundJobs(this);
+    m_notifier = new DesktopNotifier(m_log, this);
+}
+
+AlertController::~AlertController() = default;
+
+void AlertController::loadLog(bool trim)
+{
+    QString error;
+    if (const auto lines = TextFile::readLines(m_context.alertLogFile(), &error))
+        m_alerts.assign(*lines);
+    else
+        qWarning().noquote() << "Alert log not read:" << error;
+    if (trim && m_alerts.count() >= 2) {
+        trimAlertLines(m_alerts, m_clock.nowUtc());
+        saveLog();
+    }
+}
+
+void AlertController::load(const SettingValues &values)
+{
+    m_emailCounter = values.integer(u"WSPREmailsCount");
+    m_lastAlertSent = values.text(u"WSPRLastAlert");
+    m_toneFrequency = values.integer(u"WSPRToneF");
+}
+
+void AlertController::save(SettingValues &values) const
+{
+    values.setInteger(u"WSPREmailsCount", m_emailCounter);
+    values.setText(u"WSPRLastAlert", m_lastAlertSent);
+    values.setInteger(u"WSPRToneF", m_toneFrequency);
+}
+
+bool AlertController::saveLog()
+{
+    return m_files.write(m_context.alertLogFile(), m_alerts.lines());
+}
+
+void AlertController::offerRows(const GridRowSource &rows, const QString &band, bool farTicked,
+                                int linesSlider, const QString &currentAlert,
+                                const QStringList &body)
+{
+    m_currentAlert = currentAlert;
+    m_body = body;
+    recordAlertRows(m_alerts, rows, band, farTicked, linesSlider);
+    if (m_alerts.count() >= 2)
+        saveLog();
+}
+
+void AlertController::raiseBeaconAlert(const QString &text)
+{
+    const QDateTime utc = m_clock.nowUtc();
+    const QString line = DateTimeText::date(utc.date()) + QLatin1Char(' ') +
+                         DateTimeText::shortTime(utc.time()) + QLatin1Char(',') + text;
+    m_log(QStringLiteral("Beacon watch: ") + text);
+    m_alerts.add(line);
+    saveLog();
+    m_beaconAlert = line;
+}
+
+void AlertController::dispatch(const std::optional<QDateTime> &utc, int tickCounter)
+{
+    if (m_closing)
+        return;
+    const AlertChannels channels = m_channels();
+    DispatchPlan plan =
+        planDispatch(m_alerts, utc, channels.intervalMinutes, tickCounter, m_lastAlertSent);
+    // A beacon-watch alert is announced at the first mark after it, whatever the list holds.
+    if (!m_beaconAlert.isEmpty()) {
+        plan.currentAlert = m_beaconAlert;
+        plan.body = {QStringLiteral("Spotmira Alerts:"), m_beaconAlert};
+        plan.announce = m_beaconAlert != m_lastAlertSent;
+        emit announced(m_clock.nowLocal().time(), alertInWords(m_beaconAlert));
+        m_beaconAlert.clear();
+    }
+    m_currentAlert = plan.currentAlert;
+    m_lastAlertSent = plan.lastAlertSent;
+    m_body = plan.body;
+    if (plan.announce) {
+        m_log(QStringLiteral("Timer Alert - ") + m_currentAlert);
+        // Set before any action, so that a failed e-mail is not tried again.
+        m_lastAlertSent = m_currentAlert;
+        const QString words = alertInWords(m_currentAlert);
+        emit announced(m_clock.nowLocal().time(), words);
+        if (channels.desktopOn)
+            m_notifier->notify(QStringLiteral("Spotmira alert"), words);
+        if (channels.emailAddress.contains(QLatin1Char('@'))) {
+            if (m_body.size() > 1) {
+                if (channels.tonesOn)
+                    playTones();
+                sendEmail();
+                if (m_account.isRelayHost())
+                    ++m_emailCounter;
+                m_body.clear();
+                m_currentAlert.clear();
+            }
+        } else if (channels.alertsOn) {
+            runScript();
+        }
+    }
+    m_currentAlert.clear();
+}
+
+void AlertController::sendTestEmail()
+{
+    m_currentAlert = QStringLiteral("Test alert email");
+    sendEmail(true);
+}
+
+void AlertController::sendEmail(bool userAsked)
+{
+    const AlertChannels channels = m_channels();
+    if (!channels.alertsOn || m_closing)
+        return;
+    const QString recipient = channels.emailAddress;
+    if (!m_account.host().contains(QLatin1Char('.')) || !recipient.contains(QLatin1Char('@'))) {
+        emit emailFinished(m_clock.nowLocal().time(), QStringLiteral("Email values not yet set up"),
+                           userAsked);
+        return;
+    }
+    const SmtpLogin login = m_account.login();
+    const MailMessage message{m_config.senderAddress, recipient,
+                              QStringLiteral("Spotmira Alert ") + m_currentAlert, m_body};
+    ++m_emailsUnderWay;
+    emit emailSendingChanged(true);
+    BackgroundJobs *jobs = m_mailJobs;
+    const Log log = m_log;
+    // The send runs on a worker: it is dated by the program's clock as it is queued.
+    const FixedClock queuedAt(m_clock.nowLocal());
+    m_mailJobs->run<QString>(
+        [login, message, jobs, log, queuedAt](const std::atomic_bool &cancelled) {
+            const auto status = [jobs, log](const QString &line) {
+                jobs->post([log, line] { log(line); });
+            };
+            return SmtpSender(queuedAt).send(login, message, status, &cancelled);
+        },
+        [this, userAsked](const QString &error) {
+            // After a failure the lamp stays lit until a send works.
+            if (--m_emailsUnderWay == 0 && error.isEmpty())
+                emit emailSendingChanged(false);
+            if (!error.isEmpty())
+                m_log(QStringLiteral("SMTP Secure Send error ") + error);
+            emit emailFinished(m_clock.nowLocal().time(), error, userAsked);
+        });
+}
+
+void AlertController::playTones()
+{
+    if (m_toneDeviceMissing)
+        return;
+    for (int i = 0; i < 3; ++i) {
+        if (!m_tones.play(m_toneFrequency, 100)) {
+            m_toneDeviceMissing = true;
+            m_log(QStringLiteral("Alert tones: no sound device"));
+            return;
+        }
+    }
+}
+
+void AlertController::runScript()
+{
+    const QString script = QDir::current().filePath(QStringLiteral("runcode.sh"));
+    if (!QFile::exists(script))
+        return;
+    // The alert text came over the network: it is one element of the argument vector, so
+    // no character of it can end the argument or add a command.
+    m_launcher.startDetached(QStringLiteral("/bin/sh"), {script, m_currentAlert});
+}
+
+void AlertController::close()
+{
+    m_closing = true;
+    m_mailJobs->cancelAll();
+}
+
+} // namespace spotmira

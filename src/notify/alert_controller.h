@@ -1,0 +1,128 @@
+#pragma once
+
+#include "view/alert_log.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace spotmira {
+
+class BackgroundJobs;
+class Clock;
+class DataFiles;
+class DesktopNotifier;
+class GridRowSource;
+class Launcher;
+class SettingValues;
+class SmtpAccount;
+class ToneOutput;
+struct InstallationConfig;
+struct RunContext;
+
+// What the window's controls say about the ways an alert goes out, read at each use.
+struct AlertChannels {
+    // "Alerts": e-mail and the script go out at all.
+    bool alertsOn = false;
+    // "Alert Tones", ticked and shown.
+    bool tonesOn = false;
+    bool desktopOn = true;
+    QString emailAddress;
+    int intervalMinutes = 2;
+};
+
+// The alert list and everything that announces it: the alert log, the ten-second dispatch
+// of the newest alert, tones, the e-mail sent in the background, the user's script, desktop
+// notifications and the beacon watch's alerts.
+class AlertController : public QObject {
+    Q_OBJECT
+public:
+    using Log = std::function<void(const QString &)>;
+    using Channels = std::function<AlertChannels()>;
+
+    struct Services {
+        const Clock &clock;
+        const RunContext &context;
+        const InstallationConfig &config;
+        Launcher &launcher;
+        ToneOutput &tones;
+        SmtpAccount &account;
+        DataFiles &files;
+    };
+
+    AlertController(const Services &services, Channels channels, Log log,
+                    QObject *parent = nullptr);
+    ~AlertController() override;
+
+    // Start: the alert log, with "/trimalerts" less its lines older than 7 days.
+    void loadLog(bool trim);
+    void load(const SettingValues &values);
+    void save(SettingValues &values) const;
+
+    const AlertList &alerts() const { return m_alerts; }
+    QString currentAlert() const { return m_currentAlert; }
+    const QStringList &body() const { return m_body; }
+    QString lastAlertSent() const { return m_lastAlertSent; }
+    int emailCounter() const { return m_emailCounter; }
+    int toneFrequency() const { return m_toneFrequency; }
+    void setToneFrequency(int hertz) { m_toneFrequency = hertz; }
+    bool isSendingEmail() const { return m_emailsUnderWay > 0; }
+
+    // A single-band refresh's alert rows and its e-mail lines: qualifying rows go into the
+    // alert list, whatever the grid paints, and the log is saved.
+    void offerRows(const GridRowSource &rows, const QString &band, bool farTicked, int linesSlider,
+                   const QString &currentAlert, const QStringList &body);
+    // The current alert is cleared (a new update, a painting).
+    void clearCurrentAlert() { m_currentAlert.clear(); }
+    // A beacon-watch text: into the alert list and log; the next mark announces it.
+    void raiseBeaconAlert(const QString &text);
+    // Announces the newest alert; `tickCounter` suppresses the announcement of old alerts
+    // in the first ticks after start.
+    void dispatch(const std::optional<QDateTime> &utc, int tickCounter);
+    // `userAsked`: the "Email test" button, whose failure is told in a box.
+    void sendEmail(bool userAsked = false);
+    void sendTestEmail();
+    bool saveLog();
+    // Nothing new starts; e-mails under way end.
+    void close();
+
+signals:
+    // An alert went out, in words.
+    void announced(const QTime &at, const QString &alertInWords);
+    void emailSendingChanged(bool sending);
+    // An empty error: the last send worked. `userAsked`: the user is waiting for the answer.
+    void emailFinished(const QTime &at, const QString &error, bool userAsked);
+
+private:
+    void playTones();
+    void runScript();
+
+    const Clock &m_clock;
+    const RunContext &m_context;
+    const InstallationConfig &m_config;
+    Launcher &m_launcher;
+    ToneOutput &m_tones;
+    SmtpAccount &m_account;
+    DataFiles &m_files;
+    Channels m_channels;
+    Log m_log;
+    BackgroundJobs *m_mailJobs = nullptr;
+    DesktopNotifier *m_notifier = nullptr;
+
+    AlertList m_alerts;
+    QString m_currentAlert;
+    QStringList m_body;
+    QString m_lastAlertSent;
+    // The beacon-watch alert line the next dispatch mark announces.
+    QString m_beaconAlert;
+    int m_emailCounter = 0;
+    int m_emailsUnderWay = 0;
+    int m_toneFrequency = 1200;
+    bool m_toneDeviceMissing = false;
+    bool m_closing = false;
+};
+
+} // namespace spotmira

@@ -1,0 +1,324 @@
+#include "view/spot_view_controller.h"
+
+#include "platform/clock.h"
+#include "spots/data_files.h"
+#include "spots/run_context.h"
+#include "spots/text_file.h"
+#include "view/filter_column.h"
+#include "view/find_panel.h"
+#include "view/find_scan.h"
+#include "view/grid_layout.h"
+#include "view/message_box.h"
+#include "view/spot_grid.h"
+#include "view/spot_grid_model.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QtDebug>
+
+namespace spotmira {
+
+namespace {
+
+const QString AllBands = QStringLiteral("All");
+
+} // namespace
+
+SpotViewController::SpotViewController(const SpotViewControls &controls, const Clock &clock,
+                                       const RunContext &context, DataFiles &files, QObject *parent)
+    : QObject(parent), m_controls(controls), m_clock(clock), m_context(context), m_files(files)
+{
+    SpotGrid *grid = m_controls.grid;
+    connect(grid, &SpotGrid::cellSelected, this, &SpotViewController::onCellSelected);
+    connect(grid, &SpotGrid::findRequested, this, [this] { showFindPanel(true); });
+    connect(grid, &SpotGrid::findNextRequested, this, [this] {
+        if (!m_controls.find->searchField->text().isEmpty() && m_findActive)
+            findNext();
+    });
+    // The widths follow the box whatever ticks it: a click, a profile or a load.
+    connect(m_controls.filters->hideTxMiBox, &QCheckBox::toggled, this,
+            [this](bool hide) { applyHideTxMi(*m_controls.grid, hide); });
+    connectFind();
+}
+
+void SpotViewController::connectFind()
+{
+    FindPanel *find = m_controls.find;
+    connect(find->findButton, &QPushButton::clicked, this, &SpotViewController::find);
+    connect(find->nextButton, &QPushButton::clicked, this, &SpotViewController::findNext);
+    connect(find->closeButton, &QPushButton::clicked, this, [find] {
+        find->hide();
+        find->searchField->clear();
+    });
+    connect(find->searchField, &QLineEdit::textChanged, this, [this] {
+        m_findActive = false;
+        m_controls.find->findButton->setEnabled(true);
+        m_controls.find->nextButton->setEnabled(false);
+        m_findColumn = 0;
+        m_findRow = 1;
+        m_controls.grid->viewport()->update();
+    });
+    connect(find->searchField, &QLineEdit::returnPressed, this, [this] {
+        if (m_controls.find->searchField->text().isEmpty())
+            return;
+        m_controls.grid->setFocus();
+        this->find();
+    });
+}
+
+void SpotViewController::startOwnSpots(const QString &callSign)
+{
+    m_callSign = callSign;
+    if (callSign.isEmpty())
+        return;
+    m_mySpots.emplace();
+    QString error;
+    if (const auto lines = TextFile::readLines(m_context.spotsFile(callSign), &error))
+        m_mySpots->assign(*lines);
+    else
+        qWarning().noquote() << "Spots file not read:" << error;
+    emit mySpotsCounted(m_mySpots->count());
+}
+
+bool SpotViewController::saveMySpots(bool always, QString *error)
+{
+    if (!m_mySpots || (!always && m_mySpots->count() < 2))
+        return false;
+    return m_files.write(m_context.spotsFile(m_callSign), m_mySpots->lines(), error);
+}
+
+void SpotViewController::showSpots(const SpotList &spots, bool parsed, const QString &band)
+{
+    Q_UNUSED(band);
+    m_spots = spots;
+    m_allBands.restart();
+    m_controls.grid->cells()->setRowCount(1);
+    if (parsed)
+        m_spotsParsed = true;
+}
+
+void SpotViewController::setColours(const ColourScheme &colours)
+{
+    m_colours = colours;
+    m_controls.grid->viewport()->update();
+}
+
+RefreshSettings SpotViewController::readSettings() const
+{
+    const FilterColumn &f = *m_controls.filters;
+    RefreshSettings s;
+    s.band = m_controls.bandSelector->currentText();
+    s.filter = {f.spottedFilter->text(), f.spotterFilter->text(), f.logicSelector->currentText(),
+                m_controls.exclusionField->text()};
+    s.timeWindow = f.timeBox->isChecked();
+    s.elapsedMinutes = f.elapsedTimeSlider->value();
+    s.linesLimit = f.entriesBox->isChecked();
+    s.linesMax = f.linesSlider->value();
+    s.vhfControlsShown = f.minDistanceBox->isVisibleTo(m_controls.window);
+    s.vhfDistMode =
+        f.vhfDistModeBox->isChecked() && f.vhfDistModeBox->isVisibleTo(m_controls.window);
+    s.minDistanceSlider = f.minDistanceSlider->value();
+    s.maxDistanceSlider = f.maxDistanceSlider->value();
+    s.distanceScale = m_distanceScale;
+    s.intervalMinutes = f.intervalSlider->value();
+    s.snrAlert = f.snrAlertBox->isChecked();
+    s.snrSlider = f.snrSlider->value();
+    s.far = f.farBox->isChecked();
+    s.farSlider = f.farAlertSlider->value();
+    s.callSign = m_callSign;
+    s.lastFetchBand = m_lastFetchBand;
+    return s;
+}
+
+void SpotViewController::refresh()
+{
+    // Nothing to show before the first listing has been parsed.
+    if (!m_spotsParsed)
+        return;
+    if (m_spots.isEmpty())
+        finishRefresh();
+    else if (m_controls.bandSelector->currentText() == AllBands)
+        refreshAllBands();
+    else
+        refreshSingleBand();
+}
+
+void SpotViewController::refreshAndFocus(bool focusGrid)
+{
+    refresh();
+    m_controls.grid->viewport()->repaint();
+    if (focusGrid)
+        m_controls.grid->setFocus();
+}
+
+void SpotViewController::refreshSingleBand()
+{
+    const RefreshSettings settings = readSettings();
+    SingleBandResult result = spotmira::refreshSingleBand(m_spots, settings, m_clock.nowUtc());
+    const auto rows = std::make_shared<SingleBandRows>(std::move(result.rows));
+    m_controls.grid->cells()->showDataRows(rows);
+    m_controls.diagnosticBox->setText(result.diagnostic);
+    if (m_mySpots)
+        m_mySpots->addAll(result.mySpots);
+    // Alerts are found where the spots are, whether or not the grid paints the rows.
+    emit alertRowsShown(rows, settings.band, settings.far, settings.linesMax, result.currentAlert,
+                        result.alertBody);
+    emit rowsChanged();
+    if (!result.stoppedEarly)
+        finishRefresh();
+}
+
+void SpotViewController::refreshAllBands()
+{
+    const AllBandsTable::Result result = m_allBands.refresh(m_spots, readSettings());
+    if (m_mySpots)
+        m_mySpots->addAll(result.mySpots);
+    QVector<QStringList> rows(result.rowCount - 1, QStringList(AllBandsTable::Columns));
+    for (int column = 0; column < AllBandsTable::Columns; ++column) {
+        const QStringList &cells = m_allBands.column(column);
+        for (int row = 1; row < result.rowCount && row < cells.size(); ++row)
+            rows[row - 1][column] = cells.at(row);
+    }
+    m_controls.grid->cells()->replaceDataRows(rows);
+    FilterColumn &f = *m_controls.filters;
+    f.firstSpotTimeBox->setText(result.firstSpotTime);
+    f.lastSpotTimeBox->setText(result.lastSpotTime);
+    f.allBandsRowCount->setText(QString::number(result.rowCount));
+    emit rowsChanged();
+    finishRefresh();
+}
+
+void SpotViewController::finishRefresh()
+{
+    SpotGrid *grid = m_controls.grid;
+    grid->setCurrentIndex(grid->cells()->index(0, 0));
+    grid->viewport()->repaint();
+    if (m_controls.afterRefresh)
+        m_controls.afterRefresh->setFocus();
+}
+
+void SpotViewController::setUpLayout()
+{
+    const LayoutControls controls{m_controls.filters, m_controls.noSpotsLabel,
+                                  m_controls.exclusionField};
+    const QString band = m_controls.bandSelector->currentText();
+    if (band == AllBands)
+        setUpAllBandsLayout(*m_controls.grid, controls);
+    else
+        setUpSingleBandLayout(
+            *m_controls.grid, controls, m_controls.filters->hideTxMiBox->isChecked(),
+            m_context.hasOption(QStringLiteral("/diagcol")), band == QLatin1String("MyCall"));
+}
+
+CellStyle SpotViewController::paintCell(int column, int row)
+{
+    if (!m_controls.diagnosticBox->text().isEmpty())
+        m_controls.diagnosticBox->clear();
+    const SpotGridModel &cells = *m_controls.grid->cells();
+    CellContext cell;
+    cell.row = row;
+    cell.column = column;
+    cell.rowTag = row >= 1 ? cells.cell(12, row) : QString();
+    cell.bandText = m_controls.bandSelector->currentText();
+    cell.singleBandLayout = cells.cell(1, 0) == QLatin1String("Reported");
+    cell.farTicked = m_controls.filters->farBox->isChecked();
+    cell.findActive = m_findActive;
+    cell.findRow = m_findRow;
+    cell.findColumn = m_findColumn;
+    return cellStyle(cell, m_colours);
+}
+
+void SpotViewController::onCellSelected(int column, int row)
+{
+    Q_UNUSED(row);
+    if (m_controls.bandSelector->currentText() != AllBands)
+        return;
+    emit bandChosen(m_controls.grid->cells()->cell(column, 0).section(QLatin1Char('/'), 0, 0));
+}
+
+void SpotViewController::showFindPanel(bool focusSearchField)
+{
+    m_controls.find->show();
+    m_controls.find->raise();
+    if (focusSearchField)
+        m_controls.find->searchField->setFocus();
+}
+
+bool SpotViewController::handleFindKey(const QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F && event->modifiers() == Qt::ControlModifier) {
+        showFindPanel(false);
+        return true;
+    }
+    if (event->key() == Qt::Key_F3) {
+        showFindPanel(false);
+        if (!m_controls.find->searchField->text().isEmpty() && m_findActive)
+            findNext();
+        return true;
+    }
+    return false;
+}
+
+void SpotViewController::find()
+{
+    const QString text = m_controls.find->searchField->text();
+    if (text.isEmpty())
+        return;
+    m_findActive = false;
+    m_findColumn = 0;
+    m_findRow = 1;
+    m_controls.grid->scrollToTopRow(1);
+    const SpotGridModel &cells = *m_controls.grid->cells();
+    const auto found = findCell(text, 1, cells.rowCount(), cells.columnCount(),
+                                [&cells](int c, int r) { return cells.cell(c, r); });
+    if (!found) {
+        notFound();
+        return;
+    }
+    showFoundCell(found->column, found->row);
+    m_controls.find->nextButton->setEnabled(true);
+    m_controls.find->findButton->setEnabled(false);
+}
+
+void SpotViewController::findNext()
+{
+    if (!m_findActive)
+        return;
+    m_controls.find->findButton->setEnabled(false);
+    const SpotGridModel &cells = *m_controls.grid->cells();
+    const auto found =
+        findCell(m_controls.find->searchField->text(), m_findRow + 1, cells.rowCount(),
+                 cells.columnCount(), [&cells](int c, int r) { return cells.cell(c, r); });
+    if (!found) {
+        notFound();
+        return;
+    }
+    showFoundCell(found->column, found->row);
+}
+
+void SpotViewController::showFoundCell(int column, int row)
+{
+    m_findActive = true;
+    m_findColumn = column;
+    m_findRow = row;
+    SpotGrid *grid = m_controls.grid;
+    if (row > grid->visibleRowCount())
+        grid->scrollToTopRow(row - 1);
+    grid->viewport()->repaint();
+    grid->setFocus();
+}
+
+void SpotViewController::notFound()
+{
+    showMessage(m_controls.window, QStringLiteral("Find:"), QStringLiteral("Not found!"));
+    m_findActive = false;
+    m_controls.grid->viewport()->update();
+    m_controls.grid->setFocus();
+}
+
+} // namespace spotmira

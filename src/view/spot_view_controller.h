@@ -1,0 +1,127 @@
+#pragma once
+
+#include "spots/my_spots.h"
+#include "spots/spot_line.h"
+#include "view/cell_style.h"
+#include "view/colour_scheme.h"
+#include "view/refresh_engine.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace spotmira {
+
+class Clock;
+class DataFiles;
+class FilterColumn;
+class FindPanel;
+class SpotGrid;
+struct RunContext;
+
+// The controls the spot view reads and fills.
+struct SpotViewControls {
+    SpotGrid *grid = nullptr;
+    FilterColumn *filters = nullptr;
+    FindPanel *find = nullptr;
+    QComboBox *bandSelector = nullptr;
+    QLineEdit *exclusionField = nullptr;
+    QLabel *noSpotsLabel = nullptr;
+    // With "/diagcol": the refresh's diagnostic words.
+    QLineEdit *diagnosticBox = nullptr;
+    // Takes the focus after a refresh.
+    QWidget *afterRefresh = nullptr;
+    // The parent of message boxes.
+    QWidget *window = nullptr;
+};
+
+// The fetched spots and what the grid makes of them: the refresh in both layouts, the
+// user's own spots, the cell colours, the click that chooses a band, and find.
+class SpotViewController : public QObject {
+    Q_OBJECT
+public:
+    SpotViewController(const SpotViewControls &controls, const Clock &clock,
+                       const RunContext &context, DataFiles &files, QObject *parent = nullptr);
+
+    // The user's call sign: own spots are kept in its spots file.
+    void startOwnSpots(const QString &callSign);
+    QString callSign() const { return m_callSign; }
+    const MySpotsList *mySpots() const { return m_mySpots ? &*m_mySpots : nullptr; }
+    // Writes the spots file (at least two spots, unless `always`).
+    bool saveMySpots(bool always = false, QString *error = nullptr);
+
+    // A good listing replaces what the grid shows; `band` is the band it was asked for.
+    void showSpots(const SpotList &spots, bool parsed, const QString &band);
+    // The band the last listing was asked for.
+    QString lastFetchBand() const { return m_lastFetchBand; }
+    void setLastFetchBand(const QString &band) { m_lastFetchBand = band; }
+    const SpotList &spots() const { return m_spots; }
+    bool spotsParsed() const { return m_spotsParsed; }
+    void clearSpots() { m_spots.clear(); }
+
+    void setDistanceScale(int scale) { m_distanceScale = scale; }
+    int distanceScale() const { return m_distanceScale; }
+    const ColourScheme &colours() const { return m_colours; }
+    void setColours(const ColourScheme &colours);
+
+    RefreshSettings readSettings() const;
+    void refresh();
+    // Refreshes, repaints and gives the grid the focus (or not).
+    void refreshAndFocus(bool focusGrid = true);
+    void setUpLayout();
+
+    CellStyle paintCell(int column, int row);
+    void showFindPanel(bool focusSearchField);
+    void find();
+    void findNext();
+    // Ctrl+F and F3 wherever the window has the focus; true when the key was one of them.
+    bool handleFindKey(const QKeyEvent *event);
+
+signals:
+    // The grid shows other rows (the map follows).
+    void rowsChanged();
+    // A click on an all-bands column chose its band.
+    void bandChosen(const QString &band);
+    // A single-band refresh: the rows shown, for the alert list, and the e-mail lines.
+    void alertRowsShown(const std::shared_ptr<const GridRowSource> &rows, const QString &band,
+                        bool farTicked, int linesSlider, const QString &currentAlert,
+                        const QStringList &body);
+    void mySpotsCounted(qsizetype count);
+
+private:
+    void refreshSingleBand();
+    void refreshAllBands();
+    void finishRefresh();
+    void onCellSelected(int column, int row);
+    void showFoundCell(int column, int row);
+    void notFound();
+    void connectFind();
+
+    SpotViewControls m_controls;
+    const Clock &m_clock;
+    const RunContext &m_context;
+    DataFiles &m_files;
+
+    QString m_callSign;
+    std::optional<MySpotsList> m_mySpots;
+    SpotList m_spots;
+    AllBandsTable m_allBands;
+    bool m_spotsParsed = false;
+    QString m_lastFetchBand;
+    int m_distanceScale = 50;
+    ColourScheme m_colours;
+
+    bool m_findActive = false;
+    int m_findColumn = 0;
+    int m_findRow = 0;
+};
+
+} // namespace spotmira
