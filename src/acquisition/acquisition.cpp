@@ -137,7 +137,8 @@ bool Acquisition::fetch(const FetchRequest &request)
         queueFollowUp();
         return true;
     }
-    if (!isUsablePublicAddress(m_publicAddress))
+    // The public address stands for WSPRnet being reachable; wspr.live is asked regardless.
+    if (request.source != SpotSource::WsprLive && !isUsablePublicAddress(m_publicAddress))
         return false;
 
     m_request = request;

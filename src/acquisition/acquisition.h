@@ -92,6 +92,8 @@ public:
     // Starts a fetch of `request` from the chosen source, as fetch() does; "Historical"
     // serves this one fetch only (historicalSpent).
     bool update(FetchRequest request);
+    // No fetch of the chosen source can run until a public address is known.
+    bool waitsForAddress() const;
     // The periodic address check: a public address is looked up unless the machine has
     // only the loopback address.
     void checkAddress(const QString &localAddress, const QString &echoAddress);

@@ -2,6 +2,7 @@
 // address check and the own-beacon watch.
 #include "acquisition/acquisition.h"
 
+#include "net/public_address.h"
 #include "platform/clock.h"
 
 namespace spotmira {
@@ -13,6 +14,11 @@ bool Acquisition::update(FetchRequest request)
     if (request.historical)
         emit historicalSpent();
     return started;
+}
+
+bool Acquisition::waitsForAddress() const
+{
+    return m_source != SpotSource::WsprLive && !isUsablePublicAddress(m_publicAddress);
 }
 
 void Acquisition::checkAddress(const QString &localAddress, const QString &echoAddress)

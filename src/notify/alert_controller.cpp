@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QtDebug>
 
+#include <utility>
+
 namespace spotmira {
 
 AlertController::AlertController(const Services &services, Channels channels, Log log,
@@ -95,13 +97,15 @@ void AlertController::dispatch(const std::optional<QDateTime> &utc, int tickCoun
     const AlertChannels channels = m_channels();
     DispatchPlan plan =
         planDispatch(m_alerts, utc, channels.intervalMinutes, tickCounter, m_lastAlertSent);
-    // A beacon-watch alert is announced at the first mark after it, whatever the list holds.
-    if (!m_beaconAlert.isEmpty()) {
-        plan.currentAlert = m_beaconAlert;
-        plan.body = {QStringLiteral("Spotmira Alerts:"), m_beaconAlert};
-        plan.announce = m_beaconAlert != m_lastAlertSent;
-        emit announced(m_clock.nowLocal().time(), alertInWords(m_beaconAlert));
-        m_beaconAlert.clear();
+    // A beacon-watch alert is announced at the first mark after it, whatever the list holds;
+    // the status line shows it even when it went out before.
+    const QString beaconAlert = std::exchange(m_beaconAlert, QString());
+    if (!beaconAlert.isEmpty()) {
+        plan.currentAlert = beaconAlert;
+        plan.body = {QStringLiteral("Spotmira Alerts:"), beaconAlert};
+        plan.announce = beaconAlert != m_lastAlertSent;
+        if (!plan.announce)
+            emit announced(m_clock.nowLocal().time(), alertInWords(beaconAlert));
     }
     m_currentAlert = plan.currentAlert;
     m_lastAlertSent = plan.lastAlertSent;

@@ -33,6 +33,8 @@ void AcquisitionView::showFetch(const FetchResult &result)
 {
     const QDateTime now = m_clock.nowLocal();
     m_fetchFailure = result.failure;
+    m_waiting.clear();
+    m_status.fetchWaiting({});
     if (result.ok) {
         if (result.parsed)
             m_topBar.entriesBox->setText(QString::number(result.spots.size()));
@@ -46,10 +48,19 @@ void AcquisitionView::showFetch(const FetchResult &result)
     showStatus();
 }
 
+void AcquisitionView::showWaiting(const QString &reason)
+{
+    m_waiting = reason;
+    m_status.fetchWaiting(reason);
+    updateLamp();
+    showStatus();
+}
+
 void AcquisitionView::updateLamp()
 {
-    const QString failure =
-        !m_acquisition.lookupFailure().isEmpty() ? m_acquisition.lookupFailure() : m_fetchFailure;
+    QString failure = m_acquisition.lookupFailure();
+    if (failure.isEmpty())
+        failure = !m_waiting.isEmpty() ? m_waiting : m_fetchFailure;
     const LampLook look = lampLook(m_acquisition.isFetching(), m_acquisition.isBusy(),
                                    isUsablePublicAddress(m_acquisition.publicAddress()), failure);
     QWidget *lamp = m_topBar.connectivityLamp;
@@ -70,6 +81,10 @@ void AcquisitionView::showSchedule()
 void AcquisitionView::showLookup(const QString &failure)
 {
     m_status.lookupFinished(failure);
+    if (failure.isEmpty()) {
+        m_waiting.clear();
+        m_status.fetchWaiting({});
+    }
     updateLamp();
     showPublicAddress();
     showStatus();

@@ -26,6 +26,9 @@ public:
     void showPublicAddress();
     void showFetch(const FetchResult &result);
     void updateLamp();
+    // Fetches wait for the network or the address check: said in the status line and by a
+    // red lamp until a lookup or fetch works.
+    void showWaiting(const QString &reason);
     // An empty error: the file was written.
     void showFileWrite(const QString &path, const QString &error);
     void showAlert(const QTime &at, const QString &alert);
@@ -45,6 +48,7 @@ private:
     const Clock &m_clock;
     StatusLine m_status;
     QString m_fetchFailure;
+    QString m_waiting;
     bool m_showAddress = true;
 };
 

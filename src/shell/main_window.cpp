@@ -61,6 +61,8 @@ constexpr int FindPanelGap = 4;
 constexpr auto SummaryProgram = "Spotmira_summary";
 // How long the first requests wait for the window's first paint at most.
 constexpr int FirstPaintWaitMs = 1000;
+const QString NoNetwork =
+    QStringLiteral("No network: fetches wait until this computer is on line again");
 
 } // namespace
 
@@ -424,7 +426,12 @@ void MainWindow::connectControls()
     connect(m_topBar->useLastBox, &QCheckBox::clicked, this, [this] {
         m_settings->saveBandProfile(m_topBar->bandSelector->currentText().trimmed());
     });
-    connect(m_topBar->updateNowButton, &QPushButton::clicked, this, &MainWindow::UpdateNow);
+    connect(m_topBar->updateNowButton, &QPushButton::clicked, this, [this] {
+        // Asked for by the user: a fetch that waits for the address check need not wait.
+        if (m_acquisition->waitsForAddress())
+            checkAddress();
+        UpdateNow();
+    });
 
     m_grid->setStyler([this](int column, int row) {
         m_alerts->clearCurrentAlert();
@@ -480,10 +487,14 @@ void MainWindow::connectControls()
 void MainWindow::connectAcquisition()
 {
     connect(m_watcher, &AddressWatcher::onlineChanged, this, [this](bool online) {
-        if (online)
+        if (online) {
+            // Back on line: the lookup runs now and the fetch follows it.
+            checkAddress();
+            UpdateNow();
             return;
+        }
         m_acquisition->setOffline();
-        m_acquisitionView->updateLamp();
+        m_acquisitionView->showWaiting(NoNetwork);
     });
     connect(m_acquisition, &Acquisition::listingRequested, this, [this](const QString &band) {
         if (band != QLatin1String("MyCall"))
@@ -535,6 +546,13 @@ void MainWindow::connectAlerts()
 void MainWindow::onFetchFinished(const FetchResult &result)
 {
     m_grid->unsetCursor();
+    // A listing asked for before a band switch is not shown under the new band: the
+    // update the switch asked for follows.
+    if (result.ok && !resultFitsBand(result, m_topBar->bandSelector->currentText())) {
+        log(QStringLiteral("Listing for band ") + result.band +
+            QStringLiteral(" dropped: the band is now ") + m_topBar->bandSelector->currentText());
+        return;
+    }
     if (result.listingRequested)
         m_spotView->setLastFetchBand(result.band);
     if (result.ok) {
@@ -574,11 +592,19 @@ void MainWindow::UpdateNow()
                                m_config.wsprLiveAddress};
     if (m_acquisition->update(request))
         m_grid->setCursor(Qt::BusyCursor);
+    else if (m_acquisition->waitsForAddress() && !m_acquisition->isBusy())
+        m_acquisitionView->showWaiting(
+            m_watcher->localAddress().isEmpty()
+                ? NoNetwork
+                : QStringLiteral("Fetches wait for the address check, next at ") +
+                      DateTimeText::longTime(m_ticker->nextAddressCheck().time()));
 }
 
 void MainWindow::checkAddress()
 {
     m_watcher->activate();
+    if (m_watcher->localAddress().isEmpty())
+        m_acquisitionView->showWaiting(NoNetwork);
     m_acquisition->checkAddress(m_watcher->localAddress(), m_config.echoServiceAddress);
 }
 

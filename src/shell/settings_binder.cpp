@@ -9,6 +9,7 @@
 #include "spots/data_files.h"
 #include "spots/run_context.h"
 #include "spots/text_file.h"
+#include "view/controls.h"
 #include "view/filter_column.h"
 #include "view/spot_view_controller.h"
 
@@ -21,6 +22,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 
@@ -109,8 +111,13 @@ void SettingsBinder::bindControls()
 void SettingsBinder::load()
 {
     const SettingValues values = SettingValues::load(m_parts.store, m_parts.context.instance);
-    m_parts.window.move(values.integer(u"SpotmiraLeft"), values.integer(u"SpotmiraTop"));
-    m_parts.window.resize(values.integer(u"SpotmiraWidth"), values.integer(u"SpotmiraHeight"));
+    const QRect stored(values.integer(u"SpotmiraLeft"), values.integer(u"SpotmiraTop"),
+                       values.integer(u"SpotmiraWidth"), values.integer(u"SpotmiraHeight"));
+    const QScreen *screen = m_parts.window.screen();
+    const QRect place =
+        screen ? controls::fittedInside(stored, screen->availableGeometry()) : stored;
+    m_parts.window.move(place.topLeft());
+    m_parts.window.resize(place.size());
     m_parts.setup.runCount->setText(QString::number(m_runCount));
     m_parts.setup.distanceScaleSlider->setValue(values.integer(u"SpotmiraDScale"));
     m_parts.spotView.setDistanceScale(m_parts.setup.distanceScaleSlider->value());

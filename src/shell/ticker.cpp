@@ -30,6 +30,11 @@ void Ticker::armDeferredRefresh()
     m_deferredPending = true;
 }
 
+QDateTime Ticker::nextAddressCheck() const
+{
+    return m_clock.nowLocal().addSecs(AddressCheckTicks - m_tickCounter);
+}
+
 void Ticker::tick()
 {
     ++m_tickCounter;

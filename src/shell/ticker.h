@@ -28,6 +28,8 @@ public:
     void tick();
     // Ticks since start or the last address check.
     int tickCounter() const { return m_tickCounter; }
+    // When the next address check falls due, by the clock's local time.
+    QDateTime nextAddressCheck() const;
 
     // "Update due" is asked of this at every tick.
     void setUpdateDue(std::function<bool(const QDateTime &local)> due) { m_due = std::move(due); }

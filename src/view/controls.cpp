@@ -82,6 +82,17 @@ std::function<void()> bindValueBox(QScrollBar *slider, QLineEdit *box,
     return showPosition;
 }
 
+QRect fittedInside(const QRect &wanted, const QRect &available)
+{
+    if (!available.isValid())
+        return wanted;
+    const int width = std::clamp(wanted.width(), 1, available.width());
+    const int height = std::clamp(wanted.height(), 1, available.height());
+    const int x = std::clamp(wanted.x(), available.left(), available.right() + 1 - width);
+    const int y = std::clamp(wanted.y(), available.top(), available.bottom() + 1 - height);
+    return {x, y, width, height};
+}
+
 QLineEdit *upperCaseEdit(QWidget *parent, const QString &formName, const QRect &place,
                          const QString &text, const QString &hint)
 {

@@ -45,6 +45,10 @@ QScrollBar *slider(QWidget *parent, const QString &formName, const QRect &place,
 // in the box.
 std::function<void()> bindValueBox(QScrollBar *slider, QLineEdit *box,
                                    std::function<int(int)> shown, std::function<int(int)> position);
+// A window's place and size brought inside the screen's available area: no larger than
+// the area, no edge outside it. A stored place from another screen or a corrupt value must
+// not keep a window out of reach.
+QRect fittedInside(const QRect &wanted, const QRect &available);
 QComboBox *dropDown(QWidget *parent, const QString &formName, const QRect &place,
                     const QStringList &items, const QString &text, const QString &hint = {});
 // A filled rectangle (lamps and indicators).

@@ -56,6 +56,11 @@ void StatusLine::lookupFinished(const QString &failure)
                    : QStringLiteral("Address lookup failed: ") + withoutControlCharacters(failure);
 }
 
+void StatusLine::fetchWaiting(const QString &reason)
+{
+    m_waiting = reason;
+}
+
 void StatusLine::fileWritten(const QString &fileName, const QString &error)
 {
     if (error.isEmpty())
@@ -91,6 +96,8 @@ QString StatusLine::text() const
     QStringList parts;
     if (!m_lookup.isEmpty())
         parts << m_lookup;
+    if (!m_waiting.isEmpty())
+        parts << m_waiting;
     if (!m_fetch.isEmpty())
         parts << m_fetch;
     for (auto it = m_fileErrors.cbegin(); it != m_fileErrors.cend(); ++it)

@@ -29,6 +29,8 @@ public:
                         const QString &wsprnetFailure = {});
     void fetchFailed(const QTime &at, const QString &reason, const QTime &nextTry);
     void lookupFinished(const QString &failure);
+    // Why fetches wait (no network, no public address yet); empty once they can run.
+    void fetchWaiting(const QString &reason);
     // An empty error clears the file's entry.
     void fileWritten(const QString &fileName, const QString &error);
     void alertAnnounced(const QTime &at, const QString &alert);
@@ -49,6 +51,7 @@ private:
     QString m_alert;
     QString m_email;
     QString m_start;
+    QString m_waiting;
 };
 
 } // namespace spotmira
