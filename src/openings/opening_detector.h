@@ -1,0 +1,151 @@
+#pragma once
+
+#include "spots/spot_line.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace spotmira {
+
+// Which paths count towards an opening: VHF bands (6 m and up) by the "Min KM"/"Max KM"
+// window, every other band from the "Far Alert K" distance on; with an SNR threshold set,
+// only paths heard at least that well.
+struct OpeningRules {
+    int vhfMinKm = 300;
+    int vhfMaxKm = 2000;
+    int farKm = 2000;
+    std::optional<int> minSnr;
+
+    // Whether a path of `km` and `snr` on a band whose lower edge is `lowMHz` counts.
+    bool qualifies(double lowMHz, int km, int snr) const;
+};
+
+// One path of an opening: the newest spot of one transmitter heard by one reporter.
+struct OpeningPath {
+    // UTC seconds since the epoch.
+    qint64 time = 0;
+    QString tx;
+    QString txGrid;
+    QString rx;
+    QString rxGrid;
+    int km = 0;
+    int snr = 0;
+    // The great-circle midpoint of the two grids, in degrees; none when a grid is no locator.
+    std::optional<QPair<double, double>> midpoint;
+};
+
+// A path with its band: the band's name and lower edge.
+struct BandPath {
+    QString band;
+    double lowMHz = 0;
+    OpeningPath path;
+};
+
+// A band open between two Maidenhead fields for a while.
+struct Opening {
+    qint64 id = 0;
+    // The band's name ("6 m") and its fields, in order ("IO-JN").
+    QString band;
+    QString regions;
+    // UTC seconds: the first and the newest path; the end once closed (newest + W minutes).
+    qint64 start = 0;
+    qint64 last = 0;
+    std::optional<qint64> end;
+    QList<OpeningPath> paths;
+    // Whether its start was announced; false while the hourly limit held it back, and for an
+    // opening already known at start.
+    bool announced = false;
+
+    bool isOpen() const { return !end.has_value(); }
+    const OpeningPath &best() const;
+    int bestSnr() const;
+    // "6 m open IO-JN since 14:20 UTC: 5 paths, best 1,850 km Q1ABC-Q2XYZ"
+    QString openedText() const;
+    // "6 m IO-JN closed at 15:05 UTC after 45 min"
+    QString closedText() const;
+};
+
+// The two-letter Maidenhead field of a grid ("IO" of "io91wm"); empty for no grid.
+QString maidenheadField(QStringView grid);
+// The two fields in order, joined by "-": the same for both directions.
+QString regionPair(QStringView fieldA, QStringView fieldB);
+// The centre of a 4- or 6-character locator, (latitude, longitude); none for anything else.
+std::optional<QPair<double, double>> locatorPlace(QStringView locator);
+// The great-circle midpoint of two places.
+QPair<double, double> greatCircleMidpoint(QPair<double, double> a, QPair<double, double> b);
+// A whole number with "," between thousands, in any locale.
+QString groupedNumber(int value);
+
+// Band openings from the spots of fetches: per band, qualifying paths grouped by region pair;
+// an opening begins when `paths` distinct paths of one band and pair fall within `minutes`,
+// lasts while such paths keep coming and ends `minutes` after the last. Each opening's start
+// is announced once, and no more than `hourlyLimit` starts an hour over all openings.
+// Spots seen before (fetches overlap) count once. Times are read as UTC.
+class OpeningDetector {
+public:
+    struct Settings {
+        int paths = 2;
+        int minutes = 30;
+        int hourlyLimit = 6;
+    };
+
+    // What a feed or a clock step changed, in order.
+    struct Event {
+        enum class Kind { Opened, Closed };
+        Kind kind;
+        Opening opening;
+        // Opened: whether it is to be announced. Closed: whether its start was.
+        bool announce = false;
+    };
+
+    void setSettings(const Settings &settings) { m_settings = settings; }
+    const Settings &settings() const { return m_settings; }
+    void setRules(const OpeningRules &rules) { m_rules = rules; }
+    const OpeningRules &rules() const { return m_rules; }
+
+    // The spots of one fetch; `nowUtc` is the time of the fetch. With `quiet` (the history
+    // read at start) openings are found but none is announced.
+    QList<Event> feed(const SpotList &spots, const QDateTime &nowUtc, bool quiet = false);
+    // The paths of spots already read (the history), as feed() takes them.
+    QList<Event> feedPaths(QList<BandPath> paths, const QDateTime &nowUtc, bool quiet);
+    // Ends the openings whose last path is `minutes` old, forgets openings that ended a day
+    // ago.
+    QList<Event> advance(const QDateTime &nowUtc);
+
+    // Open openings first (newest start first), then those that ended, newest end first.
+    QList<Opening> listed() const;
+    const Opening *find(qint64 id) const;
+
+    // A spot line's band name and path; none when it cannot be read or has no band.
+    static std::optional<BandPath> pathOf(QStringView line);
+
+private:
+    struct Track {
+        // Qualifying paths not (yet) in an opening, by "tx>rx".
+        QHash<QString, OpeningPath> pending;
+        // The opening under way, by id; 0 for none.
+        qint64 open = 0;
+    };
+    void addPath(const QString &band, const QString &regions, const OpeningPath &path, qint64 now,
+                 bool quiet, QList<Event> &events);
+    void close(Opening &opening, QList<Event> &events);
+    // Whether the hourly limit lets one more start be announced at `now`.
+    bool admitAnnouncement(qint64 now);
+
+    Settings m_settings;
+    OpeningRules m_rules;
+    QHash<QString, Track> m_tracks;
+    QList<Opening> m_openings;
+    // Spots fed already ("time tx rx band"), with their time, so that overlapping fetches
+    // count a spot once; forgotten once older than any opening can reach.
+    QHash<QString, qint64> m_seen;
+    QList<qint64> m_announcedAt;
+    qint64 m_nextId = 1;
+};
+
+} // namespace spotmira

@@ -1,0 +1,86 @@
+#include "openings/openings_controller.h"
+
+#include "acquisition/acquisition.h"
+#include "history/history_spot.h"
+#include "platform/clock.h"
+#include "spots/band_table.h"
+
+#include <QTimer>
+
+namespace spotmira {
+
+OpeningsController::OpeningsController(const Clock &clock, QObject *parent)
+    : QObject(parent), m_clock(clock)
+{
+    m_timer = new QTimer(this);
+    m_timer->setInterval(AdvanceIntervalMs);
+    connect(m_timer, &QTimer::timeout, this, &OpeningsController::advance);
+    m_timer->start();
+}
+
+void OpeningsController::setSettings(const OpeningDetector::Settings &settings)
+{
+    m_detector.setSettings(settings);
+}
+
+void OpeningsController::prime(const QList<HistorySpot> &spots)
+{
+    if (m_primed)
+        return;
+    m_primed = true;
+    if (m_rules)
+        m_detector.setRules(m_rules());
+    QList<BandPath> paths;
+    for (const HistorySpot &spot : spots) {
+        const Band *band = BandTable::ofFrequency(double(spot.hertz) / 1e6);
+        if (!band)
+            continue;
+        BandPath entry;
+        entry.band = QString::fromLatin1(band->name.data(), qsizetype(band->name.size()));
+        entry.lowMHz = band->lowMHz;
+        entry.path = {spot.time,  spot.txSign,   spot.txLoc, spot.rxSign,
+                      spot.rxLoc, spot.distance, spot.snr,   std::nullopt};
+        paths << entry;
+    }
+    handle(m_detector.feedPaths(paths, m_clock.nowUtc(), true));
+    const QList<SpotList> waiting = std::exchange(m_waiting, {});
+    for (const SpotList &spots : waiting)
+        handle(m_detector.feed(spots, m_clock.nowUtc()));
+    emit changed();
+}
+
+void OpeningsController::onFetch(const FetchResult &result)
+{
+    if (!result.ok)
+        return;
+    if (!m_primed) {
+        m_waiting << result.spots;
+        return;
+    }
+    if (m_rules)
+        m_detector.setRules(m_rules());
+    handle(m_detector.feed(result.spots, m_clock.nowUtc()));
+    emit changed();
+}
+
+void OpeningsController::advance()
+{
+    const QList<OpeningDetector::Event> events = m_detector.advance(m_clock.nowUtc());
+    handle(events);
+    if (!events.isEmpty())
+        emit changed();
+}
+
+void OpeningsController::handle(const QList<OpeningDetector::Event> &events)
+{
+    for (const OpeningDetector::Event &event : events) {
+        if (!event.announce)
+            continue;
+        if (event.kind == OpeningDetector::Event::Kind::Opened)
+            emit announce(event.opening.openedText());
+        else
+            emit closed(event.opening.closedText());
+    }
+}
+
+} // namespace spotmira

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "openings/opening_detector.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QTimer;
+
+namespace spotmira {
+
+class Clock;
+struct FetchResult;
+struct HistorySpot;
+
+// The openings of a running copy: every fetch's spots go to the detector, with the alert
+// rules of the moment; each opening's start is told once (`announce`) and its end logged
+// (`closed`). At start the history of the last W minutes is read first, so that an opening
+// under way when the program stopped is not announced again.
+class OpeningsController : public QObject {
+    Q_OBJECT
+public:
+    // Minute by minute: an opening ends by the clock when no path comes.
+    static constexpr int AdvanceIntervalMs = 60 * 1000;
+
+    explicit OpeningsController(const Clock &clock, QObject *parent = nullptr);
+
+    // The alert rules that decide which paths count, read at each fetch.
+    void setRules(std::function<OpeningRules()> rules) { m_rules = std::move(rules); }
+    OpeningDetector::Settings settings() const { return m_detector.settings(); }
+    void setSettings(const OpeningDetector::Settings &settings);
+
+    // The spots of the history's last W minutes, before any fetch is handled. Fetches that
+    // come first wait for them.
+    void prime(const QList<HistorySpot> &spots);
+    bool isPrimed() const { return m_primed; }
+    void onFetch(const FetchResult &result);
+    // Ends the openings the clock has passed.
+    void advance();
+
+    QList<Opening> listed() const { return m_detector.listed(); }
+    const Opening *find(qint64 id) const { return m_detector.find(id); }
+
+signals:
+    // An opening began: "6 m open IO-JN since 14:20 UTC: ...", told once.
+    void announce(const QString &text);
+    // An announced opening ended: "6 m IO-JN closed at 15:05 UTC after 45 min".
+    void closed(const QString &text);
+    // The list of openings changed.
+    void changed();
+
+private:
+    void handle(const QList<OpeningDetector::Event> &events);
+
+    const Clock &m_clock;
+    OpeningDetector m_detector;
+    std::function<OpeningRules()> m_rules;
+    bool m_primed = false;
+    QList<SpotList> m_waiting;
+    QTimer *m_timer = nullptr;
+};
+
+} // namespace spotmira

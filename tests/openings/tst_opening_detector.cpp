@@ -1,0 +1,272 @@
+// The opening detector's rules: when an opening begins and ends, how paths are grouped, which
+// paths count, and how often a start is announced.
+#include "opening_spots.h"
+#include "openings/opening_detector.h"
+
+#include <QTest>
+
+using namespace spotmira;
+using namespace spotmira::testing;
+
+namespace {
+
+OpeningRules vhfRules()
+{
+    OpeningRules rules;
+    rules.vhfMinKm = 500;
+    rules.vhfMaxKm = 2500;
+    rules.farKm = 5000;
+    return rules;
+}
+
+OpeningDetector detector(int paths = 2, int minutes = 30, int limit = 6)
+{
+    OpeningDetector d;
+    d.setSettings({paths, minutes, limit});
+    d.setRules(vhfRules());
+    return d;
+}
+
+QString spot(int minute, const QString &tx, const QString &rx, int km = 1200, int snr = -10,
+             const QString &txGrid = QStringLiteral("IO91"),
+             const QString &rxGrid = QStringLiteral("JN45"),
+             const QString &mhz = QStringLiteral("50.294512"))
+{
+    return openingSpot(spotTimeText(14, minute), tx, txGrid, rx, rxGrid, km, snr, mhz);
+}
+
+int count(const QList<OpeningDetector::Event> &events, OpeningDetector::Event::Kind kind,
+          bool announced)
+{
+    return int(std::count_if(events.cbegin(), events.cend(), [&](const auto &event) {
+        return event.kind == kind && event.announce == announced;
+    }));
+}
+
+constexpr auto Opened = OpeningDetector::Event::Kind::Opened;
+constexpr auto Closed = OpeningDetector::Event::Kind::Closed;
+
+} // namespace
+
+class TestOpeningDetector : public QObject {
+    Q_OBJECT
+private slots:
+    // Spot minutes of distinct paths (tx i to rx i), or a repeated path (same calls).
+    void opensAtNPaths_data()
+    {
+        QTest::addColumn<int>("paths");
+        QTest::addColumn<QList<int>>("minutes");
+        QTest::addColumn<bool>("samePath");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("N=2, two paths") << 2 << QList<int>{20, 22} << false << true;
+        QTest::newRow("N=2, one path heard twice") << 2 << QList<int>{20, 22} << true << false;
+        QTest::newRow("N=3, two paths") << 3 << QList<int>{20, 22} << false << false;
+        QTest::newRow("N=3, three paths") << 3 << QList<int>{20, 22, 24} << false << true;
+        QTest::newRow("N=2, 30 min apart (in W)") << 2 << QList<int>{0, 30} << false << true;
+        QTest::newRow("N=2, 31 min apart (beyond W)") << 2 << QList<int>{0, 31} << false << false;
+    }
+    void opensAtNPaths()
+    {
+        QFETCH(int, paths);
+        QFETCH(QList<int>, minutes);
+        QFETCH(bool, samePath);
+        QFETCH(bool, opens);
+        OpeningDetector d = detector(paths);
+        SpotList spots;
+        for (int i = 0; i < minutes.size(); ++i) {
+            const QString n = QString::number(samePath ? 0 : i);
+            spots.prepend(
+                spot(minutes[i], QStringLiteral("Q%1TX").arg(n), QStringLiteral("Q%1RX").arg(n)));
+        }
+        const auto events = d.feed(spots, utcAt(14, 45));
+        QCOMPARE(count(events, Opened, true), opens ? 1 : 0);
+        QCOMPARE(d.listed().size(), opens ? 1 : 0);
+        if (opens) {
+            const Opening o = d.listed().constFirst();
+            QCOMPARE(o.start, utcAt(14, minutes.first()).toSecsSinceEpoch());
+            QCOMPARE(o.paths.size(), paths);
+            QVERIFY(o.isOpen());
+        }
+    }
+
+    // Open while paths keep coming; ends W minutes after the last one, by the clock.
+    void closesWMinutesAfterTheLastPath()
+    {
+        OpeningDetector d = detector();
+        QCOMPARE(count(d.feed({spot(22, "Q2A", "Q2B"), spot(20, "Q1A", "Q1B")}, utcAt(14, 23)),
+                       Opened, true),
+                 1);
+        // A third path 25 minutes on keeps it open and adds to it, with no new announcement.
+        auto events = d.feed({spot(47, "Q3A", "Q3B", 1850, -3)}, utcAt(14, 48));
+        QVERIFY(events.isEmpty());
+        QCOMPARE(d.listed().constFirst().paths.size(), 3);
+        QVERIFY(d.advance(utcAt(15, 16, 59)).isEmpty());
+        events = d.advance(utcAt(15, 17));
+        QCOMPARE(count(events, Closed, true), 1);
+        const Opening o = events.constFirst().opening;
+        QCOMPARE(o.closedText(), QStringLiteral("6 m IO-JN closed at 15:17 UTC after 57 min"));
+        QVERIFY(!d.listed().constFirst().isOpen());
+        // Listed for a day after its end, then forgotten.
+        d.advance(utcAt(15, 17).addSecs(24 * 3600));
+        QCOMPARE(d.listed().size(), 1);
+        d.advance(utcAt(15, 18).addSecs(24 * 3600));
+        QVERIFY(d.listed().isEmpty());
+    }
+
+    void announcementText()
+    {
+        OpeningDetector d = detector(5);
+        SpotList spots = {spot(20, "Q3A", "Q3B", 1200, -8), spot(22, "Q4A", "Q4B", 1850, -12),
+                          spot(24, "Q5A", "Q5B", 1300, -2), spot(26, "Q6A", "Q6B", 900, -20)};
+        spots << openingSpot(spotTimeText(14, 20), "Q1ABC", "JN45", "Q2XYZ", "IO91", 1850, -5);
+        const auto events = d.feed(spots, utcAt(14, 27));
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.constFirst().opening.openedText(),
+                 QStringLiteral("6 m open IO-JN since 14:20 UTC: 5 paths, best 1,850 km "
+                                "Q1ABC-Q2XYZ"));
+        QCOMPARE(events.constFirst().opening.bestSnr(), -2);
+    }
+
+    // Both directions and both orders of the grids make one pair; other fields another.
+    void regionPairsAreUnordered()
+    {
+        OpeningDetector d = detector(3);
+        const SpotList spots = {spot(20, "Q1A", "Q1B", 1200, -10, "IO91", "JN45"),
+                                spot(21, "Q2A", "Q2B", 1200, -10, "jn33", "io80"),
+                                spot(22, "Q3A", "Q3B", 1200, -10, "JN45wm", "IO91aa"),
+                                spot(23, "Q4A", "Q4B", 1200, -10, "IO91", "JO01")};
+        const auto events = d.feed(spots, utcAt(14, 25));
+        QCOMPARE(count(events, Opened, true), 1);
+        QCOMPARE(events.constFirst().opening.regions, QStringLiteral("IO-JN"));
+        QCOMPARE(regionPair(u"JN", u"IO"), regionPair(u"IO", u"JN"));
+    }
+
+    // Which paths count: the VHF window on 6 m and up, the far distance below, the SNR
+    // threshold where set.
+    void pathRules_data()
+    {
+        QTest::addColumn<QString>("mhz");
+        QTest::addColumn<int>("km");
+        QTest::addColumn<int>("snr");
+        QTest::addColumn<int>("minSnr");
+        QTest::addColumn<bool>("counts");
+        const int none = -999;
+        QTest::newRow("6 m below the window") << "50.294512" << 499 << 0 << none << false;
+        QTest::newRow("6 m window's low end") << "50.294512" << 500 << 0 << none << true;
+        QTest::newRow("6 m window's high end") << "50.294512" << 2500 << 0 << none << true;
+        QTest::newRow("6 m above the window") << "50.294512" << 2501 << 0 << none << false;
+        QTest::newRow("2 m in the window") << "144.490500" << 800 << 0 << none << true;
+        QTest::newRow("20 m at 1,200 km: not far") << "14.097100" << 1200 << 0 << none << false;
+        QTest::newRow("20 m below far") << "14.097100" << 4999 << 0 << none << false;
+        QTest::newRow("20 m at far") << "14.097100" << 5000 << 0 << none << true;
+        QTest::newRow("10 m beyond far") << "28.126100" << 9000 << 0 << none << true;
+        QTest::newRow("SNR at threshold") << "50.294512" << 800 << -5 << -5 << true;
+        QTest::newRow("SNR below threshold") << "50.294512" << 800 << -6 << -5 << false;
+        QTest::newRow("far band, SNR below") << "14.097100" << 6000 << -20 << -5 << false;
+    }
+    void pathRules()
+    {
+        QFETCH(QString, mhz);
+        QFETCH(int, km);
+        QFETCH(int, snr);
+        QFETCH(int, minSnr);
+        QFETCH(bool, counts);
+        OpeningDetector d = detector();
+        OpeningRules rules = vhfRules();
+        if (minSnr != -999)
+            rules.minSnr = minSnr;
+        d.setRules(rules);
+        const auto events = d.feed({spot(21, "Q2A", "Q2B", km, snr, "IO91", "JN45", mhz),
+                                    spot(20, "Q1A", "Q1B", km, snr, "IO91", "JN45", mhz)},
+                                   utcAt(14, 22));
+        QCOMPARE(count(events, Opened, true), counts ? 1 : 0);
+    }
+
+    // The window open upwards when its maximum lies below its minimum, as the grid has it.
+    void windowOpenUpwards()
+    {
+        OpeningRules rules = vhfRules();
+        rules.vhfMaxKm = 0;
+        QVERIFY(rules.qualifies(50, 9000, 0));
+        QVERIFY(!rules.qualifies(50, 499, 0));
+    }
+
+    // Fetches overlap: a spot brought again counts once, and an opening is told once.
+    void overlappingFetchesCountOnce()
+    {
+        OpeningDetector d = detector(3);
+        const SpotList first = {spot(21, "Q2A", "Q2B"), spot(20, "Q1A", "Q1B")};
+        QVERIFY(d.feed(first, utcAt(14, 22)).isEmpty());
+        QVERIFY(d.feed(first, utcAt(14, 24)).isEmpty());
+        SpotList second = first;
+        second.prepend(spot(25, "Q3A", "Q3B"));
+        QCOMPARE(count(d.feed(second, utcAt(14, 26)), Opened, true), 1);
+        second.prepend(spot(27, "Q4A", "Q4B"));
+        QVERIFY(d.feed(second, utcAt(14, 28)).isEmpty());
+        QCOMPARE(d.listed().constFirst().paths.size(), 4);
+    }
+
+    // At most `limit` starts an hour over all openings; each opening still listed.
+    void hourlyLimit()
+    {
+        OpeningDetector d = detector(2, 30, 2);
+        const QStringList grids = {"JN45", "JO01", "IN80", "KN34"};
+        int announced = 0;
+        for (int i = 0; i < grids.size(); ++i) {
+            const auto events = d.feed(
+                {spot(20 + i, QStringLiteral("Q%1A").arg(i), "QRA1", 1200, -10, "IO91", grids[i]),
+                 spot(20 + i, QStringLiteral("Q%1B").arg(i), "QRB1", 1200, -10, "IO91", grids[i])},
+                utcAt(14, 21 + i));
+            announced += count(events, Opened, true);
+        }
+        QCOMPARE(announced, 2);
+        QCOMPARE(d.listed().size(), 4);
+        // An hour after the first announcement there is room again.
+        const auto later = d.feed({spot(59, "Q9A", "QRA1", 1200, -10, "IO91", "JM08"),
+                                   spot(59, "Q9B", "QRB1", 1200, -10, "IO91", "JM08")},
+                                  utcAt(15, 21));
+        QCOMPARE(count(later, Opened, true), 1);
+        // The first four ended meanwhile; a held-back opening's end is not logged either.
+        QCOMPARE(count(later, Closed, true), 2);
+        QCOMPARE(count(later, Closed, false), 2);
+        QCOMPARE(count(d.advance(utcAt(16, 30)), Closed, true), 1);
+    }
+
+    // The history read at start finds the opening under way without announcing it; later
+    // paths extend it quietly and its end is logged.
+    void restartDuringAnOpening()
+    {
+        OpeningDetector d = detector();
+        QList<BandPath> history;
+        for (const QString &line : {spot(20, "Q1A", "Q1B"), spot(21, "Q2A", "Q2B")})
+            history << *OpeningDetector::pathOf(line);
+        const auto primed = d.feedPaths(history, utcAt(14, 30), true);
+        QCOMPARE(count(primed, Opened, false), 1);
+        QCOMPARE(count(primed, Opened, true), 0);
+        // The first fetch after the restart brings the same spots and a new path.
+        QVERIFY(d.feed({spot(29, "Q3A", "Q3B"), spot(21, "Q2A", "Q2B"), spot(20, "Q1A", "Q1B")},
+                       utcAt(14, 31))
+                    .isEmpty());
+        QCOMPARE(count(d.advance(utcAt(15, 0)), Closed, true), 1);
+    }
+
+    void midpointsAndFields()
+    {
+        QCOMPARE(maidenheadField(u"io91wm"), QStringLiteral("IO"));
+        QVERIFY(maidenheadField(u"+23").isEmpty());
+        const auto place = locatorPlace(u"JO01");
+        QVERIFY(place);
+        QCOMPARE(place->first, 51.5);
+        QCOMPARE(place->second, 1.0);
+        const auto mid = greatCircleMidpoint({0, 0}, {0, 90});
+        QVERIFY(qAbs(mid.first) < 1e-9 && qAbs(mid.second - 45) < 1e-9);
+        OpeningDetector d = detector();
+        d.feed({spot(21, "Q2A", "Q2B"), spot(20, "Q1A", "Q1B")}, utcAt(14, 22));
+        QVERIFY(d.listed().constFirst().paths.constFirst().midpoint);
+        QCOMPARE(groupedNumber(1850), QStringLiteral("1,850"));
+        QCOMPARE(groupedNumber(12345678), QStringLiteral("12,345,678"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOpeningDetector)
+#include "tst_opening_detector.moc"
