@@ -126,6 +126,7 @@ void Acquisition::finishLookup(bool ok, const QString &failure)
 
 void Acquisition::setOffline()
 {
+    m_offLine = true;
     m_publicAddress = QStringLiteral("127.0.0.1");
 }
 

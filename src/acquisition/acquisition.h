@@ -94,6 +94,8 @@ public:
     bool update(FetchRequest request);
     // No fetch of the chosen source can run until a public address is known.
     bool waitsForAddress() const;
+    // The last address check, or the watcher, found the machine off line.
+    bool isOffLine() const { return m_offLine; }
     // The periodic address check: a public address is looked up unless the machine has
     // only the loopback address.
     void checkAddress(const QString &localAddress, const QString &echoAddress);
@@ -167,6 +169,7 @@ private:
     FetchResult m_result;
 
     SpotSource m_source = SpotSource::Wsprnet;
+    bool m_offLine = false;
     BeaconWatch m_beaconWatch;
 
     // The servers (host and port) that asked for a pause, with its end (UTC).

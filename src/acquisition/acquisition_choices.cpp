@@ -23,7 +23,8 @@ bool Acquisition::waitsForAddress() const
 
 void Acquisition::checkAddress(const QString &localAddress, const QString &echoAddress)
 {
-    if (!localAddress.isEmpty() && localAddress != QLatin1String("127.0.0.1"))
+    m_offLine = localAddress.isEmpty() || localAddress == QLatin1String("127.0.0.1");
+    if (!m_offLine)
         lookUpPublicAddress(localAddress, echoAddress);
 }
 

@@ -64,6 +64,12 @@ constexpr int FirstPaintWaitMs = 1000;
 const QString NoNetwork =
     QStringLiteral("No network: fetches wait until this computer is on line again");
 
+// A machine with the loopback address alone is off line.
+bool isOnLine(const QString &localAddress)
+{
+    return !localAddress.isEmpty() && localAddress != QLatin1String("127.0.0.1");
+}
+
 } // namespace
 
 MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &services,
@@ -489,8 +495,10 @@ void MainWindow::connectAcquisition()
     connect(m_watcher, &AddressWatcher::onlineChanged, this, [this](bool online) {
         if (online) {
             // Back on line: the lookup runs now and the fetch follows it.
-            checkAddress();
-            UpdateNow();
+            if (m_acquisition->isOffLine()) {
+                checkAddress();
+                UpdateNow();
+            }
             return;
         }
         m_acquisition->setOffline();
@@ -594,7 +602,7 @@ void MainWindow::UpdateNow()
         m_grid->setCursor(Qt::BusyCursor);
     else if (m_acquisition->waitsForAddress() && !m_acquisition->isBusy())
         m_acquisitionView->showWaiting(
-            m_watcher->localAddress().isEmpty()
+            !isOnLine(m_watcher->localAddress())
                 ? NoNetwork
                 : QStringLiteral("Fetches wait for the address check, next at ") +
                       DateTimeText::longTime(m_ticker->nextAddressCheck().time()));
@@ -603,7 +611,7 @@ void MainWindow::UpdateNow()
 void MainWindow::checkAddress()
 {
     m_watcher->activate();
-    if (m_watcher->localAddress().isEmpty())
+    if (!isOnLine(m_watcher->localAddress()))
         m_acquisitionView->showWaiting(NoNetwork);
     m_acquisition->checkAddress(m_watcher->localAddress(), m_config.echoServiceAddress);
 }

@@ -175,6 +175,65 @@ private slots:
         QVERIFY(window);
         QVERIFY(m_server->requestPaths().isEmpty());
         QVERIFY(!logLines().join(QLatin1Char('\n')).contains(QStringLiteral("L_IP")));
+        // Said, not silent: the status line and a red lamp with the reason.
+        const QString reason =
+            QStringLiteral("No network: fetches wait until this computer is on line again");
+        QVERIFY2(window->statusText().contains(reason), qPrintable(window->statusText()));
+        auto *lamp = control(*window, "Shape2");
+        QVERIFY(lamp->isVisible());
+        QCOMPARE(lamp->palette().color(QPalette::Window), QColor(Qt::red));
+        QVERIFY(lamp->toolTip().contains(reason));
+
+        // The network comes back: the lookup and the fetch follow without a click.
+        m_address.set(QStringLiteral("192.0.2.10"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->spots().size(), 3, 20000);
+        QCOMPARE(m_server->requestPaths().first(), QStringLiteral("/"));
+        QVERIFY(!window->statusText().contains(reason));
+    }
+
+    // A failed lookup holds WSPRnet's fetches until the next check, and says when that is;
+    // "Update NOW" checks at once and the fetch follows.
+    void updateNowChecksTheAddressAtOnce()
+    {
+        m_server->set(QStringLiteral("status"), QStringLiteral("500"));
+        auto window = started({});
+        QVERIFY(window);
+        QCOMPARE(m_server->requestPaths(), QStringList({QStringLiteral("/")}));
+        window->UpdateNow();
+        QVERIFY2(window->statusText().contains(
+                     QStringLiteral("Fetches wait for the address check, next at 10:05:")),
+                 qPrintable(window->statusText()));
+        m_server->set(QStringLiteral("status"), QStringLiteral("200"));
+        control<QPushButton>(*window, "Button1")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(window->spots().size(), 3, 20000);
+        QCOMPARE(m_server->requestPaths().mid(0, 3),
+                 QStringList({QStringLiteral("/"), QStringLiteral("/"),
+                              QStringLiteral("/drupal/wsprnet/activity")}));
+        QVERIFY(!window->statusText().contains(QStringLiteral("wait")));
+    }
+
+    // A listing asked for band 20 that arrives after the switch to 40 is not shown under
+    // 40; the update the switch asked for shows 40's.
+    void resultForAnEarlierBandIsDropped()
+    {
+        auto window = started({});
+        QVERIFY(window);
+        auto *bands = control<QComboBox>(*window, "ComboBox1");
+        m_server->set(QStringLiteral("slow"), QStringLiteral("/olddb"));
+        m_server->set(QStringLiteral("slow-seconds"), QStringLiteral("1"));
+        m_server->clearRequests();
+        bands->setCurrentText(QStringLiteral("20"));
+        QTRY_VERIFY(m_server->requestPaths().contains(QStringLiteral("/drupal/wsprnet/activity")));
+        bands->setCurrentText(QStringLiteral("40"));
+        m_server->set(QStringLiteral("slow"), QString());
+        QVERIFY(waitUntilSettled(*window));
+        QTRY_VERIFY(window->isSettled() &&
+                    m_server->requestPaths().filter(QStringLiteral("band=40")).size() == 1);
+        QVERIFY(waitUntilSettled(*window));
+        QVERIFY(logLines().contains(window->context().instanceText() +
+                                    QStringLiteral(": Listing for band 20 dropped: the band is "
+                                                   "now 40")));
+        QCOMPARE(window->spotView().lastFetchBand(), QStringLiteral("40"));
     }
 
     void myCallFetch()

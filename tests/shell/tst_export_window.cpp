@@ -122,6 +122,22 @@ private slots:
                               "findcall=Q1ABC&findreporter=&sort=date"}));
     }
 
+    // An editor that cannot be started is named in the status line with its file.
+    void editorThatCannotStartIsTold()
+    {
+        auto window = started({QStringLiteral("/texteditor=no-such-editor")});
+        QVERIFY(window);
+        m_launcher.starts = false;
+        control<QPushButton>(*window, "Button10")->click();
+        QVERIFY2(window->statusText().contains(
+                     QStringLiteral("Could not start no-such-editor to open WSPRRep1.csv")),
+                 qPrintable(window->statusText()));
+        m_launcher.starts = true;
+        control<QPushButton>(*window, "Button6")->click();
+        QVERIFY(!window->statusText().contains(QStringLiteral("Could not start")));
+        QCOMPARE(m_launcher.started.last(), QStringList({"no-such-editor", "WSPR_Alerts1.txt"}));
+    }
+
     void wsprnetRootWithoutCallSign()
     {
         auto window = started();

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
@@ -451,6 +452,25 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(control<QScrollBar>(*window, slider.toLatin1().constData())->value(), position);
         QCOMPARE(edit->text(), shown);
+    }
+
+    // A corrupt or foreign stored place is brought inside the screen, and saved so.
+    void storedGeometryOutsideTheScreenComesInside()
+    {
+        store("WSPRRunCount1", QStringLiteral("3"));
+        store("SpotmiraLeft1", QStringLiteral("-32767"));
+        store("SpotmiraTop1", QStringLiteral("40000"));
+        store("SpotmiraWidth1", QStringLiteral("32767"));
+        store("SpotmiraHeight1", QStringLiteral("32767"));
+        auto window = started();
+        QVERIFY(window);
+        const QRect available = window->screen()->availableGeometry();
+        QVERIFY2(available.contains(window->pos()),
+                 qPrintable(QStringLiteral("%1,%2").arg(window->x()).arg(window->y())));
+        QVERIFY(window->width() <= std::max(available.width(), window->minimumWidth()));
+        window->close();
+        QVERIFY(available.contains(
+            QPoint(stored("SpotmiraLeft1").toInt(), stored("SpotmiraTop1").toInt())));
     }
 
     void setupPanel()

@@ -14,7 +14,7 @@ public:
     bool startDetached(const QString &program, const QStringList &arguments) override
     {
         started << (QStringList{program} + arguments);
-        return true;
+        return starts;
     }
     bool openUrl(const QString &address) override
     {
@@ -24,6 +24,8 @@ public:
 
     QList<QStringList> started;
     QStringList opened;
+    // False acts as a program that cannot be started.
+    bool starts = true;
 };
 
 // Records the tones instead of sounding them; `device` false acts as a machine without one.
