@@ -1,36 +1,18 @@
-// Painting 5,000 spot paths on the map against drawing the outline alone (sea, land and the
-// graticule or range rings), measured in the same run: the "ratio" counter is paths time /
-// outline time, "paths_ms" the window thread's time to project and paint the paths. Times
-// are the thread's processor time, so that other work on a shared machine does not count.
+// Painting 5,000 spot paths on the map (great-circle paths, their ends and the legend)
+// against stroking as many straight lines between the same ends on the same image, in the
+// same run; times are the painting thread's processor time.
 #include "map/map_scene.h"
+#include "paired_timing.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-
-#include <time.h>
 
 using namespace spotmira;
 
 namespace {
 
 const QSize MapSize(900, 480);
-
-// The calling thread's processor time.
-struct ThreadClock {
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<ThreadClock>;
-    static time_point now()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
-    }
-};
 
 QVector<MapSpot> randomSpots(int count)
 {
@@ -55,53 +37,83 @@ QVector<MapSpot> randomSpots(int count)
     return spots;
 }
 
-void BM_PathsVersusOutline(benchmark::State &state)
+// The floor: one straight line per spot between its projected ends, each in the spot's
+// colour, one pixel wide, on the same image.
+struct StraightLines {
+    QVector<QLineF> lines;
+    QVector<QColor> colours;
+
+    StraightLines(const MapScene &scene, const QVector<MapSpot> &spots)
+    {
+        const QTransform transform = scene.transformFor(MapSize);
+        for (const MapSpot &spot : spots) {
+            lines << transform.map(
+                QLineF(scene.projection().forward(spot.from), scene.projection().forward(spot.to)));
+            colours << scene.colourOf(spot);
+        }
+    }
+    void paint(QImage &image) const
+    {
+        QPainter painter(&image);
+        QPen pen;
+        pen.setCosmetic(true);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            pen.setColor(colours[i]);
+            painter.setPen(pen);
+            painter.drawLine(lines[i]);
+        }
+    }
+};
+
+// A repaint of the map's spots (paths, ends, legend) against the floor; with `newSpots`
+// the spots are handed to the scene each time, as a refresh that changed them does.
+void BM_PathsVersusLines(benchmark::State &state)
 {
     const bool azimuthal = state.range(0) == 1;
+    const bool newSpots = state.range(2) == 1;
     const QVector<MapSpot> spots = randomSpots(int(state.range(1)));
     MapScene scene;
     scene.setProjection(azimuthal ? MapProjection::azimuthal({51.5, 1}) : MapProjection::world());
+    scene.setSpots(spots, MapScene::Colouring::Snr);
+    const StraightLines floor(scene, spots);
     QImage image(MapSize, QImage::Format_ARGB32_Premultiplied);
-    using Clock = ThreadClock;
-    Clock::duration outline{};
-    Clock::duration paths{};
-    Clock::duration projecting{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        {
-            QPainter painter(&image);
-            scene.paintBackground(painter, MapSize);
-        }
-        const auto middle = Clock::now();
-        scene.setSpots(spots, MapScene::Colouring::Snr);
-        const auto projected = Clock::now();
-        {
+    {
+        QPainter painter(&image);
+        scene.paintBackground(painter, MapSize);
+    }
+    bench::timePaired(
+        state, [&] { floor.paint(image); },
+        [&] {
+            if (newSpots)
+                scene.setSpots(spots, MapScene::Colouring::Snr);
             QPainter painter(&image);
             scene.paintSpots(painter, MapSize);
-        }
-        const auto end = Clock::now();
-        outline += middle - start;
-        paths += end - middle;
-        projecting += projected - middle;
-        state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
-    }
-    state.counters["ratio"] = double(paths.count()) / double(outline.count());
-    state.counters["paths_ms"] =
-        std::chrono::duration<double, std::milli>(paths).count() / double(state.iterations());
-    state.counters["projecting_ms"] =
-        std::chrono::duration<double, std::milli>(projecting).count() / double(state.iterations());
-    state.counters["outline_ms"] =
-        std::chrono::duration<double, std::milli>(outline).count() / double(state.iterations());
+        });
+}
+
+// The same spots handed to the scene again, as a refresh that left them as they were: the
+// scene keeps their projection.
+void BM_SameSpotsAgain(benchmark::State &state)
+{
+    const QVector<MapSpot> spots = randomSpots(int(state.range(0)));
+    MapScene scene;
+    scene.setProjection(MapProjection::world());
+    scene.setSpots(spots, MapScene::Colouring::Snr);
+    const StraightLines floor(scene, spots);
+    QImage image(MapSize, QImage::Format_ARGB32_Premultiplied);
+    bench::timePaired(
+        state, [&] { floor.paint(image); },
+        [&] { scene.setSpots(spots, MapScene::Colouring::Snr); });
 }
 
 } // namespace
 
-BENCHMARK(BM_PathsVersusOutline)
-    ->ArgNames({"azimuthal", "paths"})
-    ->Args({0, 5000})
-    ->Args({1, 5000})
+BENCHMARK(BM_PathsVersusLines)
+    ->ArgNames({"azimuthal", "paths", "new_spots"})
+    ->ArgsProduct({{0, 1}, {5000}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SameSpotsAgain)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

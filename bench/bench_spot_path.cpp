@@ -1,7 +1,8 @@
 // The spot path's hot steps against their floors: the listing parse against a memchr split
-// of the same page into lines, and both refresh views against one pass that splits every
-// spot line into its fields.
+// of the same page into lines, and both refresh views against one pass of the program's own
+// field splitter (SpotFields) over the same spot lines.
 #include "paired_timing.h"
+#include "spots/spot_line.h"
 #include "spots/spot_table_parser.h"
 #include "spots/text_file.h"
 #include "support/spot_samples.h"
@@ -9,7 +10,6 @@
 #include "view/refresh_engine.h"
 
 #include <QFile>
-#include <QStringView>
 
 #include <cstring>
 #include <vector>
@@ -36,19 +36,15 @@ qsizetype memchrLineSplit(const QByteArray &page)
     return qsizetype(lines.size());
 }
 
-// The floor of any refresh: every spot line cut once into its fields.
+// The floor of any refresh: every spot line cut once into its fields by the program's own
+// field splitter.
 qsizetype fieldSplit(const QStringList &spots)
 {
     qsizetype fields = 0;
-    QStringView cells[16];
     for (const QString &line : spots) {
-        int count = 0;
-        for (const QStringView cell : QStringTokenizer(line, u',')) {
-            if (count < 16)
-                cells[count++] = cell;
-        }
-        benchmark::DoNotOptimize(cells);
-        fields += count;
+        const SpotFields cells(line);
+        benchmark::DoNotOptimize(&cells);
+        fields += cells[SpotField::Miles].size();
     }
     return fields;
 }

@@ -1,14 +1,20 @@
 // Opening a spots file in the summary (read, split, sort, de-duplicate, build) against a
-// plain read of the same file from disk split into lines, in the same iteration.
+// plain read of the same file from disk split into lines, in the same iteration: under the
+// C locale and under en_US.UTF-8 (where the spotters are ordered by ICU collation), for a
+// file in the order the program writes and for the same records shuffled.
 #include "paired_timing.h"
 #include "spots/text_file.h"
 #include "summary/summary_builder.h"
 #include "support/spot_samples.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <clocale>
 #include <cstring>
+#include <random>
 #include <vector>
 
 using namespace spotmira;
@@ -35,14 +41,35 @@ qsizetype readAndSplit(const QString &path)
     return qsizetype(lines.size());
 }
 
+// The file's records in a fixed random order, as a file edited or joined by hand may be.
+QByteArray shuffled(const QByteArray &file)
+{
+    QList<QByteArray> lines = file.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    std::shuffle(lines.begin(), lines.end(), std::mt19937(20261215));
+    return lines.join('\n') + '\n';
+}
+
+// Arguments: records, shuffled, locale (0: C, 1: en_US.UTF-8).
 void BM_SummaryOpening(benchmark::State &state)
 {
+    const bool realLocale = state.range(2) == 1;
+    const char *const localeName = realLocale ? "en_US.UTF-8" : "C";
+    if (!std::setlocale(LC_ALL, localeName)) {
+        state.SkipWithError("locale not installed (scripts/install-deps.sh makes it)");
+        return;
+    }
+    // The collator follows Qt's default locale, made from the environment once per process.
+    QLocale::setDefault(realLocale ? QLocale(QStringLiteral("en_US")) : QLocale::c());
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Q1ABC.csv"));
     {
+        QByteArray bytes = samples::spotsFile(int(state.range(0)), 2000);
+        if (state.range(1) != 0)
+            bytes = shuffled(bytes);
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(samples::spotsFile(int(state.range(0)), 2000)) < 0) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0) {
             state.SkipWithError("spots file not written");
             return;
         }
@@ -68,8 +95,8 @@ void BM_SummaryOpening(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_SummaryOpening)
-    ->Arg(10000)
-    ->Arg(200000)
+    ->ArgNames({"records", "shuffled", "en_US"})
+    ->ArgsProduct({{10000, 200000}, {0, 1}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

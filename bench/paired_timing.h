@@ -3,16 +3,35 @@
 // A candidate timed against its baseline (the floor the same work cannot go below) in the
 // same iteration, the two taking turns to go first so that neither profits from the other's
 // warm caches. The "ratio" counter is candidate time / baseline time over the whole run.
+// Times are the calling thread's processor time: on a shared machine another program's
+// work does not count against either side.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
+#include <time.h>
+
 namespace spotmira::bench {
+
+// The calling thread's processor time.
+struct ThreadClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<ThreadClock>;
+    static constexpr bool is_steady = true;
+    static time_point now()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+    }
+};
 
 template <typename Baseline, typename Candidate>
 void timePaired(benchmark::State &state, Baseline &&baseline, Candidate &&candidate)
 {
-    using Clock = std::chrono::steady_clock;
+    using Clock = ThreadClock;
     Clock::duration baselineTime{};
     Clock::duration candidateTime{};
     bool baselineFirst = true;

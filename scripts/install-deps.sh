@@ -11,7 +11,7 @@ packages=(
   # run time, headless
   libqt6widgets6 libqt6gui6 qt6-qpa-plugins fonts-dejavu-core
   # tests, benchmarks and the fuzz target (clang's libFuzzer)
-  libbenchmark-dev python3 python3-aiosmtpd openssl procps desktop-file-utils
+  libbenchmark-dev locales python3 python3-aiosmtpd openssl procps desktop-file-utils
   clang libclang-rt-14-dev clickhouse-server curl
   # desktop tests: a session bus, accessibility under a virtual display, screenshots
   dbus dbus-x11 xvfb x11-utils at-spi2-core python3-pyatspi python3-dbus python3-gi imagemagick
@@ -24,16 +24,20 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
 fi
 
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The summary benchmark sorts spotters under a real collating locale as well as under C.
+if ! locale -a 2>/dev/null | grep -qix 'en_US\.utf-\?8'; then
+  echo "Generating the en_US.UTF-8 locale"
+  "${sudo_cmd[@]}" localedef -i en_US -c -f UTF-8 -A /usr/share/locale/locale.alias en_US.UTF-8
+fi

@@ -1,0 +1,167 @@
+// One whole fetch as the program runs it: the main window asks for an update, the page
+// (5,000 spot rows) arrives, is parsed, its report files and the spots file are written and
+// the grid shows its rows, with the map window closed and open. The window thread's
+// processor time for all of it is set against the floor, a memchr split of the same page
+// on the same thread; "all_threads_ms" counts the workers too, "wall_ms" the waiting.
+// The pages alternate between two listings, so that every fetch brings other spots.
+#include "net/http_client.h"
+#include "paired_timing.h"
+#include "platform/clock.h"
+#include "support/recording_launcher.h"
+#include "support/settable_address.h"
+#include "support/spot_samples.h"
+#include "support/window_test.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <cstring>
+#include <vector>
+
+using namespace spotmira;
+using namespace spotmira::testing;
+
+namespace {
+
+qsizetype memchrLineSplit(const QByteArray &page)
+{
+    std::vector<std::pair<const char *, qsizetype>> lines;
+    lines.reserve(8192);
+    const char *p = page.constData();
+    const char *const end = p + page.size();
+    while (p < end) {
+        const char *next = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        if (!next)
+            next = end;
+        lines.emplace_back(p, next - p);
+        p = next + 1;
+    }
+    benchmark::DoNotOptimize(lines.data());
+    return qsizetype(lines.size());
+}
+
+// WSPRnet as the fetch sees it: the activity page, then the listing of the turn; and the
+// echo service's answer.
+class PageServer final : public HttpGetter {
+public:
+    QByteArray activity = samples::listingPage(150);
+    QByteArray listings[2] = {samples::listingPage(5000), samples::listingPage(5000, true)};
+    std::atomic_int turn = 0;
+
+    HttpResponse get(const QString &url, const HttpLimits &) override
+    {
+        HttpResponse answer;
+        answer.ok = true;
+        answer.status = 200;
+        if (url.endsWith(QLatin1String("/echo")))
+            answer.body = "198.51.100.7";
+        else
+            answer.body =
+                url.contains(QLatin1String("activity")) ? activity : listings[turn.load()];
+        return answer;
+    }
+};
+
+struct Setting {
+    QTemporaryDir folder;
+    PageServer server;
+    FixedClock clock{QDateTime(QDate(2026, 12, 15), QTime(23, 59, 10), Qt::UTC)};
+    SettableAddress address{QStringLiteral("192.0.2.10")};
+    RecordingLauncher launcher;
+    RecordingTones tones;
+};
+
+void BM_WholeFetch(benchmark::State &state)
+{
+    const bool mapOpen = state.range(0) == 1;
+    Setting setting;
+    if (!enterFreshFolder(setting.folder)) {
+        state.SkipWithError("no working folder");
+        return;
+    }
+    InstallationConfig config;
+    config.wsprnetHost = QStringLiteral("wsprnet.invalid");
+    config.echoServiceAddress = QStringLiteral("http://wsprnet.invalid/echo");
+    setting.server.turn = 0;
+    auto window = startedWindow({QStringLiteral("Spotmira"), QStringLiteral("/mycall=K0AAA")},
+                                MainWindowServices{setting.clock, setting.address, setting.server,
+                                                   setting.launcher, setting.tones, config});
+    if (!window) {
+        state.SkipWithError("the window did not start");
+        return;
+    }
+    if (mapOpen)
+        QTest::mouseClick(control<QPushButton>(*window, "MapButton"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    using Clock = bench::ThreadClock;
+    Clock::duration windowTime{};
+    Clock::duration floorTime{};
+    std::chrono::nanoseconds processTime{};
+    std::chrono::nanoseconds wallTime{};
+    const auto processNow = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    };
+    int turn = 0;
+    for (auto _ : state) {
+        turn = 1 - turn;
+        setting.server.turn = turn;
+        const auto floorStart = Clock::now();
+        benchmark::DoNotOptimize(memchrLineSplit(setting.server.listings[turn]));
+        floorTime += Clock::now() - floorStart;
+
+        const auto wallStart = std::chrono::steady_clock::now();
+        const auto processStart = processNow();
+        const auto start = Clock::now();
+        window->UpdateNow();
+        if (!waitUntilSettled(*window)) {
+            state.SkipWithError("the fetch did not end");
+            return;
+        }
+        // The grid's (and the map's) repaint that the fetch asked for.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const auto end = Clock::now();
+        windowTime += end - start;
+        processTime += processNow() - processStart;
+        wallTime += std::chrono::steady_clock::now() - wallStart;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    const double iterations = double(state.iterations());
+    state.counters["ratio"] = double(windowTime.count()) / double(floorTime.count());
+    state.counters["baseline_ms"] =
+        std::chrono::duration<double, std::milli>(floorTime).count() / iterations;
+    state.counters["all_threads_ms"] =
+        std::chrono::duration<double, std::milli>(processTime).count() / iterations;
+    state.counters["wall_ms"] =
+        std::chrono::duration<double, std::milli>(wallTime).count() / iterations;
+    window->requestClose();
+}
+
+} // namespace
+
+BENCHMARK(BM_WholeFetch)
+    ->ArgName("map")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The settings store of a folder of its own, made before the store is first used.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    HttpClient::initialiseLibrary();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
