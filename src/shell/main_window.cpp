@@ -660,6 +660,9 @@ void MainWindow::closeDown()
     m_alerts->close();
     m_ticker->stop();
     m_spotView->saveMySpots(true);
+    // The map keeps its place when the program closes as when it is closed itself.
+    if (m_map)
+        m_map->close();
     m_watcher->stop();
     m_settings->save();
     m_files->close();

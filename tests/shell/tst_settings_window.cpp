@@ -2,9 +2,12 @@
 // password, filter handlers, band switch with profiles, and the setup panel.
 #include "net/http_client.h"
 #include "platform/clock.h"
+#include "settings/band_profile.h"
 #include "settings/password_protection.h"
+#include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "shell/main_window.h"
+#include "spots/text_file.h"
 #include "support/recording_launcher.h"
 #include "support/settable_address.h"
 #include "support/window_test.h"
@@ -131,6 +134,76 @@ private slots:
         QCOMPARE(window->runCount(), 1);
         QCOMPARE(window->colours().fontColour[0], QStringLiteral("Navy"));
         QCOMPARE(control<QComboBox>(*window, "ComboBox1")->currentText(), QStringLiteral("All"));
+    }
+
+    // Every key a run writes (setup, the map window, band profiles, a close) is a row of
+    // the key table; every band profile key is a profile row.
+    void everyWrittenKeyIsInTheTable()
+    {
+        {
+            auto window = started({QStringLiteral("/mycall=q1abc")});
+            QVERIFY(window);
+            control<QPushButton>(*window, "Button9")->click();
+            control<QPushButton>(*window, "Button7")->click();
+            control<QPushButton>(*window, "MapButton")->click();
+            control<QCheckBox>(*window, "CheckBox10")->click();
+            control<QComboBox>(*window, "ComboBox1")->setCurrentText(QStringLiteral("20"));
+            control<QComboBox>(*window, "ComboBox1")->setCurrentText(QStringLiteral("40"));
+            window->close();
+        }
+        QSettings ini(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"));
+        const QStringList keys = ini.allKeys();
+        QVERIFY(keys.size() > 40);
+        for (const QString &key : keys) {
+            // A shared row by its name, or a per-instance row by its name and a number.
+            const auto rows = settingKeys();
+            const bool known = std::any_of(rows.begin(), rows.end(), [&key](const SettingKey &row) {
+                const QString name = QLatin1String(row.name);
+                if (row.scope == SettingScope::Shared)
+                    return key == name;
+                bool number = false;
+                return row.scope == SettingScope::PerInstance && key.startsWith(name) &&
+                       (key.mid(name.size()).toInt(&number), number);
+            });
+            QVERIFY2(known, qPrintable(key));
+        }
+        for (const char *written : {"WSPRMapWidth1", "WSPRDesktopNotify1", "WSPRSource1",
+                                    "WSPRBeaconWatch1", "WSPRBeaconHeard1", "WSPRLastSet1"})
+            QVERIFY2(keys.contains(QLatin1String(written)), written);
+        const auto profile = TextFile::readLines(QStringLiteral("Band-20.txt"));
+        QVERIFY(profile);
+        QCOMPARE(profile->size(), BandProfile::keys().size());
+        for (const QString &line : *profile) {
+            const SettingKey *row = settingKey(line.section(QLatin1Char(','), 0, 0));
+            QVERIFY2(row && row->scope == SettingScope::Profile, qPrintable(line));
+        }
+    }
+
+    // "/reset" deletes the per-instance values added since the first version, for instances
+    // 1 to 4, as it does the first ones; what it always kept stays.
+    void resetDeletesTheNewPerInstanceValues()
+    {
+        const char *added[] = {"WSPRSource",  "WSPRBeaconWatch", "WSPRDesktopNotify",
+                               "WSPRMapLeft", "WSPRMapWidth",    "WSPRMapProjection",
+                               "WSPRMyGrid"};
+        for (int n = 1; n <= 4; ++n) {
+            for (const char *base : added)
+                store(QByteArray(base + QByteArray::number(n)).constData(), QStringLiteral("1"));
+        }
+        store("WSPRMapLeft5", QStringLiteral("1"));
+        store("WSPRRunCount1", QStringLiteral("5"));
+        store("WSPRLDThresh1", QStringLiteral("30"));
+        SettingsStore settings;
+        resetStoredSettings(settings);
+        settings.sync();
+        for (int n = 1; n <= 4; ++n) {
+            for (const char *base : added)
+                QVERIFY2(stored(QByteArray(base + QByteArray::number(n)).constData()).isEmpty(),
+                         base);
+        }
+        QCOMPARE(stored("WSPRMapLeft5"), QStringLiteral("1"));
+        QCOMPARE(stored("WSPRLDThresh1"), QStringLiteral("30"));
+        QVERIFY(stored("WSPRRunCount1").isEmpty());
     }
 
     void clearPasswordOfAnEarlierVersion()
