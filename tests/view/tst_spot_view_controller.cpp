@@ -1,0 +1,132 @@
+// The spot view without a main window: its own panels, the refresh in both layouts, the
+// rows it hands on for alerts, the user's own spots kept once, and the band a click chooses.
+#include "platform/clock.h"
+#include "spots/data_files.h"
+#include "spots/run_context.h"
+#include "view/filter_column.h"
+#include "view/find_panel.h"
+#include "view/spot_grid.h"
+#include "view/spot_grid_model.h"
+#include "view/spot_view_controller.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace spotmira;
+
+namespace {
+
+QString spot(const char *time, const char *call, const char *mhz, int snr, const char *reporter,
+             int km)
+{
+    return QStringLiteral("%1,%2,%3,%4,0,JO01,37,5,%5,IO91,%6,%7,")
+        .arg(QLatin1String(time), QLatin1String(call), QLatin1String(mhz))
+        .arg(snr)
+        .arg(QLatin1String(reporter))
+        .arg(km)
+        .arg(km * 5 / 8);
+}
+
+} // namespace
+
+class TestSpotViewController : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(10, 30, 10), Qt::UTC)};
+    RunContext m_context;
+    std::unique_ptr<QWidget> m_window;
+    SpotGrid *m_grid = nullptr;
+    FilterColumn *m_filters = nullptr;
+    QComboBox *m_bands = nullptr;
+    std::unique_ptr<DataFiles> m_files;
+    std::unique_ptr<SpotViewController> m_view;
+
+    const SpotList m_spots = {
+        spot("2026-12-15 10:29", "Q1ABC", "50.294500", 3, "Q9ZZZ", 1000),
+        spot("2026-12-15 10:28", "Q2DEF", "50.294510", -5, "Q8YYY", 900),
+        spot("2026-12-15 10:27", "Q1ABC", "14.097100", -12, "Q7XXX", 5000),
+    };
+
+private slots:
+    void init()
+    {
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        m_context.instance = 1;
+        m_window = std::make_unique<QWidget>();
+        m_grid = new SpotGrid(m_window.get());
+        m_filters = new FilterColumn(m_window.get());
+        auto *find = new FindPanel(m_window.get());
+        m_bands = new QComboBox(m_window.get());
+        m_bands->setEditable(true);
+        m_bands->addItems({QStringLiteral("All"), QStringLiteral("6"), QStringLiteral("20")});
+        m_files = std::make_unique<DataFiles>();
+        m_view = std::make_unique<SpotViewController>(
+            SpotViewControls{m_grid, m_filters, find, m_bands, new QLineEdit(m_window.get()),
+                             new QLabel(m_window.get()), new QLineEdit(m_window.get()), nullptr,
+                             m_window.get()},
+            m_clock, m_context, *m_files);
+        m_filters->spottedFilter->clear();
+        m_filters->spotterFilter->clear();
+        m_window->show();
+    }
+
+    // The newest spot is a row; the alert rows go on to whoever keeps the alerts.
+    void singleBandRefreshHandsOnItsRows()
+    {
+        m_bands->setCurrentText(QStringLiteral("6"));
+        m_view->setUpLayout();
+        QSignalSpy alertRows(m_view.get(), &SpotViewController::alertRowsShown);
+        QSignalSpy rowsChanged(m_view.get(), &SpotViewController::rowsChanged);
+        m_view->showSpots(m_spots, true, QStringLiteral("6"));
+        m_view->refresh();
+        QCOMPARE(rowsChanged.size(), 1);
+        QCOMPARE(alertRows.size(), 1);
+        const auto rows = alertRows.first().first().value<std::shared_ptr<const GridRowSource>>();
+        QCOMPARE(rows->rowCount(), 3);
+        QCOMPARE(rows->cell(1, 0), QStringLiteral("Q1ABC"));
+        QCOMPARE(alertRows.first().at(1).toString(), QStringLiteral("6"));
+        QCOMPARE(m_grid->cells()->cell(1, 1), QStringLiteral("Q1ABC"));
+    }
+
+    // The user's spots are kept once whichever view met them, and counted.
+    void ownSpotsKeptOnceAcrossViews()
+    {
+        QSignalSpy counted(m_view.get(), &SpotViewController::mySpotsCounted);
+        m_view->startOwnSpots(QStringLiteral("Q1ABC"));
+        for (const char *band : {"All", "6", "All", "20"}) {
+            m_bands->setCurrentText(QLatin1String(band));
+            m_view->setUpLayout();
+            m_view->showSpots(m_spots, true, QLatin1String(band));
+            m_view->refresh();
+        }
+        QVERIFY(m_view->mySpots());
+        QCOMPARE(m_view->mySpots()->count(), 2);
+        QVERIFY(m_view->saveMySpots());
+        QCOMPARE(counted.size(), 1);
+    }
+
+    // In the all-bands layout a click on a column chooses its band.
+    void allBandsClickChoosesTheBand()
+    {
+        m_bands->setCurrentText(QStringLiteral("All"));
+        m_view->setUpLayout();
+        m_view->showSpots(m_spots, true, QStringLiteral("All"));
+        m_view->refresh();
+        QSignalSpy chosen(m_view.get(), &SpotViewController::bandChosen);
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {},
+                          m_grid->visualRect(m_grid->model()->index(1, 12)).center());
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().first().toString(), QStringLiteral("6"));
+    }
+};
+
+QTEST_MAIN(TestSpotViewController)
+#include "tst_spot_view_controller.moc"
