@@ -4,6 +4,7 @@
 #include "net/http_client.h"
 #include "platform/clock.h"
 #include "shell/main_window.h"
+#include "spots/text_file.h"
 #include "support/clickhouse_server.h"
 #include "support/log_lines.h"
 #include "support/recording_launcher.h"
@@ -196,6 +197,54 @@ private slots:
         QCOMPARE(window->spots().size(), 3);
         QVERIFY2(window->statusText().contains(QStringLiteral("3 spots from WSPRnet")),
                  qPrintable(window->statusText()));
+    }
+
+    // The same own spots met as a band, as "All" and as "MyCall", from WSPRnet and from
+    // wspr.live, are kept once each in the spots file.
+    void ownSpotsKeptOnceAcrossViewsAndSources()
+    {
+        QList<WsprRxRow> own;
+        for (const int minute : {20, 10}) {
+            WsprRxRow row;
+            row.time = QDateTime(QDate(2026, 12, 15), QTime(9, minute), Qt::UTC).toSecsSinceEpoch();
+            row.band = 14;
+            row.txSign = QStringLiteral("Q1ABC");
+            row.rxSign = QStringLiteral("Q5RX");
+            row.txLoc = QStringLiteral("AB12");
+            row.rxLoc = QStringLiteral("CD34");
+            row.distance = 1500 + minute;
+            row.frequency = 14097100 + minute;
+            row.power = 37;
+            row.snr = minute == 20 ? 3 : -4;
+            own << row;
+        }
+        QVERIFY(m_database->fill(own + generatedSpots(m_clock.nowUtc(), 60)));
+        QFile listing(m_dir.filePath(QStringLiteral("own.html")));
+        QVERIFY(listing.open(QIODevice::WriteOnly));
+        listing.write(listingPageOf(own));
+        listing.close();
+        m_wsprnet->set(QStringLiteral("listing"), listing.fileName());
+
+        auto window = started({QStringLiteral("/mycall=Q1ABC")},
+                              {{QStringLiteral("WSPRBand1"), QStringLiteral("20")}});
+        QVERIFY(window);
+        auto *bands = control<QComboBox>(*window, "ComboBox1");
+        for (const int source : {0, 1}) {
+            window->acquisition().setSource(SpotSource(source));
+            for (const char *band : {"20", "All", "MyCall"}) {
+                bands->setCurrentText(QLatin1String(band));
+                window->UpdateNow();
+                QVERIFY(waitUntilSettled(*window));
+                QVERIFY2(window->statusText().contains(source == 0 ? QStringLiteral("WSPRnet")
+                                                                   : QStringLiteral("wspr.live")),
+                         qPrintable(window->statusText()));
+            }
+        }
+        QCOMPARE(window->mySpots()->count(), 2);
+        window->close();
+        const auto lines = TextFile::readLines(QStringLiteral("Q1ABC-spots.txt"));
+        QVERIFY(lines);
+        QCOMPARE(lines->size(), 2);
     }
 
     void beaconWatchRaisesAndClears()
