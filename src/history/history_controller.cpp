@@ -136,6 +136,15 @@ void HistoryController::prune()
         false);
 }
 
+void HistoryController::withStore(std::function<void(HistoryStore *store)> work)
+{
+    onStoreThread(
+        [work = std::move(work)](HistoryStore &store, const QString &openFailure) {
+            work(openFailure.isEmpty() && store.isOpen() ? &store : nullptr);
+        },
+        false);
+}
+
 void HistoryController::requestCharts(const HistoryQuery &query)
 {
     onStoreThread(

@@ -46,6 +46,9 @@ public:
     // Copies the history to the user's ClickHouse server; answers with `exportFinished`.
     void exportTo(const QString &address);
     void prune();
+    // Runs `work` on the history thread with the file open, or with none when there is no
+    // file or it cannot be opened (no file is made for it). `work` must not reach this object.
+    void withStore(std::function<void(HistoryStore *store)> work);
 
 signals:
     // The file's state after each write: an empty error when it worked.

@@ -356,6 +356,60 @@ QList<HistorySpot> HistoryStore::spotsAfter(const HistorySpot &after, int limit,
     return spots;
 }
 
+QString HistoryStore::scan(std::optional<int> band, qint64 from, qint64 to,
+                           const std::function<bool(const HistorySpot &)> &visit)
+{
+    if (!m_db)
+        return QStringLiteral("not open");
+    Statement select(m_db, QStringLiteral("SELECT time, tx_sign, tx_loc, rx_sign, rx_loc, "
+                                          "frequency, band, snr, drift, power, distance, source "
+                                          "FROM spots WHERE time >= ?1 AND time < ?2%1 "
+                                          "ORDER BY time, tx_sign, rx_sign, band")
+                               .arg(band ? QStringLiteral(" AND band = ?3") : QString()));
+    if (!select)
+        return fail(QString());
+    sqlite3_bind_int64(select.handle, 1, from);
+    sqlite3_bind_int64(select.handle, 2, to);
+    if (band)
+        sqlite3_bind_int(select.handle, 3, *band);
+    sqlite3_stmt *row = select.handle;
+    HistorySpot spot;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(row)) == SQLITE_ROW) {
+        spot.time = sqlite3_column_int64(row, 0);
+        spot.txSign = columnText(row, 1);
+        spot.txLoc = columnText(row, 2);
+        spot.rxSign = columnText(row, 3);
+        spot.rxLoc = columnText(row, 4);
+        spot.hertz = sqlite3_column_int64(row, 5);
+        spot.band = sqlite3_column_int(row, 6);
+        spot.snr = sqlite3_column_int(row, 7);
+        spot.drift = sqlite3_column_int(row, 8);
+        spot.power = sqlite3_column_int(row, 9);
+        spot.distance = sqlite3_column_int(row, 10);
+        spot.source = SpotSource(sqlite3_column_int(row, 11));
+        if (!visit(spot))
+            return {};
+    }
+    return step == SQLITE_DONE ? QString() : fail(QString());
+}
+
+std::optional<qint64> HistoryStore::oldest(std::optional<int> band)
+{
+    if (!m_db)
+        return std::nullopt;
+    Statement select(m_db, band ? QStringLiteral("SELECT min(time) FROM spots WHERE band = ?1")
+                                : QStringLiteral("SELECT min(time) FROM spots"));
+    if (!select)
+        return std::nullopt;
+    if (band)
+        sqlite3_bind_int(select.handle, 1, *band);
+    if (sqlite3_step(select.handle) != SQLITE_ROW ||
+        sqlite3_column_type(select.handle, 0) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_column_int64(select.handle, 0);
+}
+
 qint64 HistoryStore::count()
 {
     if (!m_db)

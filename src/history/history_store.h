@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -59,6 +61,13 @@ public:
     // Spots in key order after the given one (time, transmitter, reporter, band), at most
     // `limit`: the export's batches. An empty list at the end or on failure (`failure` set).
     QList<HistorySpot> spotsAfter(const HistorySpot &after, int limit, QString *failure);
+
+    // The spots of [from, to) (UTC seconds), of one band code or of all, oldest first, in key
+    // order; `visit` returns false to stop. The failure's text, empty when the scan worked.
+    QString scan(std::optional<int> band, qint64 from, qint64 to,
+                 const std::function<bool(const HistorySpot &)> &visit);
+    // The time of the oldest spot kept (of one band code or of all); none when there is none.
+    std::optional<qint64> oldest(std::optional<int> band);
 
     qint64 count();
     // The statements the charts run for a subject, with their parameters numbered

@@ -286,6 +286,18 @@ void MapScene::paintSpots(QPainter &painter, const QSizeF &size) const
         painter.drawImage(transform.map(pieces.last().last()) - half, square);
     }
 
+    // Marks: a ringed cross each, dark on light, seen over any path colour.
+    for (const GeoPoint &mark : m_marks) {
+        const QPointF at = transform.map(m_projection.forward(mark));
+        painter.setPen(QPen(Qt::white, 4));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(at, 5, 5);
+        painter.setPen(QPen(QColor(90, 0, 110), 2));
+        painter.drawEllipse(at, 5, 5);
+        painter.drawLine(at - QPointF(8, 0), at + QPointF(8, 0));
+        painter.drawLine(at - QPointF(0, 8), at + QPointF(0, 8));
+    }
+
     if (m_home) {
         const QPointF at = transform.map(m_projection.forward(*m_home));
         painter.setPen(QPen(Qt::black, 2));

@@ -77,6 +77,9 @@ public:
                   const QStringList &bandNames = {});
     const QVector<MapSpot> &spots() const { return m_spots; }
     void setHome(std::optional<GeoPoint> home) { m_home = home; }
+    // Places marked over the paths (an opening's path midpoints); none by default.
+    void setMarks(const QVector<GeoPoint> &marks) { m_marks = marks; }
+    const QVector<GeoPoint> &marks() const { return m_marks; }
     // The spot drawn on top and wider (the one under the mouse); -1 for none.
     void setHighlighted(int index) { m_highlighted = index; }
     int highlighted() const { return m_highlighted; }
@@ -117,6 +120,7 @@ private:
     QStringList m_bandNames;
     QPainterPath m_land;
     std::optional<GeoPoint> m_home;
+    QVector<GeoPoint> m_marks;
     int m_highlighted = -1;
 };
 

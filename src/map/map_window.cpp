@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QPainter>
 #include <QScreen>
 #include <QToolTip>
@@ -185,6 +186,16 @@ void MapWindow::buildControls()
     m_notPlacedLabel->setToolTip(QStringLiteral("Spots whose grid is not a valid locator"));
     bar->addWidget(m_notPlacedLabel);
     bar->addStretch(1);
+    m_pathsLabel = new QLabel(this);
+    m_pathsLabel->setObjectName(QStringLiteral("MapPathsCaption"));
+    m_pathsLabel->hide();
+    bar->addWidget(m_pathsLabel);
+    m_viewSpotsButton = new QPushButton(QStringLiteral("Show spots"), this);
+    m_viewSpotsButton->setObjectName(QStringLiteral("MapShowSpots"));
+    m_viewSpotsButton->setToolTip(QStringLiteral("Show the spots of the current view again"));
+    m_viewSpotsButton->hide();
+    connect(m_viewSpotsButton, &QPushButton::clicked, this, &MapWindow::showViewSpots);
+    bar->addWidget(m_viewSpotsButton);
 
     m_view = new MapView(this);
     layout->addWidget(m_view, 1);
@@ -221,9 +232,33 @@ void MapWindow::setInput(const MapInput &input)
     rebuild();
 }
 
+void MapWindow::showPaths(const QString &caption, const QVector<MapSpot> &paths,
+                          const QVector<GeoPoint> &marks)
+{
+    m_pathsShown = true;
+    m_paths = paths;
+    m_marks = marks;
+    m_pathsLabel->setText(caption);
+    m_pathsLabel->show();
+    m_viewSpotsButton->show();
+    rebuild();
+}
+
+void MapWindow::showViewSpots()
+{
+    m_pathsShown = false;
+    m_paths.clear();
+    m_marks.clear();
+    m_pathsLabel->hide();
+    m_viewSpotsButton->hide();
+    rebuild();
+}
+
 void MapWindow::rebuild()
 {
-    const MapSpots spots = mapSpots(m_input);
+    MapSpots spots = mapSpots(m_input);
+    if (m_pathsShown)
+        spots = {m_paths, 0};
     std::optional<GeoPoint> home = locatorCentre(m_myGridField->text().trimmed());
     if (!home)
         home = ownStationGrid(m_input);
@@ -239,9 +274,11 @@ void MapWindow::rebuild()
     if (projectionChanged)
         scene.setProjection(projection);
     scene.setSpots(spots.spots,
-                   m_input.allBands ? MapScene::Colouring::Band : MapScene::Colouring::Snr,
+                   m_input.allBands && !m_pathsShown ? MapScene::Colouring::Band
+                                                     : MapScene::Colouring::Snr,
                    allBandsCaptions());
     scene.setHome(home);
+    scene.setMarks(m_pathsShown ? m_marks : QVector<GeoPoint>());
     m_view->sceneChanged(projectionChanged);
 
     m_countLabel->setText(QStringLiteral("%1 spots").arg(spots.spots.size()));

@@ -11,6 +11,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace spotmira {
 
@@ -62,6 +63,12 @@ public:
 
     // Shows the spots of the current view; called at each refresh.
     void setInput(const MapInput &input);
+    // Shows these paths, coloured by SNR, with `marks` marked, instead of the view's spots
+    // until "Show spots" is clicked; `caption` names them.
+    void showPaths(const QString &caption, const QVector<MapSpot> &paths,
+                   const QVector<GeoPoint> &marks);
+    void showViewSpots();
+    bool showsPaths() const { return m_pathsShown; }
     MapView *view() const { return m_view; }
 
 signals:
@@ -85,6 +92,12 @@ private:
     QLabel *m_notPlacedLabel = nullptr;
     QLabel *m_countLabel = nullptr;
     MapView *m_view = nullptr;
+    // Paths shown instead of the view's spots.
+    bool m_pathsShown = false;
+    QVector<MapSpot> m_paths;
+    QVector<GeoPoint> m_marks;
+    QLabel *m_pathsLabel = nullptr;
+    QPushButton *m_viewSpotsButton = nullptr;
 };
 
 } // namespace spotmira

@@ -23,6 +23,17 @@
 
 namespace spotmira {
 
+namespace {
+
+// An alert-list line of a text of the program's own: its UTC time first.
+QString timedLine(const QDateTime &utc, const QString &text)
+{
+    return DateTimeText::date(utc.date()) + QLatin1Char(' ') + DateTimeText::shortTime(utc.time()) +
+           QLatin1Char(',') + text;
+}
+
+} // namespace
+
 AlertController::AlertController(const Services &services, Channels channels, Log log,
                                  QObject *parent)
     : QObject(parent), m_clock(services.clock), m_context(services.context),
@@ -90,6 +101,21 @@ void AlertController::raiseBeaconAlert(const QString &text)
     m_beaconAlert = line;
 }
 
+void AlertController::announceOpening(const QString &text)
+{
+    m_log(QStringLiteral("Opening: ") + text);
+    m_openingAlerts << timedLine(m_clock.nowUtc(), text);
+    m_alerts.add(m_openingAlerts.last());
+    saveLog();
+}
+
+void AlertController::logOpeningClosed(const QString &text)
+{
+    m_log(QStringLiteral("Opening: ") + text);
+    m_alerts.add(timedLine(m_clock.nowUtc(), text));
+    saveLog();
+}
+
 void AlertController::dispatch(const std::optional<QDateTime> &utc, int tickCounter)
 {
     if (m_closing)
@@ -97,6 +123,8 @@ void AlertController::dispatch(const std::optional<QDateTime> &utc, int tickCoun
     const AlertChannels channels = m_channels();
     DispatchPlan plan =
         planDispatch(m_alerts, utc, channels.intervalMinutes, tickCounter, m_lastAlertSent);
+    if (m_beaconAlert.isEmpty() && !m_openingAlerts.isEmpty())
+        m_beaconAlert = m_openingAlerts.takeFirst();
     // A beacon-watch alert is announced at the first mark after it, whatever the list holds;
     // the status line shows it even when it went out before.
     const QString beaconAlert = std::exchange(m_beaconAlert, QString());

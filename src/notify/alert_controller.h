@@ -79,6 +79,10 @@ public:
     void clearCurrentAlert() { m_currentAlert.clear(); }
     // A beacon-watch text: into the alert list and log; the next mark announces it.
     void raiseBeaconAlert(const QString &text);
+    // An opening's start: into the alert list and log; a later mark announces it (one a mark).
+    void announceOpening(const QString &text);
+    // An opening's end: one line in the alert list and log, not announced.
+    void logOpeningClosed(const QString &text);
     // Announces the newest alert; `tickCounter` suppresses the announcement of old alerts
     // in the first ticks after start.
     void dispatch(const std::optional<QDateTime> &utc, int tickCounter);
@@ -118,6 +122,8 @@ private:
     QString m_lastAlertSent;
     // The beacon-watch alert line the next dispatch mark announces.
     QString m_beaconAlert;
+    // Opening lines waiting for their marks.
+    QStringList m_openingAlerts;
     int m_emailCounter = 0;
     int m_emailsUnderWay = 0;
     int m_toneFrequency = 1200;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -149,3 +150,5 @@ private:
 };
 
 } // namespace spotmira
+
+Q_DECLARE_METATYPE(spotmira::Opening)

@@ -5,17 +5,11 @@
 #include "platform/clock.h"
 #include "spots/band_table.h"
 
-#include <QTimer>
-
 namespace spotmira {
 
 OpeningsController::OpeningsController(const Clock &clock, QObject *parent)
     : QObject(parent), m_clock(clock)
 {
-    m_timer = new QTimer(this);
-    m_timer->setInterval(AdvanceIntervalMs);
-    connect(m_timer, &QTimer::timeout, this, &OpeningsController::advance);
-    m_timer->start();
 }
 
 void OpeningsController::setSettings(const OpeningDetector::Settings &settings)

@@ -6,8 +6,6 @@
 
 #include <functional>
 
-class QTimer;
-
 namespace spotmira {
 
 class Clock;
@@ -21,9 +19,6 @@ struct HistorySpot;
 class OpeningsController : public QObject {
     Q_OBJECT
 public:
-    // Minute by minute: an opening ends by the clock when no path comes.
-    static constexpr int AdvanceIntervalMs = 60 * 1000;
-
     explicit OpeningsController(const Clock &clock, QObject *parent = nullptr);
 
     // The alert rules that decide which paths count, read at each fetch.
@@ -36,7 +31,7 @@ public:
     void prime(const QList<HistorySpot> &spots);
     bool isPrimed() const { return m_primed; }
     void onFetch(const FetchResult &result);
-    // Ends the openings the clock has passed.
+    // Ends the openings the clock has passed: each minute, as no path may come to end them.
     void advance();
 
     QList<Opening> listed() const { return m_detector.listed(); }
@@ -58,7 +53,6 @@ private:
     std::function<OpeningRules()> m_rules;
     bool m_primed = false;
     QList<SpotList> m_waiting;
-    QTimer *m_timer = nullptr;
 };
 
 } // namespace spotmira

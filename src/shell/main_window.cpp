@@ -3,6 +3,8 @@
 #include "history_view/history_panel.h"
 #include "map/map_window.h"
 #include "net/address_watcher.h"
+#include "openings/openings_controller.h"
+#include "openings_view/openings_panel.h"
 #include "platform/date_time_text.h"
 #include "platform/host_name.h"
 #include "platform/process_list.h"
@@ -189,9 +191,14 @@ void MainWindow::createControllers(const MainWindowServices &services)
     // Spot history: every fetch kept; the History window beside the map.
     m_history = new HistoryPanel(m_context.instance, QDir::currentPath(), m_config.wsprLiveAddress,
                                  m_grid, this);
+    // Openings: found in every fetch by the alert controls in effect, listed, on the map.
+    m_openings = new OpeningsPanel(
+        m_clock, m_history->controller(), m_config.wsprLiveAddress,
+        [this] { return m_spotView->readSettings(); }, this);
     m_settings = new SettingsBinder({*this, *m_topBar, *m_filters, *m_setup, *m_store, m_context,
                                      *m_acquisition, *m_smtp, *m_alerts, *m_spotView, *m_files,
-                                     [this](const QString &band) { setBandText(band); }},
+                                     [this](const QString &band) { setBandText(band); },
+                                     m_openings->controller()},
                                     this);
     m_ticker = new Ticker(m_clock, this);
     m_ticker->setUpdateDue([this](const QDateTime &now) { return m_acquisition->isDue(now); });
@@ -415,6 +422,18 @@ void MainWindow::connectControls()
     connect(m_acquisition, &Acquisition::fetchFinished, m_history, &HistoryPanel::storeFetch);
     connect(m_topBar->historyButton, &QPushButton::clicked, this,
             [this] { m_history->open(m_spotView->callSign()); });
+    connect(m_acquisition, &Acquisition::fetchFinished, m_openings, &OpeningsPanel::onFetch);
+    connect(m_openings->controller(), &OpeningsController::announce, m_alerts,
+            &AlertController::announceOpening);
+    connect(m_openings->controller(), &OpeningsController::closed, m_alerts,
+            &AlertController::logOpeningClosed);
+    connect(m_ticker, &Ticker::minuteMark, m_openings->controller(), &OpeningsController::advance);
+    connect(m_topBar->openingsButton, &QPushButton::clicked, m_openings, &OpeningsPanel::open);
+    connect(m_openings, &OpeningsPanel::openingChosen, this, [this](const Opening &opening) {
+        openMap();
+        m_map->showPaths(OpeningsPanel::caption(opening), OpeningsPanel::mapPaths(opening),
+                         OpeningsPanel::midpoints(opening));
+    });
 
     const FilterColumn &f = *m_filters;
     connect(m_topBar->bandSelector, &QComboBox::currentTextChanged, this, [this] {

@@ -32,6 +32,7 @@ class HistoryPanel;
 class HttpGetter;
 class Launcher;
 class MapWindow;
+class OpeningsPanel;
 class PasswordProtection;
 class SettingsBinder;
 class SettingsStore;
@@ -76,6 +77,7 @@ public:
     SmtpAccount &smtpAccount() { return *m_smtp; }
     SpotViewController &spotView() { return *m_spotView; }
     Ticker &ticker() { return *m_ticker; }
+    OpeningsPanel &openings() { return *m_openings; }
 
     // The same, read the way the window's tests have always read them.
     QString callSign() const { return m_spotView->callSign(); }
@@ -173,6 +175,7 @@ private:
     ExportActions *m_exports = nullptr;
     SettingsBinder *m_settings = nullptr;
     HistoryPanel *m_history = nullptr;
+    OpeningsPanel *m_openings = nullptr;
     Ticker *m_ticker = nullptr;
 
     QString m_rememberedBand;

@@ -3,6 +3,7 @@
 #include "acquisition/acquisition.h"
 #include "notify/alert_controller.h"
 #include "notify/smtp_account.h"
+#include "openings/openings_controller.h"
 #include "settings/settings_store.h"
 #include "settings/setup_panel.h"
 #include "shell/top_bar.h"
@@ -125,6 +126,10 @@ void SettingsBinder::load()
     m_parts.setup.distanceScaleBox->setText(
         QString::number(m_parts.setup.distanceScaleSlider->value()));
     m_parts.smtp.load(values);
+    if (m_parts.openings)
+        m_parts.openings->setSettings({values.integer(u"WSPROpeningPaths"),
+                                       values.integer(u"WSPROpeningMinutes"),
+                                       values.integer(u"WSPROpeningLimit")});
     m_parts.setup.emailCount->setText(QString::number(m_parts.alerts.emailCounter()));
     m_bindings.load(values);
     m_parts.filters.showSliderValues();
@@ -166,6 +171,12 @@ void SettingsBinder::save()
     m_bindings.save(values);
     m_parts.smtp.save(values);
     m_parts.alerts.save(values);
+    if (m_parts.openings) {
+        const OpeningDetector::Settings openings = m_parts.openings->settings();
+        values.setInteger(u"WSPROpeningPaths", openings.paths);
+        values.setInteger(u"WSPROpeningMinutes", openings.minutes);
+        values.setInteger(u"WSPROpeningLimit", openings.hourlyLimit);
+    }
     const BeaconWatch::State beacon = m_parts.acquisition.beaconWatch().state();
     values.setText(u"WSPRBeaconHeard", beacon.lastHeardText());
     values.setFlag(u"WSPRBeaconSilent", beacon.silenceAnnounced);

@@ -14,6 +14,7 @@ class Acquisition;
 class AlertController;
 class DataFiles;
 class FilterColumn;
+class OpeningsController;
 class SettingsStore;
 class SetupPanel;
 class SmtpAccount;
@@ -40,6 +41,7 @@ public:
         DataFiles &files;
         // Sets the band selector's text without a band switch.
         std::function<void(const QString &)> setBandText;
+        OpeningsController *openings = nullptr;
     };
 
     explicit SettingsBinder(const Parts &parts, QObject *parent = nullptr);

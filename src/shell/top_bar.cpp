@@ -159,6 +159,10 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
         button(this, QStringLiteral("HistoryButton"), {912, 40, 65, 17}, QStringLiteral("History"),
                QStringLiteral("Show the spots kept over days: when and how well a "
                               "call or a band is heard"));
+    openingsButton = button(
+        this, QStringLiteral("OpeningsButton"), {984, 40, 72, 17}, QStringLiteral("Openings"),
+        QStringLiteral("Band openings between two regions: under way and of the last "
+                       "day, on the map; replay the alert rules over the history"));
     exportCsvButton =
         button(this, QStringLiteral("Button4"), {608, 39, 73, 17}, QStringLiteral("-> CSV"),
                QStringLiteral("Export currently visible spots to file "));

@@ -49,6 +49,7 @@ public:
     QPushButton *allSpotsButton;
     QPushButton *mapButton;
     QPushButton *historyButton;
+    QPushButton *openingsButton;
     QPushButton *exportCsvButton;
     QPushButton *mySpotsButton;
     QPushButton *summaryButton;

@@ -1,0 +1,205 @@
+#include "openings/replay.h"
+
+#include "acquisition/wspr_live.h"
+#include "history/clickhouse_client.h"
+#include "history/history_spot.h"
+#include "history/history_store.h"
+#include "platform/date_time_text.h"
+#include "spots/band_table.h"
+
+namespace spotmira {
+
+namespace {
+
+// Spots read from the history are turned into lines this many at a time.
+constexpr qsizetype LineBatch = 4096;
+
+QString tsvText(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    escaped.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return escaped;
+}
+
+} // namespace
+
+OpeningRules openingRulesOf(const RefreshSettings &s)
+{
+    OpeningRules rules;
+    rules.vhfMinKm = s.minDistance();
+    rules.vhfMaxKm = s.maxDistance();
+    rules.farKm = s.farDistance();
+    if (s.snrAlert)
+        rules.minSnr = s.snrThreshold();
+    return rules;
+}
+
+Replay::Replay(const RefreshSettings &settings, const OpeningDetector::Settings &openings)
+    : m_settings(settings), m_singleBand(BandTable::ofSelector(settings.band) != nullptr)
+{
+    // The refresh reads "MyCall" mode from the band the listing was asked for.
+    m_settings.lastFetchBand = settings.band;
+    m_detector.setSettings(openings);
+    m_detector.setRules(openingRulesOf(settings));
+}
+
+void Replay::feed(const SpotList &spots, const QDateTime &at)
+{
+    if (m_singleBand) {
+        const SingleBandResult result = refreshSingleBand(spots, m_settings, at);
+        const qsizetype before = m_alerts.count();
+        const QStringList held = before > 0 ? m_alerts.lines() : QStringList();
+        if (recordAlertRows(m_alerts, result.rows, m_settings.band, m_settings.far,
+                            m_settings.linesMax) > 0) {
+            const QSet<QString> old(held.cbegin(), held.cend());
+            for (const QString &line : m_alerts.lines()) {
+                if (old.contains(line))
+                    continue;
+                const qsizetype comma = line.indexOf(QLatin1Char(','));
+                const auto time = DateTimeText::parseUtc(QStringView(line).left(comma));
+                m_fired << ReplayAlert{time ? time->toSecsSinceEpoch() : at.toSecsSinceEpoch(),
+                                       alertInWords(line), false};
+            }
+        }
+    }
+    takeEvents(m_detector.feed(spots, at), at.toSecsSinceEpoch());
+}
+
+void Replay::finish(const QDateTime &at)
+{
+    takeEvents(m_detector.advance(at), at.toSecsSinceEpoch());
+}
+
+void Replay::takeEvents(const QList<OpeningDetector::Event> &events, qint64 at)
+{
+    for (const OpeningDetector::Event &event : events) {
+        if (event.announce && event.kind == OpeningDetector::Event::Kind::Opened)
+            m_fired << ReplayAlert{at, event.opening.openedText(), true};
+    }
+}
+
+QMap<QDate, int> Replay::perDay(const QList<ReplayAlert> &alerts)
+{
+    QMap<QDate, int> days;
+    for (const ReplayAlert &alert : alerts)
+        ++days[QDateTime::fromSecsSinceEpoch(alert.time, Qt::UTC).date()];
+    return days;
+}
+
+void ReplaySteps::add(const QString &spotLine, qint64 time)
+{
+    const qint64 length = qint64(m_range.stepMinutes) * 60;
+    const qint64 step = (time - m_range.from) / length;
+    if (step != m_step)
+        flush();
+    m_step = step;
+    m_spots << spotLine;
+}
+
+void ReplaySteps::flush()
+{
+    if (m_spots.isEmpty())
+        return;
+    // A listing is newest first.
+    std::reverse(m_spots.begin(), m_spots.end());
+    const qint64 at = m_range.from + (m_step + 1) * qint64(m_range.stepMinutes) * 60;
+    m_replay.feed(m_spots, QDateTime::fromSecsSinceEpoch(at, Qt::UTC));
+    m_spots.clear();
+}
+
+SpotList spotLinesOf(const QList<HistorySpot> &spots)
+{
+    // Through wspr.live's reader: a history spot becomes the line that a fetch from
+    // wspr.live would have brought, and the rules read it as they read that.
+    QByteArray tsv;
+    tsv.reserve(spots.size() * 72);
+    for (const HistorySpot &spot : spots) {
+        tsv += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\t")
+                   .arg(spot.time)
+                   .arg(tsvText(spot.txSign))
+                   .arg(spot.hertz)
+                   .arg(spot.snr)
+                   .arg(spot.drift)
+                   .arg(tsvText(spot.txLoc))
+                   .arg(spot.power)
+                   .arg(tsvText(spot.rxSign), tsvText(spot.rxLoc))
+                   .toUtf8();
+        tsv += QByteArray::number(spot.distance);
+        tsv += '\n';
+    }
+    return WsprLive::spotLines(tsv).spots;
+}
+
+QString replayQuery(const QString &band, qint64 from, qint64 to)
+{
+    QString where =
+        QStringLiteral("time >= toDateTime(%1) AND time < toDateTime(%2)").arg(from).arg(to);
+    if (band != QLatin1String("All"))
+        where += QStringLiteral(" AND ") + WsprLive::bandCondition(band);
+    return QStringLiteral("SELECT toUnixTimestamp(time), tx_sign, frequency, snr, drift, tx_loc, "
+                          "power, rx_sign, rx_loc, distance FROM wspr.rx WHERE %1 "
+                          "ORDER BY time, tx_sign, rx_sign FORMAT TSV")
+        .arg(where);
+}
+
+ReplayResult replayHistory(HistoryStore *store, const ClickHouseClient *live,
+                           const ReplayRange &range, const RefreshSettings &settings,
+                           const OpeningDetector::Settings &openings, const std::atomic_bool *stop)
+{
+    ReplayResult result;
+    Replay replay(settings, openings);
+    ReplaySteps steps(range, replay);
+    const std::optional<int> band =
+        range.band == QLatin1String("All") ? std::nullopt : HistoryBand::ofSelector(range.band);
+    const std::optional<qint64> oldest = store ? store->oldest(band) : std::nullopt;
+    const qint64 storedFrom = std::clamp(oldest.value_or(range.to), range.from, range.to);
+
+    if (live && storedFrom > range.from) {
+        const ClickHouseAnswer answer =
+            live->read(replayQuery(range.band, range.from, storedFrom), stop);
+        if (!answer.ok) {
+            result.failure = QStringLiteral("wspr.live: ") + answer.error;
+        } else {
+            const WsprLive::Answer lines = WsprLive::spotLines(answer.body);
+            for (const QString &line : lines.spots) {
+                const auto time =
+                    DateTimeText::parseUtc(QStringView(line).left(line.indexOf(QLatin1Char(','))));
+                if (time)
+                    steps.add(line, time->toSecsSinceEpoch());
+            }
+            result.liveSpots = lines.spots.size();
+        }
+    }
+
+    if (store && result.failure.isEmpty()) {
+        QList<HistorySpot> batch;
+        const auto drain = [&] {
+            const SpotList lines = spotLinesOf(batch);
+            for (qsizetype i = 0; i < lines.size() && i < batch.size(); ++i)
+                steps.add(lines.at(i), batch.at(i).time);
+            result.storedSpots += batch.size();
+            batch.clear();
+        };
+        const QString failure =
+            store->scan(band, storedFrom, range.to, [&](const HistorySpot &spot) {
+                if (stop && stop->load())
+                    return false;
+                batch << spot;
+                if (batch.size() >= LineBatch)
+                    drain();
+                return true;
+            });
+        drain();
+        if (!failure.isEmpty())
+            result.failure = failure;
+    }
+    steps.flush();
+    replay.finish(QDateTime::fromSecsSinceEpoch(range.to, Qt::UTC));
+    result.alerts = replay.alerts();
+    result.perDay = Replay::perDay(result.alerts);
+    return result;
+}
+
+} // namespace spotmira

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "openings/opening_detector.h"
+#include "view/alert_log.h"
+#include "view/refresh_engine.h"
+
+#include <QDate>
+#include <QMap>
+
+#include <atomic>
+#include <optional>
+
+namespace spotmira {
+
+class ClickHouseClient;
+class HistoryStore;
+struct HistorySpot;
+
+// The opening rules of the alert controls in effect: the VHF window, the far distance and
+// the SNR threshold when "SNR Alert" is ticked.
+OpeningRules openingRulesOf(const RefreshSettings &settings);
+
+// What replaying found: each alert that would have fired, at the time it would have.
+struct ReplayAlert {
+    // UTC seconds.
+    qint64 time = 0;
+    QString text;
+    bool opening = false;
+};
+
+// The alert rules in effect run over fetches of the past, by the live program's own code: a
+// single band's refresh with its alert rows offered to an alert list, and the opening
+// detector. Each alert line new to the list, and each opening announced, is one alert.
+class Replay {
+public:
+    Replay(const RefreshSettings &settings, const OpeningDetector::Settings &openings);
+
+    // One fetch's spots (newest first, as a listing), handled at `at` (UTC).
+    void feed(const SpotList &spots, const QDateTime &at);
+    // The end of the range: openings the clock has passed end.
+    void finish(const QDateTime &at);
+
+    const QList<ReplayAlert> &alerts() const { return m_fired; }
+    const OpeningDetector &detector() const { return m_detector; }
+    // How many alerts each UTC day had.
+    static QMap<QDate, int> perDay(const QList<ReplayAlert> &alerts);
+
+private:
+    void takeEvents(const QList<OpeningDetector::Event> &events, qint64 at);
+
+    RefreshSettings m_settings;
+    bool m_singleBand;
+    AlertList m_alerts;
+    OpeningDetector m_detector;
+    QList<ReplayAlert> m_fired;
+};
+
+// A stretch of the past replayed as fetches `stepMinutes` apart: the fetch at the end of each
+// step brings the spots of that step. `band` is the band selector's text ("All": every band).
+struct ReplayRange {
+    QString band;
+    // UTC seconds, `to` excluded.
+    qint64 from = 0;
+    qint64 to = 0;
+    int stepMinutes = 5;
+};
+
+// Feeds the spots of `range` to `replay` step by step, spots given oldest first. Steps
+// without spots are left out: they change nothing.
+class ReplaySteps {
+public:
+    ReplaySteps(const ReplayRange &range, Replay &replay) : m_range(range), m_replay(replay) {}
+    void add(const QString &spotLine, qint64 time);
+    // Feeds the last step.
+    void flush();
+
+private:
+    ReplayRange m_range;
+    Replay &m_replay;
+    qint64 m_step = -1;
+    SpotList m_spots;
+};
+
+// The spot lines of history spots, as wspr.live's reader makes them of the same rows.
+SpotList spotLinesOf(const QList<HistorySpot> &spots);
+
+// The query asking wspr.live for the spots of a band (or all bands) in [from, to): filtered
+// by time and band on the server, only the columns a spot line needs, oldest first.
+QString replayQuery(const QString &band, qint64 from, qint64 to);
+
+struct ReplayResult {
+    QList<ReplayAlert> alerts;
+    QMap<QDate, int> perDay;
+    // Spots replayed from the history file and from wspr.live.
+    qint64 storedSpots = 0;
+    qint64 liveSpots = 0;
+    QString failure;
+};
+
+// Replays `range`: the part before the history file's oldest spot of the band from wspr.live
+// (when `live` is given), the rest from the file (`store`, none without history).
+ReplayResult replayHistory(HistoryStore *store, const ClickHouseClient *live,
+                           const ReplayRange &range, const RefreshSettings &settings,
+                           const OpeningDetector::Settings &openings,
+                           const std::atomic_bool *stop = nullptr);
+
+} // namespace spotmira

@@ -1,0 +1,169 @@
+#include "openings_view/openings_panel.h"
+
+#include "acquisition/acquisition.h"
+#include "history/clickhouse_client.h"
+#include "history/history_controller.h"
+#include "history/history_spot.h"
+#include "history/history_store.h"
+#include "openings/openings_controller.h"
+#include "openings/replay.h"
+#include "openings_view/openings_window.h"
+#include "platform/clock.h"
+
+#include <QWidget>
+
+namespace spotmira {
+
+OpeningsPanel::OpeningsPanel(const Clock &clock, HistoryController *history,
+                             const QString &wsprLiveAddress,
+                             std::function<RefreshSettings()> settings, QWidget *parent)
+    : QObject(parent), m_clock(clock), m_history(history), m_wsprLiveAddress(wsprLiveAddress),
+      m_settings(std::move(settings)), m_parent(parent),
+      m_stop(std::make_shared<std::atomic_bool>(false))
+{
+    qRegisterMetaType<Opening>();
+    m_controller = new OpeningsController(clock, this);
+    m_controller->setRules([this] { return openingRulesOf(m_settings()); });
+}
+
+OpeningsPanel::~OpeningsPanel()
+{
+    m_stop->store(true);
+}
+
+OpeningsWindow *OpeningsPanel::window() const
+{
+    return m_window;
+}
+
+void OpeningsPanel::onFetch(const FetchResult &result)
+{
+    m_controller->onFetch(result);
+    // The stored values are in effect by the first fetch: the history of the last W minutes
+    // is read then, and the fetches wait for it.
+    if (!m_controller->isPrimed())
+        primeFromHistory();
+}
+
+void OpeningsPanel::primeFromHistory()
+{
+    if (m_priming)
+        return;
+    m_priming = true;
+    if (!m_history) {
+        m_controller->prime({});
+        return;
+    }
+    const qint64 now = m_clock.nowUtc().toSecsSinceEpoch();
+    const qint64 from = now - qint64(m_controller->settings().minutes) * 60;
+    QPointer<OpeningsController> controller = m_controller;
+    m_history->withStore([controller, from, now](HistoryStore *store) {
+        QList<HistorySpot> spots;
+        if (store)
+            store->scan(std::nullopt, from, now + 60, [&spots](const HistorySpot &spot) {
+                spots << spot;
+                return true;
+            });
+        QMetaObject::invokeMethod(
+            controller.data(),
+            [controller, spots] {
+                if (controller)
+                    controller->prime(spots);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void OpeningsPanel::open()
+{
+    if (!m_window) {
+        m_window = new OpeningsWindow(m_controller, m_parent);
+        connect(m_window, &OpeningsWindow::openingChosen, this, [this](qint64 id) {
+            if (const Opening *opening = m_controller->find(id))
+                emit openingChosen(*opening);
+        });
+        connect(m_window, &OpeningsWindow::replayRequested, this, &OpeningsPanel::replay);
+    }
+    m_window->refresh();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void OpeningsPanel::replay(int hours)
+{
+    const RefreshSettings settings = m_settings();
+    ReplayRange range;
+    range.band = settings.band;
+    range.to = m_clock.nowUtc().toSecsSinceEpoch();
+    range.from = range.to - qint64(hours) * 3600;
+    range.stepMinutes = std::max(1, settings.intervalMinutes);
+    const OpeningDetector::Settings openings = m_controller->settings();
+    const QString address = m_wsprLiveAddress;
+    QPointer<OpeningsPanel> self = this;
+    const auto work = [self, range, settings, openings, address,
+                       stop = m_stop](HistoryStore *store) {
+        const ClickHouseClient live(address);
+        const ReplayResult result = replayHistory(store, address.isEmpty() ? nullptr : &live, range,
+                                                  settings, openings, stop.get());
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, result] {
+                if (!self)
+                    return;
+                if (self->m_window)
+                    self->m_window->showReplay(result);
+                emit self->replayFinished();
+            },
+            Qt::QueuedConnection);
+    };
+    if (m_history)
+        m_history->withStore(work);
+    else
+        work(nullptr);
+}
+
+QVector<MapSpot> OpeningsPanel::mapPaths(const Opening &opening)
+{
+    QVector<MapSpot> spots;
+    for (const OpeningPath &path : opening.paths) {
+        const auto from = locatorCentre(path.txGrid);
+        const auto to = locatorCentre(path.rxGrid);
+        if (!from || !to)
+            continue;
+        MapSpot spot;
+        spot.from = *from;
+        spot.to = *to;
+        spot.time = QDateTime::fromSecsSinceEpoch(path.time, Qt::UTC)
+                        .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        spot.reported = path.tx;
+        spot.grid = path.txGrid;
+        spot.reporter = path.rx;
+        spot.reporterGrid = path.rxGrid;
+        spot.km = path.km;
+        spot.snr = path.snr;
+        spots << spot;
+    }
+    return spots;
+}
+
+QVector<GeoPoint> OpeningsPanel::midpoints(const Opening &opening)
+{
+    QVector<GeoPoint> points;
+    for (const OpeningPath &path : opening.paths) {
+        if (path.midpoint)
+            points << GeoPoint{path.midpoint->first, path.midpoint->second};
+    }
+    return points;
+}
+
+QString OpeningsPanel::caption(const Opening &opening)
+{
+    return QStringLiteral("%1 %2 since %3 UTC, %4 paths")
+        .arg(
+            opening.band, opening.regions,
+            QDateTime::fromSecsSinceEpoch(opening.start, Qt::UTC).toString(QStringLiteral("HH:mm")))
+        .arg(opening.paths.size());
+}
+
+} // namespace spotmira

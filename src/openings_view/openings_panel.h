@@ -1,0 +1,68 @@
+#pragma once
+
+#include "map/map_scene.h"
+#include "openings/opening_detector.h"
+#include "view/refresh_engine.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace spotmira {
+
+class Clock;
+class HistoryController;
+class OpeningsController;
+class OpeningsWindow;
+struct FetchResult;
+
+// What the main window holds of the openings: the controller fed by every fetch (after the
+// history's last W minutes), the Openings window, made when first opened, and the replay,
+// run on the history's thread.
+class OpeningsPanel : public QObject {
+    Q_OBJECT
+public:
+    // `history` is the history's controller, none without history; `settings` reads the
+    // alert controls in effect.
+    OpeningsPanel(const Clock &clock, HistoryController *history, const QString &wsprLiveAddress,
+                  std::function<RefreshSettings()> settings, QWidget *parent);
+    ~OpeningsPanel() override;
+
+    OpeningsController *controller() const { return m_controller; }
+    OpeningsWindow *window() const;
+
+    void onFetch(const FetchResult &result);
+    void open();
+    // Runs the replay over the last `hours`; the window shows the answer.
+    void replay(int hours);
+
+    // An opening's paths as the map draws them, and their midpoints.
+    static QVector<MapSpot> mapPaths(const Opening &opening);
+    static QVector<GeoPoint> midpoints(const Opening &opening);
+    static QString caption(const Opening &opening);
+
+signals:
+    // An opening was clicked in the list.
+    void openingChosen(const spotmira::Opening &opening);
+    void replayFinished();
+
+private:
+    void primeFromHistory();
+
+    const Clock &m_clock;
+    QPointer<HistoryController> m_history;
+    QString m_wsprLiveAddress;
+    std::function<RefreshSettings()> m_settings;
+    QWidget *m_parent;
+    OpeningsController *m_controller;
+    QPointer<OpeningsWindow> m_window;
+    bool m_priming = false;
+    std::shared_ptr<std::atomic_bool> m_stop;
+};
+
+} // namespace spotmira
