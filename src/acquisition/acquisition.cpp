@@ -15,12 +15,30 @@
 
 namespace spotmira {
 
+// A report file the worker wrote, and the failure when it could not.
+struct SavedFile {
+    QString path;
+    QString error;
+};
+
 namespace {
+
+// Report files are written by the worker that fetched their page, from its bytes, so that
+// the window thread never waits for the disk; a cancelled fetch writes nothing more.
+void saveFile(QList<SavedFile> &saved, const QString &path, const QByteArray &bytes,
+              const std::atomic_bool &cancelled)
+{
+    if (cancelled.load())
+        return;
+    SavedFile file{path, QString()};
+    TextFile::writeBytes(path, bytes, &file.error);
+    saved << file;
+}
 
 struct Activity {
     QString error; // empty when the page arrived
     int count = 0;
-    QByteArray file; // the lines as saved
+    QList<SavedFile> saved;
     long status = 0;
     QByteArray retryAfter;
 };
@@ -50,25 +68,35 @@ bool resultFitsBand(const FetchResult &result, const QString &bandNow)
     return result.band == bandNow;
 }
 
-// The listing as the worker leaves it: split, parsed and ready to save.
+// The listing as the worker leaves it: split, parsed and its report files written.
 struct Acquisition::Listing {
     QString error; // empty when the page arrived
     qsizetype lineCount = 0;
-    QByteArray file;
     SpotTableOutcome outcome = SpotTableOutcome::Parsed;
     bool parsed = false;
     SpotList spots;
+    QList<SavedFile> saved;
     long status = 0;
     QByteArray retryAfter;
 };
 
-// The wspr.live answer as the worker leaves it: converted to spot lines.
+// The wspr.live answer as the worker leaves it: converted to spot lines, the ".csv" file
+// written.
 struct Acquisition::LiveAnswer {
     QString error; // empty when the answer arrived
     WsprLive::Answer answer;
+    QList<SavedFile> saved;
     long status = 0;
     QByteArray retryAfter;
 };
+
+// The ".csv" report of a fetch's spot list.
+static void saveSpotList(QList<SavedFile> &saved, const QString &path, const SpotList &spots,
+                         const std::atomic_bool &cancelled)
+{
+    if (spots.size() >= 2)
+        saveFile(saved, path, TextFile::joinLines(spots), cancelled);
+}
 
 Acquisition::Acquisition(HttpGetter &http, const Clock &clock, RunContext &context, Log log,
                          QObject *parent)
@@ -163,18 +191,18 @@ bool Acquisition::requestActivity()
     }
     m_log(m_context.instanceText() + QStringLiteral(" Activity test : ") + address);
     HttpGetter &http = m_http;
+    const QString file = m_context.activityFile();
     return m_jobs->run<Activity>(
-        [&http, address](const std::atomic_bool &cancelled) {
+        [&http, address, file](const std::atomic_bool &cancelled) {
             const HttpResponse page = http.get(address, {MaxPageBytes, &cancelled});
             if (!page.ok)
                 return Activity{page.error, 0, {}, page.status, page.retryAfter};
-            const QStringList lines = TextFile::splitLines(page.body);
-            const int count = SpotQuery::activityCount(lines);
-            return Activity{QString(),
-                            count,
-                            count > 0 ? TextFile::joinLines(lines) : QByteArray(),
-                            page.status,
-                            {}};
+            qsizetype lines = 0;
+            const QByteArray joined = TextFile::joinLines(page.body, lines);
+            Activity activity{QString(), SpotQuery::activityCount(lines), {}, page.status, {}};
+            if (activity.count > 0)
+                saveFile(activity.saved, file, joined, cancelled);
+            return activity;
         },
         [this, address](Activity activity) {
             const QString n = m_context.instanceText();
@@ -184,8 +212,7 @@ bool Acquisition::requestActivity()
                 noteRetryAfter(address, activity.status, activity.retryAfter);
                 failure = activity.error;
             } else {
-                if (activity.count > 0)
-                    save(m_context.activityFile(), activity.file);
+                reportSaved(activity.saved);
                 m_log(n + QStringLiteral(" Activity result: ") + QString::number(activity.count));
             }
             if (activity.count <= SpotQuery::ActivityThreshold) {
@@ -217,8 +244,10 @@ void Acquisition::requestListing()
     const QString address = m_request.listingAddress();
     m_log(m_context.instanceText() + QStringLiteral(": ") + address);
     HttpGetter &http = m_http;
+    const QStringList files = {m_context.reportTxtFile(), m_context.reportHtmFile(),
+                               m_context.reportCsvFile()};
     m_jobs->run<Listing>(
-        [&http, address](const std::atomic_bool &cancelled) {
+        [&http, address, files](const std::atomic_bool &cancelled) {
             Listing listing;
             const HttpResponse page = http.get(address, {MaxPageBytes, &cancelled});
             if (!page.ok) {
@@ -228,12 +257,19 @@ void Acquisition::requestListing()
                 return listing;
             }
             // The page is read as bytes: no text is made of a line the table does not hold.
-            QByteArray file = TextFile::joinLines(page.body, listing.lineCount);
-            if (listing.lineCount >= 2)
-                listing.file = std::move(file);
+            const QByteArray file = TextFile::joinLines(page.body, listing.lineCount);
             if (listing.lineCount >= 3)
                 listing.outcome = ParseSpotTable(QByteArrayView(page.body), listing.spots);
             listing.parsed = listing.lineCount >= 3 && listing.outcome == SpotTableOutcome::Parsed;
+            // A page without a spot table replaces no report file. One text serves both
+            // copies of the page.
+            if (!listing.spots.isEmpty() || listing.outcome == SpotTableOutcome::NoPosts) {
+                if (listing.lineCount >= 2) {
+                    saveFile(listing.saved, files[0], file, cancelled);
+                    saveFile(listing.saved, files[1], file, cancelled);
+                }
+                saveSpotList(listing.saved, files[2], listing.spots, cancelled);
+            }
             return listing;
         },
         [this](Listing listing) { onListing(std::move(listing)); });
@@ -255,11 +291,7 @@ void Acquisition::onListing(Listing listing)
         wsprnetFailed(NoSpotTable);
         return;
     }
-    if (listing.lineCount >= 2) {
-        // One text serves both copies of the page.
-        save(m_context.reportTxtFile(), listing.file);
-        save(m_context.reportHtmFile(), listing.file);
-    }
+    reportSaved(listing.saved);
     deliverSpots(std::move(listing.spots), listing.parsed);
 }
 
@@ -268,8 +300,6 @@ void Acquisition::deliverSpots(SpotList spots, bool parsed)
     m_result.ok = true;
     m_result.parsed = parsed;
     m_result.spots = std::move(spots);
-    if (m_result.spots.size() >= 2)
-        save(m_context.reportCsvFile(), TextFile::joinLines(m_result.spots));
     finishFetch(std::move(m_result));
 }
 
@@ -301,17 +331,23 @@ bool Acquisition::requestWsprLive()
     const QString address = WsprLive::address(m_request.wsprLiveAddress, query);
     HttpGetter &http = m_http;
     const qsizetype rows = WsprLive::rowLimit(m_request);
+    const QString csvFile = m_context.reportCsvFile();
     return m_jobs->run<LiveAnswer>(
-        [&http, address, rows](const std::atomic_bool &cancelled) {
+        [&http, address, rows, csvFile](const std::atomic_bool &cancelled) {
             const HttpResponse answer = http.get(address, {MaxPageBytes, &cancelled});
             if (!answer.ok)
-                return LiveAnswer{answer.error, {}, answer.status, answer.retryAfter};
-            LiveAnswer live{
-                QString(), WsprLive::spotLines(answer.body, {rows, &cancelled}), answer.status, {}};
+                return LiveAnswer{answer.error, {}, {}, answer.status, answer.retryAfter};
+            LiveAnswer live{QString(),
+                            WsprLive::spotLines(answer.body, {rows, &cancelled}),
+                            {},
+                            answer.status,
+                            {}};
             // An answer without rows must still be a table to count as "no spots".
             if (live.answer.failure.isEmpty() && live.answer.spots.isEmpty() &&
                 live.answer.dropped == 0)
                 live.answer.failure = WsprLive::tableFailure(answer.body);
+            if (live.answer.failure.isEmpty())
+                saveSpotList(live.saved, csvFile, live.answer.spots, cancelled);
             return live;
         },
         [this, server](LiveAnswer answer) {
@@ -340,6 +376,7 @@ void Acquisition::onWsprLive(LiveAnswer answer)
               QString::number(answer.answer.dropped));
     m_log(n + QStringLiteral(" wspr.live result: ") + QString::number(answer.answer.spots.size()));
     m_result.source = SpotSource::WsprLive;
+    reportSaved(answer.saved);
     deliverSpots(std::move(answer.answer.spots), true);
 }
 
@@ -469,11 +506,10 @@ bool Acquisition::waitForIdle(int milliseconds)
     return m_jobs->waitForAll(milliseconds);
 }
 
-void Acquisition::save(const QString &path, const QByteArray &bytes)
+void Acquisition::reportSaved(const QList<SavedFile> &saved)
 {
-    QString error;
-    TextFile::writeBytes(path, bytes, &error);
-    emit fileWritten(path, error);
+    for (const SavedFile &file : saved)
+        emit fileWritten(file.path, file.error);
 }
 
 } // namespace spotmira

@@ -14,6 +14,7 @@ namespace spotmira {
 
 class BackgroundJobs;
 class Clock;
+struct SavedFile;
 class HttpGetter;
 struct RunContext;
 
@@ -152,7 +153,8 @@ private:
     void finishFetch(FetchResult result);
     void finishLookup(bool ok, const QString &failure);
     void endRequest();
-    void save(const QString &path, const QByteArray &bytes);
+    // The report files the worker wrote, each reported as written or not.
+    void reportSaved(const QList<SavedFile> &saved);
 
     HttpGetter &m_http;
     const Clock &m_clock;

@@ -56,7 +56,7 @@ void AlertController::loadLog(bool trim)
         qWarning().noquote() << "Alert log not read:" << error;
     if (trim && m_alerts.count() >= 2) {
         trimAlertLines(m_alerts, m_clock.nowUtc());
-        saveLog();
+        m_files.write(m_context.alertLogFile(), m_alerts.lines());
     }
 }
 
@@ -74,9 +74,11 @@ void AlertController::save(SettingValues &values) const
     values.setInteger(u"WSPRToneF", m_toneFrequency);
 }
 
-bool AlertController::saveLog()
+void AlertController::saveLog()
 {
-    return m_files.write(m_context.alertLogFile(), m_alerts.lines());
+    // Refreshes and alerts rewrite the log often: on the writer thread, so that the window
+    // never waits for the disk.
+    m_files.writeLater(m_context.alertLogFile(), m_alerts.lines());
 }
 
 void AlertController::offerRows(const GridRowSource &rows, const QString &band, bool farTicked,

@@ -89,7 +89,8 @@ public:
     // `userAsked`: the "Email test" button, whose failure is told in a box.
     void sendEmail(bool userAsked = false);
     void sendTestEmail();
-    bool saveLog();
+    // Rewrites the alert log on the data files' writer thread.
+    void saveLog();
     // Nothing new starts; e-mails under way end.
     void close();
 

@@ -565,6 +565,8 @@ void MainWindow::connectAlerts()
             &AlertController::sendTestEmail);
     connect(m_topBar->alertsHistoryButton, &QPushButton::clicked, this, [this] {
         m_alerts->saveLog();
+        // The editor opens the log as written.
+        m_files->finishWrites();
         m_exports->openInEditor(m_context.alertLogFile());
     });
     connect(m_smtp, &SmtpAccount::passwordUnopenedChanged, m_passwordNotice, &QWidget::setVisible);

@@ -40,7 +40,12 @@ QString listingPath(const QString &band, bool sortByKm, bool historical, const Q
 
 int activityCount(const QStringList &pageLines)
 {
-    return pageLines.size() == 1 ? 0 : int(pageLines.size()) - 1;
+    return activityCount(pageLines.size());
+}
+
+int activityCount(qsizetype pageLineCount)
+{
+    return pageLineCount == 1 ? 0 : int(pageLineCount) - 1;
 }
 
 NextUpdate nextUpdate(const QDateTime &lastRetrieval, int intervalMinutes, int instance,

@@ -15,6 +15,7 @@ QString activityPath();
 QString listingPath(const QString &band, bool sortByKm, bool historical, const QString &callSign);
 // The activity page's count: 0 for a single line, else the line count minus 1.
 int activityCount(const QStringList &pageLines);
+int activityCount(qsizetype pageLineCount);
 // Only an activity count above this lets the listing be requested.
 constexpr int ActivityThreshold = 200;
 

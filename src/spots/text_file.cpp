@@ -3,9 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <atomic>
 #include <cerrno>
-#include <cstring>
-
 #include <cstring>
 
 namespace spotmira::TextFile {
@@ -133,8 +132,19 @@ bool writeLines(const QString &path, const QStringList &lines, QString *error)
     return writeBytes(path, joinLines(lines), error);
 }
 
+namespace {
+std::atomic<WriteObserver> writeObserver = nullptr;
+} // namespace
+
+void setWriteObserver(WriteObserver observer)
+{
+    writeObserver = observer;
+}
+
 bool writeBytes(const QString &path, const QByteArray &bytes, QString *error)
 {
+    if (const WriteObserver observer = writeObserver.load())
+        observer(path);
     // Unbuffered, so that a failing write reports at once rather than in the commit.
     QSaveFile file(path);
     errno = 0;

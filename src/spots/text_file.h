@@ -64,6 +64,11 @@ QByteArray joinLines(QByteArrayView bytes, qsizetype &lineCount);
 // reason ("No space left on device").
 bool writeBytes(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
+// Called with a file's path, on the writing thread, before each rewrite: lets a test see
+// which thread writes what. None (null) by default.
+using WriteObserver = void (*)(const QString &path);
+void setWriteObserver(WriteObserver observer);
+
 } // namespace TextFile
 
 } // namespace spotmira

@@ -89,6 +89,11 @@ bool SpotViewController::saveMySpots(bool always, QString *error)
 {
     if (!m_mySpots || (!always && m_mySpots->count() < 2))
         return false;
+    // After a fetch the file is written on the writer thread, so the window never waits.
+    if (!always) {
+        m_files.writeLater(m_context.spotsFile(m_callSign), m_mySpots->lines());
+        return true;
+    }
     return m_files.write(m_context.spotsFile(m_callSign), m_mySpots->lines(), error);
 }
 

@@ -55,7 +55,8 @@ public:
     void startOwnSpots(const QString &callSign);
     QString callSign() const { return m_callSign; }
     const MySpotsList *mySpots() const { return m_mySpots ? &*m_mySpots : nullptr; }
-    // Writes the spots file (at least two spots, unless `always`).
+    // Writes the spots file (at least two spots, unless `always`): with `always` at once, else
+    // on the data files' writer thread (true when asked for).
     bool saveMySpots(bool always = false, QString *error = nullptr);
 
     // A good listing replaces what the grid shows; `band` is the band it was asked for.

@@ -160,8 +160,8 @@ private slots:
         const QString deep =
             QStringLiteral("2026-12-15 10:10,Q1DEEP,144.490600,4dBm,Q9ZZZ,1500Km. ");
         QCOMPARE(window->alerts().lines(), QStringList({deep, newest}));
-        QCOMPARE(readBytes(QStringLiteral("WSPR_Alerts1.txt")),
-                 (deep + QStringLiteral("\r\n") + newest + QStringLiteral("\r\n")).toLatin1());
+        QTRY_COMPARE(readBytes(QStringLiteral("WSPR_Alerts1.txt")),
+                     (deep + QStringLiteral("\r\n") + newest + QStringLiteral("\r\n")).toLatin1());
 
         // The next ten-second mark announces the newest, with the window still minimised.
         m_clock.setLocal(QDateTime(QDate(2026, 12, 15), QTime(10, 30, 20), Qt::UTC));
