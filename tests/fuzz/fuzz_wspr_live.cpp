@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(answer.failure.isEmpty() != plain.failed, "outcome");
     require(answer.spots == plain.spots, "spot lines");
     require(answer.dropped == plain.dropped, "dropped rows");
+    // An answer that gives spots is a table of spots.
+    require(answer.spots.isEmpty() || WsprLive::tableFailure(body).isEmpty(), "table of spots");
     for (const QString &line : answer.spots) {
         // The listing's spot-line readers take every line: its time first, its fields ended.
         require(DateTimeText::parseUtc(ExtractField(line, QLatin1Char(','), 1)).has_value(),
