@@ -242,6 +242,12 @@ QList<OpeningDetector::Event> OpeningDetector::feedPaths(QList<BandPath> paths,
     });
     for (const auto &[regions, entry] : fresh)
         addPath(entry.band, regions, entry.path, now, quiet, events);
+    // An opening is told as the whole fetch leaves it: with every path the fetch brought.
+    for (Event &event : events) {
+        if (const Opening *opening = find(event.opening.id);
+            opening && event.kind == Event::Kind::Opened)
+            event.opening = *opening;
+    }
     events << advance(nowUtc);
 
     for (auto it = m_seen.begin(); it != m_seen.end();) {

@@ -19,13 +19,26 @@ void OpeningsController::setSettings(const OpeningDetector::Settings &settings)
 
 void OpeningsController::prime(const QList<HistorySpot> &spots)
 {
-    if (m_primed)
+    if (m_historyRead)
         return;
+    m_historyRead = true;
+    m_history = spots;
+    // The stored values are in effect by the first fetch: the history is fed then.
+    if (!m_waiting.isEmpty())
+        feedHistory();
+}
+
+void OpeningsController::feedHistory()
+{
     m_primed = true;
     if (m_rules)
         m_detector.setRules(m_rules());
     QList<BandPath> paths;
-    for (const HistorySpot &spot : spots) {
+    const qint64 from =
+        m_clock.nowUtc().toSecsSinceEpoch() - qint64(m_detector.settings().minutes) * 60;
+    for (const HistorySpot &spot : std::exchange(m_history, {})) {
+        if (spot.time < from)
+            continue;
         const Band *band = BandTable::ofFrequency(double(spot.hertz) / 1e6);
         if (!band)
             continue;
@@ -47,8 +60,13 @@ void OpeningsController::onFetch(const FetchResult &result)
 {
     if (!result.ok)
         return;
+    if (!m_historyRead) {
+        m_waiting << result.spots;
+        return;
+    }
     if (!m_primed) {
         m_waiting << result.spots;
+        feedHistory();
         return;
     }
     if (m_rules)

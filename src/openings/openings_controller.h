@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/history_spot.h"
 #include "openings/opening_detector.h"
 
 #include <QObject>
@@ -10,7 +11,6 @@ namespace spotmira {
 
 class Clock;
 struct FetchResult;
-struct HistorySpot;
 
 // The openings of a running copy: every fetch's spots go to the detector, with the alert
 // rules of the moment; each opening's start is told once (`announce`) and its end logged
@@ -26,10 +26,11 @@ public:
     OpeningDetector::Settings settings() const { return m_detector.settings(); }
     void setSettings(const OpeningDetector::Settings &settings);
 
-    // The spots of the history's last W minutes, before any fetch is handled. Fetches that
-    // come first wait for them.
+    // The spots the history held at start (those of the last W minutes count), before any
+    // fetch is handled. Fetches that come first wait for them.
     void prime(const QList<HistorySpot> &spots);
     bool isPrimed() const { return m_primed; }
+    bool historyRead() const { return m_historyRead; }
     void onFetch(const FetchResult &result);
     // Ends the openings the clock has passed: each minute, as no path may come to end them.
     void advance();
@@ -47,11 +48,14 @@ signals:
 
 private:
     void handle(const QList<OpeningDetector::Event> &events);
+    void feedHistory();
 
     const Clock &m_clock;
     OpeningDetector m_detector;
     std::function<OpeningRules()> m_rules;
+    bool m_historyRead = false;
     bool m_primed = false;
+    QList<HistorySpot> m_history;
     QList<SpotList> m_waiting;
 };
 

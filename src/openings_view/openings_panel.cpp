@@ -24,6 +24,7 @@ OpeningsPanel::OpeningsPanel(const Clock &clock, HistoryController *history,
     qRegisterMetaType<Opening>();
     m_controller = new OpeningsController(clock, this);
     m_controller->setRules([this] { return openingRulesOf(m_settings()); });
+    primeFromHistory();
 }
 
 OpeningsPanel::~OpeningsPanel()
@@ -39,23 +40,18 @@ OpeningsWindow *OpeningsPanel::window() const
 void OpeningsPanel::onFetch(const FetchResult &result)
 {
     m_controller->onFetch(result);
-    // The stored values are in effect by the first fetch: the history of the last W minutes
-    // is read then, and the fetches wait for it.
-    if (!m_controller->isPrimed())
-        primeFromHistory();
 }
 
 void OpeningsPanel::primeFromHistory()
 {
-    if (m_priming)
-        return;
-    m_priming = true;
     if (!m_history) {
         m_controller->prime({});
         return;
     }
+    // Asked for before the first fetch is stored, so that the history holds only what came
+    // before this start; the longest W is read, as the stored values are not loaded yet.
     const qint64 now = m_clock.nowUtc().toSecsSinceEpoch();
-    const qint64 from = now - qint64(m_controller->settings().minutes) * 60;
+    const qint64 from = now - qint64(MaxOpeningMinutes) * 60;
     QPointer<OpeningsController> controller = m_controller;
     m_history->withStore([controller, from, now](HistoryStore *store) {
         QList<HistorySpot> spots;

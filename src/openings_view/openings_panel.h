@@ -33,6 +33,9 @@ public:
                   std::function<RefreshSettings()> settings, QWidget *parent);
     ~OpeningsPanel() override;
 
+    // The longest "Opening minutes".
+    static constexpr int MaxOpeningMinutes = 240;
+
     OpeningsController *controller() const { return m_controller; }
     OpeningsWindow *window() const;
 
@@ -61,7 +64,6 @@ private:
     QWidget *m_parent;
     OpeningsController *m_controller;
     QPointer<OpeningsWindow> m_window;
-    bool m_priming = false;
     std::shared_ptr<std::atomic_bool> m_stop;
 };
 

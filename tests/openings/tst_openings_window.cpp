@@ -1,0 +1,252 @@
+// Openings through the real main window against the WSPRnet stand-in serving a 6 m opening
+// fetch by fetch: found, announced once at a dispatch mark, its end logged, listed in the
+// Openings window, its paths shown on the map with their midpoints marked; and the replay
+// over the history file the window wrote gives the alerts the live run gave.
+#include "history/history_store.h"
+#include "map/map_window.h"
+#include "net/http_client.h"
+#include "opening_spots.h"
+#include "openings/openings_controller.h"
+#include "openings/replay.h"
+#include "openings_view/openings_panel.h"
+#include "openings_view/openings_window.h"
+#include "platform/clock.h"
+#include "shell/main_window.h"
+#include "support/listing_page.h"
+#include "support/notification_bus.h"
+#include "support/recording_launcher.h"
+#include "support/settable_address.h"
+#include "support/standin_server.h"
+#include "support/window_test.h"
+#include "view/alert_log.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace spotmira;
+using namespace spotmira::testing;
+
+namespace {
+
+// A listing row of a spot line's cells.
+QString row(const QString &spotLine)
+{
+    QStringList cells = spotLine.split(QLatin1Char(','));
+    cells.removeLast();
+    return listingRowLine(cells);
+}
+
+QString spot(int minute, const QString &tx, const QString &txGrid, const QString &rx,
+             const QString &rxGrid, int km, int snr)
+{
+    return openingSpot(spotTimeText(14, minute), tx, txGrid, rx, rxGrid, km, snr);
+}
+
+bool writeListing(const QString &path, const QStringList &spotLines)
+{
+    QStringList rows;
+    for (const QString &line : spotLines)
+        rows << row(line);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(listingPage(rows).join(QStringLiteral("\r\n")).toLatin1());
+    return true;
+}
+
+// How many desktop notifications told `text`.
+qsizetype told(const NotificationBus &bus, const QString &text)
+{
+    qsizetype count = 0;
+    for (const QJsonObject &call : bus.calls())
+        count += call.value(QStringLiteral("body")).toString().contains(text) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class TestOpeningsWindow : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QTemporaryDir m_pages;
+    std::unique_ptr<StandinServer> m_server;
+    std::unique_ptr<NotificationBus> m_bus;
+    FixedClock m_clock{utcAt(14, 25)};
+    SettableAddress m_address{QStringLiteral("192.0.2.10")};
+    std::unique_ptr<HttpClient> m_http;
+    RecordingLauncher m_launcher;
+    RecordingTones m_tones;
+
+    QString page(int n) const { return m_pages.filePath(QStringLiteral("fetch%1.html").arg(n)); }
+
+    // Band 6, VHF distance mode 300 to 2000 km at -20 dB or more, alerts on, 50 rows.
+    std::unique_ptr<MainWindow> started()
+    {
+        clearStoredSettings();
+        {
+            QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"));
+            const std::pair<const char *, const char *> values[] = {
+                {"WSPRRunCount1", "3"}, {"WSPRBand1", "6"},         {"WSPRDistMode1", "1"},
+                {"WSPRDist1", "6"},     {"WSPRMaxD1", "40"},        {"WSPRdBmAlert1", "1"},
+                {"WSPRdBmVal1", "10"},  {"WSPRGridNos1", "50"},     {"WSPRSigAlert1", "1"},
+                {"WSPRUpdate1", "5"},   {"WSPROpeningPaths1", "2"}, {"WSPROpeningMinutes1", "30"}};
+            for (const auto &[name, value] : values)
+                store.setValue(QLatin1String(name), QLatin1String(value));
+        }
+        InstallationConfig config;
+        config.wsprnetHost = m_server->host();
+        config.echoServiceAddress = m_server->url(QStringLiteral("/"));
+        return startedWindow(
+            QStringList{QStringLiteral("Spotmira"), QStringLiteral("/log")},
+            MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
+    }
+
+    void fetchAt(MainWindow &window, int minute, int pageNumber)
+    {
+        m_clock.setLocal(utcAt(14, minute));
+        QVERIFY(m_server->set(QStringLiteral("listing"), page(pageNumber)));
+        window.UpdateNow();
+        QVERIFY(waitUntilSettled(window));
+    }
+
+    // A tick at a ten-second mark (and a minute mark at second 0).
+    void tickAt(MainWindow &window, const QDateTime &utc)
+    {
+        m_clock.setLocal(utc);
+        window.onTimerTick();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        HttpClient::initialiseLibrary();
+        m_http = std::make_unique<HttpClient>();
+        m_bus = std::make_unique<NotificationBus>();
+        QVERIFY(m_bus->isRunning());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
+        QVERIFY(m_bus->startService());
+
+        // Each fetch brings the spots of the five minutes before it, newest first, with the
+        // earlier ones below them, as a listing does; quiet spots fail the rules.
+        const QStringList quiet = {spot(22, "Q7QT", "IO91", "Q8QT", "JN45", 1200, -25),
+                                   spot(20, "Q5QT", "IO91", "Q6QT", "JO01", 150, 3)};
+        const QStringList first =
+            QStringList{spot(20, "Q1ABC", "IO91", "Q2XYZ", "JN45", 1200, -12)} + quiet;
+        const QStringList second =
+            QStringList{spot(28, "Q3AA", "JN33", "Q4BB", "IO80", 1500, -8),
+                        spot(26, "Q1ABC", "IO91", "Q2DEF", "JN61", 1850, -15)} +
+            first;
+        const QStringList third =
+            QStringList{spot(32, "Q5CC", "IO83", "Q6DD", "JN18", 1100, -2)} + second;
+        QVERIFY(writeListing(page(1), first));
+        QVERIFY(writeListing(page(2), second));
+        QVERIFY(writeListing(page(3), third));
+        m_server =
+            std::make_unique<StandinServer>(QStringList{QStringLiteral("--listing"), page(1)});
+        QVERIFY(m_server->isRunning());
+    }
+
+    void init() { QVERIFY(enterFreshFolder(m_dir)); }
+
+    void openingFoundListedMappedAnnouncedOnceAndReplayed()
+    {
+        m_clock.setLocal(utcAt(14, 25));
+        QVERIFY(m_server->set(QStringLiteral("listing"), page(1)));
+        auto window = started();
+        QVERIFY(window);
+        OpeningsController &openings = *window->openings().controller();
+        QTRY_VERIFY(openings.isPrimed());
+        QVERIFY(openings.listed().isEmpty());
+
+        fetchAt(*window, 30, 2);
+        const QString opened =
+            QStringLiteral("6 m open IO-JN since 14:20 UTC: 3 paths, best 1,850 km Q1ABC-Q2DEF");
+        QTRY_COMPARE(openings.listed().size(), 1);
+        QVERIFY(window->alerts().lines().contains(QStringLiteral("2026-06-15 14:30,") + opened));
+        tickAt(*window, utcAt(14, 30, 10));
+        QTRY_COMPARE(told(*m_bus, opened), 1);
+        QVERIFY(window->statusText().contains(opened));
+
+        // More paths keep it open, told no more.
+        fetchAt(*window, 35, 3);
+        QCOMPARE(openings.listed().constFirst().paths.size(), 4);
+        tickAt(*window, utcAt(14, 35, 10));
+        tickAt(*window, utcAt(14, 35, 20));
+        // The new path's own alert goes out; the opening is not told again.
+        QTRY_VERIFY(told(*m_bus, QStringLiteral("Q5CC")) == 1);
+        QCOMPARE(told(*m_bus, opened), 1);
+
+        // The list, and a click that shows the opening's paths on the map.
+        control<QPushButton>(*window, "OpeningsButton")->click();
+        OpeningsWindow *list = window->openings().window();
+        QVERIFY(list);
+        QTRY_VERIFY(list->isVisible());
+        auto *table = list->findChild<QTableWidget *>(QStringLiteral("OpeningsTable"));
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("6 m"));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("IO-JN"));
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("2026-06-15 14:20"));
+        QCOMPARE(table->item(0, 3)->text(), QStringLiteral("open, 12 min"));
+        QCOMPARE(table->item(0, 4)->text(), QStringLiteral("4"));
+        QCOMPARE(table->item(0, 5)->text(), QStringLiteral("1,850 km Q1ABC-Q2DEF"));
+        QCOMPARE(table->item(0, 6)->text(), QStringLiteral("-2 dB"));
+        const QRect cell = table->visualItemRect(table->item(0, 1));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        auto *map = window->findChild<MapWindow *>();
+        QVERIFY(map);
+        QTRY_VERIFY(map->isVisible());
+        QVERIFY(map->showsPaths());
+        QCOMPARE(map->view()->scene().spots().size(), 4);
+        QCOMPARE(map->view()->scene().marks().size(), 4);
+        // A refresh leaves the opening on the map.
+        window->RefreshView();
+        QCOMPARE(map->view()->scene().marks().size(), 4);
+
+        // Ends 30 minutes after its last path (14:32), logged once, by the minute mark.
+        tickAt(*window, utcAt(15, 1, 0));
+        QVERIFY(openings.listed().constFirst().isOpen());
+        tickAt(*window, utcAt(15, 2, 0));
+        QTRY_VERIFY(!openings.listed().constFirst().isOpen());
+        const QString closed = QStringLiteral("2026-06-15 15:02,6 m IO-JN closed at 15:02 UTC "
+                                              "after 42 min");
+        QCOMPARE(window->alerts().lines().count(closed), 1);
+        QCOMPARE(table->item(0, 3)->text(), QStringLiteral("42 min"));
+
+        // Replay over the history the window kept gives what the live run gave.
+        HistoryStore store;
+        QVERIFY(store.open(QDir::current().filePath(HistoryStore::fileName())).isEmpty());
+        QTRY_COMPARE(store.count(), qint64(6));
+        ReplayRange range{QStringLiteral("6"), utcAt(14, 20).toSecsSinceEpoch(),
+                          utcAt(15, 2).toSecsSinceEpoch(), 5};
+        const ReplayResult replayed = replayHistory(
+            &store, nullptr, range, window->spotView().readSettings(), openings.settings());
+        QVERIFY(replayed.failure.isEmpty());
+        QStringList live;
+        for (const QString &line : window->alerts().lines()) {
+            if (line == closed)
+                continue;
+            const qsizetype comma = line.indexOf(QLatin1Char(','));
+            const bool opening = line.mid(comma + 1) == opened;
+            live << line.left(comma) + QLatin1Char(' ') + (opening ? opened : alertInWords(line));
+        }
+        QStringList again;
+        for (const ReplayAlert &alert : replayed.alerts)
+            again << QDateTime::fromSecsSinceEpoch(alert.time, Qt::UTC)
+                             .toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
+                         QLatin1Char(' ') + alert.text;
+        live.sort();
+        again.sort();
+        QCOMPARE(again, live);
+        QVERIFY(live.size() >= 4);
+        QCOMPARE(replayed.perDay.value(QDate(2026, 6, 15)), live.size());
+    }
+};
+
+QTEST_MAIN(TestOpeningsWindow)
+#include "tst_openings_window.moc"
