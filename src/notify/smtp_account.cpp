@@ -87,11 +87,12 @@ void SmtpAccount::save(SettingValues &values)
     values.setText(u"VAVIDAZOHost", m_host);
     values.setText(u"WSPREmail", m_panel.emailAddress->text());
     values.setText(u"WSPRSMPTUserName", m_panel.userName->text());
-    if (const auto stored =
-            m_unopenedPassword ? m_unopenedPassword : m_passwords.protect(m_password))
+    const auto stored = m_unopenedPassword ? m_unopenedPassword : m_passwords.protect(m_password);
+    if (stored)
         values.setText(u"VAVIDAZOpwd", *stored);
     else
         qWarning() << "The SMTP password could not be protected; it is not stored.";
+    emit passwordProtected(stored.has_value());
     values.setInteger(u"VAVIDAZOport", m_port);
 }
 

@@ -60,6 +60,8 @@ public:
 
 signals:
     void passwordUnopenedChanged(bool unopened);
+    // A save could protect the password (and stored it), or could not (and left it out).
+    void passwordProtected(bool stored);
 
 private:
     bool saveSettingsFile();

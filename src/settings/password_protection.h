@@ -15,6 +15,7 @@ public:
     // when the file holds no whole key (empty, short or unreadable). It is written whole or
     // not at all.
     explicit PasswordProtection(QString keyFile);
+    const QString &keyFile() const { return m_keyFile; }
 
     static bool isProtected(const QString &stored);
 

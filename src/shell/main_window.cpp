@@ -570,6 +570,12 @@ void MainWindow::connectAlerts()
         m_exports->openInEditor(m_context.alertLogFile());
     });
     connect(m_smtp, &SmtpAccount::passwordUnopenedChanged, m_passwordNotice, &QWidget::setVisible);
+    connect(m_smtp, &SmtpAccount::passwordProtected, this, [this](bool stored) {
+        reportFileWrite(m_passwords->keyFile(),
+                        stored ? QString()
+                               : QStringLiteral("the SMTP password could not be protected, so "
+                                                "it is not stored"));
+    });
 }
 
 void MainWindow::onFetchFinished(const FetchResult &result)

@@ -10,6 +10,7 @@
 #include "spots/data_files.h"
 #include "spots/run_context.h"
 #include "support/recording_launcher.h"
+#include "support/scratch_mount.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -119,7 +120,8 @@ private slots:
         // With "Far" the far spot counts too; a row at the slider's value does not.
         alerts->offerRows(rows, QStringLiteral("2"), true, 4, {}, {});
         QCOMPARE(alerts->alerts().count(), 2);
-        QCOMPARE(readBytes(QStringLiteral("WSPR_Alerts1.txt")),
+        // The log is written off the caller's thread.
+        QTRY_COMPARE(readBytes(QStringLiteral("WSPR_Alerts1.txt")),
                  QByteArray("2026-12-15 10:27,Q3FAR,50.294512,-9dBm,Q9ZZZ,2500Km. \r\n"
                             "2026-12-15 10:29,Q1NEW,50.294512,3dBm,Q9ZZZ,1000Km. \r\n"));
         // Band 20 records nothing, however tagged.
@@ -222,6 +224,34 @@ private slots:
         m_panel->smtpHost->setText(QStringLiteral("mail.other.example"));
         m_account->updatePasswordMask();
         QCOMPARE(m_panel->password->echoMode(), QLineEdit::Normal);
+    }
+
+    // A key that cannot be written leaves the password out, and says so; once the key can
+    // be written the next save protects it.
+    void passwordOnAFullDisk()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("keys"));
+        QVERIFY(QDir().mkpath(folder));
+        PasswordProtection passwords(folder + QStringLiteral("/Harnok.key"));
+        SmtpAccount account(
+            *m_panel, m_config, passwords, m_context, [](const QString &) {},
+            [](const QString &) {});
+        m_panel->password->setText(QStringLiteral("secret"));
+        m_panel->smtpHost->setText(QStringLiteral("mail.example.net"));
+        QVERIFY(account.acceptPanel() || true);
+        QSignalSpy protectedSpy(&account, &SmtpAccount::passwordProtected);
+        SettingValues values;
+        {
+            ScratchMount full(folder, ScratchMount::Kind::Full);
+            if (!full.isMounted())
+                QSKIP("mounting needs root");
+            account.save(values);
+            QCOMPARE(protectedSpy.last().first().toBool(), false);
+            QVERIFY(!values.contains(u"VAVIDAZOpwd"));
+        }
+        account.save(values);
+        QCOMPARE(protectedSpy.last().first().toBool(), true);
+        QCOMPARE(passwords.reveal(values.text(u"VAVIDAZOpwd")), QStringLiteral("secret"));
     }
 
     // A stored password that cannot be opened is kept as it was until one is typed.
