@@ -21,6 +21,10 @@ kill "$spotmira"
 wait "$spotmira" || true
 echo "Requests Spotmira made:"
 sed 's/^/  /' "$session/requests.log" | cut -c1-110
-echo "Its diagnostic log:"
-sed 's/^/  /' WSPRLog1.txt
-ls WSPRRep1.csv >/dev/null && echo "Spots fetched: $(wc -l < WSPRRep1.csv) lines in WSPRRep1.csv"
+# The files' names carry the instance number, which counts every Spotmira running here; this
+# scratch folder holds only the demo's.
+log=$(ls WSPRLog*.txt 2>/dev/null | head -n 1 || true)
+report=$(ls WSPRRep*.csv 2>/dev/null | head -n 1 || true)
+echo "Its diagnostic log ($log):"
+if [ -n "$log" ]; then sed 's/^/  /' "$log"; fi
+if [ -n "$report" ]; then echo "Spots fetched: $(wc -l < "$report") lines in $report"; fi

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors, runs every test, then fuzzes the spot path
-# for a minute.
+# Builds everything with warnings as errors, runs every test, runs them again in a local zone
+# far from UTC (WSPR times are UTC whatever the zone), then fuzzes the readers for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 ctest --test-dir build --output-on-failure --timeout 600
+TZ=Pacific/Auckland ctest --test-dir build --output-on-failure --timeout 600
 bash scripts/fuzz.sh 60

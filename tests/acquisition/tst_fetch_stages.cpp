@@ -587,7 +587,9 @@ private slots:
         engine->cancel();
         // The transfer ends within the bound a close allows, not after the time-out.
         QVERIFY(engine->waitForIdle(2000));
-        QTest::qWait(100);
+        // Whatever the ended transfer queued for this thread is delivered now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QVERIFY(finished.isEmpty());
         QVERIFY(!engine->fetch(request(QStringLiteral("All"))));
     }

@@ -13,24 +13,33 @@ done
 /usr/bin/python3 -c 'import pyatspi' || fail "missing python3-pyatspi"
 
 source "$source_dir/scripts/standin_session.sh"
-display=:$((200 + $$ % 500))
-Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >"$session/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number: other displays on a shared machine
+# are never taken for this one.
+Xvfb -displayfd 5 -screen 0 1920x1200x24 -nolisten tcp 5>"$session/display" \
+  >"$session/xvfb.log" 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true; session_cleanup' EXIT
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 100); do [ -s "$session/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n 1 "$session/display" 2>/dev/null)"
 xdpyinfo >/dev/null 2>&1 || { cat "$session/xvfb.log"; fail "Xvfb did not start"; }
 
 # The user's spots file from an earlier run: three spots.
 printf '2026-12-15 10:00,Q1ABC,14.0971,-10,VK2B,QF56,16000,\r\n2026-12-15 10:02,Q1ABC,14.0972,-12,K1AA,FN42,5000,\r\n2026-12-15 10:04,Q1ABC,7.0386,-8,K1AA,FN43,5100,\r\n' \
   > "$work/Q1ABC-spots.txt"
 
+# Spotmira numbers itself by the running copies of its own name: under a name of this test's
+# own it is instance 1 whatever else runs here. Its summary program sits beside it.
+program="$session/Spotmira-atspi$$"
+ln "$bin/Spotmira" "$program" 2>/dev/null || cp "$bin/Spotmira" "$program"
+ln "$bin/Spotmira_summary" "$session/Spotmira_summary" 2>/dev/null \
+  || cp "$bin/Spotmira_summary" "$session/Spotmira_summary"
+
 cd "$work"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 drive="/usr/bin/python3 $source_dir/tests/e2e/atspi_drive.py"
 dbus-run-session -- bash -euo pipefail -c "
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-  '$bin/Spotmira' /mycall=Q1ABC /log >/dev/null 2>&1 &
+  '$program' /mycall=Q1ABC /log >/dev/null 2>&1 &
   spotmira=\$!
   trap 'kill \$spotmira 2>/dev/null || true' EXIT
 

@@ -65,12 +65,18 @@ for installed in "$work/prefix/bin/Spotmira" "$work/root/usr/bin/Spotmira"; do
      XDG_CONFIG_HOME="$work/home/.config" XDG_CONFIG_DIRS="$work/xdg" \
      QT_QPA_PLATFORM=offscreen "$installed" /log) &
   spotmira_pid=$!
-  for _ in $(seq 150); do grep -q "CMD" "$work/elsewhere/WSPRLog1.txt" 2>/dev/null && break; sleep 0.1; done
-  grep -q ": CMD  /log" "$work/elsewhere/WSPRLog1.txt" || fail "$installed did not start"
+  # The log's name carries the instance number, which counts every Spotmira running here:
+  # the one log in this scratch folder is this program's.
+  log=
+  for _ in $(seq 200); do
+    log=$(ls "$work/elsewhere"/WSPRLog*.txt 2>/dev/null | head -n 1 || true)
+    [ -n "$log" ] && grep -q "CMD" "$log" && break
+    sleep 0.1
+  done
+  [ -n "$log" ] && grep -q ": CMD  /log" "$log" || fail "$installed did not start"
   # The address check follows the window's first paint.
-  for _ in $(seq 30); do grep -q "L_IP" "$work/elsewhere/WSPRLog1.txt" 2>/dev/null && break; sleep 0.1; done
-  if grep -q "L_IP: 127.0.0.1\|L_IP: $" "$work/elsewhere/WSPRLog1.txt" \
-     || ! grep -q "L_IP:" "$work/elsewhere/WSPRLog1.txt"; then
+  for _ in $(seq 100); do grep -q "L_IP" "$log" 2>/dev/null && break; sleep 0.1; done
+  if grep -q "L_IP: 127.0.0.1\|L_IP: $" "$log" || ! grep -q "L_IP:" "$log"; then
     echo "note: no network interface here, the configured hosts are not asked"
   else
     for _ in $(seq 100); do grep -q activity "$work/requests.jsonl" 2>/dev/null && break; sleep 0.1; done
@@ -83,7 +89,7 @@ for installed in "$work/prefix/bin/Spotmira" "$work/root/usr/bin/Spotmira"; do
   wait "$spotmira_pid" || status=$?
   spotmira_pid=
   [ "$status" -eq 0 ] || fail "$installed exited with $status on SIGTERM"
-  tail -n 1 "$work/elsewhere/WSPRLog1.txt" | grep -q ": CLOSING" || fail "no CLOSING line"
+  tail -n 1 "$log" | grep -q ": CLOSING" || fail "no CLOSING line"
 done
 exec 7>&-
 echo "packaging: 1 passed, 0 failed"

@@ -1,6 +1,7 @@
 // Closing the built program while it waits on the network or on a message: it exits at
 // once, with its closing steps done and nothing after them.
 #include "net/http_client.h"
+#include "support/program_under_test.h"
 #include "support/read_bytes.h"
 #include "support/standin_server.h"
 
@@ -36,6 +37,8 @@ class TestAcquisitionEndToEnd : public QObject {
 private:
     std::unique_ptr<StandinServer> m_server;
     QTemporaryDir m_home;
+    QTemporaryDir m_programs;
+    QString m_program;
 
     // Spotmira in `folder`, against the stand-in, with its own settings and configuration.
     std::unique_ptr<QProcess> start(const QString &folder, const QStringList &arguments)
@@ -54,9 +57,7 @@ private:
         process->setProcessEnvironment(environment);
         process->setWorkingDirectory(folder);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QDir(qEnvironmentVariable("SPOTMIRA_BIN_DIR"))
-                           .filePath(QStringLiteral("Spotmira")),
-                       arguments);
+        process->start(m_program, arguments);
         return process->waitForStarted() ? std::move(process) : nullptr;
     }
 
@@ -81,6 +82,8 @@ private slots:
         HttpClient::initialiseLibrary();
         m_server = std::make_unique<StandinServer>();
         QVERIFY(m_server->isRunning());
+        m_program = programUnderTest(m_programs.path());
+        QVERIFY(!m_program.isEmpty());
     }
 
     void init()
@@ -94,17 +97,21 @@ private slots:
     {
         m_server->set(QStringLiteral("hang"), QStringLiteral("/olddb"));
         QTemporaryDir dir;
-        auto spotmira = start(dir.path(), {QStringLiteral("/mycall=q1abc"), QStringLiteral("/log")});
+        auto spotmira =
+            start(dir.path(), {QStringLiteral("/mycall=q1abc"), QStringLiteral("/log")});
         QVERIFY(spotmira);
+        // The listing request has reached the server, which holds it.
         QTRY_COMPARE_WITH_TIMEOUT(m_server->requestPaths().size(), 3, 20000);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(spotmira->processId(), SIGTERM), 20000);
 
         const qint64 took = terminate(*spotmira);
         QVERIFY(took >= 0);
         QVERIFY2(took < 2000, qPrintable(QString::number(took)));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("Q1ABC-spots.txt"))));
-        QVERIFY(QSettings(settingsFile(), QSettings::IniFormat).contains(QStringLiteral("WSPRBand1")));
-        QVERIFY(logLines(dir.filePath(QStringLiteral("WSPRLog1.txt"))).last().endsWith("1: CLOSING"));
+        QVERIFY(
+            QSettings(settingsFile(), QSettings::IniFormat).contains(QStringLiteral("WSPRBand1")));
+        QVERIFY(
+            logLines(dir.filePath(QStringLiteral("WSPRLog1.txt"))).last().endsWith("1: CLOSING"));
     }
 
     void closeWhileAMessageIsOpenRunsNothingAfterClosing()
@@ -119,14 +126,19 @@ private slots:
             settings.setValue(QStringLiteral("VAVIDAZOHost1"), QStringLiteral("relay.example.com"));
         }
         QTemporaryDir dir;
-        auto spotmira = start(dir.path(), {QStringLiteral("/mycall=q1abc"), QStringLiteral("/log")});
+        auto spotmira =
+            start(dir.path(), {QStringLiteral("/mycall=q1abc"), QStringLiteral("/log")});
         QVERIFY(spotmira);
-        QTest::qWait(2000);
-        QCOMPARE(spotmira->state(), QProcess::Running);
-        QVERIFY(m_server->requestPaths().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(spotmira->processId(), SIGTERM), 20000);
+        // Held at the notice: for two seconds nothing is asked and the program stays.
+        QVERIFY(!QTest::qWaitFor(
+            [&] {
+                return !m_server->requestPaths().isEmpty() ||
+                       spotmira->state() != QProcess::Running;
+            },
+            2000));
 
         QVERIFY(terminate(*spotmira) >= 0);
-        QTest::qWait(500);
         const QList<QByteArray> lines = logLines(dir.filePath(QStringLiteral("WSPRLog1.txt")));
         QVERIFY(!lines.isEmpty());
         QVERIFY(lines.last().endsWith("1: CLOSING"));

@@ -1,5 +1,6 @@
 // Starts the built programs as processes in a scratch working folder and checks what a
 // user sees of them: files, log lines and the exit status.
+#include "support/program_under_test.h"
 #include "support/scratch_mount.h"
 
 #include <QDir>
@@ -14,9 +15,11 @@
 
 namespace {
 
+// The programs under a name of this test's own, so that others running count no instance.
 QString program(const char *name)
 {
-    return QDir(qEnvironmentVariable("SPOTMIRA_BIN_DIR")).filePath(QLatin1String(name));
+    static QTemporaryDir folder;
+    return spotmira::testing::programUnderTest(folder.path(), QLatin1String(name));
 }
 
 QByteArray readBytes(const QString &path)
@@ -85,6 +88,8 @@ private slots:
         QVERIFY(spotmira->waitForStarted());
         const QString log = dir.filePath(QStringLiteral("WSPRLog1.txt"));
         QVERIFY(waitForLogLine(log, "1: CMD  /mycall=q1abc /log"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            spotmira::testing::catchesSignal(spotmira->processId(), signalNumber), 20000);
         QVERIFY(terminate(*spotmira, signalNumber));
 
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("Q1ABC-spots.txt"))));
@@ -129,7 +134,8 @@ private slots:
                                QString::fromLatin1("\xff\x01\x7f"), QStringLiteral("\"\""),
                                QStringLiteral("/texteditor=   ")});
         QVERIFY(spotmira->waitForStarted());
-        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(spotmira::testing::catchesSignal(spotmira->processId(), SIGTERM),
+                                 20000);
         QCOMPARE(spotmira->state(), QProcess::Running);
         QVERIFY(terminate(*spotmira));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Q1ABC-spots.txt.new"))));
@@ -143,7 +149,8 @@ private slots:
         QTemporaryDir dir;
         auto summary = start(dir.path(), "Spotmira_summary", {QStringLiteral("-spots.txt")});
         QVERIFY(summary->waitForStarted());
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(spotmira::testing::catchesSignal(summary->processId(), SIGTERM),
+                                 20000);
         QCOMPARE(summary->state(), QProcess::Running);
         QVERIFY(terminate(*summary));
     }

@@ -1,9 +1,12 @@
 #include "platform/data_folder.h"
+#include "support/program_under_test.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace spotmira;
 
@@ -73,10 +76,15 @@ private slots:
         env.insert(QStringLiteral("SPOTMIRA_CONFIG"), config);
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(home.path());
-        const QString bin = qEnvironmentVariable("SPOTMIRA_BIN_DIR");
-        process.start(bin + QLatin1Char('/') + program, {QStringLiteral("/log")});
+        // Under a name of its own, so that it is instance 1 whatever else runs.
+        QTemporaryDir programs;
+        const QString copy = spotmira::testing::programUnderTest(programs.path(), program);
+        QVERIFY(!copy.isEmpty());
+        process.start(copy, {QStringLiteral("/log")});
         QVERIFY(process.waitForStarted());
-        QTest::qWait(1500);
+        // Ready to close on SIGTERM once it catches it.
+        QTRY_VERIFY_WITH_TIMEOUT(spotmira::testing::catchesSignal(process.processId(), SIGTERM),
+                                 20000);
         process.terminate();
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 0);

@@ -196,7 +196,7 @@ private slots:
         window->AlertDispatch(std::nullopt);
         QVERIFY(
             control<QLabel>(*window, "StatusLine")->text().contains(QStringLiteral("Alert at ")));
-        QTest::qWait(300);
+        QVERIFY(m_bus->handledAllSent());
         QCOMPARE(m_bus->calls().size(), before + 1);
     }
 
@@ -257,7 +257,9 @@ private slots:
         alerts.close();
         QFile script(QStringLiteral("runcode.sh"));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("printf '%s' \"$1\" > received.txt\n");
+        // The script also writes down the command line of the process that started it.
+        script.write("tr '\\000' ' ' < /proc/$PPID/cmdline > parent.txt\n"
+                     "printf '%s' \"$1\" > received.txt\n");
         script.close();
 
         SystemLauncher launcher;
@@ -266,7 +268,10 @@ private slots:
         window->AlertDispatch(std::nullopt);
         QVERIFY(m_tones.played.isEmpty());
         QTRY_COMPARE(readBytes(QStringLiteral("received.txt")), alert);
-        QTest::qWait(200);
+        // No shell read the text as a command line: it would be the script's parent, and would
+        // run what follows the text's quote once the script ends.
+        const QByteArray parent = readBytes(QStringLiteral("parent.txt"));
+        QVERIFY2(!parent.contains(" -c "), parent.constData());
         QVERIFY(!QFile::exists(QStringLiteral("pwned")));
         QVERIFY(!QFile::exists(QStringLiteral("pwned2")));
         QVERIFY(!QFile::exists(QStringLiteral("pwned3")));

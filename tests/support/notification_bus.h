@@ -4,6 +4,7 @@
 // notification service, which records every Notify call as a JSON line.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -67,6 +68,20 @@ public:
             return;
         m_service.terminate();
         m_service.waitForFinished();
+    }
+
+    // Asks the service a question through the program's session bus connection and waits for
+    // the answer: a Notify sent on that connection before has been recorded by then, for the
+    // bus keeps one sender's messages in order and the service answers them in turn.
+    bool handledAllSent() const
+    {
+        QDBusMessage question =
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                           QStringLiteral("/org/freedesktop/Notifications"),
+                                           QStringLiteral("org.freedesktop.Notifications"),
+                                           QStringLiteral("GetServerInformation"));
+        return QDBusConnection::sessionBus().call(question, QDBus::Block, 20000).type() ==
+               QDBusMessage::ReplyMessage;
     }
 
     QString recordFile() const { return m_dir.filePath(QStringLiteral("notifications.jsonl")); }

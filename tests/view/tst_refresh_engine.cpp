@@ -117,9 +117,10 @@ private slots:
 
     void spotTimes()
     {
+        // Spot times are UTC whatever the local zone.
         QCOMPARE(spotTime(QStringLiteral("2026-12-15 10:02")),
-                 QDateTime(QDate(2026, 12, 15), QTime(10, 2)));
-        const QDateTime malformed(QDate(2000, 1, 1), QTime(0, 1));
+                 QDateTime(QDate(2026, 12, 15), QTime(10, 2), Qt::UTC));
+        const QDateTime malformed(QDate(2000, 1, 1), QTime(0, 1), Qt::UTC);
         QCOMPARE(spotTime(QStringLiteral("15.12.2026 10:02")), malformed);
         QCOMPARE(spotTime(QStringLiteral("-2026-12-15 10:02")), malformed);
         QCOMPARE(spotTime(QStringLiteral("2026-12-15")), malformed);
