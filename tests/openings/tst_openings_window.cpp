@@ -204,6 +204,15 @@ private slots:
         QVERIFY(map->showsPaths());
         QCOMPARE(map->view()->scene().spots().size(), 4);
         QCOMPARE(map->view()->scene().marks().size(), 4);
+        // The README's pictures, when asked for.
+        if (const QString folder = qEnvironmentVariable("SPOTMIRA_OPENINGS_SCREENSHOTS");
+            !folder.isEmpty()) {
+            map->resize(900, 560);
+            list->resize(760, 300);
+            QCoreApplication::processEvents();
+            QVERIFY(map->grab().save(folder + QStringLiteral("/openings-map.png")));
+            QVERIFY(list->grab().save(folder + QStringLiteral("/openings-list.png")));
+        }
         // A refresh leaves the opening on the map.
         window->RefreshView();
         QCOMPARE(map->view()->scene().marks().size(), 4);
