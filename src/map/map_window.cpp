@@ -1,6 +1,7 @@
 #include "map/map_window.h"
 
 #include "settings/settings_store.h"
+#include "view/controls.h"
 #include "view/grid_layout.h"
 
 #include <QComboBox>
@@ -8,8 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -158,8 +159,10 @@ void MapWindow::buildControls()
     auto *bar = new QHBoxLayout;
     layout->addLayout(bar);
 
-    bar->addWidget(new QLabel(QStringLiteral("Projection"), this));
+    auto *projectionCaption = new QLabel(QStringLiteral("Projection"), this);
+    bar->addWidget(projectionCaption);
     m_projectionBox = new QComboBox(this);
+    projectionCaption->setBuddy(m_projectionBox);
     m_projectionBox->setObjectName(QStringLiteral("MapProjection"));
     m_projectionBox->addItems({QStringLiteral("World"), QStringLiteral("Azimuthal")});
     m_projectionBox->setToolTip(
@@ -168,8 +171,10 @@ void MapWindow::buildControls()
     bar->addWidget(m_projectionBox);
 
     bar->addSpacing(12);
-    bar->addWidget(new QLabel(QStringLiteral("My grid"), this));
+    auto *gridCaption = new QLabel(QStringLiteral("My grid"), this);
+    bar->addWidget(gridCaption);
     m_myGridField = new QLineEdit(this);
+    gridCaption->setBuddy(m_myGridField);
     m_myGridField->setObjectName(QStringLiteral("MyGrid"));
     m_myGridField->setMaxLength(6);
     m_myGridField->setFixedWidth(70);
@@ -198,7 +203,12 @@ void MapWindow::buildControls()
     bar->addWidget(m_viewSpotsButton);
 
     m_view = new MapView(this);
+    m_view->setAccessibleName(QStringLiteral("Spot map"));
+    m_view->setAccessibleDescription(
+        QStringLiteral("The spots' paths; hover a path for its spot, click it to select its row"));
     layout->addWidget(m_view, 1);
+    // Named here: the main window named its controls before this window existed.
+    controls::nameForAccessibility(this);
 }
 
 void MapWindow::placeBesideOwner()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Drives the built Spotmira through the accessibility bus under a virtual display: presses
-# "Update NOW" and "Setup" by name and reads value boxes; then presses "Summary" and reads
-# the summary's record count, which shows that the summary opened the user's spots file.
-# Spotmira fetches from the WSPRnet stand-in on 127.0.0.1.
+# "Update NOW" and "Setup" by name and reads value boxes, the editable "Band" and "Logic:"
+# boxes by their captions; opens the map window and finds its controls by their names; then
+# presses "Summary" and reads the summary's record count, which shows that the summary opened
+# the user's spots file. Spotmira fetches from the WSPRnet stand-in on 127.0.0.1.
 set -euo pipefail
 bin=$1
 source_dir=$2
@@ -55,6 +56,18 @@ dbus-run-session -- bash -euo pipefail -c "
   [ \"\$(grep -c olddb '$session/requests.log')\" -gt \"\$before\" ] \
     || { echo 'FAIL: Update NOW fetched nothing'; exit 1; }
 
+  # The editable boxes are read by their captions; a box with a caption is labelled by it.
+  [ \"\$($drive text Band)\" = All ] || { echo 'FAIL: the Band box is not named'; exit 1; }
+  [ \"\$($drive text Logic:)\" = AND ] || { echo 'FAIL: the Logic box is not named'; exit 1; }
+  [ \"\$($drive labelled Band)\" = All ] || { echo 'FAIL: Band labels no box'; exit 1; }
+
+  # The map window, built after the main window, has its controls named too.
+  $drive press Map
+  $drive showing 'Spot map'
+  [ \"\$($drive text 'My grid')\" = '' ] || { echo 'FAIL: My grid'; exit 1; }
+  [ \"\$($drive labelled Projection)\" = World ] \\
+    || { echo 'FAIL: Projection labels no box'; exit 1; }
+
   # Setup opens the panel: its Save/Close shows and its boxes read.
   $drive press Setup
   $drive showing Save/Close
@@ -76,4 +89,4 @@ dbus-run-session -- bash -euo pipefail -c "
   kill \$spotmira
   wait \$spotmira || true
 "
-echo "PASS: AT-SPI drove Update NOW, Setup and Summary"
+echo "PASS: AT-SPI drove Update NOW, the Band and Logic boxes, the map window, Setup and Summary"
