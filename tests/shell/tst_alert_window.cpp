@@ -89,6 +89,8 @@ private:
                 {"VAVIDAZOport1", QString::number(smtp.port())},
                 {"WSPRSMPTUserName1", QStringLiteral("alerts")},
                 {"VAVIDAZOpwd1", QStringLiteral("s3cret")},
+                // One spot alert at a time here: no opening of two paths stands in for them.
+                {"WSPROpeningPaths1", QStringLiteral("50")},
                 {"WSPRLastAlert1",
                  QStringLiteral("2026-12-15 09:00,Q0OLD,144.490600,1dBm,Q9ZZZ,900Km. ")}};
             for (const auto &[name, value] : values)
@@ -159,7 +161,8 @@ private slots:
             QStringLiteral("2026-12-15 10:29,Q1NEW,144.490600,3dBm,Q9ZZZ,1000Km. ");
         const QString deep =
             QStringLiteral("2026-12-15 10:10,Q1DEEP,144.490600,4dBm,Q9ZZZ,1500Km. ");
-        QCOMPARE(window->alerts().lines(), QStringList({deep, newest}));
+        QVERIFY2(window->alerts().lines() == QStringList({deep, newest}),
+                 qPrintable(window->alerts().lines().join(QLatin1Char('\n'))));
         QTRY_COMPARE(readBytes(QStringLiteral("WSPR_Alerts1.txt")),
                      (deep + QStringLiteral("\r\n") + newest + QStringLiteral("\r\n")).toLatin1());
 

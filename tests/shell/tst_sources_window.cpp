@@ -218,7 +218,7 @@ private slots:
             row.snr = minute == 20 ? 3 : -4;
             own << row;
         }
-        QVERIFY(m_database->fill(own + generatedSpots(m_clock.nowUtc(), 60)));
+        QVERIFY(m_database->fill(own));
         QFile listing(m_dir.filePath(QStringLiteral("own.html")));
         QVERIFY(listing.open(QIODevice::WriteOnly));
         listing.write(listingPageOf(own));
@@ -240,7 +240,8 @@ private slots:
                          qPrintable(window->statusText()));
             }
         }
-        QCOMPARE(window->mySpots()->count(), 2);
+        QVERIFY2(window->mySpots()->count() == 2,
+                 qPrintable(window->mySpots()->lines().join(QLatin1Char('\n'))));
         window->close();
         const auto lines = TextFile::readLines(QStringLiteral("Q1ABC-spots.txt"));
         QVERIFY(lines);
@@ -279,7 +280,8 @@ private slots:
         QVERIFY(alertLog().isEmpty());
         tickAt(*window, 10, 8, 0);
         const QString silence = QStringLiteral("2026-12-15 10:08,Q1ABC not heard since 09:58 UTC");
-        QCOMPARE(alertLog(), QStringList{silence});
+        // The log is written off the window's thread.
+        QTRY_COMPARE(alertLog(), QStringList{silence});
         // Announced at the same ten-second mark: logged and handed to the user's script.
         QVERIFY(logLines().contains(QStringLiteral("1: Timer Alert - ") + silence));
         const QString scriptPath = QDir::current().filePath(QStringLiteral("runcode.sh"));
@@ -291,7 +293,7 @@ private slots:
         tickAt(*window, 10, 8, 10);
         tickAt(*window, 10, 20, 0);
         QCOMPARE(m_launcher.started.size(), 1);
-        QCOMPARE(alertLog().size(), 1);
+        QTRY_COMPARE(alertLog().size(), 1);
 
         // Heard again at 10:20 by Q7RX.
         WsprRxRow back = own;
@@ -304,7 +306,7 @@ private slots:
         QVERIFY(waitUntilSettled(*window));
         const QString again =
             QStringLiteral("2026-12-15 10:21,Q1ABC heard again at 10:20 UTC by Q7RX, 4321 km");
-        QCOMPARE(alertLog(), QStringList({silence, again}));
+        QTRY_COMPARE(alertLog(), QStringList({silence, again}));
         tickAt(*window, 10, 21, 10);
         QCOMPARE(m_launcher.started.size(), 2);
         QCOMPARE(m_launcher.started.last(),

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +57,9 @@ private:
     std::unique_ptr<MainWindow> started()
     {
         clearStoredSettings();
+        // The spot alerts on their own: no opening of two paths joins them in the list.
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"))
+            .setValue(QStringLiteral("WSPROpeningPaths1"), QStringLiteral("50"));
         InstallationConfig config;
         config.wsprnetHost = m_server->host();
         config.echoServiceAddress = m_server->url(QStringLiteral("/"));
