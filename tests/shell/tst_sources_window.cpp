@@ -312,6 +312,56 @@ private slots:
         QCOMPARE(m_launcher.started.last(),
                  QStringList({QStringLiteral("/bin/sh"), scriptPath, again}));
     }
+
+    // The watch's state outlives a restart: a silence already announced is not announced
+    // again, and the time last heard is the one kept.
+    void beaconSilenceIsNotAnnouncedAgainAfterARestart()
+    {
+        WsprRxRow own;
+        own.time = QDateTime(QDate(2026, 12, 15), QTime(9, 58), Qt::UTC).toSecsSinceEpoch();
+        own.txSign = QStringLiteral("Q1ABC");
+        own.rxSign = QStringLiteral("Q5RX");
+        own.txLoc = QStringLiteral("AB12");
+        own.rxLoc = QStringLiteral("CD34");
+        own.distance = 1500;
+        own.frequency = 14097100;
+        own.power = 37;
+        QVERIFY(m_database->fill({own}));
+        const QStringList options = {QStringLiteral("/mycall=Q1ABC")};
+        {
+            auto window =
+                started(options, {{QStringLiteral("WSPRBand1"), QStringLiteral("20")},
+                                  {QStringLiteral("WSPRSource1"), QStringLiteral("1")},
+                                  {QStringLiteral("WSPRBeaconWatch1"), QStringLiteral("10")}});
+            QVERIFY(window);
+            tickAt(*window, 10, 8, 0);
+            QTRY_COMPARE(alertLog().size(), 1);
+            window->close();
+        }
+        const QSettings stored(QSettings::IniFormat, QSettings::UserScope,
+                               QStringLiteral("Harnok"));
+        QCOMPARE(stored.value(QStringLiteral("WSPRBeaconHeard1")).toString(),
+                 QStringLiteral("2026-12-15 09:58:00"));
+        QCOMPARE(stored.value(QStringLiteral("WSPRBeaconSilent1")).toString(), QStringLiteral("1"));
+
+        // The same silence after a restart: the fetch brings nothing newer, nothing is raised.
+        QVERIFY(m_database->fill({}));
+        InstallationConfig config;
+        config.wsprnetHost = m_wsprnet->host();
+        config.echoServiceAddress = m_wsprnet->url(QStringLiteral("/"));
+        config.wsprLiveAddress = m_database->address();
+        setTime(10, 9, 0);
+        auto window = startedWindow(
+            QStringList{QStringLiteral("Spotmira"), QStringLiteral("/log")} + options,
+            MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
+        QVERIFY(window);
+        tickAt(*window, 10, 10, 0);
+        tickAt(*window, 10, 11, 0);
+        QCOMPARE(window->beaconWatch().state().lastHeardText(),
+                 QStringLiteral("2026-12-15 09:58:00"));
+        // The list read back from the log at start holds the one silence, and no other.
+        QCOMPARE(window->alerts().count(), 1);
+    }
 };
 
 QTEST_MAIN(TestSourcesWindow)
