@@ -355,8 +355,10 @@ private slots:
             QStringList{QStringLiteral("Spotmira"), QStringLiteral("/log")} + options,
             MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
         QVERIFY(window);
+        // Past the watch's minutes after this start too: without the state kept, a silence
+        // "since start" would be raised now.
         tickAt(*window, 10, 10, 0);
-        tickAt(*window, 10, 11, 0);
+        tickAt(*window, 10, 20, 0);
         QCOMPARE(window->beaconWatch().state().lastHeardText(),
                  QStringLiteral("2026-12-15 09:58:00"));
         // The list read back from the log at start holds the one silence, and no other.
