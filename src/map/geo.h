@@ -11,6 +11,8 @@ namespace spotmira {
 struct GeoPoint {
     double lat = 0;
     double lon = 0;
+
+    bool operator==(const GeoPoint &) const = default;
 };
 
 // A place as a unit vector from the earth's centre: x towards 0 N 0 E, z towards the north

@@ -77,14 +77,19 @@ void MapScene::setProjection(const MapProjection &projection)
     project();
 }
 
-void MapScene::setSpots(const QVector<MapSpot> &spots, Colouring colouring,
+bool MapScene::setSpots(const QVector<MapSpot> &spots, Colouring colouring,
                         const QStringList &bandNames)
 {
+    // A refresh that leaves the map's spots as they were costs no projection.
+    if (spots == m_spots && colouring == m_colouring && bandNames == m_bandNames &&
+        m_paths.size() == m_spots.size())
+        return false;
     m_spots = spots;
     m_colouring = colouring;
     m_bandNames = bandNames;
     m_highlighted = -1;
     project();
+    return true;
 }
 
 void MapScene::project()

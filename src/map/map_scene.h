@@ -37,6 +37,7 @@ struct MapSpot {
     int gridRow = -1;
 
     bool isAlert() const { return alertText.isValid(); }
+    bool operator==(const MapSpot &) const = default;
     // The hover text: calls, grids, km, SNR and time.
     QString description() const;
 };
@@ -72,8 +73,9 @@ public:
 
     void setProjection(const MapProjection &projection);
     const MapProjection &projection() const { return m_projection; }
-    // `bandNames` names the all-bands columns for the band legend.
-    void setSpots(const QVector<MapSpot> &spots, Colouring colouring,
+    // `bandNames` names the all-bands columns for the band legend. False when the scene
+    // showed these already: their projection is kept, and nothing needs painting again.
+    bool setSpots(const QVector<MapSpot> &spots, Colouring colouring,
                   const QStringList &bandNames = {});
     const QVector<MapSpot> &spots() const { return m_spots; }
     void setHome(std::optional<GeoPoint> home) { m_home = home; }
