@@ -1,5 +1,6 @@
 #include "map/map_window.h"
 
+#include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "view/controls.h"
 #include "view/grid_layout.h"
@@ -128,18 +129,16 @@ MapWindow::MapWindow(int instance, QWidget *parent)
     setObjectName(QStringLiteral("MapWindow"));
     setWindowTitle(QStringLiteral("Spotmira map"));
     buildControls();
-    const auto stored = [this](const char *name, int fallback) {
-        return m_store->integer(QLatin1String(name), m_instance, fallback);
-    };
-    if (m_store->contains(QStringLiteral("WSPRMapLeft"), m_instance)) {
-        move(stored("WSPRMapLeft", 60), stored("WSPRMapTop", 60));
-        resize(stored("WSPRMapWidth", DefaultSize.width()),
-               stored("WSPRMapHeight", DefaultSize.height()));
+    // Read through the key table: its defaults and ranges hold here too.
+    const SettingValues values = SettingValues::load(*m_store, m_instance);
+    if (values.isStored(u"WSPRMapLeft")) {
+        move(values.integer(u"WSPRMapLeft"), values.integer(u"WSPRMapTop"));
+        resize(values.integer(u"WSPRMapWidth"), values.integer(u"WSPRMapHeight"));
     } else {
         placeBesideOwner();
     }
-    m_projectionBox->setCurrentIndex(std::clamp(stored("WSPRMapProjection", 0), 0, 1));
-    m_myGridField->setText(m_store->text(QStringLiteral("WSPRMyGrid"), m_instance, QString()));
+    m_projectionBox->setCurrentIndex(values.integer(u"WSPRMapProjection"));
+    m_myGridField->setText(values.text(u"WSPRMyGrid"));
 
     connect(m_projectionBox, &QComboBox::currentIndexChanged, this, &MapWindow::rebuild);
     connect(m_myGridField, &QLineEdit::textChanged, this, &MapWindow::rebuild);
@@ -299,13 +298,14 @@ void MapWindow::rebuild()
 
 void MapWindow::savePlacement()
 {
-    m_store->setInteger(QStringLiteral("WSPRMapLeft"), m_instance, x());
-    m_store->setInteger(QStringLiteral("WSPRMapTop"), m_instance, y());
-    m_store->setInteger(QStringLiteral("WSPRMapWidth"), m_instance, width());
-    m_store->setInteger(QStringLiteral("WSPRMapHeight"), m_instance, height());
-    m_store->setInteger(QStringLiteral("WSPRMapProjection"), m_instance,
-                        m_projectionBox->currentIndex());
-    m_store->setText(QStringLiteral("WSPRMyGrid"), m_instance, m_myGridField->text().trimmed());
+    SettingValues values;
+    values.setInteger(u"WSPRMapLeft", x());
+    values.setInteger(u"WSPRMapTop", y());
+    values.setInteger(u"WSPRMapWidth", width());
+    values.setInteger(u"WSPRMapHeight", height());
+    values.setInteger(u"WSPRMapProjection", m_projectionBox->currentIndex());
+    values.setText(u"WSPRMyGrid", m_myGridField->text().trimmed());
+    values.save(*m_store, m_instance);
     m_store->sync();
 }
 

@@ -203,6 +203,9 @@ private slots:
         QCOMPARE(store.integer(QStringLiteral("WSPRMapHeight"), 1, 0), 430);
         QCOMPARE(store.integer(QStringLiteral("WSPRMapProjection"), 1, 0), 1);
         QCOMPARE(store.text(QStringLiteral("WSPRMyGrid"), 1, QString()), QStringLiteral("jo01"));
+        // The next start is not a first start, whose reset would clear the instance's values.
+        store.setInteger(QStringLiteral("WSPRRunCount"), 1, 3);
+        store.sync();
         window.reset();
 
         window = startedWindow(
