@@ -3,6 +3,7 @@
 #include "acquisition/acquisition.h"
 #include "history/history_controller.h"
 #include "history_view/history_window.h"
+#include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "spots/band_table.h"
 
@@ -17,8 +18,7 @@ HistoryPanel::HistoryPanel(int instance, const QString &folder, const QString &w
     : QObject(parent), m_instance(instance), m_wsprLiveAddress(wsprLiveAddress), m_grid(grid),
       m_parent(parent)
 {
-    const int days = SettingsStore().integer(QStringLiteral("WSPRHistoryDays"), instance,
-                                             HistoryController::DefaultDays);
+    const int days = SettingValues::load(SettingsStore(), instance).integer(u"WSPRHistoryDays");
     m_controller = new HistoryController(folder, days, this);
     connect(m_controller, &HistoryController::fileWritten, this, &HistoryPanel::fileWritten);
 }

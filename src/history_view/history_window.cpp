@@ -5,6 +5,7 @@
 #include "history/history_controller.h"
 #include "history/history_spot.h"
 #include "platform/background_jobs.h"
+#include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "spots/band_table.h"
 
@@ -168,7 +169,8 @@ void HistoryWindow::buildControls()
     named(m_sourceBox, "HistorySource",
           QStringLiteral("The spots kept here, or a ClickHouse server's (wspr.live or your own)"));
     bar->addWidget(m_sourceBox);
-    m_addressField = new QLineEdit(m_store->text(AddressSetting, m_instance, QString()), this);
+    m_addressField =
+        new QLineEdit(SettingValues::load(*m_store, m_instance).text(u"WSPRHistoryAddress"), this);
     m_addressField->setPlaceholderText(m_wsprLiveAddress);
     named(m_addressField, "HistoryAddress",
           QStringLiteral("Your own ClickHouse server's HTTP address; empty: wspr.live"));
