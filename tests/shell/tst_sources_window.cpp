@@ -37,6 +37,21 @@ QStringList alertLog()
     return QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
+// The own beacon, Q1ABC, heard on 20 m at `time` UTC today.
+WsprRxRow beaconHeardAt(const QTime &time)
+{
+    WsprRxRow own;
+    own.time = QDateTime(QDate(2026, 12, 15), time, Qt::UTC).toSecsSinceEpoch();
+    own.txSign = QStringLiteral("Q1ABC");
+    own.rxSign = QStringLiteral("Q5RX");
+    own.txLoc = QStringLiteral("AB12");
+    own.rxLoc = QStringLiteral("CD34");
+    own.distance = 1500;
+    own.frequency = 14097100;
+    own.power = 37;
+    return own;
+}
+
 } // namespace
 
 class TestSourcesWindow : public QObject {
@@ -255,15 +270,7 @@ private slots:
         script.write("exit 0\n");
         script.close();
         // The beacon last heard at 09:58 (the row the fixture gives "Q1ABC" as transmitter).
-        WsprRxRow own;
-        own.time = QDateTime(QDate(2026, 12, 15), QTime(9, 58), Qt::UTC).toSecsSinceEpoch();
-        own.txSign = QStringLiteral("Q1ABC");
-        own.rxSign = QStringLiteral("Q5RX");
-        own.txLoc = QStringLiteral("AB12");
-        own.rxLoc = QStringLiteral("CD34");
-        own.distance = 1500;
-        own.frequency = 14097100;
-        own.power = 37;
+        const WsprRxRow own = beaconHeardAt(QTime(9, 58));
         QVERIFY(m_database->fill({own}));
 
         auto window = started({QStringLiteral("/mycall=Q1ABC")},
@@ -317,16 +324,7 @@ private slots:
     // again, and the time last heard is the one kept.
     void beaconSilenceIsNotAnnouncedAgainAfterARestart()
     {
-        WsprRxRow own;
-        own.time = QDateTime(QDate(2026, 12, 15), QTime(9, 58), Qt::UTC).toSecsSinceEpoch();
-        own.txSign = QStringLiteral("Q1ABC");
-        own.rxSign = QStringLiteral("Q5RX");
-        own.txLoc = QStringLiteral("AB12");
-        own.rxLoc = QStringLiteral("CD34");
-        own.distance = 1500;
-        own.frequency = 14097100;
-        own.power = 37;
-        QVERIFY(m_database->fill({own}));
+        QVERIFY(m_database->fill({beaconHeardAt(QTime(9, 58))}));
         const QStringList options = {QStringLiteral("/mycall=Q1ABC")};
         {
             auto window =
