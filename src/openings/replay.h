@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QMap>
+#include <QSet>
 
 #include <atomic>
 #include <optional>
@@ -51,6 +52,8 @@ private:
     RefreshSettings m_settings;
     bool m_singleBand;
     AlertList m_alerts;
+    // The alert lines reported so far.
+    QSet<QString> m_told;
     OpeningDetector m_detector;
     QList<ReplayAlert> m_fired;
 };
