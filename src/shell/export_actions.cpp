@@ -5,6 +5,7 @@
 #include "platform/installation_config.h"
 #include "platform/launcher.h"
 #include "platform/program_locator.h"
+#include "shell/top_bar.h"
 #include "spots/run_context.h"
 #include "spots/text_file.h"
 #include "view/message_box.h"
@@ -14,6 +15,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QUrl>
 
 namespace spotmira {
@@ -24,6 +28,30 @@ ExportActions::ExportActions(const RunContext &context, const InstallationConfig
     : QObject(parent), m_context(context), m_config(config), m_clock(clock), m_launcher(launcher),
       m_spotView(spotView), m_grid(grid), m_window(window)
 {
+}
+
+void ExportActions::connectTopBar(TopBar &topBar)
+{
+    connect(topBar.exportCsvButton, &QPushButton::clicked, this, &ExportActions::exportGridCsv);
+    connect(topBar.allSpotsButton, &QPushButton::clicked, this, &ExportActions::openAllSpotsReport);
+    connect(topBar.mySpotsButton, &QPushButton::clicked, this, &ExportActions::openMySpots);
+    connect(topBar.summaryButton, &QPushButton::clicked, this, &ExportActions::startSummaryViewer);
+    m_updateLink = topBar.updateLink;
+    m_wsprnetLink = topBar.wsprnetLink;
+    topBar.updateLink->installEventFilter(this);
+    topBar.wsprnetLink->installEventFilter(this);
+}
+
+bool ExportActions::eventFilter(QObject *watched, QEvent *event)
+{
+    // The links are labels: a click is the release over them.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == m_updateLink)
+            openUpdateLink();
+        else if (watched == m_wsprnetLink)
+            openWsprnetLink();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ExportActions::exportGridCsv()

@@ -11,6 +11,7 @@ class Clock;
 class Launcher;
 class SpotGrid;
 class SpotViewController;
+class TopBar;
 struct InstallationConfig;
 struct RunContext;
 
@@ -23,6 +24,8 @@ public:
                   Launcher &launcher, SpotViewController &spotView, SpotGrid &grid, QWidget &window,
                   QObject *parent = nullptr);
 
+    // The top bar's export buttons and its two links.
+    void connectTopBar(TopBar &topBar);
     void setTextEditor(const QString &editor) { m_textEditor = editor; }
     QString textEditor() const { return m_textEditor; }
 
@@ -39,6 +42,9 @@ signals:
     // `program` could not be started for `file`; an empty program: the last one started.
     void startFailed(const QString &program, const QString &file);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // The spots file written first; a failure is told at once, as the user pressed a button.
     bool saveMySpotsForUser();
@@ -51,6 +57,8 @@ private:
     SpotGrid &m_grid;
     QWidget &m_window;
     QString m_textEditor = QStringLiteral("xdg-open");
+    QObject *m_updateLink = nullptr;
+    QObject *m_wsprnetLink = nullptr;
 };
 
 } // namespace spotmira

@@ -14,6 +14,7 @@
 #include "settings/setup_panel.h"
 #include "shell/command_line.h"
 #include "shell/export_actions.h"
+#include "shell/map_link.h"
 #include "shell/settings_binder.h"
 #include "shell/top_bar.h"
 #include "shell/version.h"
@@ -186,6 +187,8 @@ void MainWindow::createControllers(const MainWindowServices &services)
                                          m_topBar->exclusionField, m_topBar->noSpotsLabel,
                                          m_topBar->diagnosticBox, m_topBar->updateNowButton, this},
                                         m_clock, m_context, *m_files, this);
+    m_mapLink = new MapLink(m_context.instance, *m_spotView, *m_grid, *m_topBar->bandSelector,
+                            *m_filters->farBox, *this, this);
     m_exports = new ExportActions(m_context, m_config, m_clock, services.launcher, *m_spotView,
                                   *m_grid, *this, this);
     // Spot history: every fetch kept; the History window beside the map.
@@ -290,15 +293,6 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     // A click into the search field empties it.
     if (watched == m_find->searchField && event->type() == QEvent::MouseButtonPress)
         m_find->searchField->clear();
-    if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == m_topBar->updateLink)
-            m_exports->openUpdateLink();
-        else if (watched == m_topBar->wsprnetLink)
-            m_exports->openWsprnetLink();
-    }
-    if ((watched == m_filters->spottedFilter || watched == m_filters->spotterFilter) &&
-        event->type() == QEvent::KeyPress)
-        onSpotFilterKey(static_cast<QKeyEvent *>(event));
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -430,9 +424,9 @@ void MainWindow::connectControls()
     connect(m_ticker, &Ticker::minuteMark, m_openings->controller(), &OpeningsController::advance);
     connect(m_topBar->openingsButton, &QPushButton::clicked, m_openings, &OpeningsPanel::open);
     connect(m_openings, &OpeningsPanel::openingChosen, this, [this](const Opening &opening) {
-        openMap();
-        m_map->showPaths(OpeningsPanel::caption(opening), OpeningsPanel::mapPaths(opening),
-                         OpeningsPanel::midpoints(opening));
+        m_mapLink->open().showPaths(OpeningsPanel::caption(opening),
+                                    OpeningsPanel::mapPaths(opening),
+                                    OpeningsPanel::midpoints(opening));
     });
 
     const FilterColumn &f = *m_filters;
@@ -442,8 +436,12 @@ void MainWindow::connectControls()
     });
     connect(&f, &FilterColumn::filtersChanged, m_spotView, &SpotViewController::refreshAndFocus);
     connect(&f, &FilterColumn::sliderMoved, m_ticker, &Ticker::armDeferredRefresh);
-    f.spottedFilter->installEventFilter(this);
-    f.spotterFilter->installEventFilter(this);
+    connect(&f, &FilterColumn::callFilterEntered, this, [this] {
+        m_grid->cells()->setRowCount(1);
+        if (m_topBar->bandSelector->currentText() != QLatin1String("All"))
+            UpdateNow();
+        m_spotView->refreshAndFocus();
+    });
     connect(f.toneSlider, &QScrollBar::valueChanged, this,
             [this](int position) { m_alerts->setToneFrequency(position * 100); });
     // Only a click of the user's writes the profile: a load that ticks the box must not
@@ -471,33 +469,15 @@ void MainWindow::connectControls()
             [this](qsizetype count) { m_topBar->spotsCountBox->setText(QString::number(count)); });
     m_find->searchField->installEventFilter(this);
 
-    connect(m_topBar->exportCsvButton, &QPushButton::clicked, m_exports,
-            &ExportActions::exportGridCsv);
-    connect(m_topBar->allSpotsButton, &QPushButton::clicked, m_exports,
-            &ExportActions::openAllSpotsReport);
-    connect(m_topBar->mySpotsButton, &QPushButton::clicked, m_exports, &ExportActions::openMySpots);
-    connect(m_topBar->summaryButton, &QPushButton::clicked, m_exports,
-            &ExportActions::startSummaryViewer);
+    m_exports->connectTopBar(*m_topBar);
     connect(m_exports, &ExportActions::startFailed, m_acquisitionView,
             &AcquisitionView::showStartFailure);
-    m_topBar->updateLink->installEventFilter(this);
-    m_topBar->wsprnetLink->installEventFilter(this);
 
-    connect(m_topBar->mapButton, &QPushButton::clicked, this, &MainWindow::openMap);
-    connect(m_spotView, &SpotViewController::rowsChanged, this, [this] {
-        if (m_map && m_map->isVisible())
-            openMap();
-    });
+    connect(m_topBar->mapButton, &QPushButton::clicked, m_mapLink, [this] { m_mapLink->open(); });
+    connect(m_spotView, &SpotViewController::rowsChanged, m_mapLink, &MapLink::follow);
 
-    connect(m_ticker, &Ticker::ticked, this, [this](const QDateTime &now) {
-        m_topBar->localClock->setText(DateTimeText::longTime(now.time()));
-        // WSPR slots begin at even minutes: 0 at a slot's first second, 100 at its last.
-        const int slotSecond = now.time().second() + (now.time().minute() % 2 == 1 ? 60 : 0);
-        m_topBar->slotProgress->setValue((slotSecond + 1) * 5 / 6);
-    });
-    connect(m_ticker, &Ticker::utcRead, this, [this](const QDateTime &utc) {
-        m_topBar->utcClock->setText(DateTimeText::shortTime(utc.time()) + QStringLiteral(" UTC"));
-    });
+    connect(m_ticker, &Ticker::ticked, m_topBar, &TopBar::showLocalTime);
+    connect(m_ticker, &Ticker::utcRead, m_topBar, &TopBar::showUtcTime);
     connect(m_ticker, &Ticker::minuteMark, this, [this] {
         if (m_topBar->bandSelector->currentText() != QLatin1String("MyCall"))
             RefreshView();
@@ -649,34 +629,6 @@ void MainWindow::AlertDispatch(const std::optional<QDateTime> &utc)
         m_alerts->dispatch(utc, m_ticker->tickCounter());
 }
 
-void MainWindow::openMap()
-{
-    if (!m_map) {
-        m_map = new MapWindow(m_context.instance, this);
-        connect(m_map, &MapWindow::gridCellClicked, this, [this](int column, int row) {
-            const QModelIndex index = m_grid->cells()->index(row, column);
-            m_grid->setCurrentIndex(index);
-            m_grid->scrollTo(index);
-        });
-    }
-    MapInput input;
-    input.bandText = m_topBar->bandSelector->currentText();
-    input.allBands = input.bandText == QLatin1String("All");
-    const SpotGridModel &cells = *m_grid->cells();
-    for (int row = 1; row < cells.rowCount(); ++row)
-        input.gridRows << cells.row(row);
-    input.spots = m_spotView->spots();
-    input.farTicked = m_filters->farBox->isChecked();
-    input.colours = m_spotView->colours();
-    input.callSign = m_spotView->callSign();
-    m_map->setInput(input);
-    if (!m_map->isVisible()) {
-        m_map->show();
-        m_map->raise();
-        m_map->activateWindow();
-    }
-}
-
 void MainWindow::closeDown()
 {
     if (m_closedDown)
@@ -687,9 +639,7 @@ void MainWindow::closeDown()
     m_alerts->close();
     m_ticker->stop();
     m_spotView->saveMySpots(true);
-    // The map keeps its place when the program closes as when it is closed itself.
-    if (m_map)
-        m_map->close();
+    m_mapLink->close();
     m_watcher->stop();
     m_settings->save();
     m_files->close();
@@ -716,25 +666,6 @@ void MainWindow::bandSwitch()
     m_spotView->setUpLayout();
     UpdateNow();
     m_rememberedBand = band;
-}
-
-void MainWindow::onSpotFilterKey(QKeyEvent *event)
-{
-    // Checked before the key takes effect, as the key goes down.
-    const QLatin1Char comma(',');
-    if (m_filters->spottedFilter->text().contains(comma) &&
-        m_filters->spotterFilter->text().contains(comma)) {
-        showMessage(this, QStringLiteral("Oh-Oh"),
-                    QStringLiteral("Only ONE spot filter can contain multiple terms separated by "
-                                   "commas"));
-        m_filters->spotterFilter->clear();
-    }
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
-        return;
-    m_grid->cells()->setRowCount(1);
-    if (m_topBar->bandSelector->currentText() != QLatin1String("All"))
-        UpdateNow();
-    m_spotView->refreshAndFocus();
 }
 
 void MainWindow::requestClose()

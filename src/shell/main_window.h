@@ -31,7 +31,7 @@ class FindPanel;
 class HistoryPanel;
 class HttpGetter;
 class Launcher;
-class MapWindow;
+class MapLink;
 class OpeningsPanel;
 class PasswordProtection;
 class SettingsBinder;
@@ -140,8 +140,6 @@ private:
     void checkAddress();
     void setBandText(const QString &band);
     void bandSwitch();
-    void onSpotFilterKey(QKeyEvent *event);
-    void openMap();
     void closeDown();
     // One line of the diagnostic log, after the instance number.
     void log(const QString &line) const;
@@ -161,7 +159,6 @@ private:
     QLabel *m_statusLabel = nullptr;
     SetupPanel *m_setup = nullptr;
     FindPanel *m_find = nullptr;
-    QPointer<MapWindow> m_map;
     // Room kept right of and below the grid, in pixels of the font in use.
     QSize m_gridMargin;
 
@@ -173,6 +170,7 @@ private:
     AlertController *m_alerts = nullptr;
     SpotViewController *m_spotView = nullptr;
     ExportActions *m_exports = nullptr;
+    MapLink *m_mapLink = nullptr;
     SettingsBinder *m_settings = nullptr;
     HistoryPanel *m_history = nullptr;
     OpeningsPanel *m_openings = nullptr;

@@ -1,5 +1,7 @@
 #include "shell/top_bar.h"
 
+#include "platform/date_time_text.h"
+
 #include "spots/band_table.h"
 #include "view/controls.h"
 
@@ -176,6 +178,19 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
     summaryButton->hide();
 
     restrictToChildren(this);
+}
+
+void TopBar::showLocalTime(const QDateTime &local)
+{
+    localClock->setText(DateTimeText::longTime(local.time()));
+    // WSPR slots begin at even minutes: 0 at a slot's first second, 100 at its last.
+    const int slotSecond = local.time().second() + (local.time().minute() % 2 == 1 ? 60 : 0);
+    slotProgress->setValue((slotSecond + 1) * 5 / 6);
+}
+
+void TopBar::showUtcTime(const QDateTime &utc)
+{
+    utcClock->setText(DateTimeText::shortTime(utc.time()) + QStringLiteral(" UTC"));
 }
 
 } // namespace spotmira

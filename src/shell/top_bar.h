@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QWidget>
 
 class QCheckBox;
@@ -18,6 +19,10 @@ class TopBar : public QWidget {
     Q_OBJECT
 public:
     explicit TopBar(QWidget *parent = nullptr);
+
+    // The local clock and the slot progress of one tick.
+    void showLocalTime(const QDateTime &local);
+    void showUtcTime(const QDateTime &utc);
 
     // The band list with its fixed items, "MyCall" first when `withMyCall`.
     static QStringList bandItems(bool withMyCall);

@@ -2,9 +2,11 @@
 
 #include "view/colour_scheme.h"
 #include "view/controls.h"
+#include "view/message_box.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -192,8 +194,29 @@ void FilterColumn::showSliderValues()
         show();
 }
 
+bool FilterColumn::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == spottedFilter || watched == spotterFilter) &&
+        event->type() == QEvent::KeyPress) {
+        // Checked before the key takes effect, as the key goes down.
+        const QLatin1Char comma(',');
+        if (spottedFilter->text().contains(comma) && spotterFilter->text().contains(comma)) {
+            showMessage(window(), QStringLiteral("Oh-Oh"),
+                        QStringLiteral("Only ONE spot filter can contain multiple terms "
+                                       "separated by commas"));
+            spotterFilter->clear();
+        }
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            emit callFilterEntered();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void FilterColumn::connectControls()
 {
+    spottedFilter->installEventFilter(this);
+    spotterFilter->installEventFilter(this);
     // What changes the spots shown: a refresh at once, or a few ticks after the last move
     // of a slider.
     connect(spottedClear, &QPushButton::clicked, this, [this] {

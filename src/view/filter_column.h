@@ -92,6 +92,11 @@ signals:
     void filtersChanged(bool focusGrid);
     // A slider moved: the spots are shown anew a moment after the last move.
     void sliderMoved();
+    // Enter in a call-sign filter: the spots are fetched and shown anew.
+    void callFilterEntered();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void connectControls();

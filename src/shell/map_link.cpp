@@ -1,0 +1,61 @@
+#include "shell/map_link.h"
+
+#include "map/map_window.h"
+#include "view/spot_grid.h"
+#include "view/spot_grid_model.h"
+#include "view/spot_view_controller.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+namespace spotmira {
+
+MapLink::MapLink(int instance, SpotViewController &spotView, SpotGrid &grid,
+                 QComboBox &bandSelector, QCheckBox &farBox, QWidget &window, QObject *parent)
+    : QObject(parent), m_spotView(spotView), m_grid(grid), m_bandSelector(bandSelector),
+      m_farBox(farBox), m_window(window), m_instance(instance)
+{
+}
+
+MapWindow &MapLink::open()
+{
+    if (!m_map) {
+        m_map = new MapWindow(m_instance, &m_window);
+        connect(m_map, &MapWindow::gridCellClicked, this, [this](int column, int row) {
+            const QModelIndex index = m_grid.cells()->index(row, column);
+            m_grid.setCurrentIndex(index);
+            m_grid.scrollTo(index);
+        });
+    }
+    MapInput input;
+    input.bandText = m_bandSelector.currentText();
+    input.allBands = input.bandText == QLatin1String("All");
+    const SpotGridModel &cells = *m_grid.cells();
+    for (int row = 1; row < cells.rowCount(); ++row)
+        input.gridRows << cells.row(row);
+    input.spots = m_spotView.spots();
+    input.farTicked = m_farBox.isChecked();
+    input.colours = m_spotView.colours();
+    input.callSign = m_spotView.callSign();
+    m_map->setInput(input);
+    if (!m_map->isVisible()) {
+        m_map->show();
+        m_map->raise();
+        m_map->activateWindow();
+    }
+    return *m_map;
+}
+
+void MapLink::follow()
+{
+    if (m_map && m_map->isVisible())
+        open();
+}
+
+void MapLink::close()
+{
+    if (m_map)
+        m_map->close();
+}
+
+} // namespace spotmira
