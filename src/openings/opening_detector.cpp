@@ -279,20 +279,20 @@ void OpeningDetector::addPath(const QString &band, const QString &regions, const
             std::find_if(m_openings.begin(), m_openings.end(),
                          [&track](const Opening &o) { return o.id == track.open; });
         if (opening != m_openings.end() && path.time <= opening->last + window) {
-            const auto held = std::find_if(opening->paths.begin(), opening->paths.end(),
-                                           [&pathKey](const OpeningPath &p) {
-                                               return p.tx + QLatin1Char('>') + p.rx == pathKey;
-                                           });
-            if (held != opening->paths.end())
-                merge(*held);
-            else
+            const auto held = track.openPaths.constFind(pathKey);
+            if (held != track.openPaths.constEnd()) {
+                merge(opening->paths[*held]);
+            } else {
+                track.openPaths.insert(pathKey, opening->paths.size());
                 opening->paths << path;
+            }
             opening->last = std::max(opening->last, path.time);
             return;
         }
         if (opening != m_openings.end())
             close(*opening, events);
         track.open = 0;
+        track.openPaths.clear();
     }
 
     auto held = track.pending.find(pathKey);
@@ -321,6 +321,11 @@ void OpeningDetector::addPath(const QString &band, const QString &regions, const
     opening.announced = quiet || admitAnnouncement(now);
     track.pending.clear();
     track.open = opening.id;
+    track.openPaths.clear();
+    for (qsizetype i = 0; i < opening.paths.size(); ++i) {
+        const OpeningPath &held = opening.paths.at(i);
+        track.openPaths.insert(held.tx + QLatin1Char('>') + held.rx, i);
+    }
     m_openings << opening;
     events << Event{Event::Kind::Opened, opening, !quiet && opening.announced};
 }

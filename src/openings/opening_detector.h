@@ -131,6 +131,9 @@ private:
         QHash<QString, OpeningPath> pending;
         // The opening under way, by id; 0 for none.
         qint64 open = 0;
+        // Where each "tx>rx" of the opening under way stands in its paths: a busy evening's
+        // opening holds thousands, and every fetch brings more.
+        QHash<QString, qsizetype> openPaths;
     };
     void addPath(const QString &band, const QString &regions, const OpeningPath &path, qint64 now,
                  bool quiet, QList<Event> &events);
