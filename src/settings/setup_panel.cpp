@@ -265,8 +265,9 @@ void SetupPanel::connectColours()
         {highlightLines, &ColourScheme::highlightLines}};
     for (const auto &[selector, setting] : backgrounds) {
         connect(selector, &QComboBox::currentTextChanged, this,
-                [this, setting](const QString &name) {
-                    m_colours.*setting = name;
+                // Captured by copy: clang 14 (the fuzz build) cannot capture a binding.
+                [this, member = setting](const QString &name) {
+                    m_colours.*member = name;
                     controls::setBackground(sampleBox, ColourOfName(name));
                     emit coloursChanged(m_colours);
                 });
