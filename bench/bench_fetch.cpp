@@ -3,7 +3,9 @@
 // the grid shows its rows, with the map window closed and open. The window thread's
 // processor time for all of it is set against the floor, a memchr split of the same page
 // on the same thread; "all_threads_ms" counts the workers too, "wall_ms" the waiting.
-// The pages alternate between two listings, so that every fetch brings other spots.
+// The pages alternate between two listings, so that every fetch brings other spots. With
+// "spotsfile" the own spots are merged into a spots file of 200,000 lines, and
+// "max_window_ms" is the longest the window thread worked on one fetch.
 #include "net/http_client.h"
 #include "paired_timing.h"
 #include "platform/clock.h"
@@ -13,8 +15,10 @@
 #include "support/window_test.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -79,6 +83,13 @@ void BM_WholeFetch(benchmark::State &state)
         state.SkipWithError("no working folder");
         return;
     }
+    if (state.range(1) == 1) {
+        QFile spots(QStringLiteral("K0AAA-spots.txt"));
+        if (!spots.open(QIODevice::WriteOnly) || spots.write(samples::spotsFile(200000, 600)) < 0) {
+            state.SkipWithError("no spots file");
+            return;
+        }
+    }
     InstallationConfig config;
     config.wsprnetHost = QStringLiteral("wsprnet.invalid");
     config.echoServiceAddress = QStringLiteral("http://wsprnet.invalid/echo");
@@ -104,6 +115,7 @@ void BM_WholeFetch(benchmark::State &state)
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
         return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
     };
+    Clock::duration longest{};
     int turn = 0;
     for (auto _ : state) {
         turn = 1 - turn;
@@ -125,6 +137,7 @@ void BM_WholeFetch(benchmark::State &state)
         QCoreApplication::processEvents();
         const auto end = Clock::now();
         windowTime += end - start;
+        longest = std::max(longest, end - start);
         processTime += processNow() - processStart;
         wallTime += std::chrono::steady_clock::now() - wallStart;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
@@ -135,6 +148,7 @@ void BM_WholeFetch(benchmark::State &state)
         std::chrono::duration<double, std::milli>(floorTime).count() / iterations;
     state.counters["all_threads_ms"] =
         std::chrono::duration<double, std::milli>(processTime).count() / iterations;
+    state.counters["max_window_ms"] = std::chrono::duration<double, std::milli>(longest).count();
     state.counters["wall_ms"] =
         std::chrono::duration<double, std::milli>(wallTime).count() / iterations;
     window->requestClose();
@@ -143,9 +157,10 @@ void BM_WholeFetch(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_WholeFetch)
-    ->ArgName("map")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"map", "spotsfile"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
