@@ -115,10 +115,14 @@ void SettingsBinder::load()
     const QRect stored(values.integer(u"SpotmiraLeft"), values.integer(u"SpotmiraTop"),
                        values.integer(u"SpotmiraWidth"), values.integer(u"SpotmiraHeight"));
     const QScreen *screen = m_parts.window.screen();
+    // The window's frame (once shown) and its least size count: what is fitted is what shows.
+    QWidget &window = m_parts.window;
+    const QSize frame = window.frameGeometry().size() - window.size();
+    const QRect wanted(stored.topLeft(), stored.size().expandedTo(window.minimumSize()) + frame);
     const QRect place =
-        screen ? controls::fittedInside(stored, screen->availableGeometry()) : stored;
-    m_parts.window.move(place.topLeft());
-    m_parts.window.resize(place.size());
+        screen ? controls::fittedInside(wanted, controls::availableArea(*screen)) : wanted;
+    window.move(place.topLeft());
+    window.resize(place.size() - frame);
     m_parts.setup.runCount->setText(QString::number(m_runCount));
     m_parts.setup.distanceScaleSlider->setValue(values.integer(u"SpotmiraDScale"));
     m_parts.spotView.setDistanceScale(m_parts.setup.distanceScaleSlider->value());

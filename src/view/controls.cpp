@@ -11,9 +11,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegion>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace spotmira::controls {
 
@@ -91,6 +93,16 @@ QRect fittedInside(const QRect &wanted, const QRect &available)
     const int x = std::clamp(wanted.x(), available.left(), available.right() + 1 - width);
     const int y = std::clamp(wanted.y(), available.top(), available.bottom() + 1 - height);
     return {x, y, width, height};
+}
+
+QRect availableArea(const QScreen &screen)
+{
+    const qreal ratio = screen.devicePixelRatio();
+    const QRect area = screen.availableGeometry();
+    const auto whole = [ratio](int length) {
+        return int(std::floor(std::floor(length * ratio) / ratio));
+    };
+    return {area.topLeft(), QSize(whole(area.width()), whole(area.height()))};
 }
 
 QLineEdit *upperCaseEdit(QWidget *parent, const QString &formName, const QRect &place,
@@ -266,6 +278,96 @@ MetricLayout placeByFont(const QList<QWidget *> &panels, const QList<QPoint> &an
             restrictToChildren(panel);
     }
     return layout;
+}
+
+namespace {
+
+QList<QWidget *> childControls(QWidget *panel)
+{
+    QList<QWidget *> widgets;
+    for (QObject *child : panel->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (widget && !widget->isWindow())
+            widgets << widget;
+    }
+    return widgets;
+}
+
+// The panel's size after its controls moved: a frame's worth of room right of and below
+// them, and the mask (if any) following them.
+QSize fitPanelToChildren(QWidget *panel, const QSize &margin)
+{
+    QRect bounds;
+    for (const QWidget *widget : childControls(panel))
+        bounds |= widget->geometry();
+    panel->resize(bounds.right() + 1 + margin.width(), bounds.bottom() + 1 + margin.height());
+    if (!panel->mask().isEmpty())
+        restrictToChildren(panel);
+    return panel->size();
+}
+
+} // namespace
+
+QSize wrapInRows(QWidget *panel, int width, const QList<QWidget *> &spanning)
+{
+    QList<QWidget *> widgets = childControls(panel);
+    widgets.removeIf([&spanning](QWidget *widget) { return spanning.contains(widget); });
+    if (widgets.isEmpty())
+        return panel->size();
+    std::sort(widgets.begin(), widgets.end(),
+              [](const QWidget *a, const QWidget *b) { return a->x() < b->x(); });
+    // Hidden controls count as well: they keep their room for when they show.
+    struct Group {
+        int left;
+        int right;
+        QList<QWidget *> members;
+    };
+    QList<Group> groups;
+    int bottom = 0;
+    for (QWidget *widget : std::as_const(widgets)) {
+        const QRect place = widget->geometry();
+        bottom = std::max(bottom, place.bottom() + 1);
+        if (groups.isEmpty() || place.left() > groups.last().right)
+            groups.append({place.left(), place.right(), {}});
+        groups.last().right = std::max(groups.last().right, place.right());
+        groups.last().members << widget;
+    }
+    const int gap = QFontMetrics(panel->font()).height() / 3;
+    const int rowPitch = bottom + gap;
+    int row = 0;
+    int shift = 0;
+    int firstRowRight = 0;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const Group &group = groups.at(i);
+        // A group that would end past the width starts the next row.
+        if (i > 0 && group.right + 1 + shift > width) {
+            ++row;
+            shift = groups.first().left - group.left;
+        }
+        if (row == 0)
+            firstRowRight = group.right + 1;
+        for (QWidget *widget : group.members)
+            widget->move(widget->x() + shift, widget->y() + row * rowPitch);
+    }
+    for (QWidget *widget : spanning) {
+        if (widget->parentWidget() == panel)
+            widget->resize(std::clamp(firstRowRight - widget->x(), 0, widget->width()),
+                           widget->height());
+    }
+    return fitPanelToChildren(panel, {gap, gap});
+}
+
+QSize gatherAtTop(QWidget *panel, int margin)
+{
+    const QList<QWidget *> widgets = childControls(panel);
+    if (widgets.isEmpty())
+        return panel->size();
+    int top = widgets.first()->y();
+    for (const QWidget *widget : widgets)
+        top = std::min(top, widget->y());
+    for (QWidget *widget : widgets)
+        widget->move(widget->x(), widget->y() - top + margin);
+    return fitPanelToChildren(panel, {margin, margin});
 }
 
 void nameForAccessibility(QWidget *root)

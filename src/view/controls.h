@@ -16,6 +16,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScreen;
 class QScrollBar;
 class QWidget;
 
@@ -49,6 +50,9 @@ std::function<void()> bindValueBox(QScrollBar *slider, QLineEdit *box,
 // the area, no edge outside it. A stored place from another screen or a corrupt value must
 // not keep a window out of reach.
 QRect fittedInside(const QRect &wanted, const QRect &available);
+// The screen's available area in whole device pixels: at a fractional scale its size in
+// device-independent pixels is rounded, perhaps up by one.
+QRect availableArea(const QScreen &screen);
 QComboBox *dropDown(QWidget *parent, const QString &formName, const QRect &place,
                     const QStringList &items, const QString &text, const QString &hint = {});
 // A filled rectangle (lamps and indicators).
@@ -75,6 +79,15 @@ QSize textNeed(const QWidget *widget);
 // MetricLayout). `anchors` are designed corners of other things laid out with them. The
 // designed places are remembered, so it can run again after the font changes.
 MetricLayout placeByFont(const QList<QWidget *> &panels, const QList<QPoint> &anchors = {});
+// Wraps a panel's controls, as placed, into rows no wider than `width`: controls that overlap
+// horizontally stay together as one group, and a group that would end past `width` starts a
+// new row below the others, at the first group's left edge. Each row keeps the first row's
+// height. `spanning` controls (a bar over the top) join no group and are cut to the first
+// row. Returns the panel's new size.
+QSize wrapInRows(QWidget *panel, int width, const QList<QWidget *> &spanning = {});
+// Moves a panel's controls up so that the topmost lies `margin` below the panel's top, and
+// sizes the panel to them. Returns the panel's new size.
+QSize gatherAtTop(QWidget *panel, int margin);
 // Gives each control an accessible name: the caption of the label that names it (its
 // buddy), else its own caption, else its hint; and the hint as its description.
 void nameForAccessibility(QWidget *root);
