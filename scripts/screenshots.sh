@@ -2,7 +2,8 @@
 # Remakes the main window pictures in docs/: Spotmira over the WSPRnet stand-in's spots in
 # a virtual display (Xvfb), at its default size, at 1500 x 900, at QT_SCALE_FACTOR=2, and
 # with the setup and find panels open (opened through the accessibility bus, as a screen
-# reader would).
+# reader would); and the whole small screens of 1280 x 720 and 1366 x 768 at scale factor 1.5,
+# with the window in its compact arrangement, made by the small-screen test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "${SPOTMIRA_NO_BUILD:-}" = 1 ] || bash scripts/build.sh >/dev/null
@@ -54,3 +55,10 @@ shot main-window.png default 1 ""
 shot main-window-1500x900.png 1500x900 1 ""
 shot main-window-scale2.png default 2 ""
 shot main-window-setup.png default 1 panels
+
+# The small screens, each in a virtual display of its size.
+bash tests/e2e/small_screen_test.sh "$root/build/bin" "$root" >/dev/null
+for picture in main-window-1280x720.png main-window-1366x768-scale1.5.png; do
+  cp "build/small-screens/$picture" "docs/$picture"
+  echo "docs/$picture: $(identify -format '%wx%h' "docs/$picture")"
+done
