@@ -18,6 +18,7 @@
 #include "shell/settings_binder.h"
 #include "shell/top_bar.h"
 #include "shell/version.h"
+#include "shell/window_layout.h"
 #include "spots/data_files.h"
 #include "view/controls.h"
 #include "view/filter_column.h"
@@ -54,19 +55,6 @@ namespace spotmira {
 namespace {
 
 constexpr QSize DesignClientSize(865, 574);
-// The form's places of the grid, the setup panel and the alert memo; the grid's size
-// follows the window, keeping the form's margins right of and below it.
-constexpr QPoint DesignGridCorner(106, 57);
-constexpr QSize DesignGridMargin(34, 43);
-// The grid at the form's smallest stored window size (430 x 450).
-constexpr QSize DesignGridMinimum(290, 350);
-constexpr QRect DesignSetupPlace(144, 64, 545, 385);
-constexpr QRect DesignMemoPlace(168, 328, 529, 105);
-// The compact arrangement's smallest grid, and the filter column's least height shown.
-constexpr QSize DesignCompactGridMinimum(160, 120);
-constexpr int DesignCompactFilterHeight = 120;
-// Space between the grid and the find panel beside it.
-constexpr int FindPanelGap = 4;
 constexpr auto SummaryProgram = "Spotmira_summary";
 // How long the first requests wait for the window's first paint at most.
 constexpr int FirstPaintWaitMs = 1000;
@@ -164,7 +152,10 @@ void MainWindow::buildControls()
     m_passwordNotice->hide();
     m_find->installEventFilter(this);
 
-    layOutByFont();
+    m_layout = std::make_unique<WindowLayout>(
+        *this, WindowLayout::Panels{m_topBar, m_filters, m_grid, m_alertMemo, m_passwordNotice,
+                                    m_setup, m_find});
+    m_layout->layOutByFont();
     controls::nameForAccessibility(this);
 }
 
@@ -213,117 +204,6 @@ void MainWindow::createControllers(const MainWindowServices &services)
     m_ticker->setUpdateDue([this](const QDateTime &now) { return m_acquisition->isDue(now); });
 }
 
-void MainWindow::layOutByFont()
-{
-    const MetricLayout layout =
-        controls::placeByFont({m_topBar, m_filters}, {DesignGridCorner, DesignSetupPlace.topLeft(),
-                                                      DesignMemoPlace.topLeft()});
-    m_grid->move(layout.at(DesignGridCorner));
-    m_gridMargin = layout.size(DesignGridMargin, {0, m_passwordNotice->sizeHint().height() + 4});
-    m_setupSize = layout.size(DesignSetupPlace.size(), m_setup->sizeHint());
-    m_setup->setGeometry(QRect(layout.at(DesignSetupPlace.topLeft()), m_setupSize));
-    m_alertMemo->setGeometry(
-        QRect(layout.at(DesignMemoPlace.topLeft()), layout.size(DesignMemoPlace.size())));
-    controls::placeByFont({m_find});
-
-    // Nothing the form places may lie outside the window: the smallest client area holds
-    // every control, the setup panel and the grid at its smallest.
-    QSize least = layout.size(DesignGridMinimum) + QSize(m_grid->x(), m_grid->y()) + m_gridMargin;
-    for (const QWidget *panel :
-         {static_cast<QWidget *>(m_topBar), static_cast<QWidget *>(m_filters)})
-        least = least.expandedTo(panel->size());
-    least = least.expandedTo(QSize(m_setup->geometry().right() + 1 + m_gridMargin.width(),
-                                   m_setup->geometry().bottom() + 1 + m_gridMargin.height()));
-
-    // The window's frame (known once shown) and status line around the client area.
-    const QSize chrome =
-        frameGeometry().size() - size() + QSize(0, statusBar()->sizeHint().height());
-    const QRect available = screen() ? controls::availableArea(*screen()) : QRect();
-    m_compact = available.isValid() && (least.width() + chrome.width() > available.width() ||
-                                        least.height() + chrome.height() > available.height());
-    if (m_compact)
-        least = layOutCompact(layout, available.size() - chrome);
-    else
-        setFiltersScrolled(false);
-    centralWidget()->setMinimumSize(least);
-    setMinimumSize(least + QSize(0, statusBar()->sizeHint().height()));
-    placeGrid();
-}
-
-QSize MainWindow::layOutCompact(const MetricLayout &layout, const QSize &room)
-{
-    const QSize bar = controls::wrapInRows(m_topBar, room.width(), {m_topBar->slotProgress});
-    setFiltersScrolled(true);
-    const QSize gap = layout.size({4, 4});
-    const QSize filters = controls::gatherAtTop(m_filters, gap.height());
-    const int scrollBar = m_filterScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    m_filterScroll->setGeometry(0, bar.height(), filters.width() + scrollBar,
-                                std::max(0, room.height() - bar.height()));
-    m_grid->move(m_filterScroll->width() + gap.width(), bar.height());
-    // Below the grid, only the password notice's line.
-    m_gridMargin = QSize(gap.width(), m_passwordNotice->sizeHint().height() + 4);
-    m_alertMemo->move(m_grid->pos());
-
-    // The grid at a few rows and columns, beside the filters' first lines.
-    const QSize grid = layout.size(DesignCompactGridMinimum);
-    return QSize(m_grid->x() + grid.width() + m_gridMargin.width(),
-                 bar.height() + std::max(grid.height() + m_gridMargin.height(),
-                                         layout.size({0, DesignCompactFilterHeight}).height()))
-        .expandedTo(QSize(bar.width(), 0))
-        .expandedTo(m_setup->minimumSizeHint());
-}
-
-void MainWindow::setFiltersScrolled(bool scrolled)
-{
-    if (scrolled == (m_filterScroll && m_filterScroll->widget() == m_filters))
-        return;
-    if (scrolled) {
-        if (!m_filterScroll) {
-            m_filterScroll = new QScrollArea(centralWidget());
-            m_filterScroll->setObjectName(QStringLiteral("filterScroll"));
-            m_filterScroll->setFrameShape(QFrame::NoFrame);
-            m_filterScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            m_filterScroll->setAccessibleName(QStringLiteral("Filters"));
-            m_filterScroll->verticalScrollBar()->setAccessibleName(
-                QStringLiteral("Scroll the filters"));
-        }
-        m_filterScroll->setWidget(m_filters);
-        m_filterScroll->stackUnder(m_grid);
-        m_filterScroll->show();
-        return;
-    }
-    m_filterScroll->takeWidget();
-    m_filterScroll->hide();
-    m_filters->setParent(centralWidget());
-    m_filters->setAutoFillBackground(false);
-    m_filters->stackUnder(m_grid);
-    m_filters->show();
-}
-
-void MainWindow::placeGrid()
-{
-    const QSize client = centralWidget()->size();
-    int width = client.width() - m_grid->x() - m_gridMargin.width();
-    if (m_find->isVisibleTo(this)) {
-        width -= m_find->width() + FindPanelGap;
-        m_find->move(m_grid->x() + std::max(0, width) + FindPanelGap, m_grid->y());
-    }
-    m_grid->resize(std::max(0, width),
-                   std::max(0, client.height() - m_grid->y() - m_gridMargin.height()));
-    m_passwordNotice->setGeometry(m_grid->x(), m_grid->geometry().bottom() + 2,
-                                  client.width() - m_grid->x(),
-                                  m_passwordNotice->sizeHint().height());
-    if (!m_compact)
-        return;
-    m_filterScroll->resize(m_filterScroll->width(),
-                           std::max(0, client.height() - m_filterScroll->y()));
-    // The setup panel over the grid, cut to the client area, never below its least size.
-    const QSize setup = m_setupSize.boundedTo(client).expandedTo(m_setup->minimumSizeHint());
-    m_setup->setGeometry(std::clamp(m_grid->x(), 0, std::max(0, client.width() - setup.width())),
-                         std::clamp(m_grid->y(), 0, std::max(0, client.height() - setup.height())),
-                         setup.width(), setup.height());
-}
-
 bool MainWindow::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate && !m_started)
@@ -335,7 +215,7 @@ void MainWindow::showEvent(QShowEvent *event)
 {
     // Polished controls may measure their texts differently than before.
     if (!event->spontaneous())
-        layOutByFont();
+        m_layout->layOutByFont();
     QMainWindow::showEvent(event);
     RefreshView();
     // A window manager may never activate the window (or there is none): start anyway.
@@ -349,7 +229,7 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    placeGrid();
+    m_layout->placeGrid();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)
@@ -363,7 +243,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_find &&
         (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
-        placeGrid();
+        m_layout->placeGrid();
     if (watched == centralWidget() && event->type() == QEvent::Paint && !m_networkStarted)
         QTimer::singleShot(0, this, &MainWindow::startNetwork);
     // A click into the search field empties it.

@@ -33,7 +33,7 @@ class HistoryPanel;
 class HttpGetter;
 class Launcher;
 class MapLink;
-class MetricLayout;
+class WindowLayout;
 class OpeningsPanel;
 class PasswordProtection;
 class SettingsBinder;
@@ -125,18 +125,6 @@ protected:
 private:
     void buildControls();
     void createControllers(const MainWindowServices &services);
-    // Places the controls by the font in use (the form's pixel places are minimums), then
-    // the grid; compactly when the screen's available area is smaller than that needs.
-    void layOutByFont();
-    // The grid takes the client area right of the filters and under the top bar, less the
-    // find panel's strip while that is open.
-    void placeGrid();
-    // On a screen with less room than the form's arrangement needs: the top bar wrapped into
-    // rows of the screen's width, the filter column in a scroll area under it, the grid
-    // beside that. Returns the smallest client size.
-    QSize layOutCompact(const MetricLayout &layout, const QSize &room);
-    // The filter column scrolls in its own area, or lies on the client as the form has it.
-    void setFiltersScrolled(bool scrolled);
     void startUp();
     void startNetwork();
     // Every data file write: a failure in the status line and the log until it is mended.
@@ -167,14 +155,7 @@ private:
     QLabel *m_statusLabel = nullptr;
     SetupPanel *m_setup = nullptr;
     FindPanel *m_find = nullptr;
-    // Room kept right of and below the grid, in pixels of the font in use.
-    QSize m_gridMargin;
-    // The setup panel's size in the font in use; the compact arrangement cuts it to the
-    // client area.
-    QSize m_setupSize;
-    // Holds the filter column in the compact arrangement.
-    QScrollArea *m_filterScroll = nullptr;
-    bool m_compact = false;
+    std::unique_ptr<WindowLayout> m_layout;
 
     AddressWatcher *m_watcher = nullptr;
     DataFiles *m_files = nullptr;
