@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 source scripts/standin_session.sh
 mkdir -p docs
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 3400x2200x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 3400x2200x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null; session_cleanup' EXIT
 export DISPLAY=$display

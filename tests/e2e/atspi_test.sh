@@ -16,7 +16,9 @@ done
 source "$source_dir/scripts/standin_session.sh"
 # Xvfb picks a free display itself and writes its number: other displays on a shared machine
 # are never taken for this one.
-Xvfb -displayfd 5 -screen 0 1920x1200x24 -nolisten tcp 5>"$session/display" \
+# -noreset: without it the server resets when its last client (the probe below) leaves, and a
+# program connecting during the reset cannot open the display.
+Xvfb -displayfd 5 -screen 0 1920x1200x24 -nolisten tcp -noreset 5>"$session/display" \
   >"$session/xvfb.log" 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true; session_cleanup' EXIT

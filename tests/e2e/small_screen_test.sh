@@ -28,7 +28,9 @@ trap '[ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null; session_cleanup' EXIT
 check_screen() {
   local size=$1 scale=$2 picture=$3
   rm -f "$session/display"
-  Xvfb -displayfd 5 -screen 0 "${size}x24" -nolisten tcp 5>"$session/display" \
+  # -noreset: without it the server resets when its last client (the probe below) leaves,
+  # and the program connecting during the reset cannot open the display.
+  Xvfb -displayfd 5 -screen 0 "${size}x24" -nolisten tcp -noreset 5>"$session/display" \
     >"$session/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do [ -s "$session/display" ] && break; sleep 0.1; done
