@@ -27,23 +27,6 @@ using namespace spotmira::testing;
 
 namespace {
 
-qsizetype memchrLineSplit(const QByteArray &page)
-{
-    std::vector<std::pair<const char *, qsizetype>> lines;
-    lines.reserve(8192);
-    const char *p = page.constData();
-    const char *const end = p + page.size();
-    while (p < end) {
-        const char *next = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-        if (!next)
-            next = end;
-        lines.emplace_back(p, next - p);
-        p = next + 1;
-    }
-    benchmark::DoNotOptimize(lines.data());
-    return qsizetype(lines.size());
-}
-
 // WSPRnet as the fetch sees it: the activity page, then the listing of the turn; and the
 // echo service's answer.
 class PageServer final : public HttpGetter {
@@ -121,7 +104,7 @@ void BM_WholeFetch(benchmark::State &state)
         turn = 1 - turn;
         setting.server.turn = turn;
         const auto floorStart = Clock::now();
-        benchmark::DoNotOptimize(memchrLineSplit(setting.server.listings[turn]));
+        benchmark::DoNotOptimize(bench::memchrLineSplit(setting.server.listings[turn]));
         floorTime += Clock::now() - floorStart;
 
         const auto wallStart = std::chrono::steady_clock::now();

@@ -18,24 +18,6 @@ using namespace spotmira;
 
 namespace {
 
-// The floor of any parse: every line of the page found once.
-qsizetype memchrLineSplit(const QByteArray &page)
-{
-    std::vector<std::pair<const char *, qsizetype>> lines;
-    lines.reserve(8192);
-    const char *p = page.constData();
-    const char *const end = p + page.size();
-    while (p < end) {
-        const char *next = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-        if (!next)
-            next = end;
-        lines.emplace_back(p, next - p);
-        p = next + 1;
-    }
-    benchmark::DoNotOptimize(lines.data());
-    return qsizetype(lines.size());
-}
-
 // The floor of any refresh: every spot line cut once into its fields by the program's own
 // field splitter.
 qsizetype fieldSplit(const QStringList &spots)
@@ -54,7 +36,7 @@ void BM_ParseSpotTablePage(benchmark::State &state)
 {
     const QByteArray page = samples::listingPage(int(state.range(0)));
     bench::timePaired(
-        state, [&] { benchmark::DoNotOptimize(memchrLineSplit(page)); },
+        state, [&] { benchmark::DoNotOptimize(bench::memchrLineSplit(page)); },
         [&] {
             SpotList spots;
             ParseSpotTable(QByteArrayView(page), spots);
@@ -68,7 +50,7 @@ void BM_ParseSpotTableLines(benchmark::State &state)
     const QByteArray page = samples::listingPage(int(state.range(0)));
     const QStringList lines = TextFile::splitLines(page);
     bench::timePaired(
-        state, [&] { benchmark::DoNotOptimize(memchrLineSplit(page)); },
+        state, [&] { benchmark::DoNotOptimize(bench::memchrLineSplit(page)); },
         [&] {
             SpotList spots;
             ParseSpotTable(lines, spots);

@@ -7,7 +7,12 @@
 // work does not count against either side.
 #include <benchmark/benchmark.h>
 
+#include <QByteArray>
+
 #include <chrono>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include <time.h>
 
@@ -59,6 +64,24 @@ void timePaired(benchmark::State &state, Baseline &&baseline, Candidate &&candid
     state.counters["ratio"] = double(candidateTime.count()) / double(baselineTime.count());
     state.counters["baseline_ms"] =
         std::chrono::duration<double, std::milli>(baselineTime).count() / iterations;
+}
+
+// The floor of any parse: every line of the page found once.
+inline qsizetype memchrLineSplit(const QByteArray &page)
+{
+    std::vector<std::pair<const char *, qsizetype>> lines;
+    lines.reserve(8192);
+    const char *p = page.constData();
+    const char *const end = p + page.size();
+    while (p < end) {
+        const char *next = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        if (!next)
+            next = end;
+        lines.emplace_back(p, next - p);
+        p = next + 1;
+    }
+    benchmark::DoNotOptimize(lines.data());
+    return qsizetype(lines.size());
 }
 
 } // namespace spotmira::bench
