@@ -1,5 +1,7 @@
 #include "history/history_store.h"
 
+#include <QDeadlineTimer>
+
 #include <sqlite3.h>
 
 namespace spotmira {
@@ -149,12 +151,8 @@ QString HistoryStore::migrate()
 {
     // WAL lets readers and one writer of several copies go on side by side; NORMAL
     // synchronisation keeps every committed transaction through a crash of the program.
-    {
-        Statement mode(m_db, QStringLiteral("PRAGMA journal_mode = WAL"));
-        if (!mode || sqlite3_step(mode.handle) != SQLITE_ROW ||
-            columnText(mode.handle, 0) != QLatin1String("wal"))
-            return fail(QStringLiteral("no WAL journal"));
-    }
+    if (const QString failure = enterWal(); !failure.isEmpty())
+        return failure;
     exec("PRAGMA synchronous = NORMAL");
     if (!exec("BEGIN IMMEDIATE"))
         return fail(QString());
@@ -179,6 +177,23 @@ QString HistoryStore::migrate()
     if (!exec("COMMIT"))
         return fail(QString());
     return {};
+}
+
+QString HistoryStore::enterWal()
+{
+    // Turning a new file to WAL upgrades a read lock to an exclusive one, and SQLite refuses
+    // that at once, without the busy handler, while another copy reads it (several copies
+    // starting together on a new file): wait for the busy time-out as the handler would.
+    const QDeadlineTimer deadline(BusyTimeoutMs);
+    for (;;) {
+        Statement mode(m_db, QStringLiteral("PRAGMA journal_mode = WAL"));
+        const int step = mode ? sqlite3_step(mode.handle) : SQLITE_ERROR;
+        if (step == SQLITE_ROW && columnText(mode.handle, 0) == QLatin1String("wal"))
+            return {};
+        if ((step & 0xff) != SQLITE_BUSY || deadline.hasExpired())
+            return fail(QStringLiteral("no WAL journal"));
+        sqlite3_sleep(RetryPauseMs);
+    }
 }
 
 void HistoryStore::close()

@@ -25,6 +25,8 @@ public:
     static constexpr int SchemaVersion = 1;
     // How long a write waits for another copy's transaction to end.
     static constexpr int BusyTimeoutMs = 15000;
+    // The pause between two tries where SQLite does not wait by itself.
+    static constexpr int RetryPauseMs = 5;
     static constexpr int PruneBatch = 5000;
     static QString fileName() { return QStringLiteral("Spotmira-history.sqlite"); }
 
@@ -77,6 +79,7 @@ public:
 private:
     QString fail(const QString &what);
     QString migrate();
+    QString enterWal();
     bool exec(const char *sql);
 
     sqlite3 *m_db = nullptr;

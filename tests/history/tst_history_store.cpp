@@ -6,12 +6,14 @@
 #include "history_fixture.h"
 #include "support/scratch_mount.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <signal.h>
 #include <sqlite3.h>
@@ -77,6 +79,7 @@ private slots:
     void unwritableFileReported_data();
     void unwritableFileReported();
     void corruptFileReportedUntouched();
+    void openWaitsForAnotherCopysWrite();
     void twoProcessesWriteAtOnce();
     void killedWriterLosesNoCommittedFetch();
 };
@@ -387,6 +390,33 @@ void HistoryStoreTest::corruptFileReportedUntouched()
     QVERIFY2(written.last().at(1).toString().contains(QLatin1String("not a database")),
              qPrintable(written.last().at(1).toString()));
     QCOMPARE(fileBytes(path), before);
+}
+
+void HistoryStoreTest::openWaitsForAnotherCopysWrite()
+{
+    // Another copy is writing the new file, still in the rollback journal, while this one
+    // opens it (two copies starting together): turning it to WAL must wait for that
+    // transaction to end, not fail at once.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(HistoryStore::fileName());
+    sqlite3 *reader = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &reader), SQLITE_OK);
+    QCOMPARE(
+        sqlite3_exec(reader, "CREATE TABLE other (x); BEGIN IMMEDIATE;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    QString failure = QStringLiteral("not run");
+    std::unique_ptr<QThread> opener(QThread::create([&] {
+        HistoryStore store;
+        failure = store.open(path);
+    }));
+    opener->start();
+    // While that transaction lasts the open can only wait (or, wrongly, fail at once).
+    QVERIFY2(!opener->wait(QDeadlineTimer(300)), qPrintable(failure));
+    QCOMPARE(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(reader);
+    QVERIFY(opener->wait(QDeadlineTimer(HistoryStore::BusyTimeoutMs * 2)));
+    QCOMPARE(failure, QString());
+    QCOMPARE(sqlRows(path, QStringLiteral("PRAGMA journal_mode")), QStringList{"wal"});
 }
 
 void HistoryStoreTest::twoProcessesWriteAtOnce()
