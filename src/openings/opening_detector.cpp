@@ -2,6 +2,7 @@
 
 #include "platform/date_time_text.h"
 #include "spots/band_table.h"
+#include "spots/spot_numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,8 @@ namespace {
 constexpr double VhfLowMHz = 50;
 // How long a fed spot is remembered: a day's listing may bring it again.
 constexpr qint64 SeenSeconds = 25 * 3600;
+// How often the spots fed are looked through for those to forget.
+constexpr qint64 SeenPruneSeconds = 600;
 // How long an ended opening stays listed.
 constexpr qint64 ListedSeconds = 24 * 3600;
 
@@ -39,13 +42,6 @@ double degrees(double radians)
     return radians * 180 / std::numbers::pi;
 }
 
-std::optional<int> wholeNumber(QStringView text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
-
 } // namespace
 
 bool OpeningRules::qualifies(double lowMHz, int km, int snr) const
@@ -58,12 +54,84 @@ bool OpeningRules::qualifies(double lowMHz, int km, int snr) const
     return km >= vhfMinKm && (vhfMaxKm < vhfMinKm || km <= vhfMaxKm);
 }
 
-QString maidenheadField(QStringView grid)
+namespace {
+
+// A Maidenhead field as a number, 18 * first letter + second (A = 0); -1 for no grid. In the
+// order of the fields' texts.
+int fieldCode(QStringView grid)
 {
     grid = grid.trimmed();
     if (grid.size() < 2 || !isFieldLetter(grid[0]) || !isFieldLetter(grid[1]))
-        return {};
-    return grid.left(2).toString().toUpper();
+        return -1;
+    return (grid[0].toUpper().unicode() - u'A') * 18 + (grid[1].toUpper().unicode() - u'A');
+}
+
+QString fieldText(int code)
+{
+    const QChar letters[] = {QChar(u'A' + code / 18), QChar(u'A' + code % 18)};
+    return QString(letters, 2);
+}
+
+// A band and region pair in one number: the band's place in the table, the lower field, the
+// higher one.
+quint64 trackKey(const Band &band, int fieldA, int fieldB)
+{
+    return quint64(&band - Bands.data()) << 20 | quint64(std::min(fieldA, fieldB)) << 10 |
+           quint64(std::max(fieldA, fieldB));
+}
+
+QString regionsOf(quint64 trackKey)
+{
+    return fieldText(int(trackKey >> 10 & 0x3ff)) + QLatin1Char('-') +
+           fieldText(int(trackKey & 0x3ff));
+}
+
+QString pathKey(const OpeningPath &path)
+{
+    return path.tx + QLatin1Char('>') + path.rx;
+}
+
+void placeMidpoint(OpeningPath &path)
+{
+    const auto from = locatorPlace(path.txGrid);
+    const auto to = locatorPlace(path.rxGrid);
+    if (from && to)
+        path.midpoint = greatCircleMidpoint(*from, *to);
+}
+
+std::optional<qint64> utcSeconds(QStringView text)
+{
+    const std::optional<QDateTime> time = DateTimeText::parseUtc(text.trimmed());
+    return time ? std::optional<qint64>(time->toSecsSinceEpoch()) : std::nullopt;
+}
+
+const Band *bandOfText(QStringView megahertz)
+{
+    return BandTable::ofFrequency(megahertz.trimmed().toDouble());
+}
+
+// The path of a spot whose distance, SNR, band and time are read already.
+BandPath pathFrom(const SpotFields &fields, const Band &band, qint64 time, int km, int snr)
+{
+    BandPath result;
+    result.band = &band;
+    OpeningPath &path = result.path;
+    path.time = time;
+    path.tx = fields[SpotField::Reported].trimmed().toString().toUpper();
+    path.txGrid = fields[SpotField::Grid].trimmed().toString();
+    path.rx = fields[SpotField::Reporter].trimmed().toString().toUpper();
+    path.rxGrid = fields[SpotField::ReporterGrid].trimmed().toString();
+    path.km = km;
+    path.snr = snr;
+    return result;
+}
+
+} // namespace
+
+QString maidenheadField(QStringView grid)
+{
+    const int code = fieldCode(grid);
+    return code < 0 ? QString() : fieldText(code);
 }
 
 QString regionPair(QStringView fieldA, QStringView fieldB)
@@ -162,51 +230,35 @@ QString Opening::closedText() const
 std::optional<BandPath> OpeningDetector::pathOf(QStringView line)
 {
     const SpotFields fields(line);
-    const QStringView mhz = fields[SpotField::Frequency].trimmed();
-    const Band *band = BandTable::ofFrequency(mhz.toDouble());
-    const std::optional<int> km = wholeNumber(fields[SpotField::Km]);
-    const std::optional<int> snr = wholeNumber(fields[SpotField::Snr]);
-    const std::optional<QDateTime> time =
-        DateTimeText::parseUtc(fields[SpotField::DateTime].trimmed());
+    const Band *band = bandOfText(fields[SpotField::Frequency]);
+    const std::optional<int> km = spotNumber(fields[SpotField::Km]);
+    const std::optional<int> snr = spotNumber(fields[SpotField::Snr]);
+    const std::optional<qint64> time = utcSeconds(fields[SpotField::DateTime]);
     if (!band || !km || !snr || !time)
         return std::nullopt;
-    BandPath result;
-    result.band = QString::fromLatin1(band->name.data(), qsizetype(band->name.size()));
-    result.lowMHz = band->lowMHz;
-    OpeningPath &path = result.path;
-    path.time = time->toSecsSinceEpoch();
-    path.tx = fields[SpotField::Reported].trimmed().toString().toUpper();
-    path.txGrid = fields[SpotField::Grid].trimmed().toString();
-    path.rx = fields[SpotField::Reporter].trimmed().toString().toUpper();
-    path.rxGrid = fields[SpotField::ReporterGrid].trimmed().toString();
-    path.km = *km;
-    path.snr = *snr;
-    return result;
+    return pathFrom(fields, *band, *time, *km, *snr);
 }
 
 QList<OpeningDetector::Event> OpeningDetector::feed(const SpotList &spots, const QDateTime &nowUtc,
                                                     bool quiet)
 {
     QList<BandPath> paths;
-    // Most spots fail the rules: only the distance, SNR and band are read for them. Spots of
-    // one minute and one frequency come in runs, so each text is converted when it changes.
-    QStringView lastMHz;
-    const Band *band = nullptr;
+    // Most spots fail the rules: only the distance, SNR and band are read for them. A listing
+    // repeats its frequencies and minutes, so each of those texts is converted once.
+    TextMemo<const Band *> bands;
+    TextMemo<std::optional<qint64>> times;
     for (const QString &line : spots) {
         const SpotFields fields(line, SpotField::Km);
-        const std::optional<int> km = wholeNumber(fields[SpotField::Km]);
-        const std::optional<int> snr = wholeNumber(fields[SpotField::Snr]);
+        const std::optional<int> km = spotNumber(fields[SpotField::Km]);
+        const std::optional<int> snr = spotNumber(fields[SpotField::Snr]);
         if (!km || !snr)
             continue;
-        const QStringView mhz = fields[SpotField::Frequency];
-        if (band == nullptr || mhz != lastMHz) {
-            lastMHz = mhz;
-            band = BandTable::ofFrequency(mhz.trimmed().toDouble());
-        }
+        const Band *band = bands.value(fields[SpotField::Frequency], bandOfText);
         if (!band || !m_rules.qualifies(band->lowMHz, *km, *snr))
             continue;
-        if (std::optional<BandPath> path = pathOf(line))
-            paths << std::move(*path);
+        const std::optional<qint64> time = times.value(fields[SpotField::DateTime], utcSeconds);
+        if (time)
+            paths << pathFrom(fields, *band, *time, *km, *snr);
     }
     return feedPaths(std::move(paths), nowUtc, quiet);
 }
@@ -216,32 +268,35 @@ QList<OpeningDetector::Event> OpeningDetector::feedPaths(QList<BandPath> paths,
 {
     const qint64 now = nowUtc.toSecsSinceEpoch();
     QList<Event> events;
-    QList<std::pair<QString, BandPath>> fresh;
-    for (BandPath &entry : paths) {
-        OpeningPath &path = entry.path;
-        if (path.time < now - SeenSeconds || !m_rules.qualifies(entry.lowMHz, path.km, path.snr))
+    struct Fresh {
+        qint64 time;
+        quint64 track;
+        qsizetype index;
+    };
+    std::vector<Fresh> fresh;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const BandPath &entry = paths.at(i);
+        const OpeningPath &path = entry.path;
+        if (!entry.band || path.time < now - SeenSeconds ||
+            !m_rules.qualifies(entry.band->lowMHz, path.km, path.snr))
             continue;
-        const QString txField = maidenheadField(path.txGrid);
-        const QString rxField = maidenheadField(path.rxGrid);
-        if (txField.isEmpty() || rxField.isEmpty())
+        const int txField = fieldCode(path.txGrid);
+        const int rxField = fieldCode(path.rxGrid);
+        if (txField < 0 || rxField < 0)
             continue;
-        const QString key = QString::number(path.time) + QLatin1Char(' ') + path.tx +
-                            QLatin1Char(' ') + path.rx + QLatin1Char(' ') + entry.band;
-        if (m_seen.contains(key))
+        const qsizetype known = m_seen.size();
+        m_seen.insert({path.time, int(entry.band - Bands.data()), path.tx, path.rx});
+        if (m_seen.size() == known)
             continue;
-        m_seen.insert(key, path.time);
-        const auto from = locatorPlace(path.txGrid);
-        const auto to = locatorPlace(path.rxGrid);
-        if (from && to)
-            path.midpoint = greatCircleMidpoint(*from, *to);
-        fresh.emplace_back(regionPair(txField, rxField), std::move(entry));
+        fresh.push_back({path.time, trackKey(*entry.band, txField, rxField), i});
     }
     // Oldest first: an opening grows in the order its paths were heard.
-    std::stable_sort(fresh.begin(), fresh.end(), [](const auto &a, const auto &b) {
-        return a.second.path.time < b.second.path.time;
-    });
-    for (const auto &[regions, entry] : fresh)
-        addPath(entry.band, regions, entry.path, now, quiet, events);
+    std::stable_sort(fresh.begin(), fresh.end(),
+                     [](const Fresh &a, const Fresh &b) { return a.time < b.time; });
+    for (const Fresh &item : fresh) {
+        BandPath &entry = paths[item.index];
+        addPath(item.track, *entry.band, entry.path, now, quiet, events);
+    }
     // An opening is told as the whole fetch leaves it: with every path the fetch brought.
     for (Event &event : events) {
         if (const Opening *opening = find(event.opening.id);
@@ -250,21 +305,20 @@ QList<OpeningDetector::Event> OpeningDetector::feedPaths(QList<BandPath> paths,
     }
     events << advance(nowUtc);
 
-    for (auto it = m_seen.begin(); it != m_seen.end();) {
-        if (it.value() < now - SeenSeconds)
-            it = m_seen.erase(it);
-        else
-            ++it;
+    // A spot older than the cut-off is refused before it is looked up, so the forgetting can
+    // wait: it runs every few minutes, not on every fetch.
+    if (now - m_seenPrunedAt >= SeenPruneSeconds) {
+        m_seenPrunedAt = now;
+        m_seen.removeIf([now](const Seen &seen) { return seen.time < now - SeenSeconds; });
     }
     return events;
 }
 
-void OpeningDetector::addPath(const QString &band, const QString &regions, const OpeningPath &path,
-                              qint64 now, bool quiet, QList<Event> &events)
+void OpeningDetector::addPath(quint64 trackKey, const Band &band, OpeningPath &path, qint64 now,
+                              bool quiet, QList<Event> &events)
 {
     const qint64 window = qint64(m_settings.minutes) * 60;
-    Track &track = m_tracks[band + QLatin1Char(' ') + regions];
-    const QString pathKey = path.tx + QLatin1Char('>') + path.rx;
+    Track &track = m_tracks[trackKey];
     const auto merge = [&path](OpeningPath &held) {
         held.snr = std::max(held.snr, path.snr);
         if (path.time > held.time) {
@@ -275,58 +329,63 @@ void OpeningDetector::addPath(const QString &band, const QString &regions, const
     };
 
     if (track.open != 0) {
-        const auto opening =
-            std::find_if(m_openings.begin(), m_openings.end(),
-                         [&track](const Opening &o) { return o.id == track.open; });
-        if (opening != m_openings.end() && path.time <= opening->last + window) {
-            const auto held = track.openPaths.constFind(pathKey);
-            if (held != track.openPaths.constEnd()) {
-                merge(opening->paths[*held]);
+        const auto held = m_openings.find(track.open);
+        if (held != m_openings.end() && path.time <= held->second.opening.last + window) {
+            Opening &opening = held->second.opening;
+            // Only the paths of an opening are shown on the map: their midpoints are placed
+            // as they join.
+            placeMidpoint(path);
+            const QString key = pathKey(path);
+            const auto at = track.openPaths.constFind(key);
+            if (at != track.openPaths.constEnd()) {
+                merge(opening.paths[*at]);
             } else {
-                track.openPaths.insert(pathKey, opening->paths.size());
-                opening->paths << path;
+                track.openPaths.insert(key, opening.paths.size());
+                opening.paths << path;
             }
-            opening->last = std::max(opening->last, path.time);
+            opening.last = std::max(opening.last, path.time);
             return;
         }
-        if (opening != m_openings.end())
-            close(*opening, events);
+        if (held != m_openings.end())
+            close(held->second.opening, events);
         track.open = 0;
         track.openPaths.clear();
     }
 
-    auto held = track.pending.find(pathKey);
-    if (held != track.pending.end())
-        merge(*held);
+    const auto same =
+        std::find_if(track.pending.begin(), track.pending.end(), [&path](const OpeningPath &held) {
+            return held.tx == path.tx && held.rx == path.rx;
+        });
+    if (same != track.pending.end())
+        merge(*same);
     else
-        track.pending.insert(pathKey, path);
+        track.pending << path;
     qint64 newest = 0;
     for (const OpeningPath &p : std::as_const(track.pending))
         newest = std::max(newest, p.time);
     track.pending.removeIf(
-        [newest, window](const auto &entry) { return entry.value().time < newest - window; });
+        [newest, window](const OpeningPath &held) { return held.time < newest - window; });
     if (track.pending.size() < m_settings.paths)
         return;
 
     Opening opening;
     opening.id = m_nextId++;
-    opening.band = band;
-    opening.regions = regions;
-    opening.paths = track.pending.values();
-    std::sort(opening.paths.begin(), opening.paths.end(),
-              [](const OpeningPath &a, const OpeningPath &b) { return a.time < b.time; });
+    opening.band = BandTable::nameOf(band);
+    opening.regions = regionsOf(trackKey);
+    opening.paths = std::exchange(track.pending, {});
+    std::stable_sort(opening.paths.begin(), opening.paths.end(),
+                     [](const OpeningPath &a, const OpeningPath &b) { return a.time < b.time; });
     opening.start = opening.paths.first().time;
     opening.last = opening.paths.last().time;
     // One found in the history at start was announced by the run before.
     opening.announced = quiet || admitAnnouncement(now);
-    track.pending.clear();
     track.open = opening.id;
     track.openPaths.clear();
     for (qsizetype i = 0; i < opening.paths.size(); ++i) {
-        const OpeningPath &held = opening.paths.at(i);
-        track.openPaths.insert(held.tx + QLatin1Char('>') + held.rx, i);
+        placeMidpoint(opening.paths[i]);
+        track.openPaths.insert(pathKey(opening.paths.at(i)), i);
     }
-    m_openings << opening;
+    m_openings.emplace(opening.id, Held{opening, trackKey});
     events << Event{Event::Kind::Opened, opening, !quiet && opening.announced};
 }
 
@@ -350,13 +409,15 @@ QList<OpeningDetector::Event> OpeningDetector::advance(const QDateTime &nowUtc)
     const qint64 now = nowUtc.toSecsSinceEpoch();
     const qint64 window = qint64(m_settings.minutes) * 60;
     QList<Event> events;
-    for (Opening &opening : m_openings) {
+    for (auto &[id, held] : m_openings) {
+        Opening &opening = held.opening;
         if (!opening.isOpen() || now < opening.last + window)
             continue;
         close(opening, events);
-        m_tracks[opening.band + QLatin1Char(' ') + opening.regions].open = 0;
+        m_tracks[held.track].open = 0;
     }
-    m_openings.removeIf([now](const Opening &opening) {
+    std::erase_if(m_openings, [now](const auto &entry) {
+        const Opening &opening = entry.second.opening;
         return opening.end && *opening.end < now - ListedSeconds;
     });
     m_tracks.removeIf([now, window](const auto &entry) {
@@ -374,7 +435,10 @@ QList<OpeningDetector::Event> OpeningDetector::advance(const QDateTime &nowUtc)
 
 QList<Opening> OpeningDetector::listed() const
 {
-    QList<Opening> list = m_openings;
+    QList<Opening> list;
+    list.reserve(qsizetype(m_openings.size()));
+    for (const auto &[id, held] : m_openings)
+        list << held.opening;
     std::stable_sort(list.begin(), list.end(), [](const Opening &a, const Opening &b) {
         if (a.isOpen() != b.isOpen())
             return a.isOpen();
@@ -385,11 +449,8 @@ QList<Opening> OpeningDetector::listed() const
 
 const Opening *OpeningDetector::find(qint64 id) const
 {
-    for (const Opening &opening : m_openings) {
-        if (opening.id == id)
-            return &opening;
-    }
-    return nullptr;
+    const auto held = m_openings.find(id);
+    return held == m_openings.end() ? nullptr : &held->second.opening;
 }
 
 } // namespace spotmira

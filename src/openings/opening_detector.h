@@ -1,14 +1,17 @@
 #pragma once
 
+#include "spots/band_table.h"
 #include "spots/spot_line.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMetaType>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 
 namespace spotmira {
@@ -40,10 +43,9 @@ struct OpeningPath {
     std::optional<QPair<double, double>> midpoint;
 };
 
-// A path with its band: the band's name and lower edge.
+// A path with its band.
 struct BandPath {
-    QString band;
-    double lowMHz = 0;
+    const Band *band = nullptr;
     OpeningPath path;
 };
 
@@ -126,28 +128,50 @@ public:
     static std::optional<BandPath> pathOf(QStringView line);
 
 private:
+    // A path of one band between two Maidenhead fields, told apart from other paths by its two
+    // calls.
     struct Track {
-        // Qualifying paths not (yet) in an opening, by "tx>rx".
-        QHash<QString, OpeningPath> pending;
+        // Qualifying paths not (yet) in an opening: a handful at most, as the opening begins
+        // once there are `paths` of them.
+        QList<OpeningPath> pending;
         // The opening under way, by id; 0 for none.
         qint64 open = 0;
         // Where each "tx>rx" of the opening under way stands in its paths: a busy evening's
         // opening holds thousands, and every fetch brings more.
         QHash<QString, qsizetype> openPaths;
     };
-    void addPath(const QString &band, const QString &regions, const OpeningPath &path, qint64 now,
-                 bool quiet, QList<Event> &events);
+    struct Held {
+        Opening opening;
+        quint64 track = 0;
+    };
+    // A spot fed already: its time, band and calls.
+    struct Seen {
+        qint64 time;
+        int band;
+        QString tx;
+        QString rx;
+        friend bool operator==(const Seen &, const Seen &) = default;
+        friend size_t qHash(const Seen &seen, size_t seed)
+        {
+            return qHashMulti(seed, seen.time, seen.band, seen.tx, seen.rx);
+        }
+    };
+    void addPath(quint64 trackKey, const Band &band, OpeningPath &path, qint64 now, bool quiet,
+                 QList<Event> &events);
     void close(Opening &opening, QList<Event> &events);
     // Whether the hourly limit lets one more start be announced at `now`.
     bool admitAnnouncement(qint64 now);
 
     Settings m_settings;
     OpeningRules m_rules;
-    QHash<QString, Track> m_tracks;
-    QList<Opening> m_openings;
-    // Spots fed already ("time tx rx band"), with their time, so that overlapping fetches
-    // count a spot once; forgotten once older than any opening can reach.
-    QHash<QString, qint64> m_seen;
+    // By band and region pair (see trackKey in the source).
+    QHash<quint64, Track> m_tracks;
+    // By id, in the order they began.
+    std::map<qint64, Held> m_openings;
+    // Spots fed already, so that overlapping fetches count a spot once; forgotten once older
+    // than any fetch can bring.
+    QSet<Seen> m_seen;
+    qint64 m_seenPrunedAt = 0;
     QList<qint64> m_announcedAt;
     qint64 m_nextId = 1;
 };

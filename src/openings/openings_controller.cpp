@@ -43,8 +43,7 @@ void OpeningsController::feedHistory()
         if (!band)
             continue;
         BandPath entry;
-        entry.band = QString::fromLatin1(band->name.data(), qsizetype(band->name.size()));
-        entry.lowMHz = band->lowMHz;
+        entry.band = band;
         entry.path = {spot.time,  spot.txSign,   spot.txLoc, spot.rxSign,
                       spot.rxLoc, spot.distance, spot.snr,   std::nullopt};
         paths << entry;

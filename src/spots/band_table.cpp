@@ -39,6 +39,17 @@ const Band *ofFrequency(double megahertz)
     return nullptr;
 }
 
+const QString &nameOf(const Band &band)
+{
+    static const auto names = [] {
+        std::array<QString, Bands.size()> texts;
+        for (size_t i = 0; i < Bands.size(); ++i)
+            texts[i] = textOf(Bands[i].name);
+        return texts;
+    }();
+    return names[size_t(&band - Bands.data())];
+}
+
 QStringList selectorTexts()
 {
     QStringList texts;

@@ -76,6 +76,9 @@ int columnOf(double megahertz);
 // a frequency outside them all.
 const Band *ofFrequency(double megahertz);
 
+// The band as people say it ("20 m"), made once per band.
+const QString &nameOf(const Band &band);
+
 // The band selector's band items, in order.
 QStringList selectorTexts();
 

@@ -124,9 +124,7 @@ QString alertInWords(const QString &alertLine)
         return alertLine;
 
     const Band *band = BandTable::ofFrequency(mhz);
-    const QString bandName =
-        band ? QString::fromLatin1(band->name.data(), qsizetype(band->name.size()))
-             : frequency + QStringLiteral(" MHz");
+    const QString bandName = band ? BandTable::nameOf(*band) : frequency + QStringLiteral(" MHz");
     // The same digits and separators in every locale.
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     return QStringLiteral("%1: %2 heard by %3, %4 km, %5 dB, %6 UTC")

@@ -4,6 +4,7 @@
 #include "spots/band_table.h"
 #include "spots/my_spots.h"
 #include "spots/spot_line.h"
+#include "spots/spot_numbers.h"
 
 #include <QDebug>
 #include <QStringBuilder>
@@ -23,31 +24,7 @@ namespace {
 // A whole number of a spot field; an empty field counts as 0.
 std::optional<int> wholeNumber(QStringView text)
 {
-    if (text.isEmpty())
-        return 0;
-    // Nearly every field is a few plain digits, perhaps after a minus: read at once.
-    // Anything else (blanks, a plus, more digits than fit) goes to QStringView::toInt.
-    const bool negative = text.front() == u'-';
-    const QStringView digits = negative ? text.sliced(1) : text;
-    if (!digits.isEmpty() && digits.size() <= 9) {
-        int value = 0;
-        bool plain = true;
-        for (const QChar c : digits) {
-            const char16_t d = c.unicode();
-            if (d < u'0' || d > u'9') {
-                plain = false;
-                break;
-            }
-            value = value * 10 + int(d - u'0');
-        }
-        if (plain)
-            return negative ? -value : value;
-    }
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (ok)
-        return value;
-    return std::nullopt;
+    return text.isEmpty() ? std::optional<int>(0) : spotNumber(text);
 }
 
 QString hoursMinutesUtc(const QTime &time)
@@ -208,27 +185,6 @@ QStringView trimmedCell(QStringView cell)
         return cell;
     return cell.trimmed();
 }
-
-std::u16string_view key(QStringView text)
-{
-    return {text.utf16(), size_t(text.size())};
-}
-
-// Values read from spot texts during one refresh, each text converted once. The keys view
-// the spot list, which outlives the refresh.
-template <typename Value> class Conversions {
-public:
-    template <typename Convert> const Value &value(QStringView text, Convert convert)
-    {
-        auto it = m_values.find(key(text));
-        if (it == m_values.end())
-            it = m_values.emplace(key(text), convert(text)).first;
-        return it->second;
-    }
-
-private:
-    std::unordered_map<std::u16string_view, Value> m_values;
-};
 
 // The call in upper case as the all-bands columns list it; `buffer` holds it when it had
 // to be mapped.
@@ -449,7 +405,7 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
     const bool myCallMode = s.lastFetchBand == QLatin1String("MyCall");
     const FilterRules filter(s.filter);
     // Each power text converted once, and kept once by the rows.
-    Conversions<std::optional<quint32>> watts;
+    TextMemo<std::optional<quint32>> watts;
     const auto keepWatts = [&result](QStringView text) -> std::optional<quint32> {
         const std::optional<QString> shown = wattsText(text.toString());
         if (!shown)
@@ -595,7 +551,7 @@ AllBandsTable::Result AllBandsTable::refresh(const SpotList &spots, const Refres
 {
     Result result;
     const FilterRules filter(s.filter);
-    Conversions<std::optional<int>> bands;
+    TextMemo<std::optional<int>> bands;
     QString mapped;
     for (qsizetype i = 0; i < spots.size(); ++i) {
         const QString &line = spots.at(i);
