@@ -2,6 +2,7 @@
 
 #include "platform/date_time_text.h"
 #include "spots/band_table.h"
+#include "spots/extract_field.h"
 #include "spots/spot_numbers.h"
 
 #include <algorithm>
@@ -61,9 +62,16 @@ namespace {
 int fieldCode(QStringView grid)
 {
     grid = grid.trimmed();
-    if (grid.size() < 2 || !isFieldLetter(grid[0]) || !isFieldLetter(grid[1]))
+    if (grid.size() < 2)
         return -1;
-    return (grid[0].toUpper().unicode() - u'A') * 18 + (grid[1].toUpper().unicode() - u'A');
+    // Field letters run from A to R, in either case.
+    const auto letter = [](QChar c) {
+        const char16_t u = c.unicode() | 0x20;
+        return u >= u'a' && u <= u'r' ? int(u - u'a') : -1;
+    };
+    const int first = letter(grid[0]);
+    const int second = letter(grid[1]);
+    return first < 0 || second < 0 ? -1 : first * 18 + second;
 }
 
 QString fieldText(int code)
@@ -107,23 +115,31 @@ std::optional<qint64> utcSeconds(QStringView text)
 
 const Band *bandOfText(QStringView megahertz)
 {
-    return BandTable::ofFrequency(megahertz.trimmed().toDouble());
+    return BandTable::ofFrequency(spotDecimal(megahertz.trimmed()).value_or(0));
 }
 
-// The path of a spot whose distance, SNR, band and time are read already.
-BandPath pathFrom(const SpotFields &fields, const Band &band, qint64 time, int km, int snr)
+// A 64-bit hash of a path's two calls in upper case: FNV-1a over the calls, then mixed.
+quint64 callsHash(QStringView tx, QStringView rx)
 {
-    BandPath result;
-    result.band = &band;
-    OpeningPath &path = result.path;
-    path.time = time;
-    path.tx = fields[SpotField::Reported].trimmed().toString().toUpper();
-    path.txGrid = fields[SpotField::Grid].trimmed().toString();
-    path.rx = fields[SpotField::Reporter].trimmed().toString().toUpper();
-    path.rxGrid = fields[SpotField::ReporterGrid].trimmed().toString();
-    path.km = km;
-    path.snr = snr;
-    return result;
+    quint64 hash = 0xcbf29ce484222325ULL;
+    const auto add = [&hash](QStringView call) {
+        for (const QChar c : call) {
+            const char16_t u = c.unicode();
+            const char16_t upper =
+                u < 0x80 ? (u >= u'a' && u <= u'z' ? u - 0x20 : u) : c.toUpper().unicode();
+            hash = (hash ^ upper) * 0x100000001b3ULL;
+        }
+    };
+    add(tx);
+    hash = (hash ^ u'>') * 0x100000001b3ULL;
+    add(rx);
+    // The finishing mix of MurmurHash3: every bit of the sum reaches every bit of the hash.
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdULL;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ULL;
+    hash ^= hash >> 33;
+    return hash;
 }
 
 } // namespace
@@ -227,6 +243,24 @@ QString Opening::closedText() const
         .arg((ended - start) / 60);
 }
 
+bool OpeningDetector::LinePath::sameCalls(const LinePath &other) const
+{
+    return view(tx).compare(other.view(other.tx), Qt::CaseInsensitive) == 0 &&
+           view(rx).compare(other.view(other.rx), Qt::CaseInsensitive) == 0;
+}
+
+OpeningPath OpeningDetector::LinePath::opening() const
+{
+    return {time,
+            view(tx).toString().toUpper(),
+            view(txGrid).toString(),
+            view(rx).toString().toUpper(),
+            view(rxGrid).toString(),
+            km,
+            snr,
+            std::nullopt};
+}
+
 std::optional<BandPath> OpeningDetector::pathOf(QStringView line)
 {
     const SpotFields fields(line);
@@ -236,56 +270,106 @@ std::optional<BandPath> OpeningDetector::pathOf(QStringView line)
     const std::optional<qint64> time = utcSeconds(fields[SpotField::DateTime]);
     if (!band || !km || !snr || !time)
         return std::nullopt;
-    return pathFrom(fields, *band, *time, *km, *snr);
+    return BandPath{band,
+                    {*time, fields[SpotField::Reported].trimmed().toString().toUpper(),
+                     fields[SpotField::Grid].trimmed().toString(),
+                     fields[SpotField::Reporter].trimmed().toString().toUpper(),
+                     fields[SpotField::ReporterGrid].trimmed().toString(), *km, *snr,
+                     std::nullopt}};
 }
 
 QList<OpeningDetector::Event> OpeningDetector::feed(const SpotList &spots, const QDateTime &nowUtc,
                                                     bool quiet)
 {
-    QList<BandPath> paths;
+    std::vector<Candidate> candidates;
     // Most spots fail the rules: only the distance, SNR and band are read for them. A listing
     // repeats its frequencies and minutes, so each of those texts is converted once.
     TextMemo<const Band *> bands;
     TextMemo<std::optional<qint64>> times;
+    std::array<QStringView, SpotField::Km> cell{};
+    const auto field = [&cell](quint8 number) { return cell[number - 1]; };
     for (const QString &line : spots) {
-        const SpotFields fields(line, SpotField::Km);
-        const std::optional<int> km = spotNumber(fields[SpotField::Km]);
-        const std::optional<int> snr = spotNumber(fields[SpotField::Snr]);
-        if (!km || !snr)
+        // The SNR comes fourth: with a threshold, half a busy listing is turned away before
+        // the rest of its line is split.
+        SplitFields(line, QLatin1Char(','), std::span(cell).first(SpotField::Snr));
+        const std::optional<int> snr = spotNumber(field(SpotField::Snr));
+        if (!snr || (m_rules.minSnr && *snr < *m_rules.minSnr))
             continue;
-        const Band *band = bands.value(fields[SpotField::Frequency], bandOfText);
+        const QStringView snrText = field(SpotField::Snr);
+        const qsizetype rest =
+            std::min<qsizetype>(line.size(), snrText.data() + snrText.size() + 1 - line.data());
+        SplitFields(QStringView(line).sliced(rest), QLatin1Char(','),
+                    std::span(cell).subspan(SpotField::Snr));
+        const std::optional<int> km = spotNumber(field(SpotField::Km));
+        if (!km)
+            continue;
+        const Band *band = bands.value(field(SpotField::Frequency), bandOfText);
         if (!band || !m_rules.qualifies(band->lowMHz, *km, *snr))
             continue;
-        const std::optional<qint64> time = times.value(fields[SpotField::DateTime], utcSeconds);
-        if (time)
-            paths << pathFrom(fields, *band, *time, *km, *snr);
+        const std::optional<qint64> time = times.value(field(SpotField::DateTime), utcSeconds);
+        if (!time)
+            continue;
+        const auto span = [&line](QStringView text) {
+            text = text.trimmed();
+            return LinePath::Span{qint32(text.data() - line.data()), qint32(text.size())};
+        };
+        candidates.push_back(
+            {band,
+             {*time, line, span(field(SpotField::Reported)), span(field(SpotField::Grid)),
+              span(field(SpotField::Reporter)), span(field(SpotField::ReporterGrid)), *km, *snr}});
     }
-    return feedPaths(std::move(paths), nowUtc, quiet);
+    return feedCandidates(candidates, nowUtc, quiet);
 }
 
 QList<OpeningDetector::Event> OpeningDetector::feedPaths(QList<BandPath> paths,
                                                          const QDateTime &nowUtc, bool quiet)
+{
+    std::vector<Candidate> candidates;
+    candidates.reserve(size_t(paths.size()));
+    for (const BandPath &entry : std::as_const(paths)) {
+        const OpeningPath &path = entry.path;
+        // The four texts in one string, one after the other.
+        const QString text = path.tx + path.txGrid + path.rx + path.rxGrid;
+        const auto size = [](const QString &part) { return qint32(part.size()); };
+        const qint32 rxAt = size(path.tx) + size(path.txGrid);
+        candidates.push_back({entry.band,
+                              {path.time,
+                               text,
+                               {0, size(path.tx)},
+                               {size(path.tx), size(path.txGrid)},
+                               {rxAt, size(path.rx)},
+                               {rxAt + size(path.rx), size(path.rxGrid)},
+                               path.km,
+                               path.snr}});
+    }
+    return feedCandidates(candidates, nowUtc, quiet);
+}
+
+QList<OpeningDetector::Event> OpeningDetector::feedCandidates(std::vector<Candidate> &candidates,
+                                                              const QDateTime &nowUtc, bool quiet)
 {
     const qint64 now = nowUtc.toSecsSinceEpoch();
     QList<Event> events;
     struct Fresh {
         qint64 time;
         quint64 track;
-        qsizetype index;
+        size_t index;
     };
     std::vector<Fresh> fresh;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        const BandPath &entry = paths.at(i);
-        const OpeningPath &path = entry.path;
+    m_seen.reserve(m_seen.size() + qsizetype(candidates.size()));
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const Candidate &entry = candidates[i];
+        const LinePath &path = entry.path;
         if (!entry.band || path.time < now - SeenSeconds ||
             !m_rules.qualifies(entry.band->lowMHz, path.km, path.snr))
             continue;
-        const int txField = fieldCode(path.txGrid);
-        const int rxField = fieldCode(path.rxGrid);
+        const int txField = fieldCode(path.view(path.txGrid));
+        const int rxField = fieldCode(path.view(path.rxGrid));
         if (txField < 0 || rxField < 0)
             continue;
         const qsizetype known = m_seen.size();
-        m_seen.insert({path.time, int(entry.band - Bands.data()), path.tx, path.rx});
+        m_seen.insert({path.time, callsHash(path.view(path.tx), path.view(path.rx)),
+                       int(entry.band - Bands.data())});
         if (m_seen.size() == known)
             continue;
         fresh.push_back({path.time, trackKey(*entry.band, txField, rxField), i});
@@ -293,8 +377,9 @@ QList<OpeningDetector::Event> OpeningDetector::feedPaths(QList<BandPath> paths,
     // Oldest first: an opening grows in the order its paths were heard.
     std::stable_sort(fresh.begin(), fresh.end(),
                      [](const Fresh &a, const Fresh &b) { return a.time < b.time; });
+    m_tracks.reserve(m_tracks.size() + qsizetype(fresh.size()));
     for (const Fresh &item : fresh) {
-        BandPath &entry = paths[item.index];
+        const Candidate &entry = candidates[item.index];
         addPath(item.track, *entry.band, entry.path, now, quiet, events);
     }
     // An opening is told as the whole fetch leaves it: with every path the fetch brought.
@@ -314,34 +399,34 @@ QList<OpeningDetector::Event> OpeningDetector::feedPaths(QList<BandPath> paths,
     return events;
 }
 
-void OpeningDetector::addPath(quint64 trackKey, const Band &band, OpeningPath &path, qint64 now,
+void OpeningDetector::addPath(quint64 trackKey, const Band &band, const LinePath &path, qint64 now,
                               bool quiet, QList<Event> &events)
 {
     const qint64 window = qint64(m_settings.minutes) * 60;
     Track &track = m_tracks[trackKey];
-    const auto merge = [&path](OpeningPath &held) {
-        held.snr = std::max(held.snr, path.snr);
-        if (path.time > held.time) {
-            const int snr = held.snr;
-            held = path;
-            held.snr = snr;
-        }
+    // The same path heard again: its best SNR, and otherwise the newest spot.
+    const auto merge = [](auto &held, const auto &again) {
+        const int snr = std::max(held.snr, again.snr);
+        if (again.time > held.time)
+            held = again;
+        held.snr = snr;
     };
 
     if (track.open != 0) {
         const auto held = m_openings.find(track.open);
         if (held != m_openings.end() && path.time <= held->second.opening.last + window) {
             Opening &opening = held->second.opening;
+            OpeningPath joining = path.opening();
             // Only the paths of an opening are shown on the map: their midpoints are placed
             // as they join.
-            placeMidpoint(path);
-            const QString key = pathKey(path);
+            placeMidpoint(joining);
+            const QString key = pathKey(joining);
             const auto at = track.openPaths.constFind(key);
             if (at != track.openPaths.constEnd()) {
-                merge(opening.paths[*at]);
+                merge(opening.paths[*at], joining);
             } else {
                 track.openPaths.insert(key, opening.paths.size());
-                opening.paths << path;
+                opening.paths << joining;
             }
             opening.last = std::max(opening.last, path.time);
             return;
@@ -352,19 +437,17 @@ void OpeningDetector::addPath(quint64 trackKey, const Band &band, OpeningPath &p
         track.openPaths.clear();
     }
 
-    const auto same =
-        std::find_if(track.pending.begin(), track.pending.end(), [&path](const OpeningPath &held) {
-            return held.tx == path.tx && held.rx == path.rx;
-        });
+    const auto same = std::find_if(track.pending.begin(), track.pending.end(),
+                                   [&path](const LinePath &held) { return held.sameCalls(path); });
     if (same != track.pending.end())
-        merge(*same);
+        merge(*same, path);
     else
-        track.pending << path;
+        track.pending.append(path);
     qint64 newest = 0;
-    for (const OpeningPath &p : std::as_const(track.pending))
+    for (const LinePath &p : std::as_const(track.pending))
         newest = std::max(newest, p.time);
     track.pending.removeIf(
-        [newest, window](const OpeningPath &held) { return held.time < newest - window; });
+        [newest, window](const LinePath &held) { return held.time < newest - window; });
     if (track.pending.size() < m_settings.paths)
         return;
 
@@ -372,7 +455,9 @@ void OpeningDetector::addPath(quint64 trackKey, const Band &band, OpeningPath &p
     opening.id = m_nextId++;
     opening.band = BandTable::nameOf(band);
     opening.regions = regionsOf(trackKey);
-    opening.paths = std::exchange(track.pending, {});
+    for (const LinePath &held : std::as_const(track.pending))
+        opening.paths << held.opening();
+    track.pending.clear();
     std::stable_sort(opening.paths.begin(), opening.paths.end(),
                      [](const OpeningPath &a, const OpeningPath &b) { return a.time < b.time; });
     opening.start = opening.paths.first().time;
@@ -420,11 +505,16 @@ QList<OpeningDetector::Event> OpeningDetector::advance(const QDateTime &nowUtc)
         const Opening &opening = entry.second.opening;
         return opening.end && *opening.end < now - ListedSeconds;
     });
+    // A track whose paths are all older than the window is only forgotten here: a path that
+    // comes to it first drops them. So the sweep need not run on every fetch.
+    if (now - m_tracksSweptAt < SeenPruneSeconds)
+        return events;
+    m_tracksSweptAt = now;
     m_tracks.removeIf([now, window](const auto &entry) {
         const Track &track = entry.value();
         if (track.open != 0)
             return false;
-        for (const OpeningPath &path : track.pending) {
+        for (const LinePath &path : track.pending) {
             if (path.time >= now - window)
                 return false;
         }

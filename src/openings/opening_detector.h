@@ -10,9 +10,11 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace spotmira {
 
@@ -128,12 +130,35 @@ public:
     static std::optional<BandPath> pathOf(QStringView line);
 
 private:
+    // A qualifying path's texts as they came: the spot line (shared, not copied) and where its
+    // calls and grids stand in it. Most paths never join an opening; those that do become
+    // OpeningPaths then.
+    struct LinePath {
+        struct Span {
+            qint32 from = 0;
+            qint32 size = 0;
+        };
+        qint64 time = 0;
+        QString text;
+        Span tx, txGrid, rx, rxGrid;
+        int km = 0;
+        int snr = 0;
+
+        QStringView view(Span span) const { return QStringView(text).sliced(span.from, span.size); }
+        // Whether both have the same two calls, in any case.
+        bool sameCalls(const LinePath &other) const;
+        OpeningPath opening() const;
+    };
+    struct Candidate {
+        const Band *band;
+        LinePath path;
+    };
     // A path of one band between two Maidenhead fields, told apart from other paths by its two
     // calls.
     struct Track {
         // Qualifying paths not (yet) in an opening: a handful at most, as the opening begins
         // once there are `paths` of them.
-        QList<OpeningPath> pending;
+        QVarLengthArray<LinePath, 2> pending;
         // The opening under way, by id; 0 for none.
         qint64 open = 0;
         // Where each "tx>rx" of the opening under way stands in its paths: a busy evening's
@@ -144,19 +169,22 @@ private:
         Opening opening;
         quint64 track = 0;
     };
-    // A spot fed already: its time, band and calls.
+    // A spot fed already: its time, band and calls, the calls by a 64-bit hash of both (two
+    // spots of one minute and band whose calls hash alike are too unlikely to matter). Small
+    // and flat, so that a day of them costs little to keep, look up and forget.
     struct Seen {
         qint64 time;
+        quint64 calls;
         int band;
-        QString tx;
-        QString rx;
         friend bool operator==(const Seen &, const Seen &) = default;
         friend size_t qHash(const Seen &seen, size_t seed)
         {
-            return qHashMulti(seed, seen.time, seen.band, seen.tx, seen.rx);
+            return qHashMulti(seed, seen.time, seen.calls, seen.band);
         }
     };
-    void addPath(quint64 trackKey, const Band &band, OpeningPath &path, qint64 now, bool quiet,
+    QList<Event> feedCandidates(std::vector<Candidate> &candidates, const QDateTime &nowUtc,
+                                bool quiet);
+    void addPath(quint64 trackKey, const Band &band, const LinePath &path, qint64 now, bool quiet,
                  QList<Event> &events);
     void close(Opening &opening, QList<Event> &events);
     // Whether the hourly limit lets one more start be announced at `now`.
@@ -172,6 +200,7 @@ private:
     // than any fetch can bring.
     QSet<Seen> m_seen;
     qint64 m_seenPrunedAt = 0;
+    qint64 m_tracksSweptAt = 0;
     QList<qint64> m_announcedAt;
     qint64 m_nextId = 1;
 };

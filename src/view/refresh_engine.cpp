@@ -562,14 +562,13 @@ AllBandsTable::Result AllBandsTable::refresh(const SpotList &spots, const Refres
 
         if (!filter.shown(reported, fields[SpotField::Reporter], false, false))
             continue;
-        const std::optional<int> band = bands.value(fields[SpotField::Frequency].trimmed(),
-                                                    [](QStringView text) -> std::optional<int> {
-                                                        bool ok = false;
-                                                        const double megahertz = text.toDouble(&ok);
-                                                        if (!ok)
-                                                            return std::nullopt;
-                                                        return BandIndex(megahertz);
-                                                    });
+        const std::optional<int> band = bands.value(
+            fields[SpotField::Frequency].trimmed(), [](QStringView text) -> std::optional<int> {
+                const std::optional<double> megahertz = spotDecimal(text);
+                if (!megahertz)
+                    return std::nullopt;
+                return BandIndex(*megahertz);
+            });
         if (!band)
             continue;
         const int k = *band;
