@@ -1,6 +1,9 @@
 #include "spots/extract_field.h"
+#include "spots/spot_numbers.h"
 
 #include <QTest>
+
+#include <bit>
 
 using spotmira::ExtractField;
 
@@ -57,6 +60,54 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, expected);
         QCOMPARE(ExtractField(text, separator.at(0), quint8(index)), expected);
+    }
+
+    // The fast readers of a field's number give what Qt's readers give, bit for bit.
+    void numbersAsQtReadsThem_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char *text : {"14.097100",
+                                 "50.294512",
+                                 "0.200",
+                                 "144.489063",
+                                 "0.1375",
+                                 "7",
+                                 "-21",
+                                 "+5",
+                                 "0",
+                                 "",
+                                 ".",
+                                 "1.",
+                                 ".5",
+                                 "1.2.3",
+                                 " 12 ",
+                                 "12a",
+                                 "-",
+                                 "+",
+                                 "999999999",
+                                 "1234567890",
+                                 "123456789012345.6",
+                                 "0.1234567890123456",
+                                 "1e3",
+                                 "0x10",
+                                 "-0.5",
+                                 "٣"})
+            QTest::newRow(text) << QString::fromUtf8(text);
+    }
+    void numbersAsQtReadsThem()
+    {
+        QFETCH(QString, text);
+        bool ok = false;
+        const double decimal = text.toDouble(&ok);
+        const std::optional<double> fast = spotmira::spotDecimal(text);
+        QCOMPARE(fast.has_value(), ok);
+        if (ok)
+            QCOMPARE(std::bit_cast<quint64>(*fast), std::bit_cast<quint64>(decimal));
+        const int whole = text.toInt(&ok);
+        const std::optional<int> number = spotmira::spotNumber(text);
+        QCOMPARE(number.has_value(), ok);
+        if (ok)
+            QCOMPARE(*number, whole);
     }
 };
 
