@@ -8,7 +8,10 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <QVarLengthArray>
+
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <optional>
 
@@ -125,17 +128,75 @@ std::optional<QString> textValue(const Cell &cell)
 constexpr qint64 LatestTime = 253402300799; // 9999-12-31 23:59:59 UTC
 constexpr qint64 HighestHertz = 999999999999;
 
-// A cell text as the listing parser would leave it: no control character, and no comma,
-// which would split the spot line's field.
-QString cellText(const QString &text)
-{
-    return withoutControlCharacters(text).replace(QLatin1Char(','), QLatin1Char(' ')).trimmed();
-}
+// A spot line put together character by character: the line is made once, at its size.
+class LineBuilder {
+public:
+    // A cell followed by its ","; an empty cell gives no field, as on the listing page.
+    void cell(QStringView text)
+    {
+        if (text.isEmpty())
+            return;
+        m_chars.append(text.utf16(), text.size());
+        m_chars.append(u',');
+    }
+    // A text cell as the listing parser would leave it: no control character, and no
+    // comma, which would split the spot line's field.
+    void textCell(QStringView text)
+    {
+        // Nearly every call and locator is plain ASCII with nothing to clean.
+        const auto plain = [](char16_t c) { return c > 0x20 && c < 0x7f && c != u','; };
+        bool clean =
+            text.isEmpty() || (plain(text.front().unicode()) && plain(text.back().unicode()));
+        for (qsizetype i = 1; clean && i + 1 < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            clean = c == u' ' || plain(c);
+        }
+        if (clean)
+            cell(text);
+        else
+            cell(withoutControlCharacters(text.toString())
+                     .replace(QLatin1Char(','), QLatin1Char(' '))
+                     .trimmed());
+    }
+    // Digits, with a "-" below zero; "+" above it with `plus` (SNR and power, as the listing
+    // writes them).
+    void number(qint64 value, bool plus = false, int width = 0)
+    {
+        char16_t digits[24];
+        int n = 0;
+        quint64 rest = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+        do {
+            digits[n++] = char16_t(u'0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0 || n < width);
+        if (value < 0)
+            m_chars.append(u'-');
+        else if (plus && value > 0)
+            m_chars.append(u'+');
+        while (n > 0)
+            m_chars.append(digits[--n]);
+    }
+    void character(char16_t c) { m_chars.append(c); }
+    void endCell() { m_chars.append(u','); }
+    QString text() const
+    {
+        return QString(reinterpret_cast<const QChar *>(m_chars.constData()), m_chars.size());
+    }
 
-// SNR and power as the listing writes them: a positive value with its "+".
-QString signedText(qint64 value)
+private:
+    QVarLengthArray<char16_t, 160> m_chars;
+};
+
+// Watts of a power in dBm, as the listing shows them; every dBm wspr.rx can hold is made once.
+QStringView wattsText(qint64 dbm)
 {
-    return value > 0 ? QLatin1Char('+') + QString::number(value) : QString::number(value);
+    static const auto texts = [] {
+        std::array<QString, 256> made;
+        for (int i = 0; i < 256; ++i)
+            made[size_t(i)] = QString::number(std::pow(10.0, (double(i - 128) - 30) / 10), 'f', 3);
+        return made;
+    }();
+    return texts[size_t(dbm + 128)];
 }
 
 // One answer row (unix time, tx_sign, frequency in Hz, snr, drift, tx_loc, power in dBm,
@@ -156,34 +217,8 @@ std::optional<QString> spotLineOf(const Row &row)
     if (!seconds || !hertz || !snr || !drift || !dbm || !km || !txSign || !txLoc || !rxSign ||
         !rxLoc)
         return std::nullopt;
-
-    const QString time = QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC)
-                             .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    const QString megahertz = QStringLiteral("%1.%2")
-                                  .arg(*hertz / 1000000)
-                                  .arg(*hertz % 1000000, 6, 10, QLatin1Char('0'));
-    const QString watts = QString::number(std::pow(10.0, (double(*dbm) - 30) / 10), 'f', 3);
-    const QString miles = QString::number(std::llround(double(*km) / 1.609344));
-
-    const QString cells[] = {time,
-                             cellText(*txSign),
-                             megahertz,
-                             signedText(*snr),
-                             QString::number(*drift),
-                             cellText(*txLoc),
-                             signedText(*dbm),
-                             watts,
-                             cellText(*rxSign),
-                             cellText(*rxLoc),
-                             QString::number(*km),
-                             miles};
-    QString line;
-    for (const QString &cell : cells) {
-        // An empty cell gives no field, as on the listing page.
-        if (!cell.isEmpty())
-            line += cell + QLatin1Char(',');
-    }
-    return line;
+    return spotLineOf(
+        SpotValues{*seconds, *hertz, *snr, *drift, *dbm, *km, *txSign, *txLoc, *rxSign, *rxLoc});
 }
 
 // The rows of an answer as they are read, up to the limit: a row whose values do not fit is
@@ -278,6 +313,53 @@ Answer fromTsv(const QByteArray &body, const ReadLimits &limits)
 }
 
 } // namespace
+
+std::optional<QString> spotLineOf(const SpotValues &spot)
+{
+    const auto within = [](qint64 value, qint64 low, qint64 high) {
+        return value >= low && value <= high;
+    };
+    if (!within(spot.seconds, 0, LatestTime) || !within(spot.hertz, 0, HighestHertz) ||
+        !within(spot.snr, -128, 127) || !within(spot.drift, -128, 127) ||
+        !within(spot.dbm, -128, 127) || !within(spot.km, 0, 65535))
+        return std::nullopt;
+
+    LineBuilder line;
+    // "yyyy-MM-dd HH:mm" of the UTC time.
+    using namespace std::chrono;
+    const year_month_day date{sys_days{days{spot.seconds / 86400}}};
+    const qint64 minute = spot.seconds % 86400 / 60;
+    line.number(int(date.year()), false, 4);
+    line.character(u'-');
+    line.number(unsigned(date.month()), false, 2);
+    line.character(u'-');
+    line.number(unsigned(date.day()), false, 2);
+    line.character(u' ');
+    line.number(minute / 60, false, 2);
+    line.character(u':');
+    line.number(minute % 60, false, 2);
+    line.endCell();
+    line.textCell(spot.txSign);
+    line.number(spot.hertz / 1000000);
+    line.character(u'.');
+    line.number(spot.hertz % 1000000, false, 6);
+    line.endCell();
+    line.number(spot.snr, true);
+    line.endCell();
+    line.number(spot.drift);
+    line.endCell();
+    line.textCell(spot.txLoc);
+    line.number(spot.dbm, true);
+    line.endCell();
+    line.cell(wattsText(spot.dbm));
+    line.textCell(spot.rxSign);
+    line.textCell(spot.rxLoc);
+    line.number(spot.km);
+    line.endCell();
+    line.number(std::llround(double(spot.km) / 1.609344));
+    line.endCell();
+    return line.text();
+}
 
 QString sourceName(SpotSource source)
 {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <limits>
+#include <optional>
 
 namespace spotmira::WsprLive {
 
@@ -51,6 +52,25 @@ struct ReadLimits {
     // Once set, the reading ends with a failure and no spots.
     const std::atomic_bool *cancelled = nullptr;
 };
+
+// One spot's values as wspr.rx keeps them (and the history after it).
+struct SpotValues {
+    // UTC seconds since the epoch.
+    qint64 seconds = 0;
+    qint64 hertz = 0;
+    qint64 snr = 0;
+    qint64 drift = 0;
+    qint64 dbm = 0;
+    qint64 km = 0;
+    QStringView txSign;
+    QStringView txLoc;
+    QStringView rxSign;
+    QStringView rxLoc;
+};
+
+// The spot line the listing parser makes of the same spot (see spotLines); nothing when a
+// value is out of its column's range.
+std::optional<QString> spotLineOf(const SpotValues &spot);
 
 // The spot lines of an answer to `query`, in answer order: JSON (the compact form's arrays
 // or the named form's objects) or tab-separated text. Each row (unix time, tx_sign,

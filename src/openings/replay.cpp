@@ -9,22 +9,6 @@
 
 namespace spotmira {
 
-namespace {
-
-// Spots read from the history are turned into lines this many at a time.
-constexpr qsizetype LineBatch = 4096;
-
-QString tsvText(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('\t'), QLatin1String("\\t"));
-    escaped.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    return escaped;
-}
-
-} // namespace
-
 OpeningRules openingRulesOf(const RefreshSettings &s)
 {
     OpeningRules rules;
@@ -109,27 +93,12 @@ void ReplaySteps::flush()
     m_spots.clear();
 }
 
-SpotList spotLinesOf(const QList<HistorySpot> &spots)
+std::optional<QString> spotLineOf(const HistorySpot &spot)
 {
-    // Through wspr.live's reader: a history spot becomes the line that a fetch from
-    // wspr.live would have brought, and the rules read it as they read that.
-    QByteArray tsv;
-    tsv.reserve(spots.size() * 72);
-    for (const HistorySpot &spot : spots) {
-        tsv += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\t")
-                   .arg(spot.time)
-                   .arg(tsvText(spot.txSign))
-                   .arg(spot.hertz)
-                   .arg(spot.snr)
-                   .arg(spot.drift)
-                   .arg(tsvText(spot.txLoc))
-                   .arg(spot.power)
-                   .arg(tsvText(spot.rxSign), tsvText(spot.rxLoc))
-                   .toUtf8();
-        tsv += QByteArray::number(spot.distance);
-        tsv += '\n';
-    }
-    return WsprLive::spotLines(tsv).spots;
+    // By wspr.live's own rule: a history spot becomes the line that a fetch from wspr.live
+    // would have brought, and the alert rules read it as they read that.
+    return WsprLive::spotLineOf({spot.time, spot.hertz, spot.snr, spot.drift, spot.power,
+                                 spot.distance, spot.txSign, spot.txLoc, spot.rxSign, spot.rxLoc});
 }
 
 QString replayQuery(const QString &band, qint64 from, qint64 to)
@@ -174,24 +143,15 @@ ReplayResult replayHistory(HistoryStore *store, const ClickHouseClient *live,
     }
 
     if (store && result.failure.isEmpty()) {
-        QList<HistorySpot> batch;
-        const auto drain = [&] {
-            const SpotList lines = spotLinesOf(batch);
-            for (qsizetype i = 0; i < lines.size() && i < batch.size(); ++i)
-                steps.add(lines.at(i), batch.at(i).time);
-            result.storedSpots += batch.size();
-            batch.clear();
-        };
         const QString failure =
             store->scan(band, storedFrom, range.to, [&](const HistorySpot &spot) {
                 if (stop && stop->load())
                     return false;
-                batch << spot;
-                if (batch.size() >= LineBatch)
-                    drain();
+                if (std::optional<QString> line = spotLineOf(spot))
+                    steps.add(*line, spot.time);
+                ++result.storedSpots;
                 return true;
             });
-        drain();
         if (!failure.isEmpty())
             result.failure = failure;
     }

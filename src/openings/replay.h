@@ -84,8 +84,9 @@ private:
     SpotList m_spots;
 };
 
-// The spot lines of history spots, as wspr.live's reader makes them of the same rows.
-SpotList spotLinesOf(const QList<HistorySpot> &spots);
+// The spot line of a history spot, as wspr.live's reader makes it of the same row; none for
+// a value out of its column's range.
+std::optional<QString> spotLineOf(const HistorySpot &spot);
 
 // The query asking wspr.live for the spots of a band (or all bands) in [from, to): filtered
 // by time and band on the server, only the columns a spot line needs, oldest first.
