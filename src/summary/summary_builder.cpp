@@ -229,6 +229,197 @@ private:
     mutable std::optional<QCollator> m_collator;
 };
 
+using Ranks = std::array<quint8, 256>;
+
+// Latin-1 as the C locale orders it with case ignored (by case-folded code): a capital
+// ranks with its small letter, and the micro sign, which folds to Greek mu, after all the
+// rest. Ranks start at 1, so that a text's end (0) ranks below any character.
+constexpr Ranks foldedRanks()
+{
+    const auto folded = [](int c) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 0xc0 && c <= 0xde && c != 0xd7))
+            return c + 0x20;
+        return c == 0xb5 ? 0x3bc : c;
+    };
+    std::array<bool, 0x3bd> isFolded{};
+    for (int c = 0; c < 256; ++c)
+        isFolded[size_t(folded(c))] = true;
+    // Each folded code's place among those that occur.
+    std::array<quint8, 0x3bd> place{};
+    int count = 0;
+    for (size_t f = 0; f < isFolded.size(); ++f) {
+        place[f] = quint8(count + 1);
+        count += isFolded[f] ? 1 : 0;
+    }
+    Ranks ranks{};
+    for (int c = 0; c < 256; ++c)
+        ranks[size_t(c)] = place[size_t(folded(c))];
+    return ranks;
+}
+
+constexpr Ranks FoldedRanks = foldedRanks();
+
+// Capitals after small letters, every other character alike: among texts the same but for
+// case, the order most locales give.
+constexpr Ranks caseRanks()
+{
+    Ranks ranks{};
+    for (int c = 0; c < 256; ++c)
+        ranks[size_t(c)] = (c >= 'A' && c <= 'Z') || (c >= 0xc0 && c <= 0xde && c != 0xd7) ? 2 : 1;
+    return ranks;
+}
+
+constexpr Ranks CaseRanks = caseRanks();
+
+// Characters by their codes (0 stands for the end as well as for NUL).
+constexpr Ranks codeRanks()
+{
+    Ranks ranks{};
+    for (int c = 0; c < 256; ++c)
+        ranks[size_t(c)] = quint8(c);
+    return ranks;
+}
+
+constexpr Ranks CodeRanks = codeRanks();
+
+// An item to be ordered: its text's ranks from some offset on, eight of them in one number
+// (the first highest), and its index.
+struct Ranked {
+    quint64 key;
+    quint32 index;
+};
+
+Q_ALWAYS_INLINE quint64 rankedKey(View<char> text, size_t offset, const Ranks &ranks)
+{
+    if (offset >= text.size())
+        return 0;
+    const size_t count = std::min<size_t>(text.size() - offset, 8);
+    quint64 key = 0;
+    for (size_t i = 0; i < count; ++i)
+        key = key << 8 | ranks[quint8(text[offset + i])];
+    return count == 8 ? key : key << (8 * (8 - count));
+}
+
+// How two texts compare by the ranks of their characters from `offset` on (the shorter
+// first where one begins the other): the bytes are compared sixteen at a time, the ranks
+// only where they differ.
+Q_ALWAYS_INLINE int rankedCompare(View<char> a, View<char> b, size_t offset, const Ranks &ranks)
+{
+    for (size_t i = offset;; ++i) {
+        if (i < a.size() && i < b.size())
+            i += commonPrefix(a.substr(i), b.substr(i));
+        if (i >= a.size() || i >= b.size())
+            return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+        const quint8 x = ranks[quint8(a[i])];
+        const quint8 y = ranks[quint8(b[i])];
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+}
+
+// Sorts `items` (stable) by the ranks of their texts' characters, eight characters a round:
+// a counting pass for each of the eight that differ among the items; items that agree in
+// all eight go on to the next round together, and a few items are sorted in place. Records
+// in a spots file differ in their time first: two rounds and a few small sorts order them
+// all, at a fraction of the cost of comparing records.
+template <typename Text> void sortByRanks(std::vector<Ranked> &items, const Ranks &ranks, Text text)
+{
+    struct Range {
+        size_t begin;
+        size_t end;
+        size_t offset;
+    };
+    constexpr size_t FewItems = 24;
+    std::vector<Ranked> spare;
+    std::vector<Range> ranges{{0, items.size(), 0}};
+    while (!ranges.empty()) {
+        const Range range = ranges.back();
+        ranges.pop_back();
+        Ranked *first = items.data() + range.begin;
+        const size_t size = range.end - range.begin;
+        if (size <= FewItems) {
+            for (size_t i = 1; i < size; ++i) {
+                const Ranked item = first[i];
+                const View<char> t = text(item.index);
+                size_t j = i;
+                for (; j > 0 && rankedCompare(text(first[j - 1].index), t, range.offset, ranks) > 0;
+                     --j)
+                    first[j] = first[j - 1];
+                first[j] = item;
+            }
+            continue;
+        }
+        quint64 any = 0;
+        quint64 all = ~quint64(0);
+        // Whether a text goes on past this round's characters.
+        bool longer = false;
+        for (size_t i = 0; i < size; ++i) {
+            const View<char> t = text(first[i].index);
+            first[i].key = rankedKey(t, range.offset, ranks);
+            any |= first[i].key;
+            all &= first[i].key;
+            longer = longer || t.size() > range.offset + 8;
+        }
+        const quint64 differ = any ^ all;
+        if (differ != 0) {
+            if (spare.size() < size)
+                spare.resize(items.size());
+            Ranked *from = first;
+            Ranked *to = spare.data();
+            for (int shift = 0; shift < 64; shift += 8) {
+                if (((differ >> shift) & 0xff) == 0)
+                    continue;
+                std::array<quint32, 257> starts{};
+                for (size_t i = 0; i < size; ++i)
+                    ++starts[((from[i].key >> shift) & 0xff) + 1];
+                for (size_t b = 1; b < starts.size(); ++b)
+                    starts[b] += starts[b - 1];
+                for (size_t i = 0; i < size; ++i)
+                    to[starts[(from[i].key >> shift) & 0xff]++] = from[i];
+                std::swap(from, to);
+            }
+            if (from != first)
+                std::copy(from, from + size, first);
+        }
+        if (!longer)
+            continue;
+        for (size_t i = 0; i < size;) {
+            size_t j = i + 1;
+            while (j < size && first[j].key == first[i].key)
+                ++j;
+            if (j - i > 1)
+                ranges.push_back({range.begin + i, range.begin + j, range.offset + 8});
+            i = j;
+        }
+    }
+}
+
+// Records in the order their case-folded characters give, which is the order of the C
+// locale and, for the characters of usual spots files, of the others; checked record by
+// record against `order` (the records' true order), as a file in order is. False, with
+// the records untouched, when that order differs somewhere.
+template <typename Order>
+bool sortedByFoldedRanks(std::vector<View<char>> &records, const Order &order)
+{
+    std::vector<Ranked> items(records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+        items[i] = {0, quint32(i)};
+    sortByRanks(items, FoldedRanks, [&records](quint32 i) { return records[i]; });
+    std::vector<View<char>> sorted;
+    sorted.reserve(records.size());
+    sorted.push_back(records[items.front().index]);
+    for (size_t k = 1; k < items.size(); ++k) {
+        const int c = order.compare(records[items[k - 1].index], records[items[k].index]);
+        // Of equal records the one read first comes first, as a stable sort keeps them.
+        if (c > 0 || (c == 0 && items[k - 1].index > items[k].index))
+            return false;
+        if (c != 0)
+            sorted.push_back(records[items[k].index]);
+    }
+    records.swap(sorted);
+    return true;
+}
+
 // Sorts the records (stable, so that of equal ones the first read is kept) and drops
 // each one equal to the one before; a list already in order is only checked.
 template <typename Record, typename Text> void sortRecords(std::vector<Record> &records, Text text)
@@ -252,6 +443,10 @@ template <typename Record, typename Text> void sortRecords(std::vector<Record> &
         }
         records.resize(kept);
         return;
+    }
+    if constexpr (std::is_same_v<Record, View<char>>) {
+        if (sortedByFoldedRanks(records, order))
+            return;
     }
     std::stable_sort(records.begin(), records.end(), [&](const Record &a, const Record &b) {
         return order.compare(text(a), text(b)) < 0;
@@ -758,51 +953,11 @@ template <typename Char> QString cellOf(const SummaryBuilder::Tally<Char> &tally
     return {};
 }
 
-// The C locale orders by the characters' codes: the first eight bytes of each call, read
-// as one number, settle all but calls that share them. Calls are unique, so any sort
-// gives the one order.
-std::vector<int> byCharacterCodes(const std::vector<SummaryBuilder::Tally<char>> &rows)
-{
-    std::vector<std::pair<quint64, int>> keyed;
-    keyed.reserve(rows.size());
-    std::optional<int> noCall;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].call.empty()) {
-            noCall = int(i);
-            continue;
-        }
-        quint64 head = rows[i].key.head[0];
-        if constexpr (std::endian::native == std::endian::little)
-            head = __builtin_bswap64(head);
-        keyed.emplace_back(head, int(i));
-    }
-    std::sort(keyed.begin(), keyed.end(), [&rows](const auto &a, const auto &b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        const std::string_view x = rows[size_t(a.second)].call;
-        const std::string_view y = rows[size_t(b.second)].call;
-        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
-                                            [](char p, char q) { return quint8(p) < quint8(q); });
-    });
-    std::vector<int> order;
-    order.reserve(rows.size());
-    for (const auto &entry : keyed)
-        order.push_back(entry.second);
-    if (noCall)
-        order.push_back(*noCall);
-    return order;
-}
-
-// The spotters' order: the user's locale with case counting, rows with no spotter last.
+// The spotters' order in a real locale, by the collator: every pair compared.
 template <typename Char>
-std::vector<int> bySpotter(const std::vector<SummaryBuilder::Tally<Char>> &rows)
+std::vector<int> byCollator(const std::vector<SummaryBuilder::Tally<Char>> &rows,
+                            const QCollator &collator)
 {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseSensitive);
-    if constexpr (sizeof(Char) == 1) {
-        if (collator.locale().language() == QLocale::C)
-            return byCharacterCodes(rows);
-    }
     std::vector<int> order(rows.size());
     std::iota(order.begin(), order.end(), 0);
     QStringList calls;
@@ -815,6 +970,93 @@ std::vector<int> bySpotter(const std::vector<SummaryBuilder::Tally<Char>> &rows)
         return collator.compare(calls.at(a), calls.at(b)) < 0;
     });
     return order;
+}
+
+// The spotters of a spots file in order without a comparison per pair: the C locale
+// orders by the characters' codes; a real locale orders calls (letters, digits, "/") as
+// they are with case ignored, and calls the same but for case with small letters first.
+// That order is checked against the collator, neighbour by neighbour; where it differs
+// (a locale with letters of its own order) the collator orders them all.
+std::vector<int> bySpotter(const std::vector<SummaryBuilder::Tally<char>> &rows,
+                           const QCollator &collator)
+{
+    const bool byCodes = collator.locale().language() == QLocale::C;
+    std::vector<Ranked> items;
+    items.reserve(rows.size());
+    std::optional<int> noCall;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].call.empty())
+            noCall = int(i);
+        else
+            items.push_back({0, quint32(i)});
+    }
+    const auto call = [&rows](quint32 i) { return rows[i].call; };
+    if (byCodes) {
+        sortByRanks(items, CodeRanks, call);
+    } else {
+        // Case first, then the folded characters: stable sorts, so case orders the calls
+        // that fold alike.
+        sortByRanks(items, CaseRanks, call);
+        sortByRanks(items, FoldedRanks, call);
+    }
+    // Calls are unique: each must come strictly before the next (of calls the collator
+    // finds equal, the earlier row first, as a stable sort keeps them).
+    bool checked = true;
+    if (byCodes) {
+        for (size_t k = 1; k < items.size() && checked; ++k) {
+            const View<char> a = call(items[k - 1].index);
+            const View<char> b = call(items[k].index);
+            checked =
+                std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                             [](char p, char q) { return quint8(p) < quint8(q); });
+        }
+    } else if (!items.empty()) {
+        // The calls as UTF-16 in one buffer, each found by where it starts.
+        std::vector<qsizetype> starts(rows.size() + 1);
+        for (size_t i = 0; i < rows.size(); ++i)
+            starts[i + 1] = starts[i] + qsizetype(rows[i].call.size());
+        std::vector<char16_t> texts(size_t(starts.back()));
+        for (size_t i = 0; i < rows.size(); ++i)
+            std::transform(rows[i].call.begin(), rows[i].call.end(), texts.begin() + starts[i],
+                           [](char c) { return codeOf(c); });
+        const auto text = [&](quint32 i) {
+            return QStringView(texts.data() + starts[i], starts[i + 1] - starts[i]);
+        };
+        for (size_t k = 1; k < items.size() && checked; ++k) {
+            const int c = collator.compare(text(items[k - 1].index), text(items[k].index));
+            checked = c < 0 || (c == 0 && items[k - 1].index < items[k].index);
+        }
+    }
+    if (!checked) {
+        if (!byCodes)
+            return byCollator(rows, collator);
+        std::stable_sort(items.begin(), items.end(), [&](const Ranked &a, const Ranked &b) {
+            const View<char> x = call(a.index);
+            const View<char> y = call(b.index);
+            return std::lexicographical_compare(
+                x.begin(), x.end(), y.begin(), y.end(),
+                [](char p, char q) { return quint8(p) < quint8(q); });
+        });
+    }
+    std::vector<int> order;
+    order.reserve(rows.size());
+    for (const Ranked &item : items)
+        order.push_back(int(item.index));
+    if (noCall)
+        order.push_back(*noCall);
+    return order;
+}
+
+// The spotters' order: the user's locale with case counting, rows with no spotter last.
+template <typename Char>
+std::vector<int> bySpotter(const std::vector<SummaryBuilder::Tally<Char>> &rows)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseSensitive);
+    if constexpr (sizeof(Char) == 1)
+        return bySpotter(rows, collator);
+    else
+        return byCollator(rows, collator);
 }
 
 } // namespace

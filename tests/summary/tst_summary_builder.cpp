@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <random>
 
 using namespace spotmira;
 
@@ -219,6 +220,53 @@ private slots:
         SummaryBuilder fromList;
         fromList.build(summaryRecords(lines));
         QVERIFY(told > 0);
+        QCOMPARE(fromFile.rows(), fromList.rows());
+        QCOMPARE(fromFile.totals(), fromList.totals());
+        QCOMPARE(fromFile.records(), fromList.records());
+        QCOMPARE(fromFile.uniqueCalls(), fromList.uniqueCalls());
+        QCOMPARE(fromFile.currentCall(), fromList.currentCall());
+        QCOMPARE(fromFile.firstEntry(), fromList.firstEntry());
+        QCOMPARE(fromFile.lastEntry(), fromList.lastEntry());
+    }
+
+    // A file out of order is sorted as the text list is, in any locale: records the same
+    // but for case kept once (the first read), and letters with marks, punctuation and
+    // calls of other lengths where records first differ.
+    void shuffledFile_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C") << "C";
+        QTest::newRow("en_US") << "en_US";
+        QTest::newRow("sv_SE") << "sv_SE";
+    }
+    void shuffledFile()
+    {
+        QFETCH(QString, locale);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const QStringList calls = QString::fromLatin1("K1AA|k1aa|K1AB|\xe5LAND|ALAND|BLAND|K1AA/P|"
+                                                      "K1AA-P|K1A|ZZ9|VK2/G4CC|\xc5LAND|\xb5X|YX")
+                                      .split(QLatin1Char('|'));
+        QStringList lines;
+        for (int i = 0; i < 400; ++i) {
+            const QString time = QStringLiteral("2026-12-15 %1:%2")
+                                     .arg(i / 60 % 3 + 10, 2, 10, QLatin1Char('0'))
+                                     .arg(i % 7, 2, 10, QLatin1Char('0'));
+            lines << record(qPrintable(time), i % 2 ? "14.0971" : "14.0971,5",
+                            calls.at(i / 3 % calls.size()).toLatin1().constData(), "FN42",
+                            qPrintable(QString::number(i % 11)));
+        }
+        // Same but for case, and exact repeats.
+        lines << lines.at(5).toLower() << lines.at(9) << lines.at(200).toUpper();
+        std::mt19937 random(20261215);
+        std::shuffle(lines.begin(), lines.end(), random);
+        const QByteArray file = (lines.join(QStringLiteral("\r\n")) + "\r\n").toLatin1();
+
+        SummaryBuilder fromFile;
+        fromFile.build(SummaryRecords(file));
+        SummaryBuilder fromList;
+        fromList.build(summaryRecords(lines));
+        QLocale::setDefault(before);
         QCOMPARE(fromFile.rows(), fromList.rows());
         QCOMPARE(fromFile.totals(), fromList.totals());
         QCOMPARE(fromFile.records(), fromList.records());
