@@ -79,6 +79,7 @@ public:
                   const QStringList &bandNames = {});
     const QVector<MapSpot> &spots() const { return m_spots; }
     void setHome(std::optional<GeoPoint> home) { m_home = home; }
+    const std::optional<GeoPoint> &home() const { return m_home; }
     // Places marked over the paths (an opening's path midpoints); none by default.
     void setMarks(const QVector<GeoPoint> &marks) { m_marks = marks; }
     const QVector<GeoPoint> &marks() const { return m_marks; }

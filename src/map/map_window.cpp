@@ -62,6 +62,7 @@ void MapView::sceneChanged(bool background)
 {
     if (background)
         m_background = QPixmap();
+    ++m_repaintsAsked;
     update();
 }
 
@@ -282,13 +283,17 @@ void MapWindow::rebuild()
                                    projection.centre().lon != scene.projection().centre().lon;
     if (projectionChanged)
         scene.setProjection(projection);
-    scene.setSpots(spots.spots,
-                   m_input.allBands && !m_pathsShown ? MapScene::Colouring::Band
-                                                     : MapScene::Colouring::Snr,
-                   allBandsCaptions());
+    const bool spotsChanged = scene.setSpots(
+        spots.spots,
+        m_input.allBands && !m_pathsShown ? MapScene::Colouring::Band : MapScene::Colouring::Snr,
+        allBandsCaptions());
+    const QVector<GeoPoint> marks = m_pathsShown ? m_marks : QVector<GeoPoint>();
+    const bool placesChanged = scene.home() != home || scene.marks() != marks;
     scene.setHome(home);
-    scene.setMarks(m_pathsShown ? m_marks : QVector<GeoPoint>());
-    m_view->sceneChanged(projectionChanged);
+    scene.setMarks(marks);
+    // A refresh that leaves the map as it was costs no repaint: a full map takes tens of ms.
+    if (projectionChanged || spotsChanged || placesChanged)
+        m_view->sceneChanged(projectionChanged);
 
     m_countLabel->setText(QStringLiteral("%1 spots").arg(spots.spots.size()));
     m_notPlacedLabel->setText(spots.notPlaced ? QStringLiteral("%1 not placed").arg(spots.notPlaced)

@@ -34,6 +34,8 @@ public:
     MapScene &scene() { return m_scene; }
     // The scene changed: repaint, and redraw the background when `background`.
     void sceneChanged(bool background);
+    // How many repaints the scene's changes have asked for.
+    int repaintsAsked() const { return m_repaintsAsked; }
     // The widget point of a place, where the scene draws it.
     QPointF pointOf(GeoPoint place) const;
 
@@ -51,6 +53,7 @@ private:
     MapScene m_scene;
     // The background drawn once per size and projection.
     QPixmap m_background;
+    int m_repaintsAsked = 0;
 };
 
 // The spot map window: projection choice, the user's grid, the "not placed" note and the map.

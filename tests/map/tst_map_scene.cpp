@@ -1,9 +1,11 @@
 // The map painted offscreen into an image, and the spots built from the grid's rows.
 #include "map/map_scene.h"
 #include "map/map_spots.h"
+#include "map/map_window.h"
 #include "spots/band_table.h"
 #include "view/colour_scheme.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -202,6 +204,31 @@ private slots:
 
     // Every band the selector offers is drawn in a colour told apart from its neighbours'
     // (CIE76 at least 40) and from every other band's (at least 35).
+    // A refresh that brings the spots the map shows already asks for no repaint; other spots,
+    // or another projection, do.
+    void unchangedRefreshRepaintsNothing()
+    {
+        MapWindow window(1);
+        window.setInput(sixMetreInput());
+        const int asked = window.view()->repaintsAsked();
+        QVERIFY(asked > 0);
+        window.setInput(sixMetreInput());
+        window.setInput(sixMetreInput());
+        QCOMPARE(window.view()->repaintsAsked(), asked);
+
+        MapInput fewer = sixMetreInput();
+        fewer.gridRows.removeLast();
+        window.setInput(fewer);
+        QCOMPARE(window.view()->repaintsAsked(), asked + 1);
+        window.setInput(fewer);
+        QCOMPARE(window.view()->repaintsAsked(), asked + 1);
+
+        auto *projection = window.findChild<QComboBox *>(QStringLiteral("MapProjection"));
+        QVERIFY(projection);
+        projection->setCurrentIndex(1 - projection->currentIndex());
+        QCOMPARE(window.view()->repaintsAsked(), asked + 2);
+    }
+
     void bandColoursAreToldApart()
     {
         QVector<std::pair<QString, int>> bands;
