@@ -33,19 +33,14 @@ void Replay::feed(const SpotList &spots, const QDateTime &at)
 {
     if (m_singleBand) {
         const SingleBandResult result = refreshSingleBand(spots, m_settings, at);
-        if (recordAlertRows(m_alerts, result.rows, m_settings.band, m_settings.far,
-                            m_settings.linesMax) > 0) {
-            // The lines added are among the rows offered: those now held and not told yet.
-            for (int row = 1; row < m_settings.linesMax && row <= result.rows.rowCount(); ++row) {
-                const QString line = alertListLine(result.rows.row(row - 1, SpotFields::Count + 1));
-                if (!m_alerts.contains(line) || m_told.contains(line))
-                    continue;
-                m_told.insert(line);
-                const qsizetype comma = line.indexOf(QLatin1Char(','));
-                const auto time = DateTimeText::parseUtc(QStringView(line).left(comma));
-                m_fired << ReplayAlert{time ? time->toSecsSinceEpoch() : at.toSecsSinceEpoch(),
-                                       alertInWords(line), false};
-            }
+        QStringList added;
+        recordAlertRows(m_alerts, result.rows, m_settings.band, m_settings.far, m_settings.linesMax,
+                        &added);
+        for (const QString &line : std::as_const(added)) {
+            const qsizetype comma = line.indexOf(QLatin1Char(','));
+            const auto time = DateTimeText::parseUtc(QStringView(line).left(comma));
+            m_fired << ReplayAlert{time ? time->toSecsSinceEpoch() : at.toSecsSinceEpoch(),
+                                   alertInWords(line), false};
         }
     }
     takeEvents(m_detector.feed(spots, at), at.toSecsSinceEpoch());

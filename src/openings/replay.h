@@ -6,7 +6,6 @@
 
 #include <QDate>
 #include <QMap>
-#include <QSet>
 
 #include <atomic>
 #include <optional>
@@ -52,8 +51,6 @@ private:
     RefreshSettings m_settings;
     bool m_singleBand;
     AlertList m_alerts;
-    // The alert lines reported so far.
-    QSet<QString> m_told;
     OpeningDetector m_detector;
     QList<ReplayAlert> m_fired;
 };

@@ -23,6 +23,14 @@ QStringView middle(QStringView line)
     return line.sliced(first, last - first + 1);
 }
 
+// Adds an alert line unless a line held (with at least 2 held) contains it.
+bool recordAlertLine(AlertList &alerts, const QString &line)
+{
+    if (alerts.count() >= 2 && alerts.anyContains(line))
+        return false;
+    return alerts.add(line);
+}
+
 } // namespace
 
 bool AlertList::add(const QString &line)
@@ -126,36 +134,40 @@ QString alertInWords(const QString &alertLine)
     const Band *band = BandTable::ofFrequency(mhz);
     const QString bandName = band ? BandTable::nameOf(*band) : frequency + QStringLiteral(" MHz");
     // The same digits and separators in every locale.
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QTime clock = time->time();
+    const QString hoursMinutes = QStringLiteral("%1:%2")
+                                     .arg(clock.hour(), 2, 10, QLatin1Char('0'))
+                                     .arg(clock.minute(), 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1: %2 heard by %3, %4 km, %5 dB, %6 UTC")
         .arg(bandName, reported, reporter, english.toString(km),
-             db > 0 ? QStringLiteral("+%1").arg(db) : QString::number(db),
-             time->toString(QStringLiteral("HH:mm")));
+             db > 0 ? QStringLiteral("+%1").arg(db) : QString::number(db), hoursMinutes);
 }
 
 bool recordAlertRow(AlertList &alerts, int row, const QStringList &rowCells, int linesSlider)
 {
     if (row < 1 || row >= linesSlider)
         return false;
-    const QString line = alertListLine(rowCells);
-    if (alerts.count() >= 2 && alerts.anyContains(line))
-        return false;
-    return alerts.add(line);
+    return recordAlertLine(alerts, alertListLine(rowCells));
 }
 
 int recordAlertRows(AlertList &alerts, const GridRowSource &rows, const QString &bandText,
-                    bool farTicked, int linesSlider)
+                    bool farTicked, int linesSlider, QStringList *added)
 {
     if (!isRecordingBand(bandText))
         return 0;
-    int added = 0;
+    int count = 0;
     for (int row = 1; row < linesSlider && row <= rows.rowCount(); ++row) {
         if (!recordsAlert(bandText, rows.cell(SpotFields::Count, row - 1), farTicked))
             continue;
-        if (recordAlertRow(alerts, row, rows.row(row - 1, SpotFields::Count + 1), linesSlider))
-            ++added;
+        const QString line = alertListLine(rows.row(row - 1, SpotFields::Count + 1));
+        if (recordAlertLine(alerts, line)) {
+            ++count;
+            if (added)
+                *added << line;
+        }
     }
-    return added;
+    return count;
 }
 
 qsizetype trimAlertLines(AlertList &alerts, const QDateTime &nowUtc)
