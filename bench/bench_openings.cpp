@@ -134,6 +134,7 @@ void BM_ReplayVersusBareScan(benchmark::State &state)
                        "time < ?2 AND band = ?3 ORDER BY time, tx_sign, rx_sign, band",
                        -1, &select, nullptr);
     qint64 rows = 0;
+    qsizetype alerts = 0;
     bench::timePaired(
         state,
         [&] {
@@ -154,10 +155,15 @@ void BM_ReplayVersusBareScan(benchmark::State &state)
             }
             benchmark::DoNotOptimize(sum);
         },
-        [&] { benchmark::DoNotOptimize(replayHistory(&store, nullptr, range, settings, {})); });
+        [&] {
+            const ReplayResult result = replayHistory(&store, nullptr, range, settings, {});
+            alerts = result.alerts.size();
+            benchmark::DoNotOptimize(result);
+        });
     sqlite3_finalize(select);
     sqlite3_close(bare);
     state.counters["rows"] = double(rows) / double(state.iterations());
+    state.counters["alerts"] = double(alerts);
 }
 
 } // namespace
@@ -165,6 +171,7 @@ void BM_ReplayVersusBareScan(benchmark::State &state)
 BENCHMARK(BM_DetectorPerFetchVersusFieldSplit)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplayVersusBareScan)
     ->Arg(1000000)
+    ->Arg(200000)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

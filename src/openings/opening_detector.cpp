@@ -17,8 +17,10 @@ namespace {
 constexpr double VhfLowMHz = 50;
 // How long a fed spot is remembered: a day's listing may bring it again.
 constexpr qint64 SeenSeconds = 25 * 3600;
-// How often the spots fed are looked through for those to forget.
-constexpr qint64 SeenPruneSeconds = 600;
+// The spots fed and the tracks are looked through for those to forget once they have grown
+// by half since the last time (and by this many at least): each look costs its size, so
+// spread over the growth it costs a little per spot, however long the run.
+constexpr qsizetype SweepGrowth = 1024;
 // How long an ended opening stays listed.
 constexpr qint64 ListedSeconds = 24 * 3600;
 
@@ -391,10 +393,10 @@ QList<OpeningDetector::Event> OpeningDetector::feedCandidates(std::vector<Candid
     events << advance(nowUtc);
 
     // A spot older than the cut-off is refused before it is looked up, so the forgetting can
-    // wait: it runs every few minutes, not on every fetch.
-    if (now - m_seenPrunedAt >= SeenPruneSeconds) {
-        m_seenPrunedAt = now;
+    // wait for the set to grow.
+    if (m_seen.size() >= m_seenKept + std::max(m_seenKept / 2, SweepGrowth)) {
         m_seen.removeIf([now](const Seen &seen) { return seen.time < now - SeenSeconds; });
+        m_seenKept = m_seen.size();
     }
     return events;
 }
@@ -506,10 +508,9 @@ QList<OpeningDetector::Event> OpeningDetector::advance(const QDateTime &nowUtc)
         return opening.end && *opening.end < now - ListedSeconds;
     });
     // A track whose paths are all older than the window is only forgotten here: a path that
-    // comes to it first drops them. So the sweep need not run on every fetch.
-    if (now - m_tracksSweptAt < SeenPruneSeconds)
+    // comes to it first drops them. So the sweep can wait for the tracks to grow.
+    if (m_tracks.size() < m_tracksKept + std::max(m_tracksKept / 2, SweepGrowth))
         return events;
-    m_tracksSweptAt = now;
     m_tracks.removeIf([now, window](const auto &entry) {
         const Track &track = entry.value();
         if (track.open != 0)
@@ -520,6 +521,7 @@ QList<OpeningDetector::Event> OpeningDetector::advance(const QDateTime &nowUtc)
         }
         return true;
     });
+    m_tracksKept = m_tracks.size();
     return events;
 }
 

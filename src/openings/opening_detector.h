@@ -199,8 +199,9 @@ private:
     // Spots fed already, so that overlapping fetches count a spot once; forgotten once older
     // than any fetch can bring.
     QSet<Seen> m_seen;
-    qint64 m_seenPrunedAt = 0;
-    qint64 m_tracksSweptAt = 0;
+    // The sizes the last sweeps left.
+    qsizetype m_seenKept = 0;
+    qsizetype m_tracksKept = 0;
     QList<qint64> m_announcedAt;
     qint64 m_nextId = 1;
 };

@@ -28,6 +28,11 @@ qsizetype SortedTextList::indexOf(const QString &line) const
 
 bool SortedTextList::add(const QString &line)
 {
+    // Lines that begin with their time come in order: most belong after the last one.
+    if (m_lines.isEmpty() || lessIgnoringCase(m_lines.last(), line)) {
+        m_lines.append(line);
+        return true;
+    }
     const auto it = lowerBound(line);
     if (it != m_lines.cend() && QString::compare(*it, line, Qt::CaseInsensitive) == 0)
         return false;

@@ -2,12 +2,15 @@
 
 #include "platform/date_time_text.h"
 #include "spots/band_table.h"
+#include "spots/extract_field.h"
 #include "spots/spot_line.h"
+#include "spots/spot_numbers.h"
 #include "view/cell_style.h"
 
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 
 namespace spotmira {
 
@@ -109,39 +112,39 @@ QString alertListLine(const QStringList &cells)
 
 QString alertInWords(const QString &alertLine)
 {
-    const QStringList fields = alertLine.split(QLatin1Char(','));
-    if (fields.size() != AlertCommas + 1)
+    if (alertLine.count(QLatin1Char(',')) != AlertCommas)
         return alertLine;
-    const QString reported = fields.at(1).trimmed();
-    const QString frequency = fields.at(2).trimmed();
-    const QString snr = fields.at(3).trimmed();
-    const QString reporter = fields.at(4).trimmed();
-    const QString distance = fields.at(5).trimmed();
-    const auto time = DateTimeText::parseUtc(fields.at(0));
-    bool mhzRead = false;
+    std::array<QStringView, AlertCommas + 1> fields;
+    SplitFields(alertLine, QLatin1Char(','), fields);
+    const QStringView reported = fields[1].trimmed();
+    const QStringView frequency = fields[2].trimmed();
+    const QStringView snr = fields[3].trimmed();
+    const QStringView reporter = fields[4].trimmed();
+    const QStringView distance = fields[5].trimmed();
+    const auto time = DateTimeText::parseUtc(fields[0]);
     bool snrRead = false;
     bool kmRead = false;
-    const double mhz = frequency.toDouble(&mhzRead);
+    const std::optional<double> mhz = spotDecimal(frequency);
     const int db = snr.endsWith(QLatin1String("dBm")) ? snr.chopped(3).toInt(&snrRead) : 0;
     const int km = distance.endsWith(QLatin1String("Km.")) ? distance.chopped(3).toInt(&kmRead) : 0;
-    const auto oneWord = [](const QString &text) {
+    const auto oneWord = [](QStringView text) {
         return !text.isEmpty() && !text.contains(QLatin1Char(' '));
     };
-    if (!time || !mhzRead || !snrRead || !kmRead || km < 0 || !oneWord(reported) ||
-        !oneWord(reporter))
+    if (!time || !mhz || !snrRead || !kmRead || km < 0 || !oneWord(reported) || !oneWord(reporter))
         return alertLine;
 
-    const Band *band = BandTable::ofFrequency(mhz);
-    const QString bandName = band ? BandTable::nameOf(*band) : frequency + QStringLiteral(" MHz");
+    const Band *band = BandTable::ofFrequency(*mhz);
+    const QString bandName =
+        band ? BandTable::nameOf(*band) : frequency.toString() + QStringLiteral(" MHz");
     // The same digits and separators in every locale.
     static const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QTime clock = time->time();
     const QString hoursMinutes = QStringLiteral("%1:%2")
                                      .arg(clock.hour(), 2, 10, QLatin1Char('0'))
                                      .arg(clock.minute(), 2, 10, QLatin1Char('0'));
+    const QString signedDb = db > 0 ? QStringLiteral("+%1").arg(db) : QString::number(db);
     return QStringLiteral("%1: %2 heard by %3, %4 km, %5 dB, %6 UTC")
-        .arg(bandName, reported, reporter, english.toString(km),
-             db > 0 ? QStringLiteral("+%1").arg(db) : QString::number(db), hoursMinutes);
+        .arg(bandName, reported, reporter, english.toString(km), signedDb, hoursMinutes);
 }
 
 bool recordAlertRow(AlertList &alerts, int row, const QStringList &rowCells, int linesSlider)
