@@ -171,7 +171,6 @@ void BM_ReplayVersusBareScan(benchmark::State &state)
 BENCHMARK(BM_DetectorPerFetchVersusFieldSplit)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplayVersusBareScan)
     ->Arg(1000000)
-    ->Arg(200000)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
