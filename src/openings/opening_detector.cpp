@@ -21,6 +21,8 @@ constexpr qint64 SeenSeconds = 25 * 3600;
 // by half since the last time (and by this many at least): each look costs its size, so
 // spread over the growth it costs a little per spot, however long the run.
 constexpr qsizetype SweepGrowth = 1024;
+// The longest text a path's spans can address.
+constexpr qsizetype LongestText = 65535;
 // How long an ended opening stays listed.
 constexpr qint64 ListedSeconds = 24 * 3600;
 
@@ -311,9 +313,11 @@ QList<OpeningDetector::Event> OpeningDetector::feed(const SpotList &spots, const
         const std::optional<qint64> time = times.value(field(SpotField::DateTime), utcSeconds);
         if (!time)
             continue;
+        if (line.size() > LongestText)
+            continue;
         const auto span = [&line](QStringView text) {
             text = text.trimmed();
-            return LinePath::Span{qint32(text.data() - line.data()), qint32(text.size())};
+            return LinePath::Span{quint16(text.data() - line.data()), quint16(text.size())};
         };
         candidates.push_back(
             {band,
@@ -332,15 +336,17 @@ QList<OpeningDetector::Event> OpeningDetector::feedPaths(QList<BandPath> paths,
         const OpeningPath &path = entry.path;
         // The four texts in one string, one after the other.
         const QString text = path.tx + path.txGrid + path.rx + path.rxGrid;
-        const auto size = [](const QString &part) { return qint32(part.size()); };
-        const qint32 rxAt = size(path.tx) + size(path.txGrid);
+        if (text.size() > LongestText)
+            continue;
+        const auto size = [](const QString &part) { return quint16(part.size()); };
+        const quint16 rxAt = size(path.tx) + size(path.txGrid);
         candidates.push_back({entry.band,
                               {path.time,
                                text,
                                {0, size(path.tx)},
                                {size(path.tx), size(path.txGrid)},
                                {rxAt, size(path.rx)},
-                               {rxAt + size(path.rx), size(path.rxGrid)},
+                               {quint16(rxAt + size(path.rx)), size(path.rxGrid)},
                                path.km,
                                path.snr}});
     }
@@ -381,8 +387,8 @@ QList<OpeningDetector::Event> OpeningDetector::feedCandidates(std::vector<Candid
                      [](const Fresh &a, const Fresh &b) { return a.time < b.time; });
     m_tracks.reserve(m_tracks.size() + qsizetype(fresh.size()));
     for (const Fresh &item : fresh) {
-        const Candidate &entry = candidates[item.index];
-        addPath(item.track, *entry.band, entry.path, now, quiet, events);
+        Candidate &entry = candidates[item.index];
+        addPath(item.track, *entry.band, std::move(entry.path), now, quiet, events);
     }
     // An opening is told as the whole fetch leaves it: with every path the fetch brought.
     for (Event &event : events) {
@@ -401,7 +407,7 @@ QList<OpeningDetector::Event> OpeningDetector::feedCandidates(std::vector<Candid
     return events;
 }
 
-void OpeningDetector::addPath(quint64 trackKey, const Band &band, const LinePath &path, qint64 now,
+void OpeningDetector::addPath(quint64 trackKey, const Band &band, LinePath &&path, qint64 now,
                               bool quiet, QList<Event> &events)
 {
     const qint64 window = qint64(m_settings.minutes) * 60;
@@ -444,7 +450,7 @@ void OpeningDetector::addPath(quint64 trackKey, const Band &band, const LinePath
     if (same != track.pending.end())
         merge(*same, path);
     else
-        track.pending.append(path);
+        track.pending.append(std::move(path));
     qint64 newest = 0;
     for (const LinePath &p : std::as_const(track.pending))
         newest = std::max(newest, p.time);

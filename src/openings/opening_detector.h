@@ -131,12 +131,12 @@ public:
 
 private:
     // A qualifying path's texts as they came: the spot line (shared, not copied) and where its
-    // calls and grids stand in it. Most paths never join an opening; those that do become
-    // OpeningPaths then.
+    // calls and grids stand in it (a text longer than a spot line can be is left out). Most
+    // paths never join an opening; those that do become OpeningPaths then.
     struct LinePath {
         struct Span {
-            qint32 from = 0;
-            qint32 size = 0;
+            quint16 from = 0;
+            quint16 size = 0;
         };
         qint64 time = 0;
         QString text;
@@ -158,7 +158,7 @@ private:
     struct Track {
         // Qualifying paths not (yet) in an opening: a handful at most, as the opening begins
         // once there are `paths` of them.
-        QVarLengthArray<LinePath, 2> pending;
+        QVarLengthArray<LinePath, 1> pending;
         // The opening under way, by id; 0 for none.
         qint64 open = 0;
         // Where each "tx>rx" of the opening under way stands in its paths: a busy evening's
@@ -184,7 +184,7 @@ private:
     };
     QList<Event> feedCandidates(std::vector<Candidate> &candidates, const QDateTime &nowUtc,
                                 bool quiet);
-    void addPath(quint64 trackKey, const Band &band, const LinePath &path, qint64 now, bool quiet,
+    void addPath(quint64 trackKey, const Band &band, LinePath &&path, qint64 now, bool quiet,
                  QList<Event> &events);
     void close(Opening &opening, QList<Event> &events);
     // Whether the hourly limit lets one more start be announced at `now`.
