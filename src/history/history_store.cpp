@@ -58,6 +58,24 @@ QString columnText(sqlite3_stmt *statement, int column)
                              sqlite3_column_bytes(statement, column));
 }
 
+// A text column read into `into`, in the text's own buffer when no one else holds it: a scan
+// reads millions of calls and locators, nearly all plain ASCII.
+void readColumnText(sqlite3_stmt *statement, int column, QString &into)
+{
+    const unsigned char *text = sqlite3_column_text(statement, column);
+    const int bytes = sqlite3_column_bytes(statement, column);
+    for (int i = 0; i < bytes; ++i) {
+        if (text[i] >= 0x80) {
+            into = QString::fromUtf8(reinterpret_cast<const char *>(text), bytes);
+            return;
+        }
+    }
+    into.resize(bytes);
+    QChar *out = into.data();
+    for (int i = 0; i < bytes; ++i)
+        out[i] = QLatin1Char(char(text[i]));
+}
+
 QString subjectCondition(HistorySubject subject)
 {
     switch (subject) {
@@ -392,10 +410,10 @@ QString HistoryStore::scan(std::optional<int> band, qint64 from, qint64 to,
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(row)) == SQLITE_ROW) {
         spot.time = sqlite3_column_int64(row, 0);
-        spot.txSign = columnText(row, 1);
-        spot.txLoc = columnText(row, 2);
-        spot.rxSign = columnText(row, 3);
-        spot.rxLoc = columnText(row, 4);
+        readColumnText(row, 1, spot.txSign);
+        readColumnText(row, 2, spot.txLoc);
+        readColumnText(row, 3, spot.rxSign);
+        readColumnText(row, 4, spot.rxLoc);
         spot.hertz = sqlite3_column_int64(row, 5);
         spot.band = sqlite3_column_int(row, 6);
         spot.snr = sqlite3_column_int(row, 7);

@@ -70,6 +70,7 @@ private slots:
     void compoundCallWithoutGrid();
     void eachSpotKeptOnce_data();
     void eachSpotKeptOnce();
+    void scanReadsBackWhatWasStored();
     void schemaVersionStored();
     void newerSchemaRefusedUntouched();
     void chartQueriesUseIndexes_data();
@@ -186,6 +187,43 @@ void HistoryStoreTest::eachSpotKeptOnce()
                 QStringLiteral("SELECT count(*) FROM spots WHERE source = %1").arg(sources.first()))
             .first()
             .toInt() >= fetches.first());
+}
+
+void HistoryStoreTest::scanReadsBackWhatWasStored()
+{
+    // Texts long and short in turn (a reader that reuses its buffers must not keep a tail),
+    // empty, and not ASCII.
+    QTemporaryDir folder;
+    HistoryStore store;
+    QCOMPARE(store.open(folder.filePath(HistoryStore::fileName())), QString());
+    QList<HistorySpot> spots = fixtureSpots(6);
+    spots[0].txSign = QStringLiteral("Q1ABCDEFG/P");
+    spots[1].txSign = QStringLiteral("Q2");
+    spots[2].rxLoc = QString();
+    spots[3].rxSign = QStringLiteral("Ö1ÄB");
+    spots[4].txLoc = QStringLiteral("JO01xx");
+    QCOMPARE(store.store(spots).added, spots.size());
+    QList<HistorySpot> read;
+    QCOMPARE(store.scan(std::nullopt, 0, std::numeric_limits<qint64>::max(),
+                        [&read](const HistorySpot &spot) {
+                            read << spot;
+                            return true;
+                        }),
+             QString());
+    QCOMPARE(read.size(), spots.size());
+    const auto texts = [](const HistorySpot &spot) {
+        return QStringList{spot.txSign, spot.txLoc, spot.rxSign, spot.rxLoc,
+                           QString::number(spot.time)};
+    };
+    QStringList expected;
+    QStringList got;
+    for (const HistorySpot &spot : std::as_const(spots))
+        expected << texts(spot).join(QLatin1Char('|'));
+    for (const HistorySpot &spot : std::as_const(read))
+        got << texts(spot).join(QLatin1Char('|'));
+    expected.sort();
+    got.sort();
+    QCOMPARE(got, expected);
 }
 
 void HistoryStoreTest::schemaVersionStored()
