@@ -123,16 +123,40 @@ const Band *bandOfText(QStringView megahertz)
 }
 
 // A 64-bit hash of a path's two calls in upper case: FNV-1a over the calls, then mixed.
+bool isAscii(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// A call as a path's key has it: in upper case, as QString::toUpper makes it ("ß" gives
+// "SS"); plain ASCII, nearly every call, is compared without making it.
+bool sameCall(QStringView a, QStringView b)
+{
+    if (isAscii(a) && isAscii(b))
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    return a.toString().toUpper() == b.toString().toUpper();
+}
+
+// A 64-bit hash of a path's two calls in upper case (by the rule of sameCall): FNV-1a over
+// the calls, then mixed.
 quint64 callsHash(QStringView tx, QStringView rx)
 {
     quint64 hash = 0xcbf29ce484222325ULL;
     const auto add = [&hash](QStringView call) {
-        for (const QChar c : call) {
-            const char16_t u = c.unicode();
-            const char16_t upper =
-                u < 0x80 ? (u >= u'a' && u <= u'z' ? u - 0x20 : u) : c.toUpper().unicode();
-            hash = (hash ^ upper) * 0x100000001b3ULL;
-        }
+        const auto mix = [&hash](QStringView upper) {
+            for (const QChar c : upper) {
+                const char16_t u = c.unicode();
+                hash = (hash ^ (u >= u'a' && u <= u'z' ? u - 0x20 : u)) * 0x100000001b3ULL;
+            }
+        };
+        if (isAscii(call))
+            mix(call);
+        else
+            mix(call.toString().toUpper());
     };
     add(tx);
     hash = (hash ^ u'>') * 0x100000001b3ULL;
@@ -249,8 +273,7 @@ QString Opening::closedText() const
 
 bool OpeningDetector::LinePath::sameCalls(const LinePath &other) const
 {
-    return view(tx).compare(other.view(other.tx), Qt::CaseInsensitive) == 0 &&
-           view(rx).compare(other.view(other.rx), Qt::CaseInsensitive) == 0;
+    return sameCall(view(tx), other.view(other.tx)) && sameCall(view(rx), other.view(other.rx));
 }
 
 OpeningPath OpeningDetector::LinePath::opening() const
@@ -269,8 +292,8 @@ std::optional<BandPath> OpeningDetector::pathOf(QStringView line)
 {
     const SpotFields fields(line);
     const Band *band = bandOfText(fields[SpotField::Frequency]);
-    const std::optional<int> km = spotNumber(fields[SpotField::Km]);
-    const std::optional<int> snr = spotNumber(fields[SpotField::Snr]);
+    const std::optional<int> km = spotNumber(fields[SpotField::Km].trimmed());
+    const std::optional<int> snr = spotNumber(fields[SpotField::Snr].trimmed());
     const std::optional<qint64> time = utcSeconds(fields[SpotField::DateTime]);
     if (!band || !km || !snr || !time)
         return std::nullopt;
@@ -296,7 +319,7 @@ QList<OpeningDetector::Event> OpeningDetector::feed(const SpotList &spots, const
         // The SNR comes fourth: with a threshold, half a busy listing is turned away before
         // the rest of its line is split.
         SplitFields(line, QLatin1Char(','), std::span(cell).first(SpotField::Snr));
-        const std::optional<int> snr = spotNumber(field(SpotField::Snr));
+        const std::optional<int> snr = spotNumber(field(SpotField::Snr).trimmed());
         if (!snr || (m_rules.minSnr && *snr < *m_rules.minSnr))
             continue;
         const QStringView snrText = field(SpotField::Snr);
@@ -304,7 +327,7 @@ QList<OpeningDetector::Event> OpeningDetector::feed(const SpotList &spots, const
             std::min<qsizetype>(line.size(), snrText.data() + snrText.size() + 1 - line.data());
         SplitFields(QStringView(line).sliced(rest), QLatin1Char(','),
                     std::span(cell).subspan(SpotField::Snr));
-        const std::optional<int> km = spotNumber(field(SpotField::Km));
+        const std::optional<int> km = spotNumber(field(SpotField::Km).trimmed());
         if (!km)
             continue;
         const Band *band = bands.value(field(SpotField::Frequency), bandOfText);
@@ -412,6 +435,13 @@ void OpeningDetector::addPath(quint64 trackKey, const Band &band, LinePath &&pat
 {
     const qint64 window = qint64(m_settings.minutes) * 60;
     Track &track = m_tracks[trackKey];
+    // A track whose paths were all out of the window at the last clock step is over, swept
+    // or not (the sweep waits for the tracks to grow): it starts again empty.
+    if (track.open == 0 && std::all_of(track.pending.cbegin(), track.pending.cend(),
+                                       [this, window](const LinePath &held) {
+                                           return held.time < m_advancedTo - window;
+                                       }))
+        track.pending.clear();
     // The same path heard again: its best SNR, and otherwise the newest spot.
     const auto merge = [](auto &held, const auto &again) {
         const int snr = std::max(held.snr, again.snr);
@@ -501,6 +531,7 @@ QList<OpeningDetector::Event> OpeningDetector::advance(const QDateTime &nowUtc)
 {
     const qint64 now = nowUtc.toSecsSinceEpoch();
     const qint64 window = qint64(m_settings.minutes) * 60;
+    m_advancedTo = now;
     QList<Event> events;
     for (auto &[id, held] : m_openings) {
         Opening &opening = held.opening;
@@ -513,8 +544,8 @@ QList<OpeningDetector::Event> OpeningDetector::advance(const QDateTime &nowUtc)
         const Opening &opening = entry.second.opening;
         return opening.end && *opening.end < now - ListedSeconds;
     });
-    // A track whose paths are all older than the window is only forgotten here: a path that
-    // comes to it first drops them. So the sweep can wait for the tracks to grow.
+    // A track whose paths are all older than the window is over; one that a path comes to
+    // first is started again then (addPath). So the sweep can wait for the tracks to grow.
     if (m_tracks.size() < m_tracksKept + std::max(m_tracksKept / 2, SweepGrowth))
         return events;
     m_tracks.removeIf([now, window](const auto &entry) {

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -199,6 +200,8 @@ private:
     // Spots fed already, so that overlapping fetches count a spot once; forgotten once older
     // than any fetch can bring.
     QSet<Seen> m_seen;
+    // The time of the last clock step (advance).
+    qint64 m_advancedTo = std::numeric_limits<qint64>::min() / 2;
     // The sizes the last sweeps left.
     qsizetype m_seenKept = 0;
     qsizetype m_tracksKept = 0;

@@ -43,8 +43,9 @@ std::optional<double> spotDecimal(QStringView text)
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u >= u'0' && u <= u'9') {
-            digits = digits * 10 + (u - u'0');
-            ++count;
+            // Past 15 digits the text goes to toDouble: stop adding before the sum overflows.
+            if (++count <= 15)
+                digits = digits * 10 + (u - u'0');
             if (decimals >= 0)
                 ++decimals;
         } else if (u == u'.' && decimals < 0) {

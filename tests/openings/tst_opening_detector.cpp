@@ -206,6 +206,24 @@ private slots:
         QCOMPARE(d.listed().constFirst().paths.size(), 4);
     }
 
+    // A path already out of the window when the clock stepped on is over: a late spot of the
+    // same pair is alone, and calls differing only in case, or by "ß" and "SS", are one path.
+    void pathsOutOfTheWindowAreOver()
+    {
+        OpeningDetector d = detector();
+        QVERIFY(d.feed({spot(0, "Q1AAA", "Q2BBB")}, utcAt(14, 40)).isEmpty());
+        QVERIFY(d.feed({spot(5, "Q1CCC", "Q2DDD", 1200, -10, "IO92", "JN46")}, utcAt(14, 42))
+                    .isEmpty());
+        QVERIFY(d.listed().isEmpty());
+
+        OpeningDetector same = detector();
+        QVERIFY(
+            same.feed({spot(20, "q1ß", "Q2B"), spot(21, "Q1SS", "q2b")}, utcAt(14, 22)).isEmpty());
+        const auto events = same.feed({spot(22, "Q3A", "Q3B")}, utcAt(14, 23));
+        QCOMPARE(count(events, Opened, true), 1);
+        QCOMPARE(same.listed().constFirst().paths.size(), 2);
+    }
+
     // At most `limit` starts an hour over all openings; each opening still listed.
     void hourlyLimit()
     {
