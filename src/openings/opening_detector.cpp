@@ -1,6 +1,7 @@
 #include "openings/opening_detector.h"
 
 #include "platform/date_time_text.h"
+#include "platform/plain_text.h"
 #include "spots/band_table.h"
 #include "spots/extract_field.h"
 #include "spots/spot_numbers.h"
@@ -122,22 +123,30 @@ const Band *bandOfText(QStringView megahertz)
     return BandTable::ofFrequency(spotDecimal(megahertz.trimmed()).value_or(0));
 }
 
-// A 64-bit hash of a path's two calls in upper case: FNV-1a over the calls, then mixed.
-bool isAscii(QStringView text)
+char16_t asciiUpper(char16_t c)
 {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
+    return c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c;
 }
 
 // A call as a path's key has it: in upper case, as QString::toUpper makes it ("ß" gives
 // "SS"); plain ASCII, nearly every call, is compared without making it.
 bool sameCall(QStringView a, QStringView b)
 {
-    if (isAscii(a) && isAscii(b))
-        return a.compare(b, Qt::CaseInsensitive) == 0;
+    if (a.size() == b.size()) {
+        qsizetype i = 0;
+        for (; i < a.size(); ++i) {
+            const char16_t x = a[i].unicode();
+            const char16_t y = b[i].unicode();
+            if (x >= 0x80 || y >= 0x80)
+                break;
+            if (asciiUpper(x) != asciiUpper(y))
+                return false;
+        }
+        if (i == a.size())
+            return true;
+    }
+    if (isAsciiText(a) && isAsciiText(b))
+        return false;
     return a.toString().toUpper() == b.toString().toUpper();
 }
 
@@ -148,12 +157,10 @@ quint64 callsHash(QStringView tx, QStringView rx)
     quint64 hash = 0xcbf29ce484222325ULL;
     const auto add = [&hash](QStringView call) {
         const auto mix = [&hash](QStringView upper) {
-            for (const QChar c : upper) {
-                const char16_t u = c.unicode();
-                hash = (hash ^ (u >= u'a' && u <= u'z' ? u - 0x20 : u)) * 0x100000001b3ULL;
-            }
+            for (const QChar c : upper)
+                hash = (hash ^ asciiUpper(c.unicode())) * 0x100000001b3ULL;
         };
-        if (isAscii(call))
+        if (isAsciiText(call))
             mix(call);
         else
             mix(call.toString().toUpper());

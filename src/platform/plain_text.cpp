@@ -12,4 +12,13 @@ QString withoutControlCharacters(QString text)
     return text;
 }
 
+bool isAsciiText(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 } // namespace spotmira

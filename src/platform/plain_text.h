@@ -8,4 +8,7 @@ namespace spotmira {
 // turned into a blank, so that text from the network can neither cut nor add a line.
 QString withoutControlCharacters(QString text);
 
+// Whether every character is plain ASCII (below 0x80).
+bool isAsciiText(QStringView text);
+
 } // namespace spotmira

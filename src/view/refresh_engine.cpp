@@ -1,6 +1,7 @@
 #include "view/refresh_engine.h"
 
 #include "platform/date_time_text.h"
+#include "platform/plain_text.h"
 #include "spots/band_table.h"
 #include "spots/my_spots.h"
 #include "spots/spot_line.h"
@@ -32,15 +33,6 @@ QString hoursMinutesUtc(const QTime &time)
     return DateTimeText::shortTime(time) + QStringLiteral(" UTC");
 }
 
-bool isAscii(QStringView text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 // A call in upper case, as the filters compare it. ASCII calls (all real ones) are
 // compared in place; any other goes through Qt's full case mapping, which may change
 // its length.
@@ -48,7 +40,7 @@ class UpperCall {
 public:
     explicit UpperCall(QStringView call) : m_call(call)
     {
-        if (!isAscii(call)) {
+        if (!isAsciiText(call)) {
             m_upper = call.toString().toUpper();
             m_call = m_upper;
             m_mapped = true;
