@@ -99,26 +99,37 @@ public:
 
     bool shown(QStringView reported, QStringView reporter, bool singleBand, bool myCallMode) const
     {
-        const UpperCall c(reported);
-        const UpperCall r(reporter);
+        // Each call is put in upper case only when a rule asks for it.
+        std::optional<UpperCall> upperReported;
+        std::optional<UpperCall> upperReporter;
+        const auto c = [&]() -> const UpperCall & {
+            if (!upperReported)
+                upperReported.emplace(reported);
+            return *upperReported;
+        };
+        const auto r = [&]() -> const UpperCall & {
+            if (!upperReporter)
+                upperReporter.emplace(reporter);
+            return *upperReporter;
+        };
         const QString &p = m_spotted;
         const QString &q = m_spotter;
         bool shown = p.isEmpty() && q.isEmpty();
-        if (!shown && m_and && c.beginsWith(p) && r.beginsWith(q))
+        if (!shown && m_and && c().beginsWith(p) && r().beginsWith(q))
             shown = true;
-        if (!shown && m_or && (c.beginsWith(p) || r.beginsWith(q)))
+        if (!shown && m_or && (c().beginsWith(p) || r().beginsWith(q)))
             shown = true;
-        if (!shown && p.isEmpty() && r.beginsWith(q))
+        if (!shown && p.isEmpty() && r().beginsWith(q))
             shown = true;
-        if (!shown && q.isEmpty() && c.beginsWith(p))
+        if (!shown && q.isEmpty() && c().beginsWith(p))
             shown = true;
-        if (!shown && beginsWithAny(c, m_spottedList))
+        if (!shown && !m_spottedList.isEmpty() && beginsWithAny(c(), m_spottedList))
             shown = true;
-        if (!shown && beginsWithAny(r, m_spotterList))
+        if (!shown && !m_spotterList.isEmpty() && beginsWithAny(r(), m_spotterList))
             shown = true;
         if (!singleBand)
             return shown;
-        if (shown && excluded(c))
+        if (shown && !m_exclusions.isEmpty() && excluded(c()))
             shown = false;
         return shown || myCallMode;
     }
@@ -261,7 +272,14 @@ AlertFlags EvaluateAlerts(const RefreshSettings &s, int distance, int snr, QStri
 bool wantsAlertLine(const RefreshSettings &s, const AlertFlags &flags, int distance,
                     const QDateTime &time, const QDateTime &recentStart)
 {
-    return (time >= recentStart && flags.alert) || (s.far && distance >= s.farDistance());
+    return wantsAlertLine(s, flags, distance, time.toMSecsSinceEpoch(),
+                          recentStart.toMSecsSinceEpoch());
+}
+
+bool wantsAlertLine(const RefreshSettings &s, const AlertFlags &flags, int distance, qint64 timeMs,
+                    qint64 recentStartMs)
+{
+    return (timeMs >= recentStartMs && flags.alert) || (s.far && distance >= s.farDistance());
 }
 
 QString RowTag(const AlertFlags &flags, const QString &reportedCall, const QString &distanceText,
@@ -392,8 +410,11 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
     result.alertBody << QStringLiteral("Spotmira Alerts:-");
     // The clock's fields are UTC wall-clock time, as the spot times are.
     const QDateTime now(nowUtc.date(), nowUtc.time(), Qt::UTC);
-    const QDateTime windowStart = now.addSecs(-60 * qint64(s.elapsedMinutes + 1));
-    const QDateTime recentStart = now.addSecs(-60 * qint64(s.intervalMinutes + 1));
+    // Spot times, always valid UTC, are compared as milliseconds.
+    const qint64 windowStartMs =
+        now.addSecs(-60 * qint64(s.elapsedMinutes + 1)).toMSecsSinceEpoch();
+    const qint64 recentStartMs =
+        now.addSecs(-60 * qint64(s.intervalMinutes + 1)).toMSecsSinceEpoch();
     const bool myCallMode = s.lastFetchBand == QLatin1String("MyCall");
     const FilterRules filter(s.filter);
     // Each power text converted once, and kept once by the rows.
@@ -406,14 +427,15 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
     };
     bool timeRead = false;
     QStringView lastTimeText;
-    QDateTime time;
+    qint64 timeMs = 0;
 
     for (qsizetype i = 0; i < spots.size(); ++i) {
         const QString &line = spots.at(i);
         const SpotFields fields(line);
+        // The cells this view reads: time, calls, frequency, SNR, watts, reporter's grid, km.
         std::array<QStringView, SpotFields::Count> cell;
-        for (quint8 f = 1; f <= SpotFields::Count; ++f)
-            cell[f - 1] = trimmedCell(fields[f]);
+        for (const int f : {0, 1, 2, 3, 7, 8, 9, 10})
+            cell[f] = trimmedCell(fields[quint8(f + 1)]);
 
         // A spot whose numbers cannot be read is passed over; the run goes on.
         const std::optional<quint32> &wattsShown = watts.value(cell[7], keepWatts);
@@ -438,15 +460,15 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
         if (!timeRead || cell[0] != lastTimeText) {
             timeRead = true;
             lastTimeText = cell[0];
-            time = spotTime(cell[0]);
+            timeMs = spotTime(cell[0]).toMSecsSinceEpoch();
         }
-        if (s.timeWindow && time <= windowStart) {
+        if (s.timeWindow && timeMs <= windowStartMs) {
             result.stoppedEarly = true;
             return result;
         }
 
         const AlertFlags flags = EvaluateAlerts(s, *distance, *snr, &result.diagnostic);
-        if (wantsAlertLine(s, flags, *distance, time, recentStart)) {
+        if (wantsAlertLine(s, flags, *distance, timeMs, recentStartMs)) {
             QString alertLine;
             alertLine.reserve(96);
             for (const int f : {0, 1, 2, 3, 8, 9, 10}) {

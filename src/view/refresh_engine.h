@@ -80,6 +80,9 @@ AlertFlags EvaluateAlerts(const RefreshSettings &settings, int distance, int snr
 // spot with "Far" ticked.
 bool wantsAlertLine(const RefreshSettings &settings, const AlertFlags &flags, int distance,
                     const QDateTime &time, const QDateTime &recentStart);
+// The same with UTC times in milliseconds since the epoch.
+bool wantsAlertLine(const RefreshSettings &settings, const AlertFlags &flags, int distance,
+                    qint64 timeMs, qint64 recentStartMs);
 
 // The row tag of a shown spot: "al", the far tag, the own-call tag, "bd", "md" or "sh".
 QString RowTag(const AlertFlags &flags, const QString &reportedCall, const QString &distanceText,
