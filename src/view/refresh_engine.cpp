@@ -469,11 +469,16 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
 
         const AlertFlags flags = EvaluateAlerts(s, *distance, *snr, &result.diagnostic);
         if (wantsAlertLine(s, flags, *distance, timeMs, recentStartMs)) {
-            QString alertLine;
-            alertLine.reserve(96);
-            for (const int f : {0, 1, 2, 3, 8, 9, 10}) {
-                alertLine += cell[f];
-                alertLine += QLatin1Char(',');
+            // Made at its size: seven cells, each followed by ",".
+            constexpr int AlertCells[] = {0, 1, 2, 3, 8, 9, 10};
+            qsizetype length = std::size(AlertCells);
+            for (const int f : AlertCells)
+                length += cell[f].size();
+            QString alertLine(length, Qt::Uninitialized);
+            QChar *out = alertLine.data();
+            for (const int f : AlertCells) {
+                out = std::copy(cell[f].begin(), cell[f].end(), out);
+                *out++ = QLatin1Char(',');
             }
             result.alertBody << alertLine;
             if (result.currentAlert.isEmpty())
