@@ -20,7 +20,7 @@ bool lessIgnoringCase(const QString &a, const QString &b)
 
 } // namespace
 
-QString MySpotsLine(const QString &spotLine, bool allBandsView)
+QString MySpotsLine(const QString &spotLine, bool allBandsView, TextMemo<QString> *regionalTimes)
 {
     static constexpr std::array<quint8, 7> Fields = {
         SpotField::DateTime, SpotField::Reported,     SpotField::Frequency, SpotField::Snr,
@@ -33,8 +33,12 @@ QString MySpotsLine(const QString &spotLine, bool allBandsView)
         line += QLatin1Char(',');
     }
     if (!allBandsView) {
-        if (const auto when = DateTimeText::parseUtc(fields[SpotField::DateTime]))
-            line += DateTimeText::regionalDateTime(*when);
+        const auto regional = [](QStringView text) {
+            const auto when = DateTimeText::parseUtc(text);
+            return when ? DateTimeText::regionalDateTime(*when) : QString();
+        };
+        const QStringView time = fields[SpotField::DateTime];
+        line += regionalTimes ? regionalTimes->value(time, regional) : regional(time);
     }
     return line;
 }

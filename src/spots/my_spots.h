@@ -1,6 +1,8 @@
 #pragma once
 
+#include "spots/spot_numbers.h"
 #include <QSet>
+
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +12,10 @@ namespace spotmira {
 // call, MHz, SNR, reporter, reporter grid and km, each followed by ",". In the single-band
 // view the fields are trimmed and the date-time follows again in the regional format; in
 // the all-bands view the fields stand as they are and nothing follows.
-QString MySpotsLine(const QString &spotLine, bool allBandsView);
+// `regionalTimes`, when given, keeps each time's regional text for the next lines of the same
+// list (the keys view the lines, which must outlive it).
+QString MySpotsLine(const QString &spotLine, bool allBandsView,
+                    TextMemo<QString> *regionalTimes = nullptr);
 
 // What makes a spots-file line one spot: its time, reported call, reporter and band. The
 // two views write the same spot in different forms, and two sources may both bring it.

@@ -248,23 +248,23 @@ bool callSignShown(const QString &reported, const QString &reporter, const CallF
 AlertFlags EvaluateAlerts(const RefreshSettings &s, int distance, int snr, QString *diagnostic)
 {
     AlertFlags flags;
-    const auto note = [diagnostic](bool set, const char *word) {
+    const auto note = [diagnostic](bool set, QStringView word) {
         if (set && diagnostic)
-            diagnostic->append(QLatin1String(word));
+            diagnostic->append(word);
     };
     if (s.snrAlert) {
         flags.highSignal = snr >= s.snrThreshold();
-        note(flags.highSignal, "SigHi ");
+        note(flags.highSignal, u"SigHi ");
     }
     if (s.vhfControlsShown && !s.vhfDistMode) {
         flags.beyondMinimum = distance >= s.minDistance();
-        note(flags.beyondMinimum, "Dist+ ");
+        note(flags.beyondMinimum, u"Dist+ ");
     }
     if (s.vhfControlsShown && s.vhfDistMode) {
         flags.betweenDistances = s.minDistance() <= distance && distance <= s.maxDistance();
-        note(flags.betweenDistances, "BtwnDist ");
+        note(flags.betweenDistances, u"BtwnDist ");
         flags.alert = flags.betweenDistances && flags.highSignal;
-        note(flags.alert, "ALERT ");
+        note(flags.alert, u"ALERT ");
     }
     return flags;
 }
@@ -428,14 +428,21 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
     bool timeRead = false;
     QStringView lastTimeText;
     qint64 timeMs = 0;
+    TextMemo<QString> regionalTimes;
 
     for (qsizetype i = 0; i < spots.size(); ++i) {
         const QString &line = spots.at(i);
         const SpotFields fields(line);
         // The cells this view reads: time, calls, frequency, SNR, watts, reporter's grid, km.
         std::array<QStringView, SpotFields::Count> cell;
-        for (const int f : {0, 1, 2, 3, 7, 8, 9, 10})
-            cell[f] = trimmedCell(fields[quint8(f + 1)]);
+        cell[0] = trimmedCell(fields[SpotField::DateTime]);
+        cell[1] = trimmedCell(fields[SpotField::Reported]);
+        cell[2] = trimmedCell(fields[SpotField::Frequency]);
+        cell[3] = trimmedCell(fields[SpotField::Snr]);
+        cell[7] = trimmedCell(fields[SpotField::Watts]);
+        cell[8] = trimmedCell(fields[SpotField::Reporter]);
+        cell[9] = trimmedCell(fields[SpotField::ReporterGrid]);
+        cell[10] = trimmedCell(fields[SpotField::Km]);
 
         // A spot whose numbers cannot be read is passed over; the run goes on.
         const std::optional<quint32> &wattsShown = watts.value(cell[7], keepWatts);
@@ -445,7 +452,7 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
             continue;
 
         if (!s.callSign.isEmpty() && cell[1].startsWith(s.callSign))
-            result.mySpots << MySpotsLine(line, false);
+            result.mySpots << MySpotsLine(line, false, &regionalTimes);
 
         if (s.vhfControlsShown && s.vhfDistMode) {
             const int low = s.minDistance();
