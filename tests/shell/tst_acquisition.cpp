@@ -440,6 +440,9 @@ private slots:
         QVERIFY(QDir::setCurrent(folder));
         auto window = started({QStringLiteral("/mycall=q1abc")});
         QVERIFY(window);
+        // A file opened for writing in the folder while it is remounted read-only would make
+        // the remount fail as busy.
+        QVERIFY(waitForBackgroundWrites(*window));
         {
             ScratchMount mount(folder, ScratchMount::Kind(kind));
             if (!mount.isMounted())

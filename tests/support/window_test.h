@@ -1,7 +1,9 @@
 #pragma once
 
 // Helpers shared by the tests that drive the real main window.
+#include "history/history_controller.h"
 #include "shell/main_window.h"
+#include "spots/data_files.h"
 #include "support/clean_settings.h"
 
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 namespace spotmira::testing {
@@ -33,6 +36,22 @@ inline bool enterFreshFolder(const QTemporaryDir &dir)
 inline bool waitUntilSettled(const MainWindow &window, int timeoutMs = 30000)
 {
     return QTest::qWaitFor([&window] { return window.isSettled(); }, timeoutMs);
+}
+
+// Waits until the window's writes in the background (data files, the history file) are
+// made: a folder is then remounted without a file being opened in it meanwhile.
+inline bool waitForBackgroundWrites(const MainWindow &window)
+{
+    for (DataFiles *files : window.findChildren<DataFiles *>())
+        files->finishWrites();
+    for (HistoryController *history : window.findChildren<HistoryController *>()) {
+        // The history thread takes its work in turn: this runs after every write asked for.
+        auto done = std::make_shared<std::atomic_bool>(false);
+        history->withStore([done](HistoryStore *) { done->store(true); });
+        if (!QTest::qWaitFor([&done] { return done->load(); }, 30000))
+            return false;
+    }
+    return true;
 }
 
 // A shown main window whose start-up has run, with its first update over. With
