@@ -76,6 +76,24 @@ void readColumnText(sqlite3_stmt *statement, int column, QString &into)
         out[i] = QLatin1Char(char(text[i]));
 }
 
+// A row of "SELECT time, tx_sign, tx_loc, rx_sign, rx_loc, frequency, band, snr, drift, power,
+// distance, source" into `spot`.
+void readSpotRow(sqlite3_stmt *row, HistorySpot &spot)
+{
+    spot.time = sqlite3_column_int64(row, 0);
+    readColumnText(row, 1, spot.txSign);
+    readColumnText(row, 2, spot.txLoc);
+    readColumnText(row, 3, spot.rxSign);
+    readColumnText(row, 4, spot.rxLoc);
+    spot.hertz = sqlite3_column_int64(row, 5);
+    spot.band = sqlite3_column_int(row, 6);
+    spot.snr = sqlite3_column_int(row, 7);
+    spot.drift = sqlite3_column_int(row, 8);
+    spot.power = sqlite3_column_int(row, 9);
+    spot.distance = sqlite3_column_int(row, 10);
+    spot.source = SpotSource(sqlite3_column_int(row, 11));
+}
+
 QString subjectCondition(HistorySubject subject)
 {
     switch (subject) {
@@ -368,18 +386,7 @@ QList<HistorySpot> HistoryStore::spotsAfter(const HistorySpot &after, int limit,
     while ((step = sqlite3_step(select.handle)) == SQLITE_ROW) {
         sqlite3_stmt *row = select.handle;
         HistorySpot spot;
-        spot.time = sqlite3_column_int64(row, 0);
-        spot.txSign = columnText(row, 1);
-        spot.txLoc = columnText(row, 2);
-        spot.rxSign = columnText(row, 3);
-        spot.rxLoc = columnText(row, 4);
-        spot.hertz = sqlite3_column_int64(row, 5);
-        spot.band = sqlite3_column_int(row, 6);
-        spot.snr = sqlite3_column_int(row, 7);
-        spot.drift = sqlite3_column_int(row, 8);
-        spot.power = sqlite3_column_int(row, 9);
-        spot.distance = sqlite3_column_int(row, 10);
-        spot.source = SpotSource(sqlite3_column_int(row, 11));
+        readSpotRow(row, spot);
         spots << spot;
     }
     if (step != SQLITE_DONE) {
@@ -409,18 +416,7 @@ QString HistoryStore::scan(std::optional<int> band, qint64 from, qint64 to,
     HistorySpot spot;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(row)) == SQLITE_ROW) {
-        spot.time = sqlite3_column_int64(row, 0);
-        readColumnText(row, 1, spot.txSign);
-        readColumnText(row, 2, spot.txLoc);
-        readColumnText(row, 3, spot.rxSign);
-        readColumnText(row, 4, spot.rxLoc);
-        spot.hertz = sqlite3_column_int64(row, 5);
-        spot.band = sqlite3_column_int(row, 6);
-        spot.snr = sqlite3_column_int(row, 7);
-        spot.drift = sqlite3_column_int(row, 8);
-        spot.power = sqlite3_column_int(row, 9);
-        spot.distance = sqlite3_column_int(row, 10);
-        spot.source = SpotSource(sqlite3_column_int(row, 11));
+        readSpotRow(row, spot);
         if (!visit(spot))
             return {};
     }
