@@ -14,7 +14,9 @@
 #include <cstring>
 #include <numeric>
 #include <optional>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace spotmira {
 
@@ -972,58 +974,290 @@ std::vector<int> byCollator(const std::vector<SummaryBuilder::Tally<Char>> &rows
     return order;
 }
 
+// An item ordered by a key of twenty bytes, most significant first: two words and a
+// tie-break, beside the item's index.
+struct Keyed {
+    quint64 high;
+    quint64 low;
+    quint32 tie;
+    quint32 index;
+};
+
+Q_ALWAYS_INLINE bool keyLess(const Keyed &a, const Keyed &b)
+{
+    if (a.high != b.high)
+        return a.high < b.high;
+    if (a.low != b.low)
+        return a.low < b.low;
+    return a.tie < b.tie;
+}
+
+// Byte `n` (0 the most significant) of a key.
+Q_ALWAYS_INLINE unsigned keyByte(const Keyed &item, int n)
+{
+    if (n < 8)
+        return unsigned(item.high >> (56 - 8 * n)) & 0xff;
+    if (n < 16)
+        return unsigned(item.low >> (120 - 8 * n)) & 0xff;
+    return (item.tie >> (152 - 8 * n)) & 0xff;
+}
+
+// Sorts `items` (stable) by their keys: a counting pass on the first byte where a range's
+// keys differ, then the same within each part; a few items are sorted in place. Calls
+// such as "K1ABC" part in their first digits: two passes and small sorts order them.
+void sortByKeys(std::vector<Keyed> &items)
+{
+    struct Range {
+        size_t begin;
+        size_t end;
+        int byte;
+    };
+    constexpr size_t FewItems = 16;
+    constexpr int KeyBytes = 20;
+    std::vector<Keyed> spare(items.size());
+    std::vector<Range> ranges{{0, items.size(), 0}};
+    while (!ranges.empty()) {
+        const Range range = ranges.back();
+        ranges.pop_back();
+        Keyed *const first = items.data() + range.begin;
+        const size_t size = range.end - range.begin;
+        if (size <= FewItems) {
+            for (size_t i = 1; i < size; ++i) {
+                const Keyed item = first[i];
+                size_t j = i;
+                for (; j > 0 && keyLess(item, first[j - 1]); --j)
+                    first[j] = first[j - 1];
+                first[j] = item;
+            }
+            continue;
+        }
+        Keyed any{0, 0, 0, 0};
+        Keyed all{~quint64(0), ~quint64(0), ~quint32(0), 0};
+        for (size_t i = 0; i < size; ++i) {
+            any.high |= first[i].high;
+            any.low |= first[i].low;
+            any.tie |= first[i].tie;
+            all.high &= first[i].high;
+            all.low &= first[i].low;
+            all.tie &= first[i].tie;
+        }
+        const Keyed differ{any.high ^ all.high, any.low ^ all.low, any.tie ^ all.tie, 0};
+        int byte = range.byte;
+        while (byte < KeyBytes && keyByte(differ, byte) == 0)
+            ++byte;
+        if (byte == KeyBytes)
+            continue;
+        std::array<quint32, 256> starts{};
+        for (size_t i = 0; i < size; ++i)
+            ++starts[keyByte(first[i], byte)];
+        quint32 sum = 0;
+        for (quint32 &start : starts)
+            sum += std::exchange(start, sum);
+        for (size_t i = 0; i < size; ++i)
+            spare[starts[keyByte(first[i], byte)]++] = first[i];
+        std::copy(spare.begin(), spare.begin() + qsizetype(size), first);
+        // Each part now ends at its start: parts of more than one item go on.
+        quint32 begin = 0;
+        for (const quint32 end : starts) {
+            if (end - begin > 1)
+                ranges.push_back({range.begin + begin, range.begin + end, byte + 1});
+            begin = end;
+        }
+    }
+}
+
+// The first bytes of two calls' keys that differ (16 when none do).
+Q_ALWAYS_INLINE size_t firstDifference(const CallKey &a, const CallKey &b)
+{
+    for (size_t word = 0; word < 2; ++word) {
+        const quint64 differ = a.head[word] ^ b.head[word];
+        if (differ == 0)
+            continue;
+        if constexpr (std::endian::native == std::endian::little)
+            return 8 * word + size_t(std::countr_zero(differ)) / 8;
+        else
+            return 8 * word + size_t(std::countl_zero(differ)) / 8;
+    }
+    return 16;
+}
+
+Q_ALWAYS_INLINE quint8 byteOf(const CallKey &key, size_t n)
+{
+    return reinterpret_cast<const quint8 *>(key.head)[n];
+}
+
+// Whether the collation orders two calls of up to sixteen characters, a before b, because
+// of where they first differ: two different ASCII digits decide, as for records (no
+// contraction takes a digit in).
+bool digitsDecide(const CallKey &a, const CallKey &b)
+{
+    const size_t same = firstDifference(a, b);
+    if (same >= std::min(a.size, b.size))
+        return false;
+    const quint8 x = byteOf(a, same);
+    const quint8 y = byteOf(b, same);
+    return x >= '0' && x <= '9' && y >= '0' && y <= '9' && x < y;
+}
+
+// A call's characters as numbers to be compared, the first highest, from the rows' keys.
+Q_ALWAYS_INLINE std::pair<quint64, quint64> bigEndian(const quint64 (&head)[2])
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return {__builtin_bswap64(head[0]), __builtin_bswap64(head[1])};
+    else
+        return {head[0], head[1]};
+}
+
+// Latin-1 capitals as FoldedRanks finds them.
+constexpr bool isCapital(quint8 c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 0xc0 && c <= 0xde && c != 0xd7);
+}
+
+// A call of up to sixteen characters keyed for sortByKeys as FoldedRanks and then
+// CaseRanks order it: its case-folded characters, whose codes are in the order of their
+// ranks, then where its capitals are, the first character's case highest. False for a call
+// with a NUL (which would read as its end) or the micro sign (folded out of Latin-1).
+Q_ALWAYS_INLINE bool foldedKey(const CallKey &key, Keyed &item)
+{
+    quint64 folded[2];
+    quint32 capitals = 0;
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(key.head));
+    // The bytes from `from` to `from + count`.
+    const auto within = [bytes](int from, int count) {
+        const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(char(from)));
+        return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(char(count))), offset);
+    };
+    const unsigned present = (1U << key.size) - 1;
+    const __m128i odd = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
+                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0xb5))));
+    if (unsigned(_mm_movemask_epi8(odd)) & present)
+        return false;
+    const __m128i capital = _mm_or_si128(
+        within('A', 'Z' - 'A'), _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0xd7))),
+                                                 within(0xc0, 0xde - 0xc0)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(folded),
+                     _mm_add_epi8(bytes, _mm_and_si128(capital, _mm_set1_epi8(0x20))));
+    // Bit n is character n's case: reversed, the first character's is the highest.
+    capitals = unsigned(_mm_movemask_epi8(capital));
+    capitals = (capitals >> 1 & 0x5555) | (capitals & 0x5555) << 1;
+    capitals = (capitals >> 2 & 0x3333) | (capitals & 0x3333) << 2;
+    capitals = (capitals >> 4 & 0x0f0f) | (capitals & 0x0f0f) << 4;
+    capitals = (capitals >> 8 & 0x00ff) | (capitals & 0x00ff) << 8;
+#else
+    auto *const out = reinterpret_cast<quint8 *>(folded);
+    for (size_t n = 0; n < 16; ++n) {
+        const quint8 c = byteOf(key, n);
+        if (n < key.size && (c == 0 || c == 0xb5))
+            return false;
+        out[n] = isCapital(c) ? quint8(c + 0x20) : c;
+        capitals |= quint32(isCapital(c)) << (15 - n);
+    }
+#endif
+    const auto [high, low] = bigEndian(folded);
+    item.high = high;
+    item.low = low;
+    item.tie = capitals;
+    return true;
+}
+
+// Calls of up to sixteen characters keyed for sortByKeys: by the characters' codes and
+// then the size (which parts calls that differ only in trailing NULs), or `folded`. False,
+// with the keys left unfinished, when a call cannot be keyed so.
+bool keyedCalls(const std::vector<SummaryBuilder::Tally<char>> &rows, bool folded,
+                std::vector<Keyed> &items)
+{
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const CallKey &key = rows[i].key;
+        if (key.size > 16)
+            return false;
+        if (key.size == 0)
+            continue;
+        Keyed item{0, 0, 0, quint32(i)};
+        if (folded) {
+            if (!foldedKey(key, item))
+                return false;
+        } else {
+            std::tie(item.high, item.low) = bigEndian(key.head);
+            item.tie = key.size;
+        }
+        items.push_back(item);
+    }
+    return true;
+}
+
 // The spotters of a spots file in order without a comparison per pair: the C locale
 // orders by the characters' codes; a real locale orders calls (letters, digits, "/") as
 // they are with case ignored, and calls the same but for case with small letters first.
 // That order is checked against the collator, neighbour by neighbour; where it differs
-// (a locale with letters of its own order) the collator orders them all.
+// (a locale with letters of its own order) the collator orders them all. Calls of up to
+// sixteen characters (all but a few) are keyed by their characters' ranks at once.
 std::vector<int> bySpotter(const std::vector<SummaryBuilder::Tally<char>> &rows,
                            const QCollator &collator)
 {
     const bool byCodes = collator.locale().language() == QLocale::C;
+    std::vector<Keyed> keyed;
+    keyed.reserve(rows.size());
+    const bool isKeyed = keyedCalls(rows, !byCodes, keyed);
     std::vector<Ranked> items;
-    items.reserve(rows.size());
     std::optional<int> noCall;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].call.empty())
             noCall = int(i);
-        else
-            items.push_back({0, quint32(i)});
     }
     const auto call = [&rows](quint32 i) { return rows[i].call; };
-    if (byCodes) {
-        sortByRanks(items, CodeRanks, call);
+    if (isKeyed) {
+        sortByKeys(keyed);
+        items.reserve(keyed.size());
+        for (const Keyed &item : keyed)
+            items.push_back({0, item.index});
     } else {
-        // Case first, then the folded characters: stable sorts, so case orders the calls
-        // that fold alike.
-        sortByRanks(items, CaseRanks, call);
-        sortByRanks(items, FoldedRanks, call);
+        items.reserve(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (!rows[i].call.empty())
+                items.push_back({0, quint32(i)});
+        }
+        if (byCodes) {
+            sortByRanks(items, CodeRanks, call);
+        } else {
+            // Case first, then the folded characters: stable sorts, so case orders the calls
+            // that fold alike.
+            sortByRanks(items, CaseRanks, call);
+            sortByRanks(items, FoldedRanks, call);
+        }
     }
     // Calls are unique: each must come strictly before the next (of calls the collator
     // finds equal, the earlier row first, as a stable sort keeps them).
     bool checked = true;
     if (byCodes) {
         for (size_t k = 1; k < items.size() && checked; ++k) {
+            if (isKeyed) {
+                // Keyed by every byte and the size: distinct calls have distinct keys.
+                checked = keyLess(keyed[k - 1], keyed[k]);
+                continue;
+            }
             const View<char> a = call(items[k - 1].index);
             const View<char> b = call(items[k].index);
             checked =
                 std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                              [](char p, char q) { return quint8(p) < quint8(q); });
         }
-    } else if (!items.empty()) {
-        // The calls as UTF-16 in one buffer, each found by where it starts.
-        std::vector<qsizetype> starts(rows.size() + 1);
-        for (size_t i = 0; i < rows.size(); ++i)
-            starts[i + 1] = starts[i] + qsizetype(rows[i].call.size());
-        std::vector<char16_t> texts(size_t(starts.back()));
-        for (size_t i = 0; i < rows.size(); ++i)
-            std::transform(rows[i].call.begin(), rows[i].call.end(), texts.begin() + starts[i],
+    } else {
+        std::vector<char16_t> texts[2];
+        const auto text = [&texts](View<char> call, int which) {
+            std::vector<char16_t> &buffer = texts[which];
+            buffer.resize(call.size());
+            std::transform(call.begin(), call.end(), buffer.begin(),
                            [](char c) { return codeOf(c); });
-        const auto text = [&](quint32 i) {
-            return QStringView(texts.data() + starts[i], starts[i + 1] - starts[i]);
+            return QStringView(buffer.data(), qsizetype(buffer.size()));
         };
         for (size_t k = 1; k < items.size() && checked; ++k) {
-            const int c = collator.compare(text(items[k - 1].index), text(items[k].index));
+            if (isKeyed && digitsDecide(rows[items[k - 1].index].key, rows[items[k].index].key))
+                continue;
+            const View<char> a = call(items[k - 1].index);
+            const View<char> b = call(items[k].index);
+            const int c = collator.compare(text(a, 0), text(b, 1));
             checked = c < 0 || (c == 0 && items[k - 1].index < items[k].index);
         }
     }

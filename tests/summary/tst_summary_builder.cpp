@@ -1,6 +1,7 @@
 #include "summary/summary_builder.h"
 
 #include <QCollator>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -129,20 +130,28 @@ private slots:
     void spotterOrder_data()
     {
         QTest::addColumn<QString>("locale");
-        QTest::newRow("C") << "C";
-        QTest::newRow("en_US") << "en_US";
-        QTest::newRow("sv_SE") << "sv_SE";
+        // Calls of up to sixteen characters are ordered by keys made from them at once.
+        QTest::addColumn<bool>("longCalls");
+        for (const char *locale : {"C", "en_US", "sv_SE"}) {
+            QTest::addRow("%s", locale) << QString::fromLatin1(locale) << true;
+            QTest::addRow("%s short calls", locale) << QString::fromLatin1(locale) << false;
+        }
     }
     void spotterOrder()
     {
         QFETCH(QString, locale);
+        QFETCH(bool, longCalls);
         const QLocale before;
         QLocale::setDefault(QLocale(locale));
         // Latin-1 as in a spots file: "\xe5" and "\xe9" are letters with marks.
         const QStringList spotters =
-            QString::fromLatin1("k1aa|K1AA|VK2/G4CC||G4CC|K1AAAAAAAAAAAAAAAAB|K1AAAAAAAAAAAAAAAAA|"
-                                "k1ab|\xe5LAND|ZZ9|K1AAAAAA|0AB|K1A|AAAAAAAA|AAAAAAA\xe9")
-                .split(QLatin1Char('|'));
+            QString::fromLatin1(
+                "k1aa|K1AA|VK2/G4CC||G4CC|K1AAAAAAAAAAAAAAAAB|K1AAAAAAAAAAAAAAAAA|"
+                "k1ab|\xe5LAND|ZZ9|K1AAAAAA|0AB|K1A|AAAAAAAA|AAAAAAA\xe9|S12PT|S1PT|s12pt|"
+                "S100PT|S1/P|S1-P|S19PT|S2PT")
+                .split(QLatin1Char('|'))
+                .filter(QRegularExpression(longCalls ? QStringLiteral(".*")
+                                                     : QStringLiteral("^.{0,16}$")));
         QByteArray file;
         for (int i = 0; i < spotters.size(); ++i)
             file += record("2026-12-15 10:00", "14.0971", "X", "FN42", "5000")
