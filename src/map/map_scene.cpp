@@ -53,6 +53,44 @@ QPainterPath frameShape(const MapProjection &projection)
 
 } // namespace
 
+QPolygonF simplifiedPolyline(const QPolygonF &points, double tolerance)
+{
+    const qsizetype size = points.size();
+    if (size <= 2)
+        return points;
+    std::vector<bool> keep(size_t(size), false);
+    keep.front() = keep.back() = true;
+    // Spans still to look at; the point furthest from a span's chord splits it when it
+    // lies further than the tolerance (measured from the segment, so a path that turns
+    // back keeps its turning point).
+    std::vector<std::pair<qsizetype, qsizetype>> spans{{0, size - 1}};
+    while (!spans.empty()) {
+        const auto [first, last] = spans.back();
+        spans.pop_back();
+        double furthest = tolerance;
+        qsizetype split = -1;
+        for (qsizetype i = first + 1; i < last; ++i) {
+            const double d = segmentDistance(points[i], points[first], points[last]);
+            if (d > furthest) {
+                furthest = d;
+                split = i;
+            }
+        }
+        if (split < 0)
+            continue;
+        keep[size_t(split)] = true;
+        spans.push_back({first, split});
+        spans.push_back({split, last});
+    }
+    QPolygonF kept;
+    kept.reserve(std::count(keep.begin(), keep.end(), true));
+    for (qsizetype i = 0; i < size; ++i) {
+        if (keep[size_t(i)])
+            kept << points[i];
+    }
+    return kept;
+}
+
 QString MapSpot::description() const
 {
     return QStringLiteral("%1 %2 -> %3 %4\n%5 km, %6 dB, %7")
@@ -94,6 +132,7 @@ bool MapScene::setSpots(const QVector<MapSpot> &spots, Colouring colouring,
 
 void MapScene::project()
 {
+    m_drawn.valid = false;
     m_paths.clear();
     m_paths.reserve(m_spots.size());
     for (const MapSpot &spot : m_spots) {
@@ -109,6 +148,26 @@ void MapScene::project()
         }
         m_paths << pieces;
     }
+}
+
+const QVector<QVector<QPolygonF>> &MapScene::drawnPaths(const QTransform &transform,
+                                                        double tolerance) const
+{
+    if (m_drawn.valid && m_drawn.transform == transform && m_drawn.tolerance == tolerance)
+        return m_drawn.paths;
+    m_drawn.paths.clear();
+    m_drawn.paths.reserve(m_paths.size());
+    for (const QVector<QPolygonF> &pieces : m_paths) {
+        QVector<QPolygonF> drawn;
+        drawn.reserve(pieces.size());
+        for (const QPolygonF &piece : pieces)
+            drawn << simplifiedPolyline(transform.map(piece), tolerance);
+        m_drawn.paths << drawn;
+    }
+    m_drawn.transform = transform;
+    m_drawn.tolerance = tolerance;
+    m_drawn.valid = true;
+    return m_drawn.paths;
 }
 
 QTransform MapScene::transformFor(const QSizeF &size) const
@@ -231,6 +290,10 @@ void MapScene::paintSpots(QPainter &painter, const QSizeF &size) const
     // Smoothing them costs more than the rest of the map together; on a crowded map it shows
     // nothing, so only a few paths are smoothed.
     const bool smoothPlainPaths = m_spots.size() <= SmoothPathLimit;
+    // Points closer to the chord than a fraction of a device pixel change no pixel of a
+    // plain path, and each one costs the stroker a segment.
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QVector<QVector<QPolygonF>> &paths = drawnPaths(transform, DrawTolerance / ratio);
     QPen pen;
     pen.setCosmetic(true);
     pen.setCapStyle(Qt::RoundCap);
@@ -244,22 +307,21 @@ void MapScene::paintSpots(QPainter &painter, const QSizeF &size) const
                                                           : QColor(Qt::white));
             pen.setWidthF(highlighted ? 5 : 4.5);
             painter.setPen(pen);
-            for (const QPolygonF &piece : m_paths[i])
-                painter.drawPolyline(transform.map(piece));
+            for (const QPolygonF &piece : paths[i])
+                painter.drawPolyline(piece);
         }
         pen.setColor(colourOf(spot));
         pen.setWidthF(wide ? 2.5 : 1);
         painter.setRenderHint(QPainter::Antialiasing, wide || smoothPlainPaths);
         painter.setPen(pen);
-        for (const QPolygonF &piece : m_paths[i])
-            painter.drawPolyline(transform.map(piece));
+        for (const QPolygonF &piece : paths[i])
+            painter.drawPolyline(piece);
     }
 
     painter.setRenderHint(QPainter::Antialiasing);
 
     // Ends: the transmitter a disc, the reporter a square, drawn once per colour and copied.
     QHash<QRgb, std::pair<QImage, QImage>> sprites;
-    const qreal ratio = painter.device()->devicePixelRatioF();
     const auto spritesOf = [&sprites, ratio ](const QColor &colour) -> const auto &
     {
         auto found = sprites.find(colour.rgba());
@@ -285,10 +347,10 @@ void MapScene::paintSpots(QPainter &painter, const QSizeF &size) const
     const QPointF half(EndSize / 2.0, EndSize / 2.0);
     for (const int i : order) {
         const MapSpot &spot = m_spots[i];
-        const QVector<QPolygonF> &pieces = m_paths[i];
+        const QVector<QPolygonF> &pieces = paths[i];
         const auto &[disc, square] = spritesOf(colourOf(spot));
-        painter.drawImage(transform.map(pieces.first().first()) - half, disc);
-        painter.drawImage(transform.map(pieces.last().last()) - half, square);
+        painter.drawImage(pieces.first().first() - half, disc);
+        painter.drawImage(pieces.last().last() - half, square);
     }
 
     // Marks: a ringed cross each, dark on light, seen over any path colour.
