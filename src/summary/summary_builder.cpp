@@ -522,6 +522,13 @@ public:
         }
     }
 
+    // The row of `call` by its index.
+    Q_ALWAYS_INLINE quint32 rowOf(View<Char> call)
+    {
+        return quint32(&tallyOf(call) - m_rows.data());
+    }
+    const Tally &row(quint32 index) const { return m_rows[index]; }
+
     size_t size() const { return m_rows.size(); }
     std::vector<Tally> takeRows() { return std::move(m_rows); }
 
@@ -714,22 +721,52 @@ private:
 
 } // namespace
 
+// The band of a frequency depends on its first five characters at most: the bands of those
+// met are kept by them, so the prefix table is read once per kind of frequency.
+template <typename Char> class BandCache {
+public:
+    explicit BandCache(const char *readable) : m_readable(readable) { m_keys.fill(~quint64(0)); }
+
+    Q_ALWAYS_INLINE int bandOf(View<Char> frequency)
+    {
+        if constexpr (sizeof(Char) != 1)
+            return bandColumnOf(frequency);
+        const auto *const bytes = reinterpret_cast<const char *>(frequency.data());
+        if (frequency.empty() || m_readable - bytes < 8)
+            return bandColumnOf(frequency);
+        const size_t size = std::min<size_t>(frequency.size(), 5);
+        quint64 key;
+        std::memcpy(&key, bytes, sizeof key);
+        key = (key & ((quint64(1) << (8 * size)) - 1)) | quint64(size) << 56;
+        const size_t slot = size_t((key * 0x9E3779B97F4A7C15ULL) >> 58);
+        if (m_keys[slot] != key) {
+            m_keys[slot] = key;
+            m_bands[slot] = quint8(bandColumnOf(frequency));
+        }
+        return m_bands[slot];
+    }
+
+private:
+    const char *m_readable;
+    std::array<quint64, 64> m_keys;
+    std::array<quint8, 64> m_bands{};
+};
+
 // Counts the records of one build: a row per call in order of first appearance.
 template <typename Char> class SummaryBuilder::Counter {
 public:
     // `expectedCalls` sizes the rows at once: growing them by doubling costs copies and
     // fresh pages several times over.
     Counter(const char *readable, size_t expectedCalls)
-        : m_readable(readable), m_index(readable, expectedCalls)
+        : m_bands(readable), m_index(readable, expectedCalls)
     {
-        m_bandKeys.fill(~quint64(0));
     }
 
     // Counts one record whose frequency and (already trimmed) call are given.
     Q_ALWAYS_INLINE void add(View<Char> record, View<Char> frequency, View<Char> call)
     {
         Tally<Char> &tally = m_index.tallyOf(call);
-        const int band = bandOf(frequency);
+        const int band = m_bands.bandOf(frequency);
         ++tally.counts[size_t(band)];
         tally.lastRecord = record;
         ++totals[size_t(band - 1)];
@@ -750,31 +787,8 @@ public:
     size_t records = 0;
 
 private:
-    // The band of a frequency depends on its first five characters at most: the bands of
-    // those met are kept by them, so the prefix table is read once per kind of frequency.
-    Q_ALWAYS_INLINE int bandOf(View<Char> frequency)
-    {
-        if constexpr (sizeof(Char) != 1)
-            return bandColumnOf(frequency);
-        const auto *const bytes = reinterpret_cast<const char *>(frequency.data());
-        if (frequency.empty() || m_readable - bytes < 8)
-            return bandColumnOf(frequency);
-        const size_t size = std::min<size_t>(frequency.size(), 5);
-        quint64 key;
-        std::memcpy(&key, bytes, sizeof key);
-        key = (key & ((quint64(1) << (8 * size)) - 1)) | quint64(size) << 56;
-        const size_t slot = size_t((key * 0x9E3779B97F4A7C15ULL) >> 58);
-        if (m_bandKeys[slot] != key) {
-            m_bandKeys[slot] = key;
-            m_bands[slot] = quint8(bandColumnOf(frequency));
-        }
-        return m_bands[slot];
-    }
-
-    const char *m_readable;
+    BandCache<Char> m_bands;
     CallIndex<Char> m_index;
-    std::array<quint64, 64> m_bandKeys;
-    std::array<quint8, 64> m_bands{};
 };
 
 const QStringList &summaryHeadings()
@@ -839,8 +853,8 @@ size_t expectedCalls(qsizetype fileSize)
 // cost nothing.
 constexpr size_t ProgressStep = 256;
 
-template <typename Char>
-Q_ALWAYS_INLINE void SummaryBuilder::counted(const Counter<Char> &counter, const Progress &progress)
+template <typename Counting>
+Q_ALWAYS_INLINE void SummaryBuilder::counted(const Counting &counter, const Progress &progress)
 {
     const size_t index = counter.records - 1;
     if (index % ProgressStep != 0 || index == 0 || !progress)
@@ -851,7 +865,7 @@ Q_ALWAYS_INLINE void SummaryBuilder::counted(const Counter<Char> &counter, const
     progress(int(index));
 }
 
-template <typename Char> void SummaryBuilder::finish(Counter<Char> &counter)
+template <typename Counting> void SummaryBuilder::finish(Counting &counter)
 {
     m_totals = counter.totals;
     m_records = int(counter.records);
@@ -859,7 +873,7 @@ template <typename Char> void SummaryBuilder::finish(Counter<Char> &counter)
     m_currentCall = toText(counter.current);
     m_firstEntry = toText(recordFields<1>(counter.first)[1]);
     m_lastEntry = toText(recordFields<1>(counter.last)[1]);
-    if constexpr (sizeof(Char) == 1)
+    if constexpr (std::is_same_v<decltype(counter.takeRows()), std::vector<Tally<char>>>)
         m_byteRows = counter.takeRows();
     else
         m_textRows = counter.takeRows();
@@ -914,6 +928,238 @@ bool SummaryBuilder::buildInOrder(const QByteArray &bytes, const Progress &progr
     return true;
 }
 
+namespace {
+
+// A record's time ("2026-12-15 10:00", its first sixteen characters) as a number in the
+// order of the records: the low four bits of each character, the first highest. Between two
+// records with digits and these separators in the same places, the first difference within
+// the time is one of two digits, which decide (see RecordOrder). Null for other records.
+Q_ALWAYS_INLINE std::optional<quint64> timeKey(View<char> record, const char *readable)
+{
+#if defined(__SSE2__)
+    if (record.size() < 16 || readable - record.data() < 16)
+        return std::nullopt;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(record.data()));
+    const __m128i digits = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const unsigned isDigit =
+        unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits)));
+    const __m128i separators =
+        _mm_setr_epi8(0, 0, 0, 0, '-', 0, 0, '-', 0, 0, ' ', 0, 0, ':', 0, 0);
+    const unsigned isSeparator = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, separators)));
+    if ((isDigit & 0xdb6f) != 0xdb6f || (isSeparator & 0x2490) != 0x2490)
+        return std::nullopt;
+    quint64 halves[2];
+    std::memcpy(halves, record.data(), sizeof halves);
+    // Eight characters' low four bits as 32 bits, the first highest.
+    const auto nibbles = [](quint64 word) {
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+        word &= 0x0f0f0f0f0f0f0f0fULL;
+        word = (word | word >> 4) & 0x00ff00ff00ff00ffULL;
+        word = (word | word >> 8) & 0x0000ffff0000ffffULL;
+        return (word | word >> 16) & 0xffffffffULL;
+    };
+    return nibbles(halves[0]) << 32 | nibbles(halves[1]);
+#else
+    Q_UNUSED(record);
+    Q_UNUSED(readable);
+    return std::nullopt;
+#endif
+}
+
+// A record to be sorted by its time: the time's key, the sixteen bytes after the time
+// (zero beyond the record), and the record itself with its call's index and band.
+struct Timed {
+    quint64 time;
+    quint64 tail[2];
+    const char *line;
+    quint32 size;
+    // The trimmed call's index times 16 plus the band.
+    quint32 tag;
+};
+
+// Sorts `items` (stable) by their times, least significant digits first: as few counting
+// passes as the spread of the times needs, eleven bits or fewer each.
+void sortByTimes(std::vector<Timed> &items)
+{
+    if (items.size() < 2)
+        return;
+    quint64 low = ~quint64(0);
+    quint64 high = 0;
+    for (const Timed &item : items) {
+        low = std::min(low, item.time);
+        high = std::max(high, item.time);
+    }
+    const int bits = int(std::bit_width(high - low));
+    if (bits == 0)
+        return;
+    const int passes = (bits + 10) / 11;
+    const int digitBits = (bits + passes - 1) / passes;
+    const quint64 digitMask = (quint64(1) << digitBits) - 1;
+    std::vector<Timed> spare(items.size());
+    std::vector<quint32> starts(size_t(1) << digitBits);
+    for (int shift = 0; shift < bits; shift += digitBits) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const Timed &item : items)
+            ++starts[size_t((item.time - low) >> shift & digitMask)];
+        quint32 sum = 0;
+        for (quint32 &start : starts)
+            sum += std::exchange(start, sum);
+        for (const Timed &item : items)
+            spare[starts[size_t((item.time - low) >> shift & digitMask)]++] = item;
+        items.swap(spare);
+    }
+}
+
+// How two records of the same time compare where their next sixteen bytes tell: where they
+// first differ in two ASCII digits, those decide (as in RecordOrder); null otherwise.
+Q_ALWAYS_INLINE std::optional<int> tailOrder(const Timed &a, const Timed &b)
+{
+    size_t same = 16;
+    for (size_t word = 0; word < 2; ++word) {
+        const quint64 differ = a.tail[word] ^ b.tail[word];
+        if (differ == 0)
+            continue;
+        if constexpr (std::endian::native == std::endian::little)
+            same = 8 * word + size_t(std::countr_zero(differ)) / 8;
+        else
+            same = 8 * word + size_t(std::countl_zero(differ)) / 8;
+        break;
+    }
+    if (same == 16 || 16 + same >= std::min(a.size, b.size))
+        return std::nullopt;
+    const quint8 x = reinterpret_cast<const quint8 *>(a.tail)[same];
+    const quint8 y = reinterpret_cast<const quint8 *>(b.tail)[same];
+    if (x < '0' || x > '9' || y < '0' || y > '9')
+        return std::nullopt;
+    return x < y ? -1 : 1;
+}
+
+// The counts of records in their sorted order whose calls were indexed beforehand: a call's
+// row is made when the sorted records first name it.
+struct SortedCounter {
+    using Tally = SummaryBuilder::Tally<char>;
+
+    explicit SortedCounter(size_t calls) : rowOf(calls) {}
+
+    Q_ALWAYS_INLINE void add(View<char> record, const Tally &call, quint32 callIndex, int band)
+    {
+        quint32 &row = rowOf[callIndex];
+        if (row == 0) {
+            rows.push_back({call.key, {}, {}, call.call});
+            row = quint32(rows.size());
+        }
+        Tally &tally = rows[row - 1];
+        ++tally.counts[size_t(band)];
+        tally.lastRecord = record;
+        ++totals[size_t(band - 1)];
+        if (records == 0)
+            first = record;
+        last = record;
+        current = call.call;
+        ++records;
+    }
+
+    size_t calls() const { return rows.size(); }
+    std::vector<Tally> takeRows() { return std::move(rows); }
+
+    // Each indexed call's row plus one (0: none yet).
+    std::vector<quint32> rowOf;
+    std::vector<Tally> rows;
+    std::array<int, 15> totals = {};
+    View<char> first;
+    View<char> last;
+    View<char> current;
+    size_t records = 0;
+};
+
+} // namespace
+
+// A file out of order whose records all begin with a time: the records are cut, their calls
+// indexed and bands found in one pass in the file's order; then they are sorted by their
+// times (a few counting passes) and, where the times are the same, by the record order, and
+// counted in that order without being cut again. False, with nothing kept, for a file with
+// a record that does not begin with a time.
+bool SummaryBuilder::buildSorted(const QByteArray &bytes, const Progress &progress)
+{
+    const char *const readable = bytes.constData() + bytes.size();
+    RecordScanner scanner(bytes);
+    CallIndex<char> calls(readable, expectedCalls(bytes.size()));
+    BandCache<char> bands(readable);
+    std::vector<Timed> items;
+    items.reserve(size_t(bytes.size() / 48 + 1));
+    RecordScanner::Record record;
+    while (scanner.next(record)) {
+        const std::optional<quint64> time = timeKey(record.line, readable);
+        if (!time || record.line.size() > 0xffffffffU)
+            return false;
+        Timed &item = items.emplace_back();
+        item.time = *time;
+        const char *const tail = record.line.data() + 16;
+        const size_t tailSize = record.line.size() - 16;
+        if (tailSize >= 16 || readable - tail >= 16) {
+            std::memcpy(item.tail, tail, 16);
+            if (tailSize < 16) {
+                auto *const bytesOfTail = reinterpret_cast<char *>(item.tail);
+                std::fill(bytesOfTail + tailSize, bytesOfTail + 16, 0);
+            }
+        } else {
+            item.tail[0] = item.tail[1] = 0;
+            std::memcpy(item.tail, tail, tailSize);
+        }
+        item.line = record.line.data();
+        item.size = quint32(record.line.size());
+        const quint64 tag = quint64(calls.rowOf(trimmedCall(record.call))) << 4 |
+                            quint64(bands.bandOf(record.frequency));
+        if (tag >> 32)
+            return false;
+        item.tag = quint32(tag);
+    }
+    if (items.empty())
+        return true;
+    sortByTimes(items);
+    // Records of the same time in the record order; of equal ones the first read first.
+    const RecordOrder<char> order;
+    const auto lineOf = [](const Timed &item) { return View<char>(item.line, item.size); };
+    const auto compare = [&](const Timed &a, const Timed &b) {
+        if (const std::optional<int> c = tailOrder(a, b))
+            return *c;
+        return order.compare(lineOf(a), lineOf(b));
+    };
+    const auto before = [&](const Timed &a, const Timed &b) { return compare(a, b) < 0; };
+    for (size_t i = 0; i < items.size();) {
+        size_t j = i + 1;
+        while (j < items.size() && items[j].time == items[i].time)
+            ++j;
+        if (j - i <= 16) {
+            for (size_t k = i + 1; k < j; ++k) {
+                const Timed item = items[k];
+                size_t m = k;
+                for (; m > i && before(item, items[m - 1]); --m)
+                    items[m] = items[m - 1];
+                items[m] = item;
+            }
+        } else {
+            std::stable_sort(items.begin() + qsizetype(i), items.begin() + qsizetype(j), before);
+        }
+        i = j;
+    }
+    // The first record's call is taken as it stands, every later one trimmed.
+    const quint32 firstCall = calls.rowOf(recordFields<5>(lineOf(items.front()))[5]);
+    SortedCounter counter(calls.size());
+    for (size_t k = 0; k < items.size(); ++k) {
+        const Timed &item = items[k];
+        // Only records of the same time can be equal.
+        if (k > 0 && items[k - 1].time == item.time && compare(items[k - 1], item) == 0)
+            continue;
+        const quint32 call = k == 0 ? firstCall : item.tag >> 4;
+        counter.add(lineOf(item), calls.row(call), call, int(item.tag & 0xf));
+        counted(counter, progress);
+    }
+    finish(counter);
+    return true;
+}
+
 void SummaryBuilder::build(const QStringList &records, const Progress &progress)
 {
     *this = SummaryBuilder();
@@ -931,7 +1177,11 @@ void SummaryBuilder::build(const SummaryRecords &records, const Progress &progre
     m_bytes = records.bytes();
     if (!buildInOrder(m_bytes, progress)) {
         m_bytes = records.bytes();
-        buildFrom(records.lines(), m_bytes.constData() + m_bytes.size(), progress);
+        if (!buildSorted(m_bytes, progress)) {
+            *this = SummaryBuilder();
+            m_bytes = records.bytes();
+            buildFrom(records.lines(), m_bytes.constData() + m_bytes.size(), progress);
+        }
     }
 }
 

@@ -102,8 +102,9 @@ private:
     void buildFrom(const std::vector<std::basic_string_view<Char>> &records, const char *readable,
                    const Progress &progress);
     bool buildInOrder(const QByteArray &bytes, const Progress &progress);
-    template <typename Char> void counted(const Counter<Char> &counter, const Progress &progress);
-    template <typename Char> void finish(Counter<Char> &counter);
+    bool buildSorted(const QByteArray &bytes, const Progress &progress);
+    template <typename Counting> void counted(const Counting &counter, const Progress &progress);
+    template <typename Counting> void finish(Counting &counter);
 
     // The texts the rows point into: the file's bytes or the list's texts.
     QByteArray m_bytes;

@@ -244,13 +244,18 @@ private slots:
     void shuffledFile_data()
     {
         QTest::addColumn<QString>("locale");
-        QTest::newRow("C") << "C";
-        QTest::newRow("en_US") << "en_US";
-        QTest::newRow("sv_SE") << "sv_SE";
+        // Records that all begin with a time are sorted by it first; a file with one that
+        // does not is sorted record by record.
+        QTest::addColumn<bool>("untimed");
+        for (const char *locale : {"C", "en_US", "sv_SE"}) {
+            QTest::addRow("%s", locale) << QString::fromLatin1(locale) << false;
+            QTest::addRow("%s untimed", locale) << QString::fromLatin1(locale) << true;
+        }
     }
     void shuffledFile()
     {
         QFETCH(QString, locale);
+        QFETCH(bool, untimed);
         const QLocale before;
         QLocale::setDefault(QLocale(locale));
         const QStringList calls = QString::fromLatin1("K1AA|k1aa|K1AB|\xe5LAND|ALAND|BLAND|K1AA/P|"
@@ -267,15 +272,30 @@ private slots:
         }
         // Same but for case, and exact repeats.
         lines << lines.at(5).toLower() << lines.at(9) << lines.at(200).toUpper();
+        if (untimed)
+            lines[123].replace(10, 1, QLatin1Char('T'));
         std::mt19937 random(20261215);
         std::shuffle(lines.begin(), lines.end(), random);
         const QByteArray file = (lines.join(QStringLiteral("\r\n")) + "\r\n").toLatin1();
 
+        // What the progress display is told, record by record.
+        const auto build = [](SummaryBuilder &summary, const auto &records) {
+            QStringList told;
+            summary.build(records, [&](int index) {
+                told << QStringLiteral("%1 %2 %3 %4")
+                            .arg(index)
+                            .arg(summary.records())
+                            .arg(summary.uniqueCalls())
+                            .arg(summary.currentCall());
+            });
+            return told;
+        };
         SummaryBuilder fromFile;
-        fromFile.build(SummaryRecords(file));
+        const QStringList toldFromFile = build(fromFile, SummaryRecords(file));
         SummaryBuilder fromList;
-        fromList.build(summaryRecords(lines));
+        const QStringList toldFromList = build(fromList, summaryRecords(lines));
         QLocale::setDefault(before);
+        QCOMPARE(toldFromFile, toldFromList);
         QCOMPARE(fromFile.rows(), fromList.rows());
         QCOMPARE(fromFile.totals(), fromList.totals());
         QCOMPARE(fromFile.records(), fromList.records());
