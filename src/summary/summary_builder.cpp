@@ -473,12 +473,23 @@ template <typename Char> Q_ALWAYS_INLINE CallKey keyOf(View<Char> call, const ch
     if (size == 0)
         return key;
     if (size <= 16 && readable && readable - bytes >= 16) {
+#if defined(__SSE2__) && defined(__x86_64__)
+        // The bytes before `size` kept, the rest zero, without a branch.
+        const __m128i kept =
+            _mm_cmplt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                           _mm_set1_epi8(char(size)));
+        const __m128i head =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes)), kept);
+        key.head[0] = quint64(_mm_cvtsi128_si64(head));
+        key.head[1] = quint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(head, head)));
+#else
         std::memcpy(key.head, bytes, 16);
         const auto low = [](size_t n) {
             return n >= 8 ? ~quint64(0) : (quint64(1) << (8 * n)) - 1;
         };
         key.head[0] &= low(size);
         key.head[1] &= size > 8 ? low(size - 8) : 0;
+#endif
     } else {
         std::memcpy(key.head, bytes, std::min<size_t>(size, 16));
     }
@@ -967,15 +978,25 @@ Q_ALWAYS_INLINE std::optional<quint64> timeKey(View<char> record, const char *re
 #endif
 }
 
-// A record to be sorted by its time: the time's key, the sixteen bytes after the time
-// (zero beyond the record), and the record itself with its call's index and band.
+// A record to be sorted by its time: the time's key, the 32 bytes after the time
+// case-folded as FoldedRanks orders them (codes of folded characters are in the order of
+// their ranks) and with where its capitals are, and the record itself with its call's
+// index and band.
 struct Timed {
     quint64 time;
-    quint64 tail[2];
+    // Eight folded bytes a number, the first highest; zero beyond the record.
+    quint64 folded[4];
     const char *line;
     quint32 size;
     // The trimmed call's index times 16 plus the band.
     quint32 tag;
+    // Bit n: byte n of the 32 is a capital.
+    quint32 capitals;
+    // The bytes hold a NUL (which would read as the end) or the micro sign (folded out of
+    // Latin-1): the record is compared in full only.
+    bool plain;
+    // Equal to the record before it in the sorted order: counted once.
+    bool repeated;
 };
 
 // Sorts `items` (stable) by their times, least significant digits first: as few counting
@@ -1011,25 +1032,97 @@ void sortByTimes(std::vector<Timed> &items)
     }
 }
 
-// How two records of the same time compare where their next sixteen bytes tell: where they
-// first differ in two ASCII digits, those decide (as in RecordOrder); null otherwise.
+// Sixteen bytes case-folded as FoldedRanks orders them, as two numbers with the first byte
+// highest, with their capitals (bit n for byte n); false when a byte of the first `size`
+// cannot be folded so.
+Q_ALWAYS_INLINE bool foldBytes(const char *from, size_t size, quint64 *folded, quint32 &capitals)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+    const auto within = [bytes](int low, int count) {
+        const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(char(low)));
+        return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(char(count))), offset);
+    };
+    const unsigned present = size >= 16 ? 0xffffU : (1U << size) - 1;
+    const __m128i odd = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
+                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0xb5))));
+    if (unsigned(_mm_movemask_epi8(odd)) & present)
+        return false;
+    const __m128i capital = _mm_or_si128(
+        within('A', 'Z' - 'A'), _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0xd7))),
+                                                 within(0xc0, 0xde - 0xc0)));
+    quint64 words[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(words),
+                     _mm_add_epi8(bytes, _mm_and_si128(capital, _mm_set1_epi8(0x20))));
+    capitals = unsigned(_mm_movemask_epi8(capital)) & present;
+    // Bytes beyond the record read as its end.
+    const auto low = [](size_t n) { return n >= 8 ? ~quint64(0) : (quint64(1) << (8 * n)) - 1; };
+    words[0] &= low(size);
+    words[1] &= size > 8 ? low(size - 8) : 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        folded[0] = __builtin_bswap64(words[0]);
+        folded[1] = __builtin_bswap64(words[1]);
+    } else {
+        folded[0] = words[0];
+        folded[1] = words[1];
+    }
+    return true;
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(size);
+    Q_UNUSED(folded);
+    Q_UNUSED(capitals);
+    return false;
+#endif
+}
+
+// The 32 bytes after a record's time, folded into `item`.
+Q_ALWAYS_INLINE void foldTail(View<char> record, const char *readable, Timed &item)
+{
+    const char *from = record.data() + 16;
+    const size_t size = std::min<size_t>(record.size() - 16, 32);
+    char copy[32] = {};
+    if (readable - from < 32) {
+        std::memcpy(copy, from, size);
+        from = copy;
+    }
+    quint32 low = 0;
+    quint32 high = 0;
+    item.plain = !foldBytes(from, size, item.folded, low) ||
+                 !foldBytes(from + 16, size > 16 ? size - 16 : 0, item.folded + 2, high);
+    item.capitals = low | high << 16;
+}
+
+// Byte n of the folded bytes.
+Q_ALWAYS_INLINE quint8 foldedByte(const Timed &item, size_t n)
+{
+    return quint8(item.folded[n / 8] >> (56 - 8 * (n % 8)));
+}
+
+// Where two records' folded bytes first differ (32 when they do not).
+Q_ALWAYS_INLINE size_t foldedDifference(const Timed &a, const Timed &b)
+{
+    for (size_t word = 0; word < 4; ++word) {
+        if (const quint64 differ = a.folded[word] ^ b.folded[word])
+            return 8 * word + size_t(std::countl_zero(differ)) / 8;
+    }
+    return 32;
+}
+
+// How two records of the same time compare where their next 32 bytes tell: where their
+// bytes first differ in two ASCII digits, those decide (as in RecordOrder); null otherwise.
 Q_ALWAYS_INLINE std::optional<int> tailOrder(const Timed &a, const Timed &b)
 {
-    size_t same = 16;
-    for (size_t word = 0; word < 2; ++word) {
-        const quint64 differ = a.tail[word] ^ b.tail[word];
-        if (differ == 0)
-            continue;
-        if constexpr (std::endian::native == std::endian::little)
-            same = 8 * word + size_t(std::countr_zero(differ)) / 8;
-        else
-            same = 8 * word + size_t(std::countl_zero(differ)) / 8;
-        break;
-    }
-    if (same == 16 || 16 + same >= std::min(a.size, b.size))
+    if (a.plain || b.plain)
         return std::nullopt;
-    const quint8 x = reinterpret_cast<const quint8 *>(a.tail)[same];
-    const quint8 y = reinterpret_cast<const quint8 *>(b.tail)[same];
+    const size_t folded = foldedDifference(a, b);
+    // Before both, the bytes are the same: folded alike, capitals in the same places.
+    const quint32 caseDiffers = a.capitals ^ b.capitals;
+    if (folded == 32 || (caseDiffers && size_t(std::countr_zero(caseDiffers)) <= folded) ||
+        16 + folded >= std::min(a.size, b.size))
+        return std::nullopt;
+    const quint8 x = foldedByte(a, folded);
+    const quint8 y = foldedByte(b, folded);
     if (x < '0' || x > '9' || y < '0' || y > '9')
         return std::nullopt;
     return x < y ? -1 : 1;
@@ -1095,18 +1188,7 @@ bool SummaryBuilder::buildSorted(const QByteArray &bytes, const Progress &progre
             return false;
         Timed &item = items.emplace_back();
         item.time = *time;
-        const char *const tail = record.line.data() + 16;
-        const size_t tailSize = record.line.size() - 16;
-        if (tailSize >= 16 || readable - tail >= 16) {
-            std::memcpy(item.tail, tail, 16);
-            if (tailSize < 16) {
-                auto *const bytesOfTail = reinterpret_cast<char *>(item.tail);
-                std::fill(bytesOfTail + tailSize, bytesOfTail + 16, 0);
-            }
-        } else {
-            item.tail[0] = item.tail[1] = 0;
-            std::memcpy(item.tail, tail, tailSize);
-        }
+        foldTail(record.line, readable, item);
         item.line = record.line.data();
         item.size = quint32(record.line.size());
         const quint64 tag = quint64(calls.rowOf(trimmedCall(record.call))) << 4 |
@@ -1127,20 +1209,49 @@ bool SummaryBuilder::buildSorted(const QByteArray &bytes, const Progress &progre
         return order.compare(lineOf(a), lineOf(b));
     };
     const auto before = [&](const Timed &a, const Timed &b) { return compare(a, b) < 0; };
+    // By the folded bytes first, in full where they are the same: the order of the records
+    // but where the locale orders letters its own way, which the check below finds.
+    const auto byFolded = [&](const Timed &a, const Timed &b) {
+        for (size_t word = 0; word < 4; ++word) {
+            if (a.folded[word] != b.folded[word])
+                return a.folded[word] < b.folded[word];
+        }
+        return before(a, b);
+    };
+    // Whether the records of a time are in order, each told whether it repeats the one
+    // before; of equal ones, the first read must come first.
+    const auto checked = [&](Timed *first, Timed *end) {
+        first->repeated = false;
+        for (Timed *item = first + 1; item < end; ++item) {
+            const int c = compare(item[-1], *item);
+            if (c > 0 || (c == 0 && item[-1].line > item->line))
+                return false;
+            item->repeated = c == 0;
+        }
+        return true;
+    };
     for (size_t i = 0; i < items.size();) {
         size_t j = i + 1;
         while (j < items.size() && items[j].time == items[i].time)
             ++j;
+        Timed *const first = items.data() + i;
+        Timed *const end = items.data() + j;
         if (j - i <= 16) {
-            for (size_t k = i + 1; k < j; ++k) {
-                const Timed item = items[k];
-                size_t m = k;
-                for (; m > i && before(item, items[m - 1]); --m)
-                    items[m] = items[m - 1];
-                items[m] = item;
+            for (Timed *item = first + 1; item < end; ++item) {
+                const Timed moved = *item;
+                Timed *to = item;
+                for (; to > first && byFolded(moved, to[-1]); --to)
+                    *to = to[-1];
+                *to = moved;
             }
         } else {
-            std::stable_sort(items.begin() + qsizetype(i), items.begin() + qsizetype(j), before);
+            std::stable_sort(first, end, byFolded);
+        }
+        if (!checked(first, end)) {
+            // Back in the order read, then in the record order.
+            std::sort(first, end, [](const Timed &a, const Timed &b) { return a.line < b.line; });
+            std::stable_sort(first, end, before);
+            checked(first, end);
         }
         i = j;
     }
@@ -1149,8 +1260,7 @@ bool SummaryBuilder::buildSorted(const QByteArray &bytes, const Progress &progre
     SortedCounter counter(calls.size());
     for (size_t k = 0; k < items.size(); ++k) {
         const Timed &item = items[k];
-        // Only records of the same time can be equal.
-        if (k > 0 && items[k - 1].time == item.time && compare(items[k - 1], item) == 0)
+        if (item.repeated)
             continue;
         const quint32 call = k == 0 ? firstCall : item.tag >> 4;
         counter.add(lineOf(item), calls.row(call), call, int(item.tag & 0xf));
@@ -1298,17 +1408,34 @@ void sortByKeys(std::vector<Keyed> &items)
         if (byte == KeyBytes)
             continue;
         std::array<quint32, 256> starts{};
-        for (size_t i = 0; i < size; ++i)
-            ++starts[keyByte(first[i], byte)];
-        quint32 sum = 0;
-        for (quint32 &start : starts)
-            sum += std::exchange(start, sum);
-        for (size_t i = 0; i < size; ++i)
-            spare[starts[keyByte(first[i], byte)]++] = first[i];
+        // The items' bytes lie between the bits all of them have and those any has.
+        const unsigned lowest = keyByte(all, byte);
+        const unsigned highest = keyByte(any, byte);
+        // One counting pass on the byte `digit` gives of each item.
+        const auto pass = [&](auto digit) {
+            for (size_t i = 0; i < size; ++i)
+                ++starts[digit(first[i])];
+            quint32 sum = 0;
+            for (unsigned b = lowest; b <= highest; ++b)
+                sum += std::exchange(starts[b], sum);
+            for (size_t i = 0; i < size; ++i)
+                spare[starts[digit(first[i])]++] = first[i];
+        };
+        if (byte < 8) {
+            const int shift = 56 - 8 * byte;
+            pass([shift](const Keyed &item) { return unsigned(item.high >> shift) & 0xff; });
+        } else if (byte < 16) {
+            const int shift = 120 - 8 * byte;
+            pass([shift](const Keyed &item) { return unsigned(item.low >> shift) & 0xff; });
+        } else {
+            const int shift = 152 - 8 * byte;
+            pass([shift](const Keyed &item) { return (item.tie >> shift) & 0xff; });
+        }
         std::copy(spare.begin(), spare.begin() + qsizetype(size), first);
         // Each part now ends at its start: parts of more than one item go on.
         quint32 begin = 0;
-        for (const quint32 end : starts) {
+        for (unsigned b = lowest; b <= highest; ++b) {
+            const quint32 end = starts[b];
             if (end - begin > 1)
                 ranges.push_back({range.begin + begin, range.begin + end, byte + 1});
             begin = end;
