@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <bitset>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
@@ -22,10 +23,12 @@ namespace spotmira {
 
 namespace {
 
-// A whole number of a spot field; an empty field counts as 0.
-std::optional<int> wholeNumber(QStringView text)
+// A whole number of a spot field; an empty field counts as 0. False for a field that is
+// no whole number.
+Q_ALWAYS_INLINE bool readWholeNumber(QStringView text, int &value)
 {
-    return text.isEmpty() ? std::optional<int>(0) : spotNumber(text);
+    value = 0;
+    return text.isEmpty() || readSpotNumber(text, value);
 }
 
 QString hoursMinutesUtc(const QTime &time)
@@ -93,6 +96,11 @@ public:
                 if (prefix.isEmpty())
                     break;
                 m_exclusions << prefix;
+                const char16_t first = prefix.front().unicode();
+                if (first < m_exclusionStarts.size())
+                    m_exclusionStarts.set(first);
+                else
+                    m_anyExclusionStart = true;
             }
         }
     }
@@ -129,7 +137,7 @@ public:
             shown = true;
         if (!singleBand)
             return shown;
-        if (shown && !m_exclusions.isEmpty() && excluded(c()))
+        if (shown && !m_exclusions.isEmpty() && mayBeExcluded(reported) && excluded(c()))
             shown = false;
         return shown || myCallMode;
     }
@@ -160,6 +168,21 @@ private:
         return false;
     }
 
+    // False when no exclusion prefix can begin the call, told by its first character
+    // alone: an ASCII character's upper case is its only one, so no prefix beginning
+    // otherwise matches. Most calls are passed so without being put in upper case.
+    bool mayBeExcluded(QStringView call) const
+    {
+        if (m_anyExclusionStart || call.isEmpty())
+            return true;
+        char16_t first = call.front().unicode();
+        if (first >= 0x80)
+            return true;
+        if (first >= u'a' && first <= u'z')
+            first -= u'a' - u'A';
+        return m_exclusionStarts.test(first);
+    }
+
     // The exclusion prefixes are compared with the upper-case call as typed.
     bool excluded(const UpperCall &call) const
     {
@@ -177,11 +200,14 @@ private:
     QStringList m_spottedList;
     QStringList m_spotterList;
     QStringList m_exclusions;
+    // The ASCII characters that begin an exclusion prefix; whether one begins otherwise.
+    std::bitset<128> m_exclusionStarts;
+    bool m_anyExclusionStart = false;
 };
 
 // A cell without blanks at its ends, as QStringView::trimmed gives it; a cell that begins
 // and ends with visible ASCII (nearly all) is taken as it stands without the call.
-QStringView trimmedCell(QStringView cell)
+Q_ALWAYS_INLINE QStringView trimmedCell(QStringView cell)
 {
     const auto visible = [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; };
     if (cell.isEmpty() || (visible(cell.front()) && visible(cell.back())))
@@ -433,58 +459,60 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
     for (qsizetype i = 0; i < spots.size(); ++i) {
         const QString &line = spots.at(i);
         const SpotFields fields(line);
-        // The cells this view reads: time, calls, frequency, SNR, watts, reporter's grid, km.
-        std::array<QStringView, SpotFields::Count> cell;
-        cell[0] = trimmedCell(fields[SpotField::DateTime]);
-        cell[1] = trimmedCell(fields[SpotField::Reported]);
-        cell[2] = trimmedCell(fields[SpotField::Frequency]);
-        cell[3] = trimmedCell(fields[SpotField::Snr]);
-        cell[7] = trimmedCell(fields[SpotField::Watts]);
-        cell[8] = trimmedCell(fields[SpotField::Reporter]);
-        cell[9] = trimmedCell(fields[SpotField::ReporterGrid]);
-        cell[10] = trimmedCell(fields[SpotField::Km]);
+        // The cells this view reads, each on its own: an array of them would be cleared
+        // first, for every spot.
+        const QStringView time = trimmedCell(fields[SpotField::DateTime]);
+        const QStringView reported = trimmedCell(fields[SpotField::Reported]);
+        const QStringView snrText = trimmedCell(fields[SpotField::Snr]);
+        const QStringView power = trimmedCell(fields[SpotField::Watts]);
+        const QStringView km = trimmedCell(fields[SpotField::Km]);
 
         // A spot whose numbers cannot be read is passed over; the run goes on.
-        const std::optional<quint32> &wattsShown = watts.value(cell[7], keepWatts);
-        const std::optional<int> distance = wholeNumber(cell[10]);
-        const std::optional<int> snr = wholeNumber(cell[3]);
-        if (!wattsShown || !distance || !snr)
+        const std::optional<quint32> &wattsShown = watts.value(power, keepWatts);
+        int distance = 0;
+        int snr = 0;
+        if (!wattsShown || !readWholeNumber(km, distance) || !readWholeNumber(snrText, snr))
             continue;
 
-        if (!s.callSign.isEmpty() && cell[1].startsWith(s.callSign))
+        if (!s.callSign.isEmpty() && !reported.isEmpty() &&
+            reported.front() == s.callSign.front() && reported.startsWith(s.callSign))
             result.mySpots << MySpotsLine(line, false, &regionalTimes);
 
         if (s.vhfControlsShown && s.vhfDistMode) {
             const int low = s.minDistance();
             const int high = s.maxDistance();
-            const bool inside = low <= *distance && *distance <= high;
-            const bool openEnded = high < low && *distance >= low;
+            const bool inside = low <= distance && distance <= high;
+            const bool openEnded = high < low && distance >= low;
             if (!inside && !openEnded)
                 continue;
         }
 
         // Spots come newest first, many in the same minute: a time is read when it changes.
-        if (!timeRead || cell[0] != lastTimeText) {
+        if (!timeRead || time != lastTimeText) {
             timeRead = true;
-            lastTimeText = cell[0];
-            timeMs = spotTime(cell[0]).toMSecsSinceEpoch();
+            lastTimeText = time;
+            timeMs = spotTime(time).toMSecsSinceEpoch();
         }
         if (s.timeWindow && timeMs <= windowStartMs) {
             result.stoppedEarly = true;
             return result;
         }
 
-        const AlertFlags flags = EvaluateAlerts(s, *distance, *snr, &result.diagnostic);
-        if (wantsAlertLine(s, flags, *distance, timeMs, recentStartMs)) {
+        const AlertFlags flags = EvaluateAlerts(s, distance, snr, &result.diagnostic);
+        const QStringView reporter = trimmedCell(fields[SpotField::Reporter]);
+        if (wantsAlertLine(s, flags, distance, timeMs, recentStartMs)) {
             // Made at its size: seven cells, each followed by ",".
-            constexpr int AlertCells[] = {0, 1, 2, 3, 8, 9, 10};
-            qsizetype length = std::size(AlertCells);
-            for (const int f : AlertCells)
-                length += cell[f].size();
+            const std::array<QStringView, 7> alertCells = {
+                time,    reported, trimmedCell(fields[SpotField::Frequency]),
+                snrText, reporter, trimmedCell(fields[SpotField::ReporterGrid]),
+                km};
+            qsizetype length = qsizetype(alertCells.size());
+            for (const QStringView cell : alertCells)
+                length += cell.size();
             QString alertLine(length, Qt::Uninitialized);
             QChar *out = alertLine.data();
-            for (const int f : AlertCells) {
-                out = std::copy(cell[f].begin(), cell[f].end(), out);
+            for (const QStringView cell : alertCells) {
+                out = std::copy(cell.begin(), cell.end(), out);
                 *out++ = QLatin1Char(',');
             }
             result.alertBody << alertLine;
@@ -492,9 +520,9 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
                 result.currentAlert = alertLine;
         }
 
-        if (!filter.shown(cell[1], cell[8], true, myCallMode))
+        if (!filter.shown(reported, reporter, true, myCallMode))
             continue;
-        result.rows.append(i, *wattsShown, flags, *distance);
+        result.rows.append(i, *wattsShown, flags, distance);
 
         if (s.linesLimit && s.linesMax < result.rows.size() + 1) {
             result.stoppedEarly = true;
@@ -583,7 +611,8 @@ AllBandsTable::Result AllBandsTable::refresh(const SpotList &spots, const Refres
         const QString &line = spots.at(i);
         const SpotFields fields(line, SpotField::Reporter);
         const QStringView reported = fields[SpotField::Reported];
-        if (!s.callSign.isEmpty() && reported.startsWith(s.callSign))
+        if (!s.callSign.isEmpty() && !reported.isEmpty() &&
+            reported.front() == s.callSign.front() && reported.startsWith(s.callSign))
             result.mySpots << MySpotsLine(line, true);
 
         if (!filter.shown(reported, fields[SpotField::Reporter], false, false))

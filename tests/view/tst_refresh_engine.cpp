@@ -233,6 +233,19 @@ private slots:
                                    << "VK4"
                                    << "VK4AB"
                                    << "K1" << true << false;
+        // A call is excluded by its upper case, however it is written.
+        QTest::newRow("exclusion of a small-letter call") << ""
+                                                          << ""
+                                                          << "OR"
+                                                          << "XX9,VK4"
+                                                          << "vk4ab"
+                                                          << "K1" << true << false;
+        QTest::newRow("exclusion by a longer upper case") << ""
+                                                          << ""
+                                                          << "OR"
+                                                          << "SSA"
+                                                          << "\u00dfa1"
+                                                          << "K1" << true << false;
         QTest::newRow("exclusion stops at empty piece") << ""
                                                         << ""
                                                         << "AND"
