@@ -605,7 +605,6 @@ AllBandsTable::Result AllBandsTable::refresh(const SpotList &spots, const Refres
 {
     Result result;
     const FilterRules filter(s.filter);
-    TextMemo<std::optional<int>> bands;
     QString mapped;
     for (qsizetype i = 0; i < spots.size(); ++i) {
         const QString &line = spots.at(i);
@@ -617,15 +616,12 @@ AllBandsTable::Result AllBandsTable::refresh(const SpotList &spots, const Refres
 
         if (!filter.shown(reported, fields[SpotField::Reporter], false, false))
             continue;
-        const std::optional<int> band = bands.value(
-            fields[SpotField::Frequency].trimmed(), [](QStringView text) -> std::optional<int> {
-                const std::optional<double> megahertz = spotDecimal(text);
-                if (!megahertz)
-                    return std::nullopt;
-                return BandIndex(*megahertz);
-            });
-        if (!band)
+        // Read for each spot: a fetch holds hundreds of distinct frequencies, and reading
+        // one costs less than finding it among those read.
+        const std::optional<double> megahertz = spotDecimal(fields[SpotField::Frequency].trimmed());
+        if (!megahertz)
             continue;
+        const std::optional<int> band = BandIndex(*megahertz);
         const int k = *band;
         const QStringView call = upperCall(reported, mapped);
         // Rows 1 to the fill counter less one hold the calls listed so far; the row at the
