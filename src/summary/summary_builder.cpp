@@ -511,7 +511,9 @@ public:
     using Tally = SummaryBuilder::Tally<Char>;
 
     CallIndex(const char *readable, size_t expectedCalls)
-        : m_readable(readable), m_slots(64), m_mask(m_slots.size() - 1)
+        : m_readable(readable),
+          m_slots(std::bit_ceil(std::clamp<size_t>(4 * expectedCalls, 64, InitialSlots))),
+          m_mask(m_slots.size() - 1)
     {
         m_rows.reserve(expectedCalls);
     }
@@ -544,6 +546,9 @@ public:
     std::vector<Tally> takeRows() { return std::move(m_rows); }
 
 private:
+    // Slots made at once: the rest come by doubling, as calls come.
+    static constexpr size_t InitialSlots = 8192;
+
     struct Slot {
         quint32 hash = 0;
         // The row plus one; 0 marks an empty slot.
@@ -849,13 +854,14 @@ const std::vector<std::string_view> &SummaryRecords::lines() const
 
 namespace {
 
-// A file's spotters, guessed from its size: room for a few thousand at once, more for a
-// larger file, the rows growing beyond that as needed.
+// A file's spotters, guessed from its size: one per 256 bytes (a spotter names a few
+// records at least), room for a thousand or more at once, the rows growing beyond that
+// as needed.
 constexpr qsizetype MaxExpectedCalls = 1 << 16;
 
 size_t expectedCalls(qsizetype fileSize)
 {
-    return size_t(std::clamp<qsizetype>(fileSize / 1024, 1024, MaxExpectedCalls));
+    return size_t(std::clamp<qsizetype>(fileSize / 256, 1024, MaxExpectedCalls));
 }
 
 } // namespace
