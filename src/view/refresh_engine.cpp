@@ -23,12 +23,29 @@ namespace spotmira {
 
 namespace {
 
-// A whole number of a spot field; an empty field counts as 0. False for a field that is
-// no whole number.
+// Whether two texts are the same, compared from their ends: times of one fetch differ in
+// their minutes, and most are the same as the one before.
+Q_ALWAYS_INLINE bool sameText(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = a.size() - 1; i >= 0; --i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// A whole number of a spot field, blanks around it allowed; an empty or blank field counts
+// as 0. False for a field that is no whole number. Plain digits are read as they stand, a
+// field with blanks trimmed first.
 Q_ALWAYS_INLINE bool readWholeNumber(QStringView text, int &value)
 {
     value = 0;
-    return text.isEmpty() || readSpotNumber(text, value);
+    if (text.isEmpty() || readSpotNumber(text, value))
+        return true;
+    const QStringView trimmed = text.trimmed();
+    return trimmed.isEmpty() || (trimmed.size() < text.size() && readSpotNumber(trimmed, value));
 }
 
 QString hoursMinutesUtc(const QTime &time)
@@ -433,6 +450,9 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
 {
     SingleBandResult result;
     result.rows = SingleBandRows(spots, s.callSign, s.farDistance());
+    // Most spots are shown: room for them all costs less than growing by doubling.
+    result.rows.reserve(s.linesLimit ? std::clamp<qsizetype>(s.linesMax, 0, spots.size())
+                                     : spots.size());
     result.alertBody << QStringLiteral("Spotmira Alerts:-");
     // The clock's fields are UTC wall-clock time, as the spot times are.
     const QDateTime now(nowUtc.date(), nowUtc.time(), Qt::UTC);
@@ -458,14 +478,15 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
 
     for (qsizetype i = 0; i < spots.size(); ++i) {
         const QString &line = spots.at(i);
-        const SpotFields fields(line);
+        // The line cut up to the last cell this view reads, the distance.
+        const SpotFields fields(line, SpotField::Km);
         // The cells this view reads, each on its own: an array of them would be cleared
         // first, for every spot.
         const QStringView time = trimmedCell(fields[SpotField::DateTime]);
         const QStringView reported = trimmedCell(fields[SpotField::Reported]);
-        const QStringView snrText = trimmedCell(fields[SpotField::Snr]);
+        const QStringView snrText = fields[SpotField::Snr];
         const QStringView power = trimmedCell(fields[SpotField::Watts]);
-        const QStringView km = trimmedCell(fields[SpotField::Km]);
+        const QStringView km = fields[SpotField::Km];
 
         // A spot whose numbers cannot be read is passed over; the run goes on.
         const std::optional<quint32> &wattsShown = watts.value(power, keepWatts);
@@ -488,7 +509,7 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
         }
 
         // Spots come newest first, many in the same minute: a time is read when it changes.
-        if (!timeRead || time != lastTimeText) {
+        if (!timeRead || !sameText(time, lastTimeText)) {
             timeRead = true;
             lastTimeText = time;
             timeMs = spotTime(time).toMSecsSinceEpoch();

@@ -102,6 +102,8 @@ public:
     quint32 keepWatts(const QString &text);
     // A shown spot: `spot` indexes the spot list, `watts` names a kept power text.
     void append(qsizetype spot, quint32 watts, const AlertFlags &flags, int distance);
+    // Room for `rows` rows at once.
+    void reserve(qsizetype rows) { m_rows.reserve(size_t(rows)); }
     SingleBandRows &operator<<(const QStringList &cells);
 
     qsizetype size() const { return qsizetype(m_rows.size()); }
