@@ -1097,6 +1097,11 @@ Q_ALWAYS_INLINE void foldTail(View<char> record, const char *readable, Timed &it
     item.plain = !foldBytes(from, size, item.folded, low) ||
                  !foldBytes(from + 16, size > 16 ? size - 16 : 0, item.folded + 2, high);
     item.capitals = low | high << 16;
+    // Sorted by their records alone.
+    if (item.plain) {
+        std::fill(std::begin(item.folded), std::end(item.folded), 0);
+        item.capitals = 0;
+    }
 }
 
 // Byte n of the folded bytes.
@@ -1491,11 +1496,13 @@ Q_ALWAYS_INLINE std::pair<quint64, quint64> bigEndian(const quint64 (&head)[2])
         return {head[0], head[1]};
 }
 
+#if !defined(__SSE2__)
 // Latin-1 capitals as FoldedRanks finds them.
 constexpr bool isCapital(quint8 c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 0xc0 && c <= 0xde && c != 0xd7);
 }
+#endif
 
 // A call of up to sixteen characters keyed for sortByKeys as FoldedRanks and then
 // CaseRanks order it: its case-folded characters, whose codes are in the order of their
