@@ -524,9 +524,13 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
         if (wantsAlertLine(s, flags, distance, timeMs, recentStartMs)) {
             // Made at its size: seven cells, each followed by ",".
             const std::array<QStringView, 7> alertCells = {
-                time,    reported, trimmedCell(fields[SpotField::Frequency]),
-                snrText, reporter, trimmedCell(fields[SpotField::ReporterGrid]),
-                km};
+                time,
+                reported,
+                trimmedCell(fields[SpotField::Frequency]),
+                trimmedCell(snrText),
+                reporter,
+                trimmedCell(fields[SpotField::ReporterGrid]),
+                trimmedCell(km)};
             qsizetype length = qsizetype(alertCells.size());
             for (const QStringView cell : alertCells)
                 length += cell.size();
