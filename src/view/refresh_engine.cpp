@@ -15,6 +15,7 @@
 #include <bit>
 #include <bitset>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -23,17 +24,15 @@ namespace spotmira {
 
 namespace {
 
-// Whether two texts are the same, compared from their ends: times of one fetch differ in
-// their minutes, and most are the same as the one before.
+// Whether two texts are the same: times of one fetch differ in their minutes, so their
+// last characters are compared first, then the whole in one go.
 Q_ALWAYS_INLINE bool sameText(QStringView a, QStringView b)
 {
     if (a.size() != b.size())
         return false;
-    for (qsizetype i = a.size() - 1; i >= 0; --i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
+    return a.isEmpty() ||
+           (a.back() == b.back() &&
+            std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * sizeof(char16_t)) == 0);
 }
 
 // A whole number of a spot field, blanks around it allowed; an empty or blank field counts
