@@ -1373,64 +1373,39 @@ Q_ALWAYS_INLINE unsigned keyByte(const Keyed &item, int n)
     return (item.tie >> (152 - 8 * n)) & 0xff;
 }
 
-// Sorts `items` (stable) by their keys: a counting pass on the first byte where a range's
-// keys differ, then the same within each part; a few items are sorted in place. Calls
-// such as "K1ABC" part in their first digits: two passes and small sorts order them.
+// Sorts `items` (stable) by their keys, least significant byte first: one counting pass for
+// each byte in which the keys differ, none for the others. Calls such as "K1ABC" differ in
+// a few bytes only.
 void sortByKeys(std::vector<Keyed> &items)
 {
-    struct Range {
-        size_t begin;
-        size_t end;
-        int byte;
-    };
-    constexpr size_t FewItems = 16;
     constexpr int KeyBytes = 20;
+    Keyed any{0, 0, 0, 0};
+    Keyed all{~quint64(0), ~quint64(0), ~quint32(0), 0};
+    for (const Keyed &item : items) {
+        any.high |= item.high;
+        any.low |= item.low;
+        any.tie |= item.tie;
+        all.high &= item.high;
+        all.low &= item.low;
+        all.tie &= item.tie;
+    }
+    const Keyed differ{any.high ^ all.high, any.low ^ all.low, any.tie ^ all.tie, 0};
     std::vector<Keyed> spare(items.size());
-    std::vector<Range> ranges{{0, items.size(), 0}};
-    while (!ranges.empty()) {
-        const Range range = ranges.back();
-        ranges.pop_back();
-        Keyed *const first = items.data() + range.begin;
-        const size_t size = range.end - range.begin;
-        if (size <= FewItems) {
-            for (size_t i = 1; i < size; ++i) {
-                const Keyed item = first[i];
-                size_t j = i;
-                for (; j > 0 && keyLess(item, first[j - 1]); --j)
-                    first[j] = first[j - 1];
-                first[j] = item;
-            }
+    for (int byte = KeyBytes - 1; byte >= 0; --byte) {
+        if (keyByte(differ, byte) == 0)
             continue;
-        }
-        Keyed any{0, 0, 0, 0};
-        Keyed all{~quint64(0), ~quint64(0), ~quint32(0), 0};
-        for (size_t i = 0; i < size; ++i) {
-            any.high |= first[i].high;
-            any.low |= first[i].low;
-            any.tie |= first[i].tie;
-            all.high &= first[i].high;
-            all.low &= first[i].low;
-            all.tie &= first[i].tie;
-        }
-        const Keyed differ{any.high ^ all.high, any.low ^ all.low, any.tie ^ all.tie, 0};
-        int byte = range.byte;
-        while (byte < KeyBytes && keyByte(differ, byte) == 0)
-            ++byte;
-        if (byte == KeyBytes)
-            continue;
-        std::array<quint32, 256> starts{};
         // The items' bytes lie between the bits all of them have and those any has.
         const unsigned lowest = keyByte(all, byte);
         const unsigned highest = keyByte(any, byte);
-        // One counting pass on the byte `digit` gives of each item.
+        std::array<quint32, 256> starts{};
         const auto pass = [&](auto digit) {
-            for (size_t i = 0; i < size; ++i)
-                ++starts[digit(first[i])];
+            for (const Keyed &item : items)
+                ++starts[digit(item)];
             quint32 sum = 0;
             for (unsigned b = lowest; b <= highest; ++b)
                 sum += std::exchange(starts[b], sum);
-            for (size_t i = 0; i < size; ++i)
-                spare[starts[digit(first[i])]++] = first[i];
+            for (const Keyed &item : items)
+                spare[starts[digit(item)]++] = item;
         };
         if (byte < 8) {
             const int shift = 56 - 8 * byte;
@@ -1442,15 +1417,7 @@ void sortByKeys(std::vector<Keyed> &items)
             const int shift = 152 - 8 * byte;
             pass([shift](const Keyed &item) { return (item.tie >> shift) & 0xff; });
         }
-        std::copy(spare.begin(), spare.begin() + qsizetype(size), first);
-        // Each part now ends at its start: parts of more than one item go on.
-        quint32 begin = 0;
-        for (unsigned b = lowest; b <= highest; ++b) {
-            const quint32 end = starts[b];
-            if (end - begin > 1)
-                ranges.push_back({range.begin + begin, range.begin + end, byte + 1});
-            begin = end;
-        }
+        items.swap(spare);
     }
 }
 
