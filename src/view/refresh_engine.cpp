@@ -583,9 +583,10 @@ bool ListedCalls::contains(QStringView call, quint32 hash, const QStringList &ce
 
 void ListedCalls::insert(quint32 hash, int row)
 {
-    // At most half full, so that a search meets an empty slot soon.
+    // At most half full, so that a search meets an empty slot soon; four times the room
+    // each time, so that a busy column is placed anew only a few times.
     if (2 * (m_count + 1) > m_slots.size()) {
-        std::vector<Slot> old(std::max<size_t>(64, 2 * m_slots.size()));
+        std::vector<Slot> old(std::max<size_t>(64, 4 * m_slots.size()));
         old.swap(m_slots);
         m_count = 0;
         for (const Slot &slot : old) {
@@ -615,14 +616,18 @@ void AllBandsTable::restart()
         calls.clear();
 }
 
-void AllBandsTable::setCell(int column, int row, const QString &text)
+void AllBandsTable::setCell(int column, int row, QString text)
 {
     if (column < 0 || column >= Columns)
         return;
     QStringList &cells = m_columns[column];
-    while (cells.size() <= row)
+    // A column grows by one row at a time, below the rows it holds.
+    while (cells.size() < row)
         cells << QString();
-    cells[row] = text;
+    if (row == cells.size())
+        cells.append(std::move(text));
+    else
+        cells[row] = std::move(text);
 }
 
 AllBandsTable::Result AllBandsTable::refresh(const SpotList &spots, const RefreshSettings &s)

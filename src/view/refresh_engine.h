@@ -218,7 +218,7 @@ public:
     Result refresh(const SpotList &spots, const RefreshSettings &settings);
 
 private:
-    void setCell(int column, int row, const QString &text);
+    void setCell(int column, int row, QString text);
 
     std::array<int, Counters> m_fill = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                                         1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
