@@ -8,6 +8,7 @@ cmake --build build --target tst_map_window
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 mkdir -p docs
-QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$home/.config" HOME="$home" \
+QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/support/screen_3840x2160.json" \
+  XDG_CONFIG_HOME="$home/.config" HOME="$home" \
   SPOTMIRA_MAP_SCREENSHOTS="$PWD/docs" build/tests/shell/tst_map_window
 ls -l docs/map-*.png
