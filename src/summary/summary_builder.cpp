@@ -1397,15 +1397,32 @@ void sortByKeys(std::vector<Keyed> &items)
         // The items' bytes lie between the bits all of them have and those any has.
         const unsigned lowest = keyByte(all, byte);
         const unsigned highest = keyByte(any, byte);
-        std::array<quint32, 256> starts{};
+        // The items are counted and placed as four quarters, each with its own counts:
+        // items in a row with the same byte would otherwise wait on one count each.
+        constexpr size_t Quarters = 4;
+        const size_t quarter = items.size() / Quarters;
+        std::array<std::array<quint32, 256>, Quarters> starts{};
         const auto pass = [&](auto digit) {
-            for (const Keyed &item : items)
-                ++starts[digit(item)];
+            for (size_t i = 0; i < quarter; ++i) {
+                for (size_t q = 0; q < Quarters; ++q)
+                    ++starts[q][digit(items[q * quarter + i])];
+            }
+            for (size_t i = Quarters * quarter; i < items.size(); ++i)
+                ++starts[Quarters - 1][digit(items[i])];
+            // Within a byte, the first quarter's items first: the order stays stable.
             quint32 sum = 0;
-            for (unsigned b = lowest; b <= highest; ++b)
-                sum += std::exchange(starts[b], sum);
-            for (const Keyed &item : items)
-                spare[starts[digit(item)]++] = item;
+            for (unsigned b = lowest; b <= highest; ++b) {
+                for (size_t q = 0; q < Quarters; ++q)
+                    sum += std::exchange(starts[q][b], sum);
+            }
+            for (size_t i = 0; i < quarter; ++i) {
+                for (size_t q = 0; q < Quarters; ++q) {
+                    const Keyed &item = items[q * quarter + i];
+                    spare[starts[q][digit(item)]++] = item;
+                }
+            }
+            for (size_t i = Quarters * quarter; i < items.size(); ++i)
+                spare[starts[Quarters - 1][digit(items[i])]++] = items[i];
         };
         if (byte < 8) {
             const int shift = 56 - 8 * byte;
