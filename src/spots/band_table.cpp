@@ -1,5 +1,7 @@
 #include "spots/band_table.h"
 
+#include <array>
+
 namespace spotmira::BandTable {
 
 namespace {
@@ -7,6 +9,55 @@ namespace {
 QString textOf(std::string_view text)
 {
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+// The bands lie in order, apart: a frequency below one band's lower edge is in none of the
+// bands after it.
+constexpr bool bandsInOrder()
+{
+    for (size_t i = 0; i < Bands.size(); ++i) {
+        if (!(Bands[i].lowMHz < Bands[i].highMHz))
+            return false;
+        if (i + 1 < Bands.size() && !(Bands[i].highMHz <= Bands[i + 1].lowMHz))
+            return false;
+    }
+    return true;
+}
+static_assert(bandsInOrder());
+
+// For each whole megahertz up to the top band, the first band that reaches above it: the
+// bands before it end at or below any frequency of that megahertz.
+constexpr int WholeMegahertz = int(Bands.back().highMHz) + 1;
+
+constexpr std::array<quint8, WholeMegahertz> firstBandAbove()
+{
+    std::array<quint8, WholeMegahertz> first{};
+    size_t band = 0;
+    for (int mhz = 0; mhz < WholeMegahertz; ++mhz) {
+        while (band < Bands.size() && Bands[band].highMHz <= mhz)
+            ++band;
+        first[size_t(mhz)] = quint8(band);
+    }
+    return first;
+}
+
+constexpr auto FirstBands = firstBandAbove();
+
+// The band that holds `megahertz`, strictly inside its edges; none for a frequency between
+// bands (or one that is no number). The search starts at the first band that can hold it.
+const Band *bandAt(double megahertz)
+{
+    size_t i = 0;
+    if (megahertz >= 0 && megahertz < WholeMegahertz)
+        i = FirstBands[size_t(megahertz)];
+    for (; i < Bands.size(); ++i) {
+        const Band &band = Bands[i];
+        if (!(megahertz > band.lowMHz))
+            return nullptr;
+        if (megahertz < band.highMHz)
+            return &band;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -23,20 +74,13 @@ const Band *ofSelector(QStringView text)
 
 int columnOf(double megahertz)
 {
-    for (const Band &band : Bands) {
-        if (band.column > 0 && megahertz > band.lowMHz && megahertz < band.highMHz)
-            return band.column;
-    }
-    return 0;
+    const Band *band = bandAt(megahertz);
+    return band && band->column > 0 ? band->column : 0;
 }
 
 const Band *ofFrequency(double megahertz)
 {
-    for (const Band &band : Bands) {
-        if (megahertz > band.lowMHz && megahertz < band.highMHz)
-            return &band;
-    }
-    return nullptr;
+    return bandAt(megahertz);
 }
 
 const QString &nameOf(const Band &band)
