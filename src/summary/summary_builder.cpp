@@ -1438,7 +1438,7 @@ void sortByKeys(std::vector<Keyed> &items)
     }
 }
 
-// The first bytes of two calls' keys that differ (16 when none do).
+// The first byte in which two calls' keys differ (16 when none does).
 Q_ALWAYS_INLINE size_t firstDifference(const CallKey &a, const CallKey &b)
 {
     for (size_t word = 0; word < 2; ++word) {

@@ -34,7 +34,8 @@ QStringList summaryRecords(const QStringList &fileLines);
 
 // The spots file's records straight from its bytes (Latin-1): its lines, cut as TextFile
 // cuts them, sorted and de-duplicated as views into the bytes. The sorted list is made only
-// when asked for: a file in order is summarised from its bytes in one pass.
+// when asked for: a file in order is summarised from its bytes in one pass, a file out of
+// order whose records begin with a time by sorting them by it.
 class SummaryRecords {
 public:
     explicit SummaryRecords(const QByteArray &fileBytes);
