@@ -8,16 +8,17 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+
 using namespace spotmira;
 
 namespace {
 
 const QSize MapSize(900, 480);
 
-QVector<MapSpot> randomSpots(int count)
+QVector<MapSpot> randomSpots(int count, quint32 seed = 12345)
 {
     QVector<MapSpot> spots;
-    quint32 seed = 12345;
     const auto next = [&seed](int range) {
         seed = seed * 1664525u + 1013904223u;
         return int((seed >> 8) % quint32(range));
@@ -66,16 +67,21 @@ struct StraightLines {
 };
 
 // A repaint of the map's spots (paths, ends, legend) against the floor; with `newSpots`
-// the spots are handed to the scene each time, as a refresh that changed them does.
+// other spots are handed to the scene each time (two lists in turn, as fetches bring), so
+// that their paths are projected and made ready for drawing again, as after a fetch.
 void BM_PathsVersusLines(benchmark::State &state)
 {
     const bool azimuthal = state.range(0) == 1;
     const bool newSpots = state.range(2) == 1;
     const QVector<MapSpot> spots = randomSpots(int(state.range(1)));
+    // The other list: the same spots in another order, so that both turns draw alike.
+    QVector<MapSpot> otherSpots = spots;
+    std::reverse(otherSpots.begin(), otherSpots.end());
     MapScene scene;
     scene.setProjection(azimuthal ? MapProjection::azimuthal({51.5, 1}) : MapProjection::world());
     scene.setSpots(spots, MapScene::Colouring::Snr);
     const StraightLines floor(scene, spots);
+    bool turn = false;
     QImage image(MapSize, QImage::Format_ARGB32_Premultiplied);
     {
         QPainter painter(&image);
@@ -84,8 +90,10 @@ void BM_PathsVersusLines(benchmark::State &state)
     bench::timePaired(
         state, [&] { floor.paint(image); },
         [&] {
-            if (newSpots)
-                scene.setSpots(spots, MapScene::Colouring::Snr);
+            if (newSpots) {
+                turn = !turn;
+                scene.setSpots(turn ? otherSpots : spots, MapScene::Colouring::Snr);
+            }
             QPainter painter(&image);
             scene.paintSpots(painter, MapSize);
         });

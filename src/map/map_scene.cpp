@@ -53,44 +53,6 @@ QPainterPath frameShape(const MapProjection &projection)
 
 } // namespace
 
-QPolygonF simplifiedPolyline(const QPolygonF &points, double tolerance)
-{
-    const qsizetype size = points.size();
-    if (size <= 2)
-        return points;
-    std::vector<bool> keep(size_t(size), false);
-    keep.front() = keep.back() = true;
-    // Spans still to look at; the point furthest from a span's chord splits it when it
-    // lies further than the tolerance (measured from the segment, so a path that turns
-    // back keeps its turning point).
-    std::vector<std::pair<qsizetype, qsizetype>> spans{{0, size - 1}};
-    while (!spans.empty()) {
-        const auto [first, last] = spans.back();
-        spans.pop_back();
-        double furthest = tolerance;
-        qsizetype split = -1;
-        for (qsizetype i = first + 1; i < last; ++i) {
-            const double d = segmentDistance(points[i], points[first], points[last]);
-            if (d > furthest) {
-                furthest = d;
-                split = i;
-            }
-        }
-        if (split < 0)
-            continue;
-        keep[size_t(split)] = true;
-        spans.push_back({first, split});
-        spans.push_back({split, last});
-    }
-    QPolygonF kept;
-    kept.reserve(std::count(keep.begin(), keep.end(), true));
-    for (qsizetype i = 0; i < size; ++i) {
-        if (keep[size_t(i)])
-            kept << points[i];
-    }
-    return kept;
-}
-
 QString MapSpot::description() const
 {
     return QStringLiteral("%1 %2 -> %3 %4\n%5 km, %6 dB, %7")
@@ -150,10 +112,9 @@ void MapScene::project()
     }
 }
 
-const QVector<QVector<QPolygonF>> &MapScene::drawnPaths(const QTransform &transform,
-                                                        double tolerance) const
+const QVector<QVector<QPolygonF>> &MapScene::drawnPaths(const QTransform &transform) const
 {
-    if (m_drawn.valid && m_drawn.transform == transform && m_drawn.tolerance == tolerance)
+    if (m_drawn.valid && m_drawn.transform == transform)
         return m_drawn.paths;
     m_drawn.paths.clear();
     m_drawn.paths.reserve(m_paths.size());
@@ -161,11 +122,10 @@ const QVector<QVector<QPolygonF>> &MapScene::drawnPaths(const QTransform &transf
         QVector<QPolygonF> drawn;
         drawn.reserve(pieces.size());
         for (const QPolygonF &piece : pieces)
-            drawn << simplifiedPolyline(transform.map(piece), tolerance);
+            drawn << transform.map(piece);
         m_drawn.paths << drawn;
     }
     m_drawn.transform = transform;
-    m_drawn.tolerance = tolerance;
     m_drawn.valid = true;
     return m_drawn.paths;
 }
@@ -290,10 +250,7 @@ void MapScene::paintSpots(QPainter &painter, const QSizeF &size) const
     // Smoothing them costs more than the rest of the map together; on a crowded map it shows
     // nothing, so only a few paths are smoothed.
     const bool smoothPlainPaths = m_spots.size() <= SmoothPathLimit;
-    // Points closer to the chord than a fraction of a device pixel change no pixel of a
-    // plain path, and each one costs the stroker a segment.
-    const qreal ratio = painter.device()->devicePixelRatioF();
-    const QVector<QVector<QPolygonF>> &paths = drawnPaths(transform, DrawTolerance / ratio);
+    const QVector<QVector<QPolygonF>> &paths = drawnPaths(transform);
     QPen pen;
     pen.setCosmetic(true);
     pen.setCapStyle(Qt::RoundCap);
@@ -322,6 +279,7 @@ void MapScene::paintSpots(QPainter &painter, const QSizeF &size) const
 
     // Ends: the transmitter a disc, the reporter a square, drawn once per colour and copied.
     QHash<QRgb, std::pair<QImage, QImage>> sprites;
+    const qreal ratio = painter.device()->devicePixelRatioF();
     const auto spritesOf = [&sprites, ratio ](const QColor &colour) -> const auto &
     {
         auto found = sprites.find(colour.rgba());

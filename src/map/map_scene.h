@@ -63,10 +63,6 @@ struct MapLegend {
     QVector<Entry> entries;
 };
 
-// The points of `points` that a polyline needs to stay within `tolerance` of them all: the
-// ends and, between them, the points that stand out (Douglas and Peucker's rule).
-QPolygonF simplifiedPolyline(const QPolygonF &points, double tolerance);
-
 // What the map shows and how: outline, range rings or graticule, spot paths, the user's
 // station and a legend. Paths are projected once per change, so repaints only draw.
 class MapScene {
@@ -114,15 +110,12 @@ public:
 
     // Path points lie no further apart than this: curves stay smooth at window sizes.
     static constexpr double StepKm = 400;
-    // How far, in device pixels, a drawn path may stray from its projected points.
-    static constexpr double DrawTolerance = 0.3;
 
 private:
     void project();
-    // The paths' pieces in widget pixels with the points they do not need dropped, made
-    // once per projection and transform: repaints (a hover, a new size) reuse them.
-    const QVector<QVector<QPolygonF>> &drawnPaths(const QTransform &transform,
-                                                  double tolerance) const;
+    // The paths' pieces in widget pixels, mapped once per projection and transform:
+    // repaints (a hover, the highlighted path) reuse them.
+    const QVector<QVector<QPolygonF>> &drawnPaths(const QTransform &transform) const;
     void paintLegend(QPainter &painter, const QSizeF &size) const;
 
     MapProjection m_projection;
@@ -131,7 +124,6 @@ private:
     QVector<QVector<QPolygonF>> m_paths;
     struct DrawnPaths {
         QTransform transform;
-        double tolerance = 0;
         bool valid = false;
         QVector<QVector<QPolygonF>> paths;
     };

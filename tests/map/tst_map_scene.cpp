@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 
 using namespace spotmira;
 
@@ -202,65 +203,39 @@ private slots:
         QCOMPARE(scene.spotAt(at(spots.spots[1].from), Size, 4), 1);
     }
 
-    // A drawn path keeps its ends and every point it needs: no projected point lies
-    // further than the tolerance from the polyline drawn in its place.
-    void simplifiedPathsStayNearEveryPoint_data()
+    // The paths kept for drawing follow the size, the projection and the spots: a scene
+    // painted before at another size and projection, with other spots, paints the same
+    // image as a new one.
+    void keptPathsFollowSizeProjectionAndSpots()
     {
-        QTest::addColumn<QPolygonF>("points");
-        QTest::addColumn<int>("mostKept");
-        QPolygonF arc;
-        for (int i = 0; i <= 60; ++i)
-            arc << QPointF(300 * std::cos(i * M_PI / 120), 300 * std::sin(i * M_PI / 120));
-        QPolygonF wave;
-        for (int i = 0; i <= 200; ++i)
-            wave << QPointF(i, 3 * std::sin(i / 4.0));
-        QPolygonF straight;
-        for (int i = 0; i <= 20; ++i)
-            straight << QPointF(5 * i, 2 * i);
-        QTest::newRow("no point") << QPolygonF() << 0;
-        QTest::newRow("one point") << QPolygonF({QPointF(3, 4)}) << 1;
-        QTest::newRow("two points") << QPolygonF({QPointF(0, 0), QPointF(9, 9)}) << 2;
-        QTest::newRow("straight") << straight << 2;
-        QTest::newRow("arc") << arc << 30;
-        QTest::newRow("wave") << wave << 201;
-        // A path that runs out and back along one line keeps the point where it turns.
-        QTest::newRow("turning back")
-            << QPolygonF({QPointF(0, 0), QPointF(50, 0), QPointF(100, 0), QPointF(40, 0)}) << 3;
-    }
-
-    void simplifiedPathsStayNearEveryPoint()
-    {
-        QFETCH(QPolygonF, points);
-        QFETCH(int, mostKept);
-        const double tolerance = MapScene::DrawTolerance;
-        const QPolygonF kept = simplifiedPolyline(points, tolerance);
-        QVERIFY2(kept.size() <= mostKept, qPrintable(QString::number(kept.size())));
-        if (points.isEmpty()) {
-            QVERIFY(kept.isEmpty());
-            return;
-        }
-        QCOMPARE(kept.first(), points.first());
-        QCOMPARE(kept.last(), points.last());
-        // Each point is near the kept segment that spans it, in the path's order.
-        const auto distance = [](QPointF p, QPointF a, QPointF b) {
-            const QPointF ab = b - a;
-            const double length2 = QPointF::dotProduct(ab, ab);
-            const double t =
-                length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
-            const QPointF d = p - (a + t * ab);
-            return std::hypot(d.x(), d.y());
+        const GeoPoint home = *locatorCentre(QStringLiteral("JO01"));
+        const MapSpots spots = mapSpots(sixMetreInput());
+        MapInput fewer = sixMetreInput();
+        fewer.gridRows.removeFirst();
+        const auto painted = [](const MapScene &scene, QSize size) {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            scene.paintSpots(painter, size);
+            return image;
         };
-        qsizetype spanEnd = std::min<qsizetype>(1, kept.size() - 1);
-        for (const QPointF &point : points) {
-            const double off =
-                distance(point, kept[std::max<qsizetype>(spanEnd - 1, 0)], kept[spanEnd]);
-            QVERIFY2(
-                off <= tolerance + 1e-9,
-                qPrintable(
-                    QStringLiteral("%1,%2 is %3 px off").arg(point.x()).arg(point.y()).arg(off)));
-            if (point == kept[spanEnd] && spanEnd + 1 < kept.size())
-                ++spanEnd;
-        }
+        const auto freshScene = [&spots](const MapProjection &projection) {
+            auto scene = std::make_unique<MapScene>();
+            scene->setProjection(projection);
+            scene->setSpots(spots.spots, MapScene::Colouring::Snr);
+            return scene;
+        };
+        MapScene used;
+        used.setProjection(MapProjection::world());
+        used.setSpots(mapSpots(fewer).spots, MapScene::Colouring::Snr);
+        painted(used, Size);
+        used.setSpots(spots.spots, MapScene::Colouring::Snr);
+        QCOMPARE(painted(used, Size), painted(*freshScene(MapProjection::world()), Size));
+        used.setProjection(MapProjection::azimuthal(home));
+        const QImage azimuthal = painted(*freshScene(MapProjection::azimuthal(home)), Size);
+        QCOMPARE(painted(used, Size), azimuthal);
+        painted(used, QSize(500, 300));
+        QCOMPARE(painted(used, Size), azimuthal);
     }
 
     // Every band the selector offers is drawn in a colour told apart from its neighbours'
