@@ -57,6 +57,11 @@ std::optional<double> spotDecimal(QStringView text);
 // its frequencies and minutes in runs. The texts must outlive the memo.
 template <typename Value> class TextMemo {
 public:
+    TextMemo() = default;
+    // The recent places point into this memo's own map: a copy would read another's.
+    TextMemo(const TextMemo &) = delete;
+    TextMemo &operator=(const TextMemo &) = delete;
+
     template <typename Convert> const Value &value(QStringView text, Convert convert)
     {
         const std::u16string_view key(text.utf16(), size_t(text.size()));

@@ -287,28 +287,51 @@ bool callSignShown(const QString &reported, const QString &reporter, const CallF
     return FilterRules(filter).shown(reported, reporter, singleBand, myCallMode);
 }
 
-AlertFlags EvaluateAlerts(const RefreshSettings &s, int distance, int snr, QString *diagnostic)
+namespace {
+
+// The four alert flags of a spot, inline: the refresh asks them of every spot.
+Q_ALWAYS_INLINE AlertFlags alertFlagsOf(const RefreshSettings &s, int distance, int snr)
 {
     AlertFlags flags;
-    const auto note = [diagnostic](bool set, QStringView word) {
-        if (set && diagnostic)
-            diagnostic->append(word);
-    };
-    if (s.snrAlert) {
+    if (s.snrAlert)
         flags.highSignal = snr >= s.snrThreshold();
-        note(flags.highSignal, u"SigHi ");
-    }
-    if (s.vhfControlsShown && !s.vhfDistMode) {
+    if (s.vhfControlsShown && !s.vhfDistMode)
         flags.beyondMinimum = distance >= s.minDistance();
-        note(flags.beyondMinimum, u"Dist+ ");
-    }
     if (s.vhfControlsShown && s.vhfDistMode) {
         flags.betweenDistances = s.minDistance() <= distance && distance <= s.maxDistance();
-        note(flags.betweenDistances, u"BtwnDist ");
         flags.alert = flags.betweenDistances && flags.highSignal;
-        note(flags.alert, u"ALERT ");
     }
     return flags;
+}
+
+// The diagnostic words of the flags set, in the order they are evaluated.
+void noteFlags(const AlertFlags &flags, QString &diagnostic)
+{
+    if (flags.highSignal)
+        diagnostic.append(u"SigHi ");
+    if (flags.beyondMinimum)
+        diagnostic.append(u"Dist+ ");
+    if (flags.betweenDistances)
+        diagnostic.append(u"BtwnDist ");
+    if (flags.alert)
+        diagnostic.append(u"ALERT ");
+}
+
+Q_ALWAYS_INLINE AlertFlags evaluateAndNote(const RefreshSettings &s, int distance, int snr,
+                                           QString *diagnostic)
+{
+    const AlertFlags flags = alertFlagsOf(s, distance, snr);
+    if (diagnostic &&
+        (flags.highSignal || flags.beyondMinimum || flags.betweenDistances || flags.alert))
+        noteFlags(flags, *diagnostic);
+    return flags;
+}
+
+} // namespace
+
+AlertFlags EvaluateAlerts(const RefreshSettings &s, int distance, int snr, QString *diagnostic)
+{
+    return evaluateAndNote(s, distance, snr, diagnostic);
 }
 
 bool wantsAlertLine(const RefreshSettings &s, const AlertFlags &flags, int distance,
@@ -316,12 +339,6 @@ bool wantsAlertLine(const RefreshSettings &s, const AlertFlags &flags, int dista
 {
     return wantsAlertLine(s, flags, distance, time.toMSecsSinceEpoch(),
                           recentStart.toMSecsSinceEpoch());
-}
-
-bool wantsAlertLine(const RefreshSettings &s, const AlertFlags &flags, int distance, qint64 timeMs,
-                    qint64 recentStartMs)
-{
-    return (timeMs >= recentStartMs && flags.alert) || (s.far && distance >= s.farDistance());
 }
 
 QString RowTag(const AlertFlags &flags, const QString &reportedCall, const QString &distanceText,
@@ -354,11 +371,6 @@ quint32 SingleBandRows::keepWatts(const QString &text)
 {
     m_watts << text;
     return quint32(m_watts.size() - 1);
-}
-
-void SingleBandRows::append(qsizetype spot, quint32 watts, const AlertFlags &flags, int distance)
-{
-    m_rows.push_back({qint32(spot), qint32(distance), watts, flags});
 }
 
 SingleBandRows &SingleBandRows::operator<<(const QStringList &cells)
@@ -518,7 +530,7 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
             return result;
         }
 
-        const AlertFlags flags = EvaluateAlerts(s, distance, snr, &result.diagnostic);
+        const AlertFlags flags = evaluateAndNote(s, distance, snr, &result.diagnostic);
         const QStringView reporter = trimmedCell(fields[SpotField::Reporter]);
         if (wantsAlertLine(s, flags, distance, timeMs, recentStartMs)) {
             // Made at its size: seven cells, each followed by ",".

@@ -80,9 +80,14 @@ AlertFlags EvaluateAlerts(const RefreshSettings &settings, int distance, int snr
 // spot with "Far" ticked.
 bool wantsAlertLine(const RefreshSettings &settings, const AlertFlags &flags, int distance,
                     const QDateTime &time, const QDateTime &recentStart);
-// The same with UTC times in milliseconds since the epoch.
-bool wantsAlertLine(const RefreshSettings &settings, const AlertFlags &flags, int distance,
-                    qint64 timeMs, qint64 recentStartMs);
+// The same with UTC times in milliseconds since the epoch; inline, as the refresh asks it
+// of every spot.
+inline bool wantsAlertLine(const RefreshSettings &settings, const AlertFlags &flags, int distance,
+                           qint64 timeMs, qint64 recentStartMs)
+{
+    return (timeMs >= recentStartMs && flags.alert) ||
+           (settings.far && distance >= settings.farDistance());
+}
 
 // The row tag of a shown spot: "al", the far tag, the own-call tag, "bd", "md" or "sh".
 QString RowTag(const AlertFlags &flags, const QString &reportedCall, const QString &distanceText,
@@ -101,7 +106,10 @@ public:
     // Keeps a power text to show; the rows name it by the number given.
     quint32 keepWatts(const QString &text);
     // A shown spot: `spot` indexes the spot list, `watts` names a kept power text.
-    void append(qsizetype spot, quint32 watts, const AlertFlags &flags, int distance);
+    void append(qsizetype spot, quint32 watts, const AlertFlags &flags, int distance)
+    {
+        m_rows.push_back({qint32(spot), qint32(distance), watts, flags});
+    }
     // Room for `rows` rows at once.
     void reserve(qsizetype rows) { m_rows.reserve(size_t(rows)); }
     SingleBandRows &operator<<(const QStringList &cells);
