@@ -768,8 +768,36 @@ private:
     std::array<quint8, 64> m_bands{};
 };
 
+namespace {
+
+// What a build counts besides each call's row: the band totals, the first, last and
+// current record and call, and the number of records.
+template <typename Char> struct RecordTotals {
+    std::array<int, 15> totals = {};
+    View<Char> first;
+    View<Char> last;
+    View<Char> current;
+    size_t records = 0;
+
+    // Counts `record`, of `call` on `band`, into its call's `tally` and the totals.
+    Q_ALWAYS_INLINE void count(SummaryBuilder::Tally<Char> &tally, View<Char> record,
+                               View<Char> call, int band)
+    {
+        ++tally.counts[size_t(band)];
+        tally.lastRecord = record;
+        ++totals[size_t(band - 1)];
+        if (records == 0)
+            first = record;
+        last = record;
+        current = call;
+        ++records;
+    }
+};
+
+} // namespace
+
 // Counts the records of one build: a row per call in order of first appearance.
-template <typename Char> class SummaryBuilder::Counter {
+template <typename Char> class SummaryBuilder::Counter : public RecordTotals<Char> {
 public:
     // `expectedCalls` sizes the rows at once: growing them by doubling costs copies and
     // fresh pages several times over.
@@ -782,25 +810,11 @@ public:
     Q_ALWAYS_INLINE void add(View<Char> record, View<Char> frequency, View<Char> call)
     {
         Tally<Char> &tally = m_index.tallyOf(call);
-        const int band = m_bands.bandOf(frequency);
-        ++tally.counts[size_t(band)];
-        tally.lastRecord = record;
-        ++totals[size_t(band - 1)];
-        if (records == 0)
-            first = record;
-        last = record;
-        current = call;
-        ++records;
+        this->count(tally, record, call, m_bands.bandOf(frequency));
     }
 
     size_t calls() const { return m_index.size(); }
     std::vector<Tally<Char>> takeRows() { return m_index.takeRows(); }
-
-    std::array<int, 15> totals = {};
-    View<Char> first;
-    View<Char> last;
-    View<Char> current;
-    size_t records = 0;
 
 private:
     BandCache<Char> m_bands;
@@ -1038,18 +1052,20 @@ void sortByTimes(std::vector<Timed> &items)
     }
 }
 
-// Sixteen bytes case-folded as FoldedRanks orders them, as two numbers with the first byte
-// highest, with their capitals (bit n for byte n); false when a byte of the first `size`
-// cannot be folded so.
-Q_ALWAYS_INLINE bool foldBytes(const char *from, size_t size, quint64 *folded, quint32 &capitals)
-{
 #if defined(__SSE2__)
+// Sixteen bytes at `from` with their capitals (A to Z, and the Latin-1 capitals but the
+// multiplication sign) made small, as FoldedRanks folds them, into `words`, and a bit per
+// capital (bit n for byte n) into `capitals`; false when a byte `present` marks is NUL or
+// the micro sign, which do not fold so.
+Q_ALWAYS_INLINE bool foldSixteen(const void *from, unsigned present, quint64 *words,
+                                 unsigned &capitals)
+{
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+    // The bytes from `low` to `low + count`.
     const auto within = [bytes](int low, int count) {
         const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(char(low)));
         return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(char(count))), offset);
     };
-    const unsigned present = size >= 16 ? 0xffffU : (1U << size) - 1;
     const __m128i odd = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0xb5))));
     if (unsigned(_mm_movemask_epi8(odd)) & present)
@@ -1057,10 +1073,25 @@ Q_ALWAYS_INLINE bool foldBytes(const char *from, size_t size, quint64 *folded, q
     const __m128i capital = _mm_or_si128(
         within('A', 'Z' - 'A'), _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0xd7))),
                                                  within(0xc0, 0xde - 0xc0)));
-    quint64 words[2];
     _mm_storeu_si128(reinterpret_cast<__m128i *>(words),
                      _mm_add_epi8(bytes, _mm_and_si128(capital, _mm_set1_epi8(0x20))));
-    capitals = unsigned(_mm_movemask_epi8(capital)) & present;
+    capitals = unsigned(_mm_movemask_epi8(capital));
+    return true;
+}
+#endif
+
+// Sixteen bytes case-folded as FoldedRanks orders them, as two numbers with the first byte
+// highest, with their capitals (bit n for byte n); false when a byte of the first `size`
+// cannot be folded so.
+Q_ALWAYS_INLINE bool foldBytes(const char *from, size_t size, quint64 *folded, quint32 &capitals)
+{
+#if defined(__SSE2__)
+    const unsigned present = size >= 16 ? 0xffffU : (1U << size) - 1;
+    quint64 words[2];
+    unsigned marks = 0;
+    if (!foldSixteen(from, present, words, marks))
+        return false;
+    capitals = marks & present;
     // Bytes beyond the record read as its end.
     const auto low = [](size_t n) { return n >= 8 ? ~quint64(0) : (quint64(1) << (8 * n)) - 1; };
     words[0] &= low(size);
@@ -1141,7 +1172,7 @@ Q_ALWAYS_INLINE std::optional<int> tailOrder(const Timed &a, const Timed &b)
 
 // The counts of records in their sorted order whose calls were indexed beforehand: a call's
 // row is made when the sorted records first name it.
-struct SortedCounter {
+struct SortedCounter : RecordTotals<char> {
     using Tally = SummaryBuilder::Tally<char>;
 
     explicit SortedCounter(size_t calls) : rowOf(calls) {}
@@ -1153,15 +1184,7 @@ struct SortedCounter {
             rows.push_back({call.key, {}, {}, call.call});
             row = quint32(rows.size());
         }
-        Tally &tally = rows[row - 1];
-        ++tally.counts[size_t(band)];
-        tally.lastRecord = record;
-        ++totals[size_t(band - 1)];
-        if (records == 0)
-            first = record;
-        last = record;
-        current = call.call;
-        ++records;
+        count(rows[row - 1], record, call.call, band);
     }
 
     size_t calls() const { return rows.size(); }
@@ -1170,11 +1193,6 @@ struct SortedCounter {
     // Each indexed call's row plus one (0: none yet).
     std::vector<quint32> rowOf;
     std::vector<Tally> rows;
-    std::array<int, 15> totals = {};
-    View<char> first;
-    View<char> last;
-    View<char> current;
-    size_t records = 0;
 };
 
 } // namespace
@@ -1497,24 +1515,11 @@ Q_ALWAYS_INLINE bool foldedKey(const CallKey &key, Keyed &item)
     quint64 folded[2];
     quint32 capitals = 0;
 #if defined(__SSE2__)
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(key.head));
-    // The bytes from `from` to `from + count`.
-    const auto within = [bytes](int from, int count) {
-        const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(char(from)));
-        return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(char(count))), offset);
-    };
-    const unsigned present = (1U << key.size) - 1;
-    const __m128i odd = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
-                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0xb5))));
-    if (unsigned(_mm_movemask_epi8(odd)) & present)
+    unsigned marks = 0;
+    if (!foldSixteen(key.head, (1U << key.size) - 1, folded, marks))
         return false;
-    const __m128i capital = _mm_or_si128(
-        within('A', 'Z' - 'A'), _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0xd7))),
-                                                 within(0xc0, 0xde - 0xc0)));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(folded),
-                     _mm_add_epi8(bytes, _mm_and_si128(capital, _mm_set1_epi8(0x20))));
     // Bit n is character n's case: reversed, the first character's is the highest.
-    capitals = unsigned(_mm_movemask_epi8(capital));
+    capitals = marks;
     capitals = (capitals >> 1 & 0x5555) | (capitals & 0x5555) << 1;
     capitals = (capitals >> 2 & 0x3333) | (capitals & 0x3333) << 2;
     capitals = (capitals >> 4 & 0x0f0f) | (capitals & 0x0f0f) << 4;
