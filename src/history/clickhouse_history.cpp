@@ -4,6 +4,8 @@
 #include "history/clickhouse_client.h"
 #include "history/history_store.h"
 
+#include <optional>
+
 namespace spotmira::ClickHouseHistory {
 
 namespace {
@@ -43,6 +45,23 @@ QList<QList<QByteArray>> rowsOf(const QByteArray &body, qsizetype columns, bool 
         rows << cells;
     }
     return rows;
+}
+
+// The bounds a server's number is read within: an hour or time the four-digit year can show,
+// a count no history reaches (so that sums of counts stay far from overflowing), and
+// wspr.rx's column types (Int8 SNR, UInt16 distance, Int16 band, frequency below 1 THz).
+constexpr qint64 LatestTime = 253402300799; // 9999-12-31 23:59:59 UTC
+constexpr qint64 MostSpots = 1'000'000'000'000;
+constexpr qint64 HighestHertz = 999'999'999'999;
+
+// A whole number of a cell within [low, high]; nothing for any other text.
+std::optional<qint64> number(const QByteArray &cell, qint64 low, qint64 high)
+{
+    bool ok = false;
+    const qint64 value = cell.toLongLong(&ok);
+    if (!ok || value < low || value > high)
+        return std::nullopt;
+    return value;
 }
 
 QString unescaped(const QByteArray &cell)
@@ -124,15 +143,37 @@ HistoryCharts charts(const ClickHouseClient &server, const HistoryQuery &query,
             return charts;
         }
         for (const QList<QByteArray> &row : rows) {
-            if (i == 0)
-                charts.perHourBand.append(
-                    {row[0].toLongLong(), row[1].toInt(), row[2].toLongLong()});
-            else if (i == 1)
-                charts.perHour.append({row[0].toLongLong(), row[1].toInt(), row[2].toLongLong()});
-            else
-                charts.points.append({row[0].toLongLong(), row[1].toInt(), row[2].toInt(),
-                                      unescaped(row[3]), unescaped(row[4]), row[5].toLongLong(),
-                                      row[6].toInt()});
+            const auto hour = number(row[0], 0, LatestTime);
+            bool fits = hour.has_value();
+            if (i == 0) {
+                const auto band = number(row[1], -32768, 32767);
+                const auto spots = number(row[2], 0, MostSpots);
+                fits = fits && band && spots;
+                if (fits)
+                    charts.perHourBand.append({*hour, int(*band), *spots});
+            } else if (i == 1) {
+                const auto km = number(row[1], 0, 65535);
+                const auto distinct = number(row[2], 0, MostSpots);
+                fits = fits && km && distinct;
+                if (fits)
+                    charts.perHour.append({*hour, int(*km), *distinct});
+            } else {
+                const auto snr = number(row[1], -128, 127);
+                const auto band = number(row[2], -32768, 32767);
+                const auto hertz = number(row[5], 0, HighestHertz);
+                const auto km = number(row[6], 0, 65535);
+                fits = fits && snr && band && hertz && km;
+                if (fits)
+                    charts.points.append({*hour, int(*snr), int(*band), unescaped(row[3]),
+                                          unescaped(row[4]), *hertz, int(*km)});
+            }
+            if (!fits) {
+                charts = HistoryCharts{};
+                charts.query = query;
+                charts.failure = QStringLiteral("the server's answer holds a number out of its "
+                                                "column's range");
+                return charts;
+            }
         }
     }
     return charts;
@@ -181,9 +222,13 @@ Exported exportStore(HistoryStore &store, const ClickHouseClient &server,
     if (!newest.ok)
         return {newest.error, 0};
     const QList<QByteArray> cells = newest.body.trimmed().split('\t');
+    const auto newestTime = cells.size() == 2 ? number(cells[0], 0, LatestTime) : std::nullopt;
+    const auto held = cells.size() == 2 ? number(cells[1], 0, MostSpots) : std::nullopt;
+    if (!newestTime || !held)
+        return {QStringLiteral("the server's newest spot time is not readable"), 0};
     // Spots of the newest second already there were sent with it.
     HistorySpot after;
-    after.time = cells.size() == 2 && cells[1].toLongLong() > 0 ? cells[0].toLongLong() : -1;
+    after.time = *held > 0 ? *newestTime : -1;
     after.txSign = QStringLiteral("\U0010FFFF");
     for (;;) {
         if (cancelled && cancelled->load())

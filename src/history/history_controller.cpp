@@ -11,6 +11,19 @@
 
 namespace spotmira {
 
+namespace {
+
+// A failure as the status line tells it: the history is off until the next try. A reason
+// that says so already is not told twice.
+QString historyOff(const QString &failure)
+{
+    return failure.endsWith(QLatin1String("history off"))
+               ? failure
+               : failure + QStringLiteral("; history off");
+}
+
+} // namespace
+
 HistoryController::HistoryController(const QString &folder, int days, QObject *parent)
     : QObject(parent), m_path(QDir(folder).filePath(HistoryStore::fileName())),
       m_days(std::max(0, days)), m_store(std::make_unique<HistoryStore>()),
@@ -103,8 +116,7 @@ void HistoryController::storeFetch(const SpotList &spots, SpotSource source)
                 store.close();
         }
         back([this, failure, added] {
-            emit fileWritten(m_path, failure.isEmpty() ? QString()
-                                                       : failure + QStringLiteral("; history off"));
+            emit fileWritten(m_path, failure.isEmpty() ? QString() : historyOff(failure));
             if (failure.isEmpty())
                 emit stored(added);
         });
@@ -118,9 +130,7 @@ void HistoryController::prune()
     onStoreThread(
         [this, cutoff, stop = m_stop](HistoryStore &store, const QString &openFailure) {
             if (!openFailure.isEmpty()) {
-                back([this, openFailure] {
-                    emit fileWritten(m_path, openFailure + QStringLiteral("; history off"));
-                });
+                back([this, openFailure] { emit fileWritten(m_path, historyOff(openFailure)); });
                 return;
             }
             if (!store.isOpen())
@@ -129,7 +139,7 @@ void HistoryController::prune()
             if (!pruned.failure.isEmpty()) {
                 store.close();
                 back([this, failure = pruned.failure] {
-                    emit fileWritten(m_path, failure + QStringLiteral("; history off"));
+                    emit fileWritten(m_path, historyOff(failure));
                 });
             }
         },
@@ -160,10 +170,16 @@ void HistoryController::requestCharts(const HistoryQuery &query)
         false);
 }
 
-void HistoryController::exportTo(const QString &address)
+void HistoryController::setServer(const QString &address, const ClickHouseLogin &login)
+{
+    m_serverAddress = address.trimmed();
+    m_serverLogin = login;
+}
+
+void HistoryController::exportTo(const QString &address, const ClickHouseLogin &login)
 {
     onStoreThread(
-        [this, address, stop = m_stop](HistoryStore &store, const QString &openFailure) {
+        [this, address, login, stop = m_stop](HistoryStore &store, const QString &openFailure) {
             if (!openFailure.isEmpty()) {
                 back([this, openFailure] { emit exportFinished(openFailure, 0); });
                 return;
@@ -172,7 +188,7 @@ void HistoryController::exportTo(const QString &address)
                 back([this] { emit exportFinished(QStringLiteral("no spots kept yet"), 0); });
                 return;
             }
-            const ClickHouseClient server(address);
+            const ClickHouseClient server(address, login);
             const ClickHouseHistory::Exported exported =
                 ClickHouseHistory::exportStore(store, server, stop.get(), [this](qint64 sent) {
                     back([this, sent] { emit exportProgress(sent); });

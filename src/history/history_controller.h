@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/clickhouse_client.h"
 #include "history/history_charts.h"
 #include "spots/spot_fetch.h"
 #include "spots/spot_line.h"
@@ -44,7 +45,12 @@ public:
     // Answers with `chartsReady`.
     void requestCharts(const HistoryQuery &query);
     // Copies the history to the user's ClickHouse server; answers with `exportFinished`.
-    void exportTo(const QString &address);
+    void exportTo(const QString &address, const ClickHouseLogin &login = {});
+    // The user's own ClickHouse server chosen in the History window, which its charts,
+    // export and Replay ask; an empty address chooses none (wspr.live is asked instead).
+    void setServer(const QString &address, const ClickHouseLogin &login);
+    QString serverAddress() const { return m_serverAddress; }
+    const ClickHouseLogin &serverLogin() const { return m_serverLogin; }
     void prune();
     // Runs `work` on the history thread with the file open, or with none when there is no
     // file or it cannot be opened (no file is made for it). `work` must not reach this object.
@@ -74,6 +80,8 @@ private:
     std::shared_ptr<std::atomic_bool> m_stop;
     std::function<qint64()> m_now;
     QTimer *m_pruneTimer = nullptr;
+    QString m_serverAddress;
+    ClickHouseLogin m_serverLogin;
 };
 
 } // namespace spotmira

@@ -18,8 +18,10 @@ HistoryPanel::HistoryPanel(int instance, const QString &folder, const QString &w
     : QObject(parent), m_instance(instance), m_wsprLiveAddress(wsprLiveAddress), m_grid(grid),
       m_parent(parent)
 {
-    const int days = SettingValues::load(SettingsStore(), instance).integer(u"WSPRHistoryDays");
-    m_controller = new HistoryController(folder, days, this);
+    const SettingValues stored = SettingValues::load(SettingsStore(), instance);
+    m_controller = new HistoryController(folder, stored.integer(u"WSPRHistoryDays"), this);
+    m_controller->setServer(stored.text(u"WSPRHistoryAddress"),
+                            {stored.text(u"WSPRHistoryUser"), stored.text(u"WSPRHistoryPassword")});
     connect(m_controller, &HistoryController::fileWritten, this, &HistoryPanel::fileWritten);
 }
 

@@ -28,6 +28,8 @@ namespace {
 
 const QString DaysSetting = QStringLiteral("WSPRHistoryDays");
 const QString AddressSetting = QStringLiteral("WSPRHistoryAddress");
+const QString UserSetting = QStringLiteral("WSPRHistoryUser");
+const QString PasswordSetting = QStringLiteral("WSPRHistoryPassword");
 
 QString pointText(const HistoryPoint &point)
 {
@@ -169,12 +171,25 @@ void HistoryWindow::buildControls()
     named(m_sourceBox, "HistorySource",
           QStringLiteral("The spots kept here, or a ClickHouse server's (wspr.live or your own)"));
     bar->addWidget(m_sourceBox);
-    m_addressField =
-        new QLineEdit(SettingValues::load(*m_store, m_instance).text(u"WSPRHistoryAddress"), this);
+    m_addressField = new QLineEdit(m_history->serverAddress(), this);
     m_addressField->setPlaceholderText(m_wsprLiveAddress);
     named(m_addressField, "HistoryAddress",
-          QStringLiteral("Your own ClickHouse server's HTTP address; empty: wspr.live"));
+          QStringLiteral("Your own ClickHouse server's HTTP base address (scheme, host, port, "
+                         "path; no query); empty: wspr.live. Replay asks it too"));
     bar->addWidget(m_addressField, 1);
+    m_userField = new QLineEdit(m_history->serverLogin().user, this);
+    m_userField->setPlaceholderText(QStringLiteral("user"));
+    m_userField->setMaximumWidth(90);
+    named(m_userField, "HistoryUser",
+          QStringLiteral("The user your ClickHouse server is asked as; empty: its default user"));
+    bar->addWidget(m_userField);
+    m_passwordField = new QLineEdit(m_history->serverLogin().password, this);
+    m_passwordField->setPlaceholderText(QStringLiteral("password"));
+    m_passwordField->setEchoMode(QLineEdit::Password);
+    m_passwordField->setMaximumWidth(90);
+    named(m_passwordField, "HistoryPassword",
+          QStringLiteral("The password of that user on your ClickHouse server"));
+    bar->addWidget(m_passwordField);
     auto *daysCaption = new QLabel(QStringLiteral("History days"), this);
     bar->addWidget(daysCaption);
     m_daysBox = new QSpinBox(this);
@@ -209,11 +224,8 @@ void HistoryWindow::buildControls()
     connect(m_rangeBox, &QComboBox::currentIndexChanged, this, &HistoryWindow::refresh);
     connect(m_sourceBox, &QComboBox::currentIndexChanged, this, &HistoryWindow::refresh);
     connect(m_callField, &QLineEdit::editingFinished, this, &HistoryWindow::refresh);
-    connect(m_addressField, &QLineEdit::editingFinished, this, [this] {
-        m_store->setText(AddressSetting, m_instance, m_addressField->text().trimmed());
-        if (m_sourceBox->currentIndex() == ClickHouse)
-            refresh();
-    });
+    for (QLineEdit *field : {m_addressField, m_userField, m_passwordField})
+        connect(field, &QLineEdit::editingFinished, this, &HistoryWindow::applyServer);
     connect(m_daysBox, &QSpinBox::valueChanged, this, [this](int days) {
         m_store->setInteger(DaysSetting, m_instance, days);
         m_history->setRetentionDays(days);
@@ -238,6 +250,32 @@ QString HistoryWindow::serverAddress() const
 {
     const QString own = m_addressField->text().trimmed();
     return own.isEmpty() ? m_wsprLiveAddress : own;
+}
+
+ClickHouseLogin HistoryWindow::login() const
+{
+    if (m_addressField->text().trimmed().isEmpty())
+        return {};
+    return {m_userField->text().trimmed(), m_passwordField->text()};
+}
+
+void HistoryWindow::applyServer()
+{
+    const QString own = m_addressField->text().trimmed();
+    if (const QString failure = own.isEmpty() ? QString() : ClickHouseClient::addressFailure(own);
+        !failure.isEmpty()) {
+        setStatus(QStringLiteral("Not used: ") + failure);
+        return;
+    }
+    const ClickHouseLogin chosen = login();
+    if (own == m_history->serverAddress() && chosen == m_history->serverLogin())
+        return;
+    m_store->setText(AddressSetting, m_instance, own);
+    m_store->setText(UserSetting, m_instance, chosen.user);
+    m_store->setText(PasswordSetting, m_instance, chosen.password);
+    m_history->setServer(own, chosen);
+    if (m_sourceBox->currentIndex() == ClickHouse)
+        refresh();
 }
 
 HistoryQuery HistoryWindow::currentQuery() const
@@ -271,8 +309,9 @@ void HistoryWindow::refresh()
     const QString address = serverAddress();
     setStatus(QStringLiteral("Asking %1…").arg(address));
     m_jobs->run<HistoryCharts>(
-        [address, query = m_asked](const std::atomic_bool &cancelled) {
-            return ClickHouseHistory::charts(ClickHouseClient(address), query, &cancelled);
+        [server = ClickHouseClient(address, login()),
+         query = m_asked](const std::atomic_bool &cancelled) {
+            return ClickHouseHistory::charts(server, query, &cancelled);
         },
         [this, ticket](HistoryCharts charts) {
             if (ticket == m_serverTicket && m_sourceBox->currentIndex() == ClickHouse)
@@ -347,10 +386,14 @@ void HistoryWindow::exportToServer()
                                  "(wspr.live takes no spots)"));
         return;
     }
-    m_store->setText(AddressSetting, m_instance, own);
+    if (const QString failure = ClickHouseClient::addressFailure(own); !failure.isEmpty()) {
+        setStatus(QStringLiteral("Not exported: ") + failure);
+        return;
+    }
+    applyServer();
     m_exportButton->setEnabled(false);
     setStatus(QStringLiteral("Exporting to %1…").arg(own));
-    m_history->exportTo(own);
+    m_history->exportTo(own, login());
 }
 
 void HistoryWindow::showEvent(QShowEvent *event)

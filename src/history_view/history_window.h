@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/clickhouse_client.h"
 #include "history/history_charts.h"
 #include "history_view/history_chart_scene.h"
 
@@ -68,6 +69,8 @@ public:
     QString statusText() const;
     // The ClickHouse address in use: the window's own, else the installation's wspr.live.
     QString serverAddress() const;
+    // The login typed for the window's own address; none for wspr.live.
+    ClickHouseLogin login() const;
     // Writes the charts' picture off the window thread; `pictureSaved` follows.
     void savePicture(const QString &path);
 
@@ -85,6 +88,9 @@ private:
     void showCharts(const HistoryCharts &charts);
     void askSaveFile();
     void exportToServer();
+    // Takes the typed address and login as the server chosen, when the address is a base
+    // address; the status line says why not otherwise.
+    void applyServer();
     void setStatus(const QString &text);
 
     int m_instance;
@@ -102,6 +108,8 @@ private:
     QComboBox *m_rangeBox;
     QComboBox *m_sourceBox;
     QLineEdit *m_addressField;
+    QLineEdit *m_userField;
+    QLineEdit *m_passwordField;
     QSpinBox *m_daysBox;
     QPushButton *m_pictureButton;
     QPushButton *m_exportButton;

@@ -29,7 +29,7 @@ public:
 
     // Fills the list again from the controller.
     void refresh();
-    // The replay's answer; `at` is when it was asked for.
+    // The replay's answer.
     void showReplay(const ReplayResult &result);
     qsizetype rowCount() const;
     // The range chosen for a replay, in hours.
@@ -38,6 +38,7 @@ public:
 signals:
     void openingChosen(qint64 id);
     void replayRequested(int hours);
+    void replayStopRequested();
 
 private:
     void buildControls();
@@ -51,6 +52,7 @@ private:
     QSpinBox *m_limitBox = nullptr;
     QComboBox *m_rangeBox = nullptr;
     QPushButton *m_replayButton = nullptr;
+    QPushButton *m_stopButton = nullptr;
     QLabel *m_replaySummary = nullptr;
     QTableWidget *m_replayTable = nullptr;
 };

@@ -80,6 +80,8 @@ constexpr SettingKey Keys[] = {
     {"WSPRMapProjection", SettingScope::PerInstance, SettingKind::Integer, "0", 0, 1, SettingOwner::Map, SettingReset::InstancesAndShared, {}},
     {"WSPRHistoryDays", SettingScope::PerInstance, SettingKind::Integer, "30", 0, 36500, SettingOwner::History, SettingReset::InstancesAndShared, {}},
     {"WSPRHistoryAddress", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::History, SettingReset::InstancesAndShared, {}},
+    {"WSPRHistoryUser", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::History, SettingReset::InstancesAndShared, {}},
+    {"WSPRHistoryPassword", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::History, SettingReset::InstancesAndShared, {}},
     {"WSPROpeningPaths", SettingScope::PerInstance, SettingKind::Integer, "2", 2, 50, SettingOwner::Alerts, SettingReset::InstancesAndShared, {}},
     {"WSPROpeningMinutes", SettingScope::PerInstance, SettingKind::Integer, "30", 5, 240, SettingOwner::Alerts, SettingReset::InstancesAndShared, {}},
     {"WSPROpeningLimit", SettingScope::PerInstance, SettingKind::Integer, "6", 1, 60, SettingOwner::Alerts, SettingReset::InstancesAndShared, {}},

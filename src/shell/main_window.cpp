@@ -592,6 +592,7 @@ void MainWindow::closeDown()
     m_closedDown = true;
     // Transfers end at once; no answer is handled after this.
     m_acquisition->cancel();
+    m_openings->stopReplay();
     m_alerts->close();
     m_ticker->stop();
     m_spotView->saveMySpots(true);

@@ -258,6 +258,8 @@ void HistoryStoreTest::newerSchemaRefusedUntouched()
     QVERIFY2(error.contains(QLatin1String("newer Spotmira")) &&
                  error.contains(QLatin1String("schema 2")),
              qPrintable(error));
+    // The reason tells once that the history is off.
+    QCOMPARE(error.count(QLatin1String("history off")), 1);
     QCOMPARE(fileBytes(path), before);
     QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
 }

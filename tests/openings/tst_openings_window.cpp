@@ -235,7 +235,7 @@ private slots:
                           utcAt(15, 2).toSecsSinceEpoch(), 5};
         const ReplayResult replayed = replayHistory(
             &store, nullptr, range, window->spotView().readSettings(), openings.settings());
-        QVERIFY(replayed.failure.isEmpty());
+        QVERIFY(replayed.storeFailure.isEmpty() && replayed.liveFailure.isEmpty());
         QStringList live;
         for (const QString &line : window->alerts().lines()) {
             if (line == closed)

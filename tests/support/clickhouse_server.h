@@ -40,6 +40,9 @@ public:
     static constexpr const char *Program = "/usr/sbin/clickhouse-server";
 
     static bool isInstalled() { return QFile::exists(QLatin1String(Program)); }
+    // A second user, who must give a password.
+    static constexpr const char *ReaderUser = "reader";
+    static constexpr const char *ReaderPassword = "R3ad;er&pw";
 
     ClickHouseServer()
     {
@@ -55,7 +58,10 @@ public:
                   " <profiles><default></default></profiles>\n"
                   " <users><default><password></password>\n"
                   "  <networks><ip>127.0.0.1</ip></networks>\n"
-                  "  <profile>default</profile><quota>default</quota></default></users>\n"
+                  "  <profile>default</profile><quota>default</quota></default>\n"
+                  " <reader><password>R3ad;er&amp;pw</password>\n"
+                  "  <networks><ip>127.0.0.1</ip></networks>\n"
+                  "  <profile>default</profile><quota>default</quota></reader></users>\n"
                   " <quotas><default></default></quotas>\n"
                   "</yandex>\n");
         writeFile(QStringLiteral("config.xml"),
