@@ -40,7 +40,7 @@ void type(QLineEdit *field, const QString &text)
     QMetaObject::invokeMethod(field, "editingFinished");
 }
 
-const QString Drop = QStringLiteral("DROP TABLE wspr.rx");
+const QString Drop = QStringLiteral("DROP%20TABLE%20wspr.rx");
 
 } // namespace
 
