@@ -124,6 +124,18 @@ QString answerFailure(const QByteArray &body, const WsprLive::Answer &lines)
     return body.trimmed().isEmpty() ? QString() : WsprLive::tableFailure(body);
 }
 
+// Whether an answer is JSON: the replay asks for tab-separated values, which are read row
+// by row and can stop at any row; a JSON document is parsed whole first, which no stop
+// could cut short.
+bool isJson(const QByteArray &body)
+{
+    for (const char c : body) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return c == '{' || c == '[';
+    }
+    return false;
+}
+
 } // namespace
 
 ReplayResult replayHistory(HistoryStore *store, const ReplayServer &live, const ReplayRange &range,
@@ -147,6 +159,9 @@ ReplayResult replayHistory(HistoryStore *store, const ReplayServer &live, const 
             // A stopped transfer is no failure of the server's.
             if (!stopped())
                 result.liveFailure = answer.error;
+        } else if (isJson(answer.body)) {
+            result.liveFailure =
+                QStringLiteral("the answer is JSON, not the tab-separated values asked for");
         } else {
             WsprLive::ReadLimits limits;
             limits.cancelled = stop;

@@ -109,7 +109,8 @@ private slots:
         QTest::newRow("an HTML page") << 200 << "<html><body>Service Unavailable</body></html>\n"
                                       << false << "a row of 1 columns, not 10";
         QTest::newRow("JSON without rows")
-            << 200 << "{\"exception\": \"too many queries\"}" << false << "no table of spots";
+            << 200 << "{\"exception\": \"too many queries\"}" << false
+            << "the answer is JSON, not the tab-separated values asked for";
         QTest::newRow("every row out of range")
             << 200 << answerRow(utcAt(10, 30), QStringLiteral("999")) << false
             << "none of the answer's 1 rows could be read";

@@ -46,16 +46,22 @@ QList<HistorySpot> fileSpots()
     return spots;
 }
 
-// About `megabytes` of a valid answer: 6 m spots spread over 02:00 to 12:00.
-QByteArray hugeAnswer(int megabytes)
+// About `megabytes` of a valid answer, tab-separated or in JSON's compact form: 6 m spots
+// spread over 02:00 to 12:00.
+QByteArray hugeAnswer(int megabytes, bool json)
 {
     const qint64 from = utcAt(2, 0).toSecsSinceEpoch();
-    const QByteArray rest = "\tQ3AA\t50294512\t-9\t0\tJN33\t23\tQ4BB\tIO80\t1500\n";
-    const qint64 rows = qint64(megabytes) * 1024 * 1024 / (10 + rest.size());
-    QByteArray body;
-    body.reserve(qsizetype(rows * (10 + rest.size())));
+    const QByteArray rest = json ? ",\"Q3AA\",50294512,-9,0,\"JN33\",23,\"Q4BB\",\"IO80\",1500],\n"
+                                 : "\tQ3AA\t50294512\t-9\t0\tJN33\t23\tQ4BB\tIO80\t1500\n";
+    const qint64 rows = qint64(megabytes) * 1024 * 1024 / (11 + rest.size());
+    QByteArray body = json ? "{\"meta\":[],\"data\":[\n" : "";
+    body.reserve(qsizetype(rows * (11 + rest.size())) + 64);
     for (qint64 i = 0; i < rows; ++i)
-        body += QByteArray::number(from + i * 36000 / rows) + rest;
+        body += (json ? "[" : "") + QByteArray::number(from + i * 36000 / rows) + rest;
+    if (json) {
+        body.chop(2);
+        body += "]}\n";
+    }
     return body;
 }
 
@@ -141,20 +147,23 @@ private slots:
     void closeDuringReplayIsPrompt_data()
     {
         QTest::addColumn<bool>("huge");
-        QTest::newRow("slow wspr.live") << false;
-        QTest::newRow("63 MB answer") << true;
+        QTest::addColumn<bool>("json");
+        QTest::newRow("slow wspr.live") << false << false;
+        QTest::newRow("63 MB answer") << true << false;
+        QTest::newRow("63 MB answer in JSON") << true << true;
     }
 
     void closeDuringReplayIsPrompt()
     {
         QFETCH(bool, huge);
+        QFETCH(bool, json);
         HostileServer server;
         QVERIFY(server.isRunning());
         QTemporaryDir answers;
         if (huge) {
             QFile file(answers.filePath(QStringLiteral("answer.tsv")));
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(hugeAnswer(63));
+            file.write(hugeAnswer(63, json));
             file.close();
             QVERIFY(server.set(QStringLiteral("file"), file.fileName()));
         } else {
@@ -168,7 +177,9 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(server.answersSent().size(), 1, 60000);
         else
             QTRY_VERIFY(askedForSpots(server));
-        QVERIFY(finished.isEmpty());
+        // A JSON answer is refused unread (it could be parsed only whole), so that replay may
+        // be over already.
+        QVERIFY(json || finished.isEmpty());
 
         QElapsedTimer timer;
         timer.start();
