@@ -139,6 +139,9 @@ void HistoryWindow::buildControls()
     layout->setContentsMargins(4, 4, 4, 4);
     auto *bar = new QHBoxLayout;
     layout->addLayout(bar);
+    // The ClickHouse server on a row of its own, so that its address has room.
+    auto *serverBar = new QHBoxLayout;
+    layout->addLayout(serverBar);
     const auto named = [](QWidget *widget, const char *name, const QString &hint) {
         widget->setObjectName(QLatin1String(name));
         widget->setToolTip(hint);
@@ -176,21 +179,25 @@ void HistoryWindow::buildControls()
     named(m_addressField, "HistoryAddress",
           QStringLiteral("Your own ClickHouse server's HTTP base address (scheme, host, port, "
                          "path; no query); empty: wspr.live. Replay asks it too"));
-    bar->addWidget(m_addressField, 1);
+    auto *serverCaption = new QLabel(QStringLiteral("ClickHouse server"), this);
+    serverCaption->setBuddy(m_addressField);
+    serverBar->addWidget(serverCaption);
+    serverBar->addWidget(m_addressField, 1);
     m_userField = new QLineEdit(m_history->serverLogin().user, this);
     m_userField->setPlaceholderText(QStringLiteral("user"));
-    m_userField->setMaximumWidth(90);
+    m_userField->setMaximumWidth(160);
     named(m_userField, "HistoryUser",
           QStringLiteral("The user your ClickHouse server is asked as; empty: its default user"));
-    bar->addWidget(m_userField);
+    serverBar->addWidget(m_userField);
     m_passwordField = new QLineEdit(m_history->serverLogin().password, this);
     m_passwordField->setPlaceholderText(QStringLiteral("password"));
     m_passwordField->setEchoMode(QLineEdit::Password);
-    m_passwordField->setMaximumWidth(90);
+    m_passwordField->setMaximumWidth(160);
     named(m_passwordField, "HistoryPassword",
           QStringLiteral("The password of that user on your ClickHouse server"));
-    bar->addWidget(m_passwordField);
+    serverBar->addWidget(m_passwordField);
     auto *daysCaption = new QLabel(QStringLiteral("History days"), this);
+    bar->addStretch(1);
     bar->addWidget(daysCaption);
     m_daysBox = new QSpinBox(this);
     m_daysBox->setRange(0, 3650);
@@ -205,7 +212,7 @@ void HistoryWindow::buildControls()
     m_exportButton = new QPushButton(QStringLiteral("Export history to ClickHouse"), this);
     named(m_exportButton, "HistoryExport",
           QStringLiteral("Copy the spots kept here to your own ClickHouse server"));
-    bar->addWidget(m_exportButton);
+    serverBar->addWidget(m_exportButton);
 
     m_view = new HistoryChartView(this);
     layout->addWidget(m_view, 1);
