@@ -208,7 +208,8 @@ private slots:
         QVERIFY(control<QPushButton>(*list, "ReplayButton")->isEnabled());
     }
 
-    // With a server chosen in the History window, Replay asks it, not wspr.live.
+    // With a server chosen in the History window, Replay asks it, with its login, not
+    // wspr.live.
     void replayAsksTheServerChosenInHistory()
     {
         if (!ClickHouseServer::isInstalled())
@@ -237,6 +238,11 @@ private slots:
         control<QPushButton>(*window, "HistoryButton")->click();
         auto *history = window->findChild<QWidget *>(QStringLiteral("HistoryWindow"));
         QVERIFY(history);
+        // The server's user who must give a password.
+        control<QLineEdit>(*history, "HistoryUser")
+            ->setText(QLatin1String(ClickHouseServer::ReaderUser));
+        control<QLineEdit>(*history, "HistoryPassword")
+            ->setText(QLatin1String(ClickHouseServer::ReaderPassword));
         auto *address = control<QLineEdit>(*history, "HistoryAddress");
         address->setText(database.address());
         QMetaObject::invokeMethod(address, "editingFinished");
