@@ -35,8 +35,10 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -289,6 +291,70 @@ private slots:
         HistoryStore history;
         QCOMPARE(history.open(file), QString());
         QCOMPARE(history.count(), qint64(spots.size()));
+    }
+
+    // Replay fires what the stored alert settings fire live, within the stored lines limit:
+    // of twelve alert spots in one slot, only the rows the grid would show are alerts.
+    void replayKeepsTheStoredLinesLimit_data()
+    {
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<int>("alerts");
+        QTest::newRow("5 lines") << "5" << 4;
+        QTest::newRow("50 lines") << "50" << 12;
+    }
+
+    void replayKeepsTheStoredLinesLimit()
+    {
+        QFETCH(QString, lines);
+        QFETCH(int, alerts);
+        const qint64 slot = QDateTime(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC).toSecsSinceEpoch();
+        QList<HistorySpot> spots;
+        for (int i = 0; i < 12; ++i) {
+            HistorySpot spot;
+            spot.time = slot;
+            spot.txSign = QStringLiteral("Q%1AB").arg(i);
+            spot.txLoc = QStringLiteral("IO91");
+            spot.rxSign = QStringLiteral("R%1XY").arg(i);
+            spot.rxLoc = QStringLiteral("JN45");
+            spot.hertz = 50294500;
+            spot.band = HistoryBand::codeOf(spot.hertz);
+            spot.snr = -10;
+            spot.power = 37;
+            spot.distance = 1000 + 10 * i;
+            spots << spot;
+        }
+        {
+            HistoryStore history;
+            QCOMPARE(history.open(QDir::current().filePath(HistoryStore::fileName())), QString());
+            QCOMPARE(history.store(spots).failure, QString());
+        }
+        // 6 m, VHF distances 300 to 2000 km at -20 dB or more, alerts on; no opening.
+        const std::pair<const char *, QString> values[] = {
+            {"WSPRRunCount1", "3"},  {"WSPRBand1", "6"},          {"WSPRDistMode1", "1"},
+            {"WSPRDist1", "6"},      {"WSPRMaxD1", "40"},         {"WSPRdBmAlert1", "1"},
+            {"WSPRdBmVal1", "10"},   {"WSPRSigAlert1", "1"},      {"WSPRLinesSet1", "1"},
+            {"WSPRGridNos1", lines}, {"WSPROpeningPaths1", "50"}, {"WSPRHistoryDays1", "3650"}};
+        for (const auto &[name, value] : values) {
+            QVERIFY2(settingKey(QString::fromLatin1(name).chopped(1)), name);
+            store(name, value);
+        }
+        InstallationConfig config;
+        config.wsprLiveAddress.clear();
+        auto window = startedWindow(
+            {QStringLiteral("Spotmira")},
+            MainWindowServices{m_clock, m_address, m_http, m_launcher, m_tones, config});
+        QVERIFY(window);
+        control<QPushButton>(*window, "OpeningsButton")->click();
+        OpeningsWindow *list = window->openings().window();
+        QVERIFY(list);
+        QSignalSpy finished(&window->openings(), &OpeningsPanel::replayFinished);
+        control<QPushButton>(*list, "ReplayButton")->click();
+        QTRY_COMPARE(finished.size(), 1);
+        const QString summary = control<QLabel>(*list, "ReplaySummary")->text();
+        QVERIFY2(summary.contains(QStringLiteral("12 spots from the history file")),
+                 qPrintable(summary));
+        QCOMPARE(control<QTableWidget>(*list, "ReplayTable")->rowCount(), alerts);
+        window->close();
     }
 
     // "/reset" deletes the per-instance values added since the first version, for instances
