@@ -134,7 +134,10 @@ QString typedValue(const SettingKey &key, const QString &stored)
         return QLatin1String(key.fallback);
     if (key.kind == SettingKind::Flag)
         return value == 0 || value == 1 ? QString::number(value) : QLatin1String(key.fallback);
-    if (value < key.minimum || value > key.maximum)
+    // A row without a range (both 0) takes any number; the key table's test requires every
+    // number row to have one.
+    const bool ranged = key.minimum != 0 || key.maximum != 0;
+    if (ranged && (value < key.minimum || value > key.maximum))
         return QLatin1String(key.fallback);
     return QString::number(value);
 }

@@ -64,7 +64,8 @@ struct SettingKey {
     SettingKind kind;
     // The value when none is stored (text; flags "1" or "0").
     const char *fallback;
-    // Integers: a stored value outside [minimum, maximum] gives the fallback.
+    // Integers: a stored value outside [minimum, maximum] gives the fallback. Every number
+    // row has a range (the table's test checks it).
     int minimum;
     int maximum;
     SettingOwner owner;
