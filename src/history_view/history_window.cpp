@@ -5,9 +5,12 @@
 #include "history/history_controller.h"
 #include "history/history_spot.h"
 #include "platform/background_jobs.h"
+#include "settings/password_protection.h"
+#include "settings/server_address.h"
 #include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "spots/band_table.h"
+#include "view/message_box.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -16,6 +19,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
@@ -25,11 +29,6 @@
 namespace spotmira {
 
 namespace {
-
-const QString DaysSetting = QStringLiteral("WSPRHistoryDays");
-const QString AddressSetting = QStringLiteral("WSPRHistoryAddress");
-const QString UserSetting = QStringLiteral("WSPRHistoryUser");
-const QString PasswordSetting = QStringLiteral("WSPRHistoryPassword");
 
 QString pointText(const HistoryPoint &point)
 {
@@ -95,6 +94,8 @@ HistoryWindow::HistoryWindow(int instance, HistoryController *history,
                              const QString &wsprLiveAddress, QWidget *parent)
     : QWidget(parent, Qt::Window), m_instance(instance), m_history(history),
       m_wsprLiveAddress(wsprLiveAddress), m_store(std::make_unique<SettingsStore>()),
+      m_passwords(std::make_unique<PasswordProtection>(
+          PasswordProtection::keyFileBeside(m_store->fileName()))),
       m_jobs(new BackgroundJobs(this)), m_now([] { return QDateTime::currentDateTimeUtc(); })
 {
     setObjectName(QStringLiteral("HistoryWindow"));
@@ -112,7 +113,7 @@ HistoryWindow::HistoryWindow(int instance, HistoryController *history,
             refresh();
     });
     connect(m_history, &HistoryController::exportProgress, this, [this](qint64 sent) {
-        setStatus(QStringLiteral("Exporting to %1: %2 spots sent").arg(serverAddress()).arg(sent));
+        setStatus(QStringLiteral("Exporting to %1: %2 spots sent").arg(shownAddress()).arg(sent));
     });
     connect(
         m_history, &HistoryController::exportFinished, this,
@@ -120,7 +121,7 @@ HistoryWindow::HistoryWindow(int instance, HistoryController *history,
             m_exportButton->setEnabled(true);
             setStatus(
                 failure.isEmpty()
-                    ? QStringLiteral("Exported %1 spots to %2").arg(sent).arg(serverAddress())
+                    ? QStringLiteral("Exported %1 spots to %2").arg(sent).arg(shownAddress())
                     : QStringLiteral("Export stopped after %1 spots: %2").arg(sent).arg(failure));
         });
     connect(m_view, &HistoryChartView::pointClicked, this, [this](qsizetype index) {
@@ -174,8 +175,9 @@ void HistoryWindow::buildControls()
     named(m_sourceBox, "HistorySource",
           QStringLiteral("The spots kept here, or a ClickHouse server's (wspr.live or your own)"));
     bar->addWidget(m_sourceBox);
-    m_addressField = new QLineEdit(m_history->serverAddress(), this);
-    m_addressField->setPlaceholderText(m_wsprLiveAddress);
+    const HistoryServer server = HistoryServer::load(*m_store, *m_passwords, m_instance);
+    m_addressField = new QLineEdit(server.address, this);
+    m_addressField->setPlaceholderText(ServerAddress::redacted(m_wsprLiveAddress));
     named(m_addressField, "HistoryAddress",
           QStringLiteral("Your own ClickHouse server's HTTP base address (scheme, host, port, "
                          "path; no query); empty: wspr.live. Replay asks it too"));
@@ -183,27 +185,28 @@ void HistoryWindow::buildControls()
     serverCaption->setBuddy(m_addressField);
     serverBar->addWidget(serverCaption);
     serverBar->addWidget(m_addressField, 1);
-    m_userField = new QLineEdit(m_history->serverLogin().user, this);
+    m_userField = new QLineEdit(server.user, this);
     m_userField->setPlaceholderText(QStringLiteral("user"));
     m_userField->setMaximumWidth(160);
     named(m_userField, "HistoryUser",
           QStringLiteral("The user your ClickHouse server is asked as; empty: its default user"));
     serverBar->addWidget(m_userField);
-    m_passwordField = new QLineEdit(m_history->serverLogin().password, this);
-    m_passwordField->setPlaceholderText(QStringLiteral("password"));
+    m_passwordField = new QLineEdit(server.password, this);
     m_passwordField->setEchoMode(QLineEdit::Password);
+    m_passwordField->setPlaceholderText(QStringLiteral("password"));
     m_passwordField->setMaximumWidth(160);
     named(m_passwordField, "HistoryPassword",
-          QStringLiteral("The password of that user on your ClickHouse server"));
+          QStringLiteral("The password of your ClickHouse server's user; stored protected"));
     serverBar->addWidget(m_passwordField);
-    auto *daysCaption = new QLabel(QStringLiteral("History days"), this);
     bar->addStretch(1);
+    auto *daysCaption = new QLabel(QStringLiteral("History days"), this);
     bar->addWidget(daysCaption);
     m_daysBox = new QSpinBox(this);
     m_daysBox->setRange(0, 3650);
     m_daysBox->setValue(m_history->retentionDays());
     named(m_daysBox, "HistoryDays",
-          QStringLiteral("Days of spots this computer keeps; 0 keeps none"));
+          QStringLiteral("Days of spots this computer keeps; 0 keeps none. Applied on Enter or "
+                         "when you leave the box; asks before deleting spots"));
     daysCaption->setBuddy(m_daysBox);
     bar->addWidget(m_daysBox);
     m_pictureButton = new QPushButton(QStringLiteral("Save PNG"), this);
@@ -231,12 +234,23 @@ void HistoryWindow::buildControls()
     connect(m_rangeBox, &QComboBox::currentIndexChanged, this, &HistoryWindow::refresh);
     connect(m_sourceBox, &QComboBox::currentIndexChanged, this, &HistoryWindow::refresh);
     connect(m_callField, &QLineEdit::editingFinished, this, &HistoryWindow::refresh);
-    for (QLineEdit *field : {m_addressField, m_userField, m_passwordField})
-        connect(field, &QLineEdit::editingFinished, this, &HistoryWindow::applyServer);
-    connect(m_daysBox, &QSpinBox::valueChanged, this, [this](int days) {
-        m_store->setInteger(DaysSetting, m_instance, days);
-        m_history->setRetentionDays(days);
+    connect(m_addressField, &QLineEdit::editingFinished, this, [this] {
+        // A user and password typed into the address move to their own fields: the password
+        // is never shown, and the address stays a base address.
+        const QString typed = m_addressField->text().trimmed();
+        if (const QString user = ServerAddress::user(typed); !user.isEmpty())
+            m_userField->setText(user);
+        if (const QString password = ServerAddress::password(typed); !password.isEmpty())
+            m_passwordField->setText(password);
+        if (const QString bare = ServerAddress::withoutUser(typed); bare != typed)
+            m_addressField->setText(bare);
+        applyServer();
     });
+    for (QLineEdit *field : {m_userField, m_passwordField})
+        connect(field, &QLineEdit::editingFinished, this, &HistoryWindow::applyServer);
+    // Applied when the typing is done (Enter, or the focus leaving the box), never at each
+    // keystroke: "10" typed over "30" passes through "1".
+    connect(m_daysBox, &QSpinBox::editingFinished, this, &HistoryWindow::applyDays);
     connect(m_pictureButton, &QPushButton::clicked, this, &HistoryWindow::askSaveFile);
     connect(m_exportButton, &QPushButton::clicked, this, &HistoryWindow::exportToServer);
     m_bandBox->hide();
@@ -266,6 +280,24 @@ ClickHouseLogin HistoryWindow::login() const
     return {m_userField->text().trimmed(), m_passwordField->text()};
 }
 
+QString HistoryWindow::shownAddress() const
+{
+    return ServerAddress::redacted(serverAddress());
+}
+
+bool HistoryWindow::saveServer()
+{
+    HistoryServer server;
+    server.address = m_addressField->text().trimmed();
+    server.user = m_userField->text().trimmed();
+    server.password = m_passwordField->text();
+    if (server.save(*m_store, *m_passwords, m_instance))
+        return true;
+    setStatus(QStringLiteral("The ClickHouse password cannot be protected here; the server is "
+                             "not stored"));
+    return false;
+}
+
 void HistoryWindow::applyServer()
 {
     const QString own = m_addressField->text().trimmed();
@@ -277,12 +309,51 @@ void HistoryWindow::applyServer()
     const ClickHouseLogin chosen = login();
     if (own == m_history->serverAddress() && chosen == m_history->serverLogin())
         return;
-    m_store->setText(AddressSetting, m_instance, own);
-    m_store->setText(UserSetting, m_instance, chosen.user);
-    m_store->setText(PasswordSetting, m_instance, chosen.password);
+    if (!saveServer())
+        return;
     m_history->setServer(own, chosen);
     if (m_sourceBox->currentIndex() == ClickHouse)
         refresh();
+}
+
+void HistoryWindow::applyDays()
+{
+    const int days = m_daysBox->value();
+    // Asking moves the focus, which ends the editing once more: one question at a time.
+    if (m_daysAsked || days == m_history->retentionDays())
+        return;
+    m_daysAsked = true;
+    QPointer<HistoryWindow> self = this;
+    m_history->countPrunable(days, [self, days](qint64 spots, qint64 cutoff) {
+        if (!self)
+            return;
+        bool apply = true;
+        if (spots > 0) {
+            const QString question =
+                days == 0 ? QStringLiteral("Delete all %1 spots kept, and keep none from now on?")
+                                .arg(spots)
+                          : QStringLiteral("Delete %1 spots older than %2?")
+                                .arg(spots)
+                                .arg(QDateTime::fromSecsSinceEpoch(cutoff, Qt::UTC)
+                                         .toString(QStringLiteral("yyyy-MM-dd")));
+            apply = askQuestion(self, QStringLiteral("History days"), question);
+        }
+        if (!self)
+            return;
+        self->m_daysAsked = false;
+        if (!apply) {
+            self->m_daysBox->setValue(self->m_history->retentionDays());
+            return;
+        }
+        SettingValues values;
+        values.setInteger(u"WSPRHistoryDays", days);
+        values.save(*self->m_store, self->m_instance);
+        self->m_store->sync();
+        self->m_history->setRetentionDays(days);
+        // A value changed again while the count ran is applied in its turn.
+        if (self->m_daysBox->value() != days)
+            self->applyDays();
+    });
 }
 
 HistoryQuery HistoryWindow::currentQuery() const
@@ -314,7 +385,7 @@ void HistoryWindow::refresh()
     }
     const quint64 ticket = ++m_serverTicket;
     const QString address = serverAddress();
-    setStatus(QStringLiteral("Asking %1…").arg(address));
+    setStatus(QStringLiteral("Asking %1…").arg(ServerAddress::redacted(address)));
     m_jobs->run<HistoryCharts>(
         [server = ClickHouseClient(address, login()),
          query = m_asked](const std::atomic_bool &cancelled) {
@@ -330,7 +401,7 @@ void HistoryWindow::showCharts(const HistoryCharts &charts)
 {
     m_view->setCharts(charts);
     const QString where =
-        m_sourceBox->currentIndex() == Local ? QStringLiteral("this computer") : serverAddress();
+        m_sourceBox->currentIndex() == Local ? QStringLiteral("this computer") : shownAddress();
     if (!charts.failure.isEmpty() || charts.isEmpty())
         setStatus(m_view->scene().message());
     else
@@ -387,20 +458,20 @@ void HistoryWindow::savePicture(const QString &path)
 
 void HistoryWindow::exportToServer()
 {
-    const QString own = m_addressField->text().trimmed();
-    if (own.isEmpty()) {
+    if (m_addressField->text().trimmed().isEmpty()) {
         setStatus(QStringLiteral("Export needs your own ClickHouse server: type its address "
                                  "(wspr.live takes no spots)"));
         return;
     }
-    if (const QString failure = ClickHouseClient::addressFailure(own); !failure.isEmpty()) {
+    if (const QString failure = ClickHouseClient::addressFailure(serverAddress());
+        !failure.isEmpty()) {
         setStatus(QStringLiteral("Not exported: ") + failure);
         return;
     }
     applyServer();
     m_exportButton->setEnabled(false);
-    setStatus(QStringLiteral("Exporting to %1…").arg(own));
-    m_history->exportTo(own, login());
+    setStatus(QStringLiteral("Exporting to %1…").arg(shownAddress()));
+    m_history->exportTo(serverAddress(), login());
 }
 
 void HistoryWindow::showEvent(QShowEvent *event)

@@ -20,6 +20,7 @@ namespace spotmira {
 
 class BackgroundJobs;
 class HistoryController;
+class PasswordProtection;
 class SettingsStore;
 
 // The charts' canvas: paints the scene, names the spot under the pointer, reports clicks.
@@ -67,10 +68,13 @@ public:
     HistoryQuery currentQuery() const;
     HistoryChartView *chartView() const { return m_view; }
     QString statusText() const;
-    // The ClickHouse address in use: the window's own, else the installation's wspr.live.
+    // The ClickHouse address in use: the window's own base address, else the installation's
+    // wspr.live.
     QString serverAddress() const;
     // The login typed for the window's own address; none for wspr.live.
     ClickHouseLogin login() const;
+    // The same as shown: "***" in place of a password.
+    QString shownAddress() const;
     // Writes the charts' picture off the window thread; `pictureSaved` follows.
     void savePicture(const QString &path);
 
@@ -88,19 +92,27 @@ private:
     void showCharts(const HistoryCharts &charts);
     void askSaveFile();
     void exportToServer();
-    // Takes the typed address and login as the server chosen, when the address is a base
-    // address; the status line says why not otherwise.
-    void applyServer();
     void setStatus(const QString &text);
+    // Stores the typed server, its password protected; false (the status says why) when the
+    // password cannot be protected.
+    bool saveServer();
+    // Takes the typed address and login as the server chosen (stored, and asked by the
+    // charts, the export and Replay), when the address is a base address; the status line
+    // says why not otherwise.
+    void applyServer();
+    // Applies the typed "History days", asking first when spots would be deleted.
+    void applyDays();
 
     int m_instance;
     HistoryController *m_history;
     QString m_wsprLiveAddress;
     std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<PasswordProtection> m_passwords;
     BackgroundJobs *m_jobs;
     std::function<QDateTime()> m_now;
     HistoryQuery m_asked;
     quint64 m_serverTicket = 0;
+    bool m_daysAsked = false;
 
     QComboBox *m_subjectBox;
     QLineEdit *m_callField;

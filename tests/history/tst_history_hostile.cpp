@@ -186,10 +186,9 @@ private slots:
         QVERIFY(server.fill({{QDateTime::currentSecsSinceEpoch() - 3600, 14, QStringLiteral("R1"),
                               QStringLiteral("FN42"), QStringLiteral("Q1ABC"),
                               QStringLiteral("JO01"), 5000, 14097100, 37, -10, 0}}));
-        const QString user = QLatin1String(ClickHouseServer::ReaderUser);
+        const QString user = QLatin1String(ClickHouseServer::PasswordUser);
         const ClickHouseAnswer right =
-            ClickHouseClient(server.address(),
-                             {user, QLatin1String(ClickHouseServer::ReaderPassword)})
+            ClickHouseClient(server.address(), {user, QLatin1String(ClickHouseServer::Password)})
                 .read(QStringLiteral("SELECT 1"));
         QVERIFY2(right.ok, qPrintable(right.error));
         QCOMPARE(right.body.trimmed(), QByteArray("1"));
@@ -207,7 +206,7 @@ private slots:
         HistoryWindow *window = panel.window();
         child<QLineEdit>(window, "HistoryUser")->setText(user);
         type(child<QLineEdit>(window, "HistoryPassword"),
-             QLatin1String(ClickHouseServer::ReaderPassword));
+             QLatin1String(ClickHouseServer::Password));
         type(child<QLineEdit>(window, "HistoryAddress"), server.address());
         QCOMPARE(panel.controller()->serverAddress(), server.address());
         QCOMPARE(panel.controller()->serverLogin().user, user);
@@ -219,7 +218,7 @@ private slots:
         child<QComboBox>(window, "HistorySource")->setCurrentIndex(HistoryWindow::ClickHouse);
         QTRY_VERIFY(!shown.isEmpty());
         QCOMPARE(window->statusText(), QStringLiteral("1 spots from ") + server.address());
-        QVERIFY(!window->statusText().contains(QLatin1String(ClickHouseServer::ReaderPassword)));
+        QVERIFY(!window->statusText().contains(QLatin1String(ClickHouseServer::Password)));
     }
 
     // Counts past any history (whose sum would overflow) and values past their columns'

@@ -240,9 +240,9 @@ private slots:
         QVERIFY(history);
         // The server's user who must give a password.
         control<QLineEdit>(*history, "HistoryUser")
-            ->setText(QLatin1String(ClickHouseServer::ReaderUser));
+            ->setText(QLatin1String(ClickHouseServer::PasswordUser));
         control<QLineEdit>(*history, "HistoryPassword")
-            ->setText(QLatin1String(ClickHouseServer::ReaderPassword));
+            ->setText(QLatin1String(ClickHouseServer::Password));
         auto *address = control<QLineEdit>(*history, "HistoryAddress");
         address->setText(database.address());
         QMetaObject::invokeMethod(address, "editingFinished");

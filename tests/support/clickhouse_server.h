@@ -40,9 +40,6 @@ public:
     static constexpr const char *Program = "/usr/sbin/clickhouse-server";
 
     static bool isInstalled() { return QFile::exists(QLatin1String(Program)); }
-    // A second user, who must give a password.
-    static constexpr const char *ReaderUser = "reader";
-    static constexpr const char *ReaderPassword = "R3ad;er&pw";
 
     ClickHouseServer()
     {
@@ -59,9 +56,9 @@ public:
                   " <users><default><password></password>\n"
                   "  <networks><ip>127.0.0.1</ip></networks>\n"
                   "  <profile>default</profile><quota>default</quota></default>\n"
-                  " <reader><password>R3ad;er&amp;pw</password>\n"
+                  " <spotter><password>Spotter-pw-7</password>\n"
                   "  <networks><ip>127.0.0.1</ip></networks>\n"
-                  "  <profile>default</profile><quota>default</quota></reader></users>\n"
+                  "  <profile>default</profile><quota>default</quota></spotter></users>\n"
                   " <quotas><default></default></quotas>\n"
                   "</yandex>\n");
         writeFile(QStringLiteral("config.xml"),
@@ -107,6 +104,10 @@ public:
             m_process.waitForFinished();
         }
     }
+
+    // A user of the server who signs in with a password.
+    static constexpr const char *PasswordUser = "spotter";
+    static constexpr const char *Password = "Spotter-pw-7";
 
     bool isRunning() const { return m_running; }
     // The address of its HTTP interface, as the installation configuration names it.
