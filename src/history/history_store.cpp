@@ -480,4 +480,17 @@ qint64 HistoryStore::count()
     return sqlite3_column_int64(select.handle, 0);
 }
 
+qint64 HistoryStore::countBefore(qint64 cutoff)
+{
+    if (!m_db)
+        return -1;
+    Statement select(m_db, QStringLiteral("SELECT count(*) FROM spots WHERE time < ?1"));
+    if (!select)
+        return -1;
+    sqlite3_bind_int64(select.handle, 1, cutoff);
+    if (sqlite3_step(select.handle) != SQLITE_ROW)
+        return -1;
+    return sqlite3_column_int64(select.handle, 0);
+}
+
 } // namespace spotmira

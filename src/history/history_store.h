@@ -73,6 +73,8 @@ public:
     std::optional<qint64> oldest(std::optional<int> band);
 
     qint64 count();
+    // How many spots are older than `cutoff` (what prune(cutoff) would delete); -1 on failure.
+    qint64 countBefore(qint64 cutoff);
     // The statements the charts run for a subject, with their parameters numbered
     // ?1 subject, ?2 from, ?3 to.
     static QStringList chartStatements(HistorySubject subject);
