@@ -1,6 +1,7 @@
 #include "history/clickhouse_history.h"
 
 #include "acquisition/wspr_live.h"
+#include "history/clickhouse_answers.h"
 #include "history/clickhouse_client.h"
 #include "history/history_store.h"
 
@@ -29,30 +30,10 @@ QString subjectCondition(const HistoryQuery &query)
     return bandExpression() + QStringLiteral(" = %1").arg(HistoryBand::Other);
 }
 
-// Tab-separated rows of whole numbers (and, for the points, texts).
-QList<QList<QByteArray>> rowsOf(const QByteArray &body, qsizetype columns, bool *ok)
-{
-    QList<QList<QByteArray>> rows;
-    *ok = true;
-    for (const QByteArray &line : body.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        QList<QByteArray> cells = line.split('\t');
-        if (cells.size() != columns) {
-            *ok = false;
-            return {};
-        }
-        rows << cells;
-    }
-    return rows;
-}
-
-// The bounds a server's number is read within: an hour or time the four-digit year can show,
-// a count no history reaches (so that sums of counts stay far from overflowing), and
-// wspr.rx's column types (Int8 SNR, UInt16 distance, Int16 band, frequency below 1 THz).
+// The bounds the export reads the server's newest time and count within: a time the
+// four-digit year can show, a count no history reaches.
 constexpr qint64 LatestTime = 253402300799; // 9999-12-31 23:59:59 UTC
 constexpr qint64 MostSpots = 1'000'000'000'000;
-constexpr qint64 HighestHertz = 999'999'999'999;
 
 // A whole number of a cell within [low, high]; nothing for any other text.
 std::optional<qint64> number(const QByteArray &cell, qint64 low, qint64 high)
@@ -62,20 +43,6 @@ std::optional<qint64> number(const QByteArray &cell, qint64 low, qint64 high)
     if (!ok || value < low || value > high)
         return std::nullopt;
     return value;
-}
-
-QString unescaped(const QByteArray &cell)
-{
-    QByteArray text;
-    for (qsizetype i = 0; i < cell.size(); ++i) {
-        if (cell.at(i) == '\\' && i + 1 < cell.size()) {
-            const char next = cell.at(++i);
-            text += next == 't' ? '\t' : next == 'n' ? '\n' : next;
-        } else {
-            text += cell.at(i);
-        }
-    }
-    return QString::fromUtf8(text);
 }
 
 QByteArray escaped(const QString &text)
@@ -111,10 +78,13 @@ QStringList chartQueries(const HistoryQuery &query)
     const QString hour = QStringLiteral("toUnixTimestamp(toStartOfHour(time, 'UTC')) AS hour");
     const QString partner = query.subject == HistorySubject::Reporter ? QStringLiteral("tx_sign")
                                                                       : QStringLiteral("rx_sign");
+    // Each asks for no more rows than its chart draws.
     return {QStringLiteral("SELECT %1, %2 AS b, count()").arg(hour, bandExpression()) + where +
-                QStringLiteral("GROUP BY hour, b ORDER BY hour, b FORMAT TabSeparated"),
+                QStringLiteral("GROUP BY hour, b ORDER BY hour, b LIMIT %1 FORMAT TabSeparated")
+                    .arg(ClickHouseAnswers::hourBandLimit(query)),
             QStringLiteral("SELECT %1, max(distance), uniqExact(%2)").arg(hour, partner) + where +
-                QStringLiteral("GROUP BY hour ORDER BY hour FORMAT TabSeparated"),
+                QStringLiteral("GROUP BY hour ORDER BY hour LIMIT %1 FORMAT TabSeparated")
+                    .arg(ClickHouseAnswers::hoursOf(query)),
             QStringLiteral("SELECT toUnixTimestamp(time) AS t, snr, %1, tx_sign, rx_sign, "
                            "frequency, distance")
                     .arg(bandExpression()) +
@@ -129,53 +99,27 @@ HistoryCharts charts(const ClickHouseClient &server, const HistoryQuery &query,
     HistoryCharts charts;
     charts.query = query;
     const QStringList queries = chartQueries(query);
-    static constexpr qsizetype Columns[] = {3, 3, 7};
     for (qsizetype i = 0; i < queries.size(); ++i) {
         const ClickHouseAnswer answer = server.read(queries.at(i), cancelled);
-        bool ok = answer.ok;
-        const QList<QList<QByteArray>> rows =
-            ok ? rowsOf(answer.body, Columns[i], &ok) : QList<QList<QByteArray>>();
-        if (!ok) {
+        ClickHouseAnswers::Reading reading;
+        if (answer.ok) {
+            reading =
+                i == 0
+                    ? ClickHouseAnswers::readHourBandCounts(answer.body, query, charts.perHourBand)
+                : i == 1 ? ClickHouseAnswers::readHourFigures(answer.body, query, charts.perHour)
+                         : ClickHouseAnswers::readPoints(answer.body, query, charts.points);
+        }
+        if (!answer.ok || !reading.readable) {
             charts = HistoryCharts{};
             charts.query = query;
             charts.failure =
                 answer.ok ? QStringLiteral("the server's answer is not readable") : answer.error;
             return charts;
         }
-        for (const QList<QByteArray> &row : rows) {
-            const auto hour = number(row[0], 0, LatestTime);
-            bool fits = hour.has_value();
-            if (i == 0) {
-                const auto band = number(row[1], -32768, 32767);
-                const auto spots = number(row[2], 0, MostSpots);
-                fits = fits && band && spots;
-                if (fits)
-                    charts.perHourBand.append({*hour, int(*band), *spots});
-            } else if (i == 1) {
-                const auto km = number(row[1], 0, 65535);
-                const auto distinct = number(row[2], 0, MostSpots);
-                fits = fits && km && distinct;
-                if (fits)
-                    charts.perHour.append({*hour, int(*km), *distinct});
-            } else {
-                const auto snr = number(row[1], -128, 127);
-                const auto band = number(row[2], -32768, 32767);
-                const auto hertz = number(row[5], 0, HighestHertz);
-                const auto km = number(row[6], 0, 65535);
-                fits = fits && snr && band && hertz && km;
-                if (fits)
-                    charts.points.append({*hour, int(*snr), int(*band), unescaped(row[3]),
-                                          unescaped(row[4]), *hertz, int(*km)});
-            }
-            if (!fits) {
-                charts = HistoryCharts{};
-                charts.query = query;
-                charts.failure = QStringLiteral("the server's answer holds a number out of its "
-                                                "column's range");
-                return charts;
-            }
-        }
+        charts.droppedRows += reading.dropped;
+        charts.cut = charts.cut || reading.cut;
     }
+    charts.prepare();
     return charts;
 }
 

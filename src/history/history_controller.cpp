@@ -177,13 +177,13 @@ void HistoryController::withStore(std::function<void(HistoryStore *store)> work)
 void HistoryController::requestCharts(const HistoryQuery &query)
 {
     onStoreThread(
-        [this, query](HistoryStore &store, const QString &openFailure) {
+        [this, query, stop = m_stop](HistoryStore &store, const QString &openFailure) {
             HistoryCharts charts;
             charts.query = query;
             if (!openFailure.isEmpty())
                 charts.failure = openFailure;
             else if (store.isOpen())
-                charts = store.charts(query);
+                charts = store.charts(query, stop.get());
             back([this, charts] { emit chartsReady(charts); });
         },
         false);

@@ -58,7 +58,8 @@ public:
     // writes wait little; stops between two of them once `stop` is set.
     Pruned prune(qint64 cutoff, const std::atomic_bool *stop = nullptr);
 
-    HistoryCharts charts(const HistoryQuery &query);
+    // A set `cancelled` interrupts the reading within a few milliseconds.
+    HistoryCharts charts(const HistoryQuery &query, const std::atomic_bool *cancelled = nullptr);
 
     // Spots in key order after the given one (time, transmitter, reporter, band), at most
     // `limit`: the export's batches. An empty list at the end or on failure (`failure` set).

@@ -48,6 +48,7 @@ void HistoryPanel::open(const QString &callSign)
 {
     if (!m_window) {
         m_window = new HistoryWindow(m_instance, m_controller, m_wsprLiveAddress, m_parent);
+        connect(m_window, &HistoryWindow::logLine, this, &HistoryPanel::logLine);
         connect(m_window, &HistoryWindow::pointClicked, this, [this](const HistoryPoint &point) {
             if (!m_grid || !m_grid->model())
                 return;

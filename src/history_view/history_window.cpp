@@ -399,6 +399,15 @@ void HistoryWindow::refresh()
 
 void HistoryWindow::showCharts(const HistoryCharts &charts)
 {
+    if (charts.droppedRows > 0)
+        emit logLine(QStringLiteral("History: %1 rows of the answer from %2 dropped: outside "
+                                    "the range, bands or numbers asked for")
+                         .arg(charts.droppedRows)
+                         .arg(shownAddress()));
+    if (charts.cut)
+        emit logLine(QStringLiteral("History: the answer from %1 held more rows than the charts "
+                                    "draw; the rest was not read")
+                         .arg(shownAddress()));
     m_view->setCharts(charts);
     const QString where =
         m_sourceBox->currentIndex() == Local ? QStringLiteral("this computer") : shownAddress();

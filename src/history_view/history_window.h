@@ -82,6 +82,8 @@ signals:
     void chartsShown();
     void pictureSaved(const QString &path, const QString &error);
     void pointClicked(const spotmira::HistoryPoint &point);
+    // A line for the diagnostic log: what a server's answers held that was not drawn.
+    void logLine(const QString &line);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -11,6 +11,7 @@
 #include "settings/settings_store.h"
 #include "support/clean_settings.h"
 #include "support/clickhouse_server.h"
+#include "support/clickhouse_standin.h"
 #include "view/message_box.h"
 
 #include <QComboBox>
@@ -103,6 +104,7 @@ private slots:
     void clickSelectsTheGridRow();
     void savesPicture();
     void clickHouseSourceGivesTheSameCharts();
+    void hostileServerAnswersAreDrawnSafely();
     void clickHousePasswordIsNeverShown();
     void typedDaysApplyOnEnterAfterAsking();
 
@@ -315,6 +317,38 @@ void HistoryWindowTest::clickHouseSourceGivesTheSameCharts()
     QCOMPARE(remote.points.size(), local.points.size());
     QVERIFY(m_window->statusText().contains(server.address()));
     child<QComboBox>(m_window, "HistorySource")->setCurrentIndex(0);
+}
+
+// A server whose hours lie before 1970 and in other bands than asked for: the rows are
+// dropped and counted in the log, the rest drawn.
+void HistoryWindowTest::hostileServerAnswersAreDrawnSafely()
+{
+    const HistoryQuery query = m_window->currentQuery();
+    const QByteArray hour = QByteArray::number(query.to - 3600 - query.to % 3600);
+    ClickHouseStandin server(
+        {{QStringLiteral("count()"),
+          "-3600\t14\t5\n-7200\t14\t2\n" + hour + "\t14\t3\n" + hour + "\t31337\t9\n"},
+         {QStringLiteral("uniqExact"), "-3600\t1000\t2\n" + hour + "\t900\t1\n"},
+         {QStringLiteral("ORDER BY t DESC"), "-5\t-3\t14\tQ1ABC\tQ2XYZ\t14097100\t900\n"}});
+    QVERIFY(server.isRunning());
+    auto *address = child<QLineEdit>(m_window, "HistoryAddress");
+    address->setText(server.address());
+    QMetaObject::invokeMethod(address, "editingFinished");
+    QSignalSpy logged(m_panel.get(), &HistoryPanel::logLine);
+    child<QComboBox>(m_window, "HistorySource")->setCurrentIndex(1);
+    showQuery(*m_window);
+    const HistoryCharts charts = m_window->chartView()->scene().charts();
+    QCOMPARE(charts.failure, QString());
+    QCOMPARE(charts.perHourBand.size(), 1);
+    QCOMPARE(charts.perHour.size(), 1);
+    QVERIFY(charts.points.isEmpty());
+    QCOMPARE(charts.droppedRows, 5);
+    QVERIFY(!m_window->grab().isNull());
+    QCOMPARE(logged.size(), 1);
+    QVERIFY(logged.first().at(0).toString().startsWith(QStringLiteral("History: 5 rows")));
+    child<QComboBox>(m_window, "HistorySource")->setCurrentIndex(0);
+    address->clear();
+    QMetaObject::invokeMethod(address, "editingFinished");
 }
 
 // Stored settings as the program's file holds them.
