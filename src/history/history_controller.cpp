@@ -2,10 +2,13 @@
 
 #include "history/clickhouse_client.h"
 #include "history/clickhouse_history.h"
+#include "history/history_pending.h"
 #include "history/history_store.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -13,16 +16,15 @@ namespace spotmira {
 
 HistoryController::HistoryController(const QString &folder, int days, QObject *parent)
     : QObject(parent), m_path(QDir(folder).filePath(HistoryStore::fileName())),
-      m_days(std::max(0, days)), m_store(std::make_unique<HistoryStore>()),
-      m_stop(std::make_shared<std::atomic_bool>(false)),
-      m_now([] { return QDateTime::currentSecsSinceEpoch(); })
+      m_pendingPath(QDir(folder).filePath(QStringLiteral("Spotmira-history-pending-%1.tsv")
+                                              .arg(QCoreApplication::applicationPid()))),
+      m_days(std::max(0, days)), m_now([] { return QDateTime::currentSecsSinceEpoch(); }),
+      m_holdUntil(QDeadlineTimer(StartReadHoldMs))
 {
     qRegisterMetaType<HistoryCharts>();
-    m_thread.setObjectName(QStringLiteral("history"));
-    m_worker = new QObject;
-    m_worker->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_thread.start(QThread::LowPriority);
+    if (m_days > 0)
+        readPendingFiles();
+    m_writer = std::thread([this] { writeLoop(); });
 
     m_pruneTimer = new QTimer(this);
     m_pruneTimer->setInterval(PruneIntervalMs);
@@ -33,16 +35,16 @@ HistoryController::HistoryController(const QString &folder, int days, QObject *p
 
 HistoryController::~HistoryController()
 {
-    // Pruning and an export stop between two transactions; a fetch's write ends first.
-    m_stop->store(true);
-    QMetaObject::invokeMethod(
-        m_worker,
-        [store = m_store.get()] {
-            store->close();
-            QThread::currentThread()->quit();
-        },
-        Qt::QueuedConnection);
-    m_thread.wait();
+    // Every wait for the file gives up now: the jobs' statements are interrupted and the
+    // write waiting for another program's lock ends; what it could not write is kept.
+    m_closing = true;
+    m_jobs.cancelAll();
+    {
+        std::lock_guard lock(m_mutex);
+    }
+    m_wake.notify_all();
+    m_writer.join();
+    writePendingFile();
 }
 
 void HistoryController::setNow(std::function<qint64()> now)
@@ -59,42 +61,114 @@ void HistoryController::setRetentionDays(int days)
     prune();
 }
 
-void HistoryController::back(std::function<void()> call)
+void HistoryController::readPendingFiles()
 {
-    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+    const QDir folder = QFileInfo(m_path).dir();
+    std::lock_guard lock(m_mutex);
+    for (const QString &name : folder.entryList({pendingPattern()}, QDir::Files, QDir::Name)) {
+        QString failure;
+        Queued fetch;
+        fetch.pendingFile = folder.filePath(name);
+        fetch.spots = std::make_shared<const QList<HistorySpot>>(
+            HistoryPending::read(fetch.pendingFile, &failure));
+        if (!failure.isEmpty())
+            continue;
+        fetch.id = ++m_lastId;
+        // Written with the first fetch, or alone at start.
+        fetch.tried = true;
+        m_queue.push_back(std::move(fetch));
+        m_tryWrite = true;
+    }
 }
 
-void HistoryController::onStoreThread(
-    std::function<void(HistoryStore &, const QString &openFailure)> work, bool create)
+void HistoryController::writePendingFile()
 {
-    QMetaObject::invokeMethod(
-        m_worker,
-        [store = m_store.get(), path = m_path, work = std::move(work), create] {
-            // A failed open is tried again by the next piece of work: the disk may have room
-            // again, or the other copy's newer file may be gone. Only a fetch makes the file:
-            // a copy that never fetched leaves no file behind.
-            QString failure;
-            if (!store->isOpen() && (create || QFileInfo::exists(path)))
-                failure = store->open(path);
-            work(*store, failure);
-        },
-        Qt::QueuedConnection);
+    // The writer has ended: the queue is this thread's alone.
+    if (m_queue.empty())
+        return;
+    QList<HistorySpot> spots;
+    for (const Queued &fetch : m_queue)
+        spots += fetch.spots ? *fetch.spots : spotsOf(fetch);
+    if (!HistoryPending::write(m_pendingPath, spots).isEmpty())
+        return;
+    // Their spots are in this copy's file now.
+    for (const Queued &fetch : m_queue) {
+        if (!fetch.pendingFile.isEmpty() && fetch.pendingFile != m_pendingPath)
+            QFile::remove(fetch.pendingFile);
+    }
+}
+
+QList<HistorySpot> HistoryController::spotsOf(const Queued &fetch)
+{
+    QList<HistorySpot> rows;
+    rows.reserve(fetch.lines.size());
+    for (const QString &line : fetch.lines) {
+        if (const std::optional<HistorySpot> spot = historySpotOf(line, fetch.source))
+            rows << *spot;
+    }
+    return rows;
 }
 
 void HistoryController::storeFetch(const SpotList &spots, SpotSource source)
 {
     if (m_days == 0)
         return;
-    onStoreThread([this, spots, source](HistoryStore &store, const QString &openFailure) {
-        QString failure = openFailure;
+    {
+        std::lock_guard lock(m_mutex);
+        Queued fetch;
+        fetch.lines = spots;
+        fetch.source = source;
+        fetch.id = ++m_lastId;
+        m_queue.push_back(std::move(fetch));
+        m_fetchQueued = true;
+        // While the file cannot be written the oldest fetches give way to new ones.
+        qsizetype queued = 0;
+        for (const Queued &each : m_queue)
+            queued += each.spots ? each.spots->size() : each.lines.size();
+        while (queued > MaxQueuedSpots && m_queue.size() > 1) {
+            const Queued &oldest = m_queue.front();
+            queued -= oldest.spots ? oldest.spots->size() : oldest.lines.size();
+            m_queue.pop_front();
+        }
+        m_tryWrite = true;
+    }
+    m_wake.notify_all();
+}
+
+void HistoryController::writeLoop()
+{
+    HistoryStore store;
+    store.setStop([this] { return m_closing.load(); });
+    std::unique_lock lock(m_mutex);
+    // The reads asked for before the first fetch see the file as this start found it.
+    m_wake.wait_until(lock, m_holdUntil.deadline<std::chrono::steady_clock>(),
+                      [this] { return m_closing || m_heldReads == 0; });
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_closing || m_tryWrite; });
+        if (m_closing)
+            break;
+        // One transaction a fetch; the fetches a failed write held back go with the next.
+        std::vector<Queued> batch;
+        for (const Queued &fetch : m_queue) {
+            batch.push_back(fetch);
+            if (!fetch.tried)
+                break;
+        }
+        m_tryWrite = false;
+        if (batch.empty())
+            continue;
+        lock.unlock();
+        QList<HistorySpot> rows;
+        for (Queued &fetch : batch) {
+            if (!fetch.spots)
+                fetch.spots = std::make_shared<const QList<HistorySpot>>(spotsOf(fetch));
+            rows += *fetch.spots;
+        }
+        QString failure;
+        if (!store.isOpen())
+            failure = store.open(m_path);
         qsizetype added = 0;
         if (failure.isEmpty()) {
-            QList<HistorySpot> rows;
-            rows.reserve(spots.size());
-            for (const QString &line : spots) {
-                if (const std::optional<HistorySpot> spot = historySpotOf(line, source))
-                    rows << *spot;
-            }
             const HistoryStore::Written written = store.store(rows);
             failure = written.failure;
             added = written.added;
@@ -102,84 +176,158 @@ void HistoryController::storeFetch(const SpotList &spots, SpotSource source)
             if (!failure.isEmpty())
                 store.close();
         }
-        back([this, failure, added] {
-            emit fileWritten(m_path, failure.isEmpty() ? QString()
-                                                       : failure + QStringLiteral("; history off"));
-            if (failure.isEmpty())
-                emit stored(added);
+        lock.lock();
+        const quint64 last = batch.empty() ? 0 : batch.back().id;
+        QStringList written;
+        for (auto it = m_queue.begin(); it != m_queue.end();) {
+            if (it->id > last) {
+                ++it;
+            } else if (failure.isEmpty()) {
+                if (!it->pendingFile.isEmpty())
+                    written << it->pendingFile;
+                it = m_queue.erase(it);
+            } else {
+                // Read once: kept as spots until written.
+                for (const Queued &read : batch) {
+                    if (read.id == it->id)
+                        it->spots = read.spots;
+                }
+                it->tried = true;
+                ++it;
+            }
+        }
+        // After a write the next fetch goes at once; after a failure the file is tried again
+        // with the next fetch.
+        if (failure.isEmpty() && !m_queue.empty())
+            m_tryWrite = true;
+        for (const Queued &fetch : m_queue)
+            m_tryWrite = m_tryWrite || !fetch.tried;
+        lock.unlock();
+        for (const QString &file : written)
+            QFile::remove(file);
+        if (!m_closing) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, failure, added] {
+                    emit fileWritten(m_path, failure.isEmpty()
+                                                 ? QString()
+                                                 : failure + QStringLiteral("; history off"));
+                    if (failure.isEmpty())
+                        emit stored(added);
+                },
+                Qt::QueuedConnection);
+        }
+        lock.lock();
+    }
+    lock.unlock();
+    store.close();
+}
+
+bool HistoryController::runJob(Job job, int busyTimeoutMs)
+{
+    return m_jobs.start(
+        [path = m_path, job = std::move(job), busyTimeoutMs](const std::atomic_bool &cancelled) {
+            HistoryStore store;
+            store.setBusyTimeout(busyTimeoutMs);
+            store.setStop([&cancelled] { return cancelled.load(); });
+            QString failure;
+            if (QFileInfo::exists(path))
+                failure = store.open(path);
+            return job(store.isOpen() ? &store : nullptr, failure, cancelled);
         });
-    });
 }
 
 void HistoryController::prune()
 {
     const qint64 cutoff =
         m_days == 0 ? std::numeric_limits<qint64>::max() : m_now() - qint64(m_days) * 24 * 3600;
-    onStoreThread(
-        [this, cutoff, stop = m_stop](HistoryStore &store, const QString &openFailure) {
-            if (!openFailure.isEmpty()) {
-                back([this, openFailure] {
-                    emit fileWritten(m_path, openFailure + QStringLiteral("; history off"));
-                });
-                return;
-            }
-            if (!store.isOpen())
-                return;
-            const HistoryStore::Pruned pruned = store.prune(cutoff, stop.get());
-            if (!pruned.failure.isEmpty()) {
-                store.close();
-                back([this, failure = pruned.failure] {
-                    emit fileWritten(m_path, failure + QStringLiteral("; history off"));
-                });
-            }
+    runJob(
+        [this, cutoff](HistoryStore *store, const QString &openFailure,
+                       const std::atomic_bool &cancelled) -> BackgroundJobs::Continuation {
+            QString failure = openFailure;
+            if (failure.isEmpty() && store)
+                failure = store->prune(cutoff, &cancelled).failure;
+            if (failure.isEmpty())
+                return {};
+            return [this, failure] {
+                emit fileWritten(m_path, failure + QStringLiteral("; history off"));
+            };
         },
-        false);
+        HistoryStore::BusyTimeoutMs);
 }
 
 void HistoryController::withStore(std::function<void(HistoryStore *store)> work)
 {
-    onStoreThread(
-        [work = std::move(work)](HistoryStore &store, const QString &openFailure) {
-            work(openFailure.isEmpty() && store.isOpen() ? &store : nullptr);
+    withStore(
+        [work = std::move(work)](HistoryStore *store, const std::atomic_bool &) { work(store); });
+}
+
+void HistoryController::withStore(
+    std::function<void(HistoryStore *store, const std::atomic_bool &cancelled)> work)
+{
+    bool held = false;
+    {
+        std::lock_guard lock(m_mutex);
+        held = !m_fetchQueued && !m_holdUntil.hasExpired();
+        if (held)
+            ++m_heldReads;
+    }
+    const auto release = [this, held] {
+        if (!held)
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            --m_heldReads;
+        }
+        m_wake.notify_all();
+    };
+    const bool started = runJob(
+        [work = std::move(work), release](HistoryStore *store, const QString &openFailure,
+                                          const std::atomic_bool &cancelled) {
+            work(openFailure.isEmpty() ? store : nullptr, cancelled);
+            release();
+            return BackgroundJobs::Continuation();
         },
-        false);
+        HistoryStore::ReadBusyTimeoutMs);
+    if (!started)
+        release();
 }
 
 void HistoryController::requestCharts(const HistoryQuery &query)
 {
-    onStoreThread(
-        [this, query](HistoryStore &store, const QString &openFailure) {
+    runJob(
+        [this, query](HistoryStore *store, const QString &openFailure,
+                      const std::atomic_bool &) -> BackgroundJobs::Continuation {
             HistoryCharts charts;
             charts.query = query;
             if (!openFailure.isEmpty())
                 charts.failure = openFailure;
-            else if (store.isOpen())
-                charts = store.charts(query);
-            back([this, charts] { emit chartsReady(charts); });
+            else if (store)
+                charts = store->charts(query);
+            return [this, charts] { emit chartsReady(charts); };
         },
-        false);
+        HistoryStore::ReadBusyTimeoutMs);
 }
 
 void HistoryController::exportTo(const QString &address)
 {
-    onStoreThread(
-        [this, address, stop = m_stop](HistoryStore &store, const QString &openFailure) {
-            if (!openFailure.isEmpty()) {
-                back([this, openFailure] { emit exportFinished(openFailure, 0); });
-                return;
-            }
-            if (!store.isOpen()) {
-                back([this] { emit exportFinished(QStringLiteral("no spots kept yet"), 0); });
-                return;
-            }
+    runJob(
+        [this, address](HistoryStore *store, const QString &openFailure,
+                        const std::atomic_bool &cancelled) -> BackgroundJobs::Continuation {
+            if (!openFailure.isEmpty())
+                return [this, openFailure] { emit exportFinished(openFailure, 0); };
+            if (!store)
+                return [this] { emit exportFinished(QStringLiteral("no spots kept yet"), 0); };
+            // Its own connection: the fetches go on being written while the server is slow
+            // or silent, and a close cancels the exchange under way.
             const ClickHouseClient server(address);
             const ClickHouseHistory::Exported exported =
-                ClickHouseHistory::exportStore(store, server, stop.get(), [this](qint64 sent) {
-                    back([this, sent] { emit exportProgress(sent); });
+                ClickHouseHistory::exportStore(*store, server, &cancelled, [this](qint64 sent) {
+                    m_jobs.post([this, sent] { emit exportProgress(sent); });
                 });
-            back([this, exported] { emit exportFinished(exported.failure, exported.sent); });
+            return [this, exported] { emit exportFinished(exported.failure, exported.sent); };
         },
-        false);
+        HistoryStore::ReadBusyTimeoutMs);
 }
 
 } // namespace spotmira

@@ -148,7 +148,11 @@ QString HistoryStore::open(const QString &path)
         close();
         return failure;
     }
-    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    // A busy handler of our own instead of sqlite3_busy_timeout: the same wait, given up at
+    // once when the program closes.
+    sqlite3_busy_handler(m_db, &HistoryStore::busyWait, this);
+    if (m_stopped)
+        sqlite3_progress_handler(m_db, 1000, &HistoryStore::interruptWhenStopped, this);
 
     // The version is read before anything is written: a newer file stays as it is.
     int version = -1;
@@ -166,7 +170,7 @@ QString HistoryStore::open(const QString &path)
                       .arg(version)
                       .arg(SchemaVersion);
     } else {
-        failure = migrate();
+        failure = migrate(version);
     }
     if (!failure.isEmpty()) {
         close();
@@ -183,17 +187,20 @@ QString HistoryStore::open(const QString &path)
     return failure;
 }
 
-QString HistoryStore::migrate()
+QString HistoryStore::migrate(int version)
 {
     // WAL lets readers and one writer of several copies go on side by side; NORMAL
     // synchronisation keeps every committed transaction through a crash of the program.
     if (const QString failure = enterWal(); !failure.isEmpty())
         return failure;
     exec("PRAGMA synchronous = NORMAL");
+    // A file of this schema needs no write: opening it never waits for another copy's write
+    // (nor for another program holding the file in a long transaction).
+    if (version == SchemaVersion)
+        return {};
     if (!exec("BEGIN IMMEDIATE"))
         return fail(QString());
     // Read again inside the transaction: another copy may have migrated meanwhile.
-    int version = 0;
     {
         Statement read(m_db, QStringLiteral("PRAGMA user_version"));
         if (!read || sqlite3_step(read.handle) != SQLITE_ROW)
@@ -220,16 +227,33 @@ QString HistoryStore::enterWal()
     // Turning a new file to WAL upgrades a read lock to an exclusive one, and SQLite refuses
     // that at once, without the busy handler, while another copy reads it (several copies
     // starting together on a new file): wait for the busy time-out as the handler would.
-    const QDeadlineTimer deadline(BusyTimeoutMs);
+    const QDeadlineTimer deadline(m_busyTimeoutMs);
     for (;;) {
         Statement mode(m_db, QStringLiteral("PRAGMA journal_mode = WAL"));
         const int step = mode ? sqlite3_step(mode.handle) : SQLITE_ERROR;
         if (step == SQLITE_ROW && columnText(mode.handle, 0) == QLatin1String("wal"))
             return {};
-        if ((step & 0xff) != SQLITE_BUSY || deadline.hasExpired())
+        if ((step & 0xff) != SQLITE_BUSY || deadline.hasExpired() || stopped())
             return fail(QStringLiteral("no WAL journal"));
         sqlite3_sleep(RetryPauseMs);
     }
+}
+
+int HistoryStore::busyWait(void *self, int tries)
+{
+    auto *store = static_cast<HistoryStore *>(self);
+    if (tries == 0)
+        store->m_busyDeadline.setRemainingTime(store->m_busyTimeoutMs);
+    if (store->stopped() || store->m_busyDeadline.hasExpired())
+        return 0;
+    // Short pauses, so that a stop is seen within a few milliseconds.
+    sqlite3_sleep(std::min<int>(tries + 1, 10));
+    return 1;
+}
+
+int HistoryStore::interruptWhenStopped(void *self)
+{
+    return static_cast<HistoryStore *>(self)->stopped() ? 1 : 0;
 }
 
 void HistoryStore::close()
