@@ -4,6 +4,7 @@
 #include "history/clickhouse_history.h"
 #include "history/history_pending.h"
 #include "history/history_store.h"
+#include "platform/data_folder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -164,8 +165,13 @@ void HistoryController::writeLoop()
                 fetch.spots = std::make_shared<const QList<HistorySpot>>(spotsOf(fetch));
             rows += *fetch.spots;
         }
-        QString failure;
-        if (!store.isOpen())
+        QString failure = readOnlyFolder(m_path);
+        // Nothing of the file stays open while its folder is read-only: SQLite's shared
+        // memory (-shm) is a mapping of a file there, and the folder can come back only when
+        // no file inside is held.
+        if (!failure.isEmpty())
+            store.close();
+        else if (!store.isOpen())
             failure = store.open(m_path);
         qsizetype added = 0;
         if (failure.isEmpty()) {
@@ -223,6 +229,13 @@ void HistoryController::writeLoop()
     store.close();
 }
 
+QString HistoryController::readOnlyFolder(const QString &path)
+{
+    return isOnReadOnlyMount(QFileInfo(path).absolutePath())
+               ? QStringLiteral("the data folder is read-only")
+               : QString();
+}
+
 bool HistoryController::runJob(Job job, int busyTimeoutMs)
 {
     return m_jobs.start(
@@ -231,8 +244,11 @@ bool HistoryController::runJob(Job job, int busyTimeoutMs)
             store.setBusyTimeout(busyTimeoutMs);
             store.setStop([&cancelled] { return cancelled.load(); });
             QString failure;
-            if (QFileInfo::exists(path))
-                failure = store.open(path);
+            if (QFileInfo::exists(path)) {
+                failure = readOnlyFolder(path);
+                if (failure.isEmpty())
+                    failure = store.open(path);
+            }
             return job(store.isOpen() ? &store : nullptr, failure, cancelled);
         });
 }

@@ -103,6 +103,8 @@ private:
     void readPendingFiles();
     void writePendingFile();
     static QList<HistorySpot> spotsOf(const Queued &fetch);
+    // Why the file's folder cannot be written, empty when it can.
+    static QString readOnlyFolder(const QString &path);
 
     QString m_path;
     QString m_pendingPath;

@@ -194,6 +194,9 @@ QString HistoryStore::migrate(int version)
     if (const QString failure = enterWal(); !failure.isEmpty())
         return failure;
     exec("PRAGMA synchronous = NORMAL");
+    // The file is read with read(), never through a mapping, which faults (SIGBUS) when the
+    // file's disk goes away or turns read-only.
+    exec("PRAGMA mmap_size = 0");
     // A file of this schema needs no write: opening it never waits for another copy's write
     // (nor for another program holding the file in a long transaction).
     if (version == SchemaVersion)

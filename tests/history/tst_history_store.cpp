@@ -6,7 +6,9 @@
 #include "history/history_pending.h"
 #include "history/history_store.h"
 #include "history_fixture.h"
+#include "platform/data_folder.h"
 #include "support/scratch_mount.h"
+#include "support/sqlite_holder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,7 +16,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -72,33 +73,6 @@ qint64 spotCount(const QString &path)
 {
     return sqlRows(path, QStringLiteral("SELECT count(*) FROM spots")).value(0).toLongLong();
 }
-
-// Another program holding the history file: the sqlite3 shell inside a transaction of its
-// own until it is let go.
-class OtherProgram {
-public:
-    OtherProgram(const QString &path, const QByteArray &statements)
-    {
-        m_shell.start(QStringLiteral("sqlite3"), {path});
-        m_shell.write(statements + "\nSELECT 'holding';\n");
-        QByteArray said;
-        while (!said.contains("holding") && m_shell.waitForReadyRead(10000))
-            said += m_shell.readAllStandardOutput();
-        m_holding = said.contains("holding");
-    }
-    ~OtherProgram()
-    {
-        m_shell.write("COMMIT;\n.quit\n");
-        m_shell.closeWriteChannel();
-        if (!m_shell.waitForFinished(10000))
-            m_shell.kill();
-    }
-    bool isHolding() const { return m_holding; }
-
-private:
-    QProcess m_shell;
-    bool m_holding = false;
-};
 
 // Spots of the last few hours, which the retention keeps.
 QList<HistorySpot> recentSpots(int count, int salt)
@@ -184,6 +158,7 @@ private slots:
     void killedWriterLosesNoCommittedFetch();
     void closeWhileAnotherProgramHoldsTheFile_data();
     void closeWhileAnotherProgramHoldsTheFile();
+    void folderTurnsReadOnlyDuringARun();
     void fetchesNeverWaitForALongJob_data();
     void fetchesNeverWaitForALongJob();
 };
@@ -632,7 +607,7 @@ void HistoryStoreTest::closeWhileAnotherProgramHoldsTheFile_data()
 void HistoryStoreTest::closeWhileAnotherProgramHoldsTheFile()
 {
     QFETCH(QByteArray, hold);
-    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+    if (!SqliteHolder::isInstalled())
         QSKIP("the sqlite3 shell is not installed (scripts/install-deps.sh installs it)");
     QTemporaryDir folder;
     const QString path = folder.filePath(HistoryStore::fileName());
@@ -641,7 +616,7 @@ void HistoryStoreTest::closeWhileAnotherProgramHoldsTheFile()
         QCOMPARE(store.open(path), QString());
         QCOMPARE(store.store(recentSpots(100, 0)).added, 100);
     }
-    auto other = std::make_unique<OtherProgram>(path, hold);
+    auto other = std::make_unique<SqliteHolder>(path, hold);
     QVERIFY(other->isHolding());
 
     auto history = std::make_unique<HistoryController>(folder.path(), 30);
@@ -681,6 +656,53 @@ void HistoryStoreTest::closeWhileAnotherProgramHoldsTheFile()
     QCOMPARE(storedAgain.first().at(0).value<qsizetype>(), 350);
     QCOMPARE(spotCount(path), 450);
     QVERIFY(pendingFiles(folder.path()).isEmpty());
+}
+
+void HistoryStoreTest::folderTurnsReadOnlyDuringARun()
+{
+    QTemporaryDir base;
+    const QString folder = base.filePath(QStringLiteral("data"));
+    QDir().mkpath(folder);
+    HistoryController history(folder, 30);
+    QSignalSpy written(&history, &HistoryController::fileWritten);
+    QSignalSpy stored(&history, &HistoryController::stored);
+    QSignalSpy charts(&history, &HistoryController::chartsReady);
+    history.storeFetch(spotLines(recentSpots(300, 0)), SpotSource::Wsprnet);
+    QTRY_COMPARE(stored.size(), 1);
+    history.requestCharts({});
+    QTRY_COMPARE(charts.size(), 1);
+
+    // The file, its journal and its shared memory are open when the folder turns read-only.
+    auto mount = std::make_unique<ScratchMount>(folder, ScratchMount::Kind::ReadOnly);
+    if (!mount->isMounted())
+        QSKIP("mounting needs root");
+    const QString off = QStringLiteral("the data folder is read-only; history off");
+    history.storeFetch(spotLines(recentSpots(300, 1)), SpotSource::Wsprnet);
+    QTRY_VERIFY(!written.isEmpty() && written.last().at(1).toString() == off);
+    QCOMPARE(stored.size(), 1);
+    history.requestCharts({});
+    QTRY_COMPARE(charts.size(), 2);
+    QVERIFY(
+        charts.last().at(0).value<HistoryCharts>().failure.contains(QLatin1String("read-only")));
+    history.prune();
+    std::atomic_bool read{false};
+    std::atomic_bool withFile{true};
+    history.withStore([&](HistoryStore *store) {
+        withFile = store != nullptr;
+        read = true;
+    });
+    QTRY_VERIFY(read);
+    QVERIFY(!withFile);
+
+    // Nothing of the history holds the folder, so it can come back; the next fetch then
+    // writes the spots held back and its own.
+    mount->unmount();
+    QVERIFY(!isOnReadOnlyMount(folder));
+    written.clear();
+    history.storeFetch(spotLines(recentSpots(300, 2)), SpotSource::Wsprnet);
+    QTRY_COMPARE(stored.size(), 2);
+    QCOMPARE(written.last().at(1).toString(), QString());
+    QCOMPARE(spotCount(history.path()), 900);
 }
 
 void HistoryStoreTest::fetchesNeverWaitForALongJob_data()
