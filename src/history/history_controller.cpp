@@ -236,25 +236,51 @@ QString HistoryController::readOnlyFolder(const QString &path)
                : QString();
 }
 
-bool HistoryController::runJob(Job job, int busyTimeoutMs)
+bool HistoryController::runJob(Job job, int busyTimeoutMs, JobOrder order)
 {
-    return m_jobs.start(
-        [path = m_path, job = std::move(job), busyTimeoutMs](const std::atomic_bool &cancelled) {
-            HistoryStore store;
-            store.setBusyTimeout(busyTimeoutMs);
-            store.setStop([&cancelled] { return cancelled.load(); });
-            QString failure;
-            if (QFileInfo::exists(path)) {
-                failure = readOnlyFolder(path);
-                if (failure.isEmpty())
-                    failure = store.open(path);
+    quint64 prunesBefore = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (order == JobOrder::AfterPrunes)
+            prunesBefore = m_prunesStarted;
+        else if (order == JobOrder::Prune)
+            ++m_prunesStarted;
+    }
+    return m_jobs.start([this, job = std::move(job), busyTimeoutMs, order,
+                         prunesBefore](const std::atomic_bool &cancelled) {
+        if (prunesBefore > 0) {
+            std::unique_lock lock(m_mutex);
+            while (m_prunesDone < prunesBefore && !cancelled)
+                m_wake.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        HistoryStore store;
+        store.setBusyTimeout(busyTimeoutMs);
+        store.setStop([&cancelled] { return cancelled.load(); });
+        QString failure;
+        if (QFileInfo::exists(m_path)) {
+            failure = readOnlyFolder(m_path);
+            if (failure.isEmpty())
+                failure = store.open(m_path);
+        }
+        BackgroundJobs::Continuation then =
+            job(store.isOpen() ? &store : nullptr, failure, cancelled);
+        if (order == JobOrder::Prune) {
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_prunesDone;
             }
-            return job(store.isOpen() ? &store : nullptr, failure, cancelled);
-        });
+            m_wake.notify_all();
+        }
+        return then;
+    });
 }
 
 void HistoryController::prune()
 {
+    // Without a file there is nothing to prune; the file a fetch makes meanwhile holds only
+    // what the retention asks for.
+    if (!QFileInfo::exists(m_path))
+        return;
     const qint64 cutoff =
         m_days == 0 ? std::numeric_limits<qint64>::max() : m_now() - qint64(m_days) * 24 * 3600;
     runJob(
@@ -269,7 +295,7 @@ void HistoryController::prune()
                 emit fileWritten(m_path, failure + QStringLiteral("; history off"));
             };
         },
-        HistoryStore::BusyTimeoutMs);
+        HistoryStore::BusyTimeoutMs, JobOrder::Prune);
 }
 
 void HistoryController::withStore(std::function<void(HistoryStore *store)> work)
@@ -304,7 +330,7 @@ void HistoryController::withStore(
             release();
             return BackgroundJobs::Continuation();
         },
-        HistoryStore::ReadBusyTimeoutMs);
+        HistoryStore::ReadBusyTimeoutMs, JobOrder::Any);
     if (!started)
         release();
 }
@@ -322,7 +348,7 @@ void HistoryController::requestCharts(const HistoryQuery &query)
                 charts = store->charts(query);
             return [this, charts] { emit chartsReady(charts); };
         },
-        HistoryStore::ReadBusyTimeoutMs);
+        HistoryStore::ReadBusyTimeoutMs, JobOrder::AfterPrunes);
 }
 
 void HistoryController::exportTo(const QString &address)
@@ -343,7 +369,7 @@ void HistoryController::exportTo(const QString &address)
                 });
             return [this, exported] { emit exportFinished(exported.failure, exported.sent); };
         },
-        HistoryStore::ReadBusyTimeoutMs);
+        HistoryStore::ReadBusyTimeoutMs, JobOrder::AfterPrunes);
 }
 
 } // namespace spotmira

@@ -97,8 +97,11 @@ private:
     using Job = std::function<BackgroundJobs::Continuation(
         HistoryStore *store, const QString &openFailure, const std::atomic_bool &cancelled)>;
 
+    // Charts and the export see the retention applied: they begin after the prunes asked
+    // for before them. The openings' look back and the replay never wait for a prune.
+    enum class JobOrder { Any, Prune, AfterPrunes };
     // Runs `job` with a connection of its own, opened when the file exists.
-    bool runJob(Job job, int busyTimeoutMs);
+    bool runJob(Job job, int busyTimeoutMs, JobOrder order);
     void writeLoop();
     void readPendingFiles();
     void writePendingFile();
@@ -120,6 +123,8 @@ private:
     bool m_fetchQueued = false;
     quint64 m_lastId = 0;
     int m_heldReads = 0;
+    quint64 m_prunesStarted = 0;
+    quint64 m_prunesDone = 0;
     QDeadlineTimer m_holdUntil;
     std::atomic_bool m_closing{false};
     std::thread m_writer;

@@ -619,6 +619,24 @@ void HistoryStoreTest::closeWhileAnotherProgramHoldsTheFile()
     auto other = std::make_unique<SqliteHolder>(path, hold);
     QVERIFY(other->isHolding());
 
+    // A write waits for the lock, and gives up as soon as it is told to stop.
+    {
+        std::atomic_bool stop{false};
+        HistoryStore store;
+        store.setStop([&stop] { return stop.load(); });
+        QString failure = QStringLiteral("not run");
+        std::unique_ptr<QThread> writer(QThread::create([&] {
+            failure = store.open(path);
+            if (failure.isEmpty())
+                failure = store.store(recentSpots(10, 3)).failure;
+        }));
+        writer->start();
+        QVERIFY2(!writer->wait(QDeadlineTimer(300)), qPrintable(failure));
+        stop = true;
+        QVERIFY(writer->wait(QDeadlineTimer(1000)));
+        QVERIFY(!failure.isEmpty());
+    }
+
     auto history = std::make_unique<HistoryController>(folder.path(), 30);
     // The openings' look back at start is answered at once, with the file or without it.
     std::atomic_bool lookedBack{false};
@@ -627,8 +645,7 @@ void HistoryStoreTest::closeWhileAnotherProgramHoldsTheFile()
     QSignalSpy stored(history.get(), &HistoryController::stored);
     history->storeFetch(spotLines(recentSpots(300, 1)), SpotSource::Wsprnet);
     history->storeFetch(spotLines(recentSpots(50, 2)), SpotSource::WsprLive);
-    // Time for the write to reach the lock and wait there; the outcome is the same if not.
-    QTest::qWait(300);
+    // Whether the write waits for the lock by now or has not begun, its spots are kept.
     QElapsedTimer closing;
     closing.start();
     history.reset();
