@@ -110,6 +110,8 @@ ClickHouseAnswer ClickHouseClient::exchange(const QString &query, const QByteArr
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, data->constData());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(data->size()));
     }
+    // Polled a tenth of a second apart, so that a cancel ends even an exchange with a server
+    // that never answers at once (the progress callback alone runs once a second then).
     const CURLcode code = performCancellable(curl, cancelled);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -1,5 +1,7 @@
 #include "history/history_store.h"
 
+#include <QScopeGuard>
+
 #include <QDeadlineTimer>
 
 #include <sqlite3.h>
@@ -148,7 +150,11 @@ QString HistoryStore::open(const QString &path)
         close();
         return failure;
     }
-    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    // A busy handler of our own instead of sqlite3_busy_timeout: the same wait, given up at
+    // once when the program closes.
+    sqlite3_busy_handler(m_db, &HistoryStore::busyWait, this);
+    if (m_stopped)
+        sqlite3_progress_handler(m_db, 1000, &HistoryStore::interruptWhenStopped, this);
 
     // The version is read before anything is written: a newer file stays as it is.
     int version = -1;
@@ -166,7 +172,7 @@ QString HistoryStore::open(const QString &path)
                       .arg(version)
                       .arg(SchemaVersion);
     } else {
-        failure = migrate();
+        failure = migrate(version);
     }
     if (!failure.isEmpty()) {
         close();
@@ -183,17 +189,23 @@ QString HistoryStore::open(const QString &path)
     return failure;
 }
 
-QString HistoryStore::migrate()
+QString HistoryStore::migrate(int version)
 {
     // WAL lets readers and one writer of several copies go on side by side; NORMAL
     // synchronisation keeps every committed transaction through a crash of the program.
     if (const QString failure = enterWal(); !failure.isEmpty())
         return failure;
     exec("PRAGMA synchronous = NORMAL");
+    // The file is read with read(), never through a mapping, which faults (SIGBUS) when the
+    // file's disk goes away or turns read-only.
+    exec("PRAGMA mmap_size = 0");
+    // A file of this schema needs no write: opening it never waits for another copy's write
+    // (nor for another program holding the file in a long transaction).
+    if (version == SchemaVersion)
+        return {};
     if (!exec("BEGIN IMMEDIATE"))
         return fail(QString());
     // Read again inside the transaction: another copy may have migrated meanwhile.
-    int version = 0;
     {
         Statement read(m_db, QStringLiteral("PRAGMA user_version"));
         if (!read || sqlite3_step(read.handle) != SQLITE_ROW)
@@ -220,16 +232,33 @@ QString HistoryStore::enterWal()
     // Turning a new file to WAL upgrades a read lock to an exclusive one, and SQLite refuses
     // that at once, without the busy handler, while another copy reads it (several copies
     // starting together on a new file): wait for the busy time-out as the handler would.
-    const QDeadlineTimer deadline(BusyTimeoutMs);
+    const QDeadlineTimer deadline(m_busyTimeoutMs);
     for (;;) {
         Statement mode(m_db, QStringLiteral("PRAGMA journal_mode = WAL"));
         const int step = mode ? sqlite3_step(mode.handle) : SQLITE_ERROR;
         if (step == SQLITE_ROW && columnText(mode.handle, 0) == QLatin1String("wal"))
             return {};
-        if ((step & 0xff) != SQLITE_BUSY || deadline.hasExpired())
+        if ((step & 0xff) != SQLITE_BUSY || deadline.hasExpired() || stopped())
             return fail(QStringLiteral("no WAL journal"));
         sqlite3_sleep(RetryPauseMs);
     }
+}
+
+int HistoryStore::busyWait(void *self, int tries)
+{
+    auto *store = static_cast<HistoryStore *>(self);
+    if (tries == 0)
+        store->m_busyDeadline.setRemainingTime(store->m_busyTimeoutMs);
+    if (store->stopped() || store->m_busyDeadline.hasExpired())
+        return 0;
+    // Short pauses, so that a stop is seen within a few milliseconds.
+    sqlite3_sleep(std::min<int>(tries + 1, 10));
+    return 1;
+}
+
+int HistoryStore::interruptWhenStopped(void *self)
+{
+    return static_cast<HistoryStore *>(self)->stopped() ? 1 : 0;
 }
 
 void HistoryStore::close()
@@ -311,30 +340,6 @@ QStringList HistoryStore::chartStatements(HistorySubject subject)
                 QStringLiteral("ORDER BY time DESC LIMIT %1").arg(HistoryCharts::MaxPoints)};
 }
 
-namespace {
-
-// Asks SQLite to interrupt the statements of `db` once `cancelled` is set, for as long as it
-// lives.
-class Interruption {
-public:
-    Interruption(sqlite3 *db, const std::atomic_bool *cancelled) : m_db(db)
-    {
-        if (cancelled)
-            sqlite3_progress_handler(m_db, 4000, &Interruption::stop,
-                                     const_cast<std::atomic_bool *>(cancelled));
-    }
-    ~Interruption() { sqlite3_progress_handler(m_db, 0, nullptr, nullptr); }
-    Interruption(const Interruption &) = delete;
-    Interruption &operator=(const Interruption &) = delete;
-
-private:
-    static int stop(void *cancelled) { return static_cast<std::atomic_bool *>(cancelled)->load(); }
-
-    sqlite3 *m_db;
-};
-
-} // namespace
-
 HistoryCharts HistoryStore::charts(const HistoryQuery &query, const std::atomic_bool *cancelled)
 {
     HistoryCharts charts;
@@ -344,9 +349,20 @@ HistoryCharts HistoryStore::charts(const HistoryQuery &query, const std::atomic_
         return charts;
     }
     const QStringList statements = chartStatements(query.subject);
-    // A month of a busy band reads millions of rows: SQLite asks every few thousand steps
+    // A month of a busy band reads millions of rows: SQLite asks every thousand steps
     // whether to go on, so that a close need not wait for the answer.
-    const Interruption interruption(m_db, cancelled);
+    const std::function<bool()> stop = m_stopped;
+    if (cancelled) {
+        m_stopped = [stop, cancelled] { return cancelled->load() || (stop && stop()); };
+        sqlite3_progress_handler(m_db, 1000, &HistoryStore::interruptWhenStopped, this);
+    }
+    const auto restore = qScopeGuard([this, stop, cancelled] {
+        if (!cancelled)
+            return;
+        m_stopped = stop;
+        if (m_db && !m_stopped)
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    });
     // One read transaction: the three answers see the same spots.
     exec("BEGIN");
     for (qsizetype i = 0; i < statements.size(); ++i) {
@@ -379,7 +395,7 @@ HistoryCharts HistoryStore::charts(const HistoryQuery &query, const std::atomic_
             }
         }
         if (step != SQLITE_DONE) {
-            const bool stopped = cancelled && cancelled->load();
+            const bool stopped = this->stopped();
             charts = HistoryCharts{};
             charts.query = query;
             charts.failure = stopped ? QStringLiteral("cancelled") : fail(QString());

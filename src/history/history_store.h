@@ -3,6 +3,7 @@
 #include "history/history_charts.h"
 #include "history/history_spot.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,9 @@ public:
     static constexpr int SchemaVersion = 1;
     // How long a write waits for another copy's transaction to end.
     static constexpr int BusyTimeoutMs = 15000;
+    // How long a read waits: in WAL a reader waits only for a file held in exclusive locking
+    // mode or under recovery, and the ones reading (charts, openings) must not hang on that.
+    static constexpr int ReadBusyTimeoutMs = 1000;
     // The pause between two tries where SQLite does not wait by itself.
     static constexpr int RetryPauseMs = 5;
     static constexpr int PruneBatch = 5000;
@@ -39,6 +43,11 @@ public:
     // on success. A file of a newer schema is refused untouched, as is a file that is no
     // database.
     QString open(const QString &path);
+    // How long each statement waits for another connection's lock (set before `open`).
+    void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
+    // Once `stopped` answers true, waits for locks end and the statement under way is
+    // interrupted: a closing program never waits out a time-out. Set before `open`.
+    void setStop(std::function<bool()> stopped) { m_stopped = std::move(stopped); }
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
@@ -81,13 +90,19 @@ public:
 
 private:
     QString fail(const QString &what);
-    QString migrate();
+    QString migrate(int version);
     QString enterWal();
     bool exec(const char *sql);
+    bool stopped() const { return m_stopped && m_stopped(); }
+    static int busyWait(void *self, int tries);
+    static int interruptWhenStopped(void *self);
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_insert = nullptr;
     QString m_path;
+    int m_busyTimeoutMs = BusyTimeoutMs;
+    std::function<bool()> m_stopped;
+    QDeadlineTimer m_busyDeadline;
 };
 
 } // namespace spotmira

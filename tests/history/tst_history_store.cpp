@@ -1,13 +1,18 @@
 // The history store on real SQLite files: each spot kept once, bands from the band table,
 // the schema version, index use, retention, and the faults a file meets (full disk,
-// read-only folder, corrupt file, newer schema, two writers, a writer killed mid-write).
+// read-only folder, corrupt file, newer schema, two writers, a writer killed mid-write,
+// another program holding the file, a folder turning read-only, an export that hangs).
 #include "history/history_controller.h"
+#include "history/history_pending.h"
 #include "history/history_store.h"
 #include "history_fixture.h"
+#include "platform/data_folder.h"
 #include "support/scratch_mount.h"
+#include "support/sqlite_holder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -15,8 +20,14 @@
 #include <QTest>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 using namespace spotmira;
 using namespace spotmira::testing;
@@ -58,6 +69,68 @@ QString writerProgram()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/history_writer");
 }
 
+qint64 spotCount(const QString &path)
+{
+    return sqlRows(path, QStringLiteral("SELECT count(*) FROM spots")).value(0).toLongLong();
+}
+
+// Spots of the last few hours, which the retention keeps.
+QList<HistorySpot> recentSpots(int count, int salt)
+{
+    return fixtureSpots(count, QDateTime::currentSecsSinceEpoch() - 6 * 3600 + salt * 60, salt);
+}
+
+// A server on 127.0.0.1 that takes every connection and never answers.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
+            ::listen(m_socket, 16) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_taker = std::thread([this] {
+            for (int caller; (caller = ::accept(m_socket, nullptr, nullptr)) >= 0;) {
+                std::lock_guard lock(m_mutex);
+                m_callers.push_back(caller);
+            }
+        });
+    }
+    ~SilentServer()
+    {
+        ::shutdown(m_socket, SHUT_RDWR);
+        if (m_taker.joinable())
+            m_taker.join();
+        ::close(m_socket);
+        for (const int caller : m_callers)
+            ::close(caller);
+    }
+    int port() const { return m_port; }
+    int callers()
+    {
+        std::lock_guard lock(m_mutex);
+        return int(m_callers.size());
+    }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+    std::thread m_taker;
+    std::mutex m_mutex;
+    std::vector<int> m_callers;
+};
+
+QStringList pendingFiles(const QString &folder)
+{
+    return QDir(folder).entryList({HistoryController::pendingPattern()}, QDir::Files);
+}
+
 } // namespace
 
 class HistoryStoreTest : public QObject {
@@ -84,6 +157,11 @@ private slots:
     void twoProcessesWriteAtOnce();
     void killedWriterLosesNoCommittedFetch();
     void cancelledChartStopsAndLeavesTheFileFree();
+    void closeWhileAnotherProgramHoldsTheFile_data();
+    void closeWhileAnotherProgramHoldsTheFile();
+    void folderTurnsReadOnlyDuringARun();
+    void fetchesNeverWaitForALongJob_data();
+    void fetchesNeverWaitForALongJob();
 };
 
 // A close interrupts a chart being read: it ends with nothing, its read transaction is ended,
@@ -548,6 +626,186 @@ void HistoryStoreTest::killedWriterLosesNoCommittedFetch()
                       .arg(FixtureStart + (fetch + 1) * 86400LL));
         QCOMPARE(inFetch, QStringList{QString::number(Size)});
     }
+}
+
+void HistoryStoreTest::closeWhileAnotherProgramHoldsTheFile_data()
+{
+    QTest::addColumn<QByteArray>("hold");
+    QTest::newRow("write transaction") << QByteArray("BEGIN EXCLUSIVE;");
+    // Not even a reader gets in.
+    QTest::newRow("exclusive locking mode")
+        << QByteArray("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM spots "
+                      "WHERE time < 0;");
+}
+
+void HistoryStoreTest::closeWhileAnotherProgramHoldsTheFile()
+{
+    QFETCH(QByteArray, hold);
+    if (!SqliteHolder::isInstalled())
+        QSKIP("the sqlite3 shell is not installed (scripts/install-deps.sh installs it)");
+    QTemporaryDir folder;
+    const QString path = folder.filePath(HistoryStore::fileName());
+    {
+        HistoryStore store;
+        QCOMPARE(store.open(path), QString());
+        QCOMPARE(store.store(recentSpots(100, 0)).added, 100);
+    }
+    auto other = std::make_unique<SqliteHolder>(path, hold);
+    QVERIFY(other->isHolding());
+
+    // A write waits for the lock, and gives up as soon as it is told to stop.
+    {
+        std::atomic_bool stop{false};
+        HistoryStore store;
+        store.setStop([&stop] { return stop.load(); });
+        QString failure = QStringLiteral("not run");
+        std::unique_ptr<QThread> writer(QThread::create([&] {
+            failure = store.open(path);
+            if (failure.isEmpty())
+                failure = store.store(recentSpots(10, 3)).failure;
+        }));
+        writer->start();
+        QVERIFY2(!writer->wait(QDeadlineTimer(300)), qPrintable(failure));
+        stop = true;
+        QVERIFY(writer->wait(QDeadlineTimer(1000)));
+        QVERIFY(!failure.isEmpty());
+    }
+
+    auto history = std::make_unique<HistoryController>(folder.path(), 30);
+    // The openings' look back at start is answered at once, with the file or without it.
+    std::atomic_bool lookedBack{false};
+    history->withStore([&lookedBack](HistoryStore *) { lookedBack = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(lookedBack, 3000);
+    QSignalSpy stored(history.get(), &HistoryController::stored);
+    history->storeFetch(spotLines(recentSpots(300, 1)), SpotSource::Wsprnet);
+    history->storeFetch(spotLines(recentSpots(50, 2)), SpotSource::WsprLive);
+    // Whether the write waits for the lock by now or has not begun, its spots are kept.
+    QElapsedTimer closing;
+    closing.start();
+    history.reset();
+    const qint64 took = closing.elapsed();
+    qInfo("closed in %lld ms while another program held the file", took);
+    QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+    QCOMPARE(stored.size(), 0);
+
+    // What could not be written waits beside the file, whole.
+    const QStringList pending = pendingFiles(folder.path());
+    QCOMPARE(pending.size(), 1);
+    QString failure;
+    const QList<HistorySpot> kept =
+        HistoryPending::read(folder.filePath(pending.first()), &failure);
+    QCOMPARE(failure, QString());
+    QCOMPARE(kept.size(), 350);
+    QCOMPARE(kept.last().source, SpotSource::WsprLive);
+    other.reset();
+    QCOMPARE(spotCount(path), 100);
+
+    // The next start writes it in and removes it.
+    HistoryController again(folder.path(), 30);
+    QSignalSpy storedAgain(&again, &HistoryController::stored);
+    QTRY_COMPARE(storedAgain.size(), 1);
+    QCOMPARE(storedAgain.first().at(0).value<qsizetype>(), 350);
+    QCOMPARE(spotCount(path), 450);
+    QVERIFY(pendingFiles(folder.path()).isEmpty());
+}
+
+void HistoryStoreTest::folderTurnsReadOnlyDuringARun()
+{
+    QTemporaryDir base;
+    const QString folder = base.filePath(QStringLiteral("data"));
+    QDir().mkpath(folder);
+    HistoryController history(folder, 30);
+    QSignalSpy written(&history, &HistoryController::fileWritten);
+    QSignalSpy stored(&history, &HistoryController::stored);
+    QSignalSpy charts(&history, &HistoryController::chartsReady);
+    history.storeFetch(spotLines(recentSpots(300, 0)), SpotSource::Wsprnet);
+    QTRY_COMPARE(stored.size(), 1);
+    history.requestCharts({});
+    QTRY_COMPARE(charts.size(), 1);
+
+    // The file, its journal and its shared memory are open when the folder turns read-only.
+    auto mount = std::make_unique<ScratchMount>(folder, ScratchMount::Kind::ReadOnly);
+    if (!mount->isMounted())
+        QSKIP("mounting needs root");
+    const QString off = QStringLiteral("the data folder is read-only; history off");
+    history.storeFetch(spotLines(recentSpots(300, 1)), SpotSource::Wsprnet);
+    QTRY_VERIFY(!written.isEmpty() && written.last().at(1).toString() == off);
+    QCOMPARE(stored.size(), 1);
+    history.requestCharts({});
+    QTRY_COMPARE(charts.size(), 2);
+    QVERIFY(
+        charts.last().at(0).value<HistoryCharts>().failure.contains(QLatin1String("read-only")));
+    history.prune();
+    std::atomic_bool read{false};
+    std::atomic_bool withFile{true};
+    history.withStore([&](HistoryStore *store) {
+        withFile = store != nullptr;
+        read = true;
+    });
+    QTRY_VERIFY(read);
+    QVERIFY(!withFile);
+
+    // Nothing of the history holds the folder, so it can come back; the next fetch then
+    // writes the spots held back and its own.
+    mount->unmount();
+    QVERIFY(!isOnReadOnlyMount(folder));
+    written.clear();
+    history.storeFetch(spotLines(recentSpots(300, 2)), SpotSource::Wsprnet);
+    QTRY_COMPARE(stored.size(), 2);
+    QCOMPARE(written.last().at(1).toString(), QString());
+    QCOMPARE(spotCount(history.path()), 900);
+}
+
+void HistoryStoreTest::fetchesNeverWaitForALongJob_data()
+{
+    QTest::addColumn<QString>("job");
+    QTest::newRow("export to a server that never answers") << QStringLiteral("export");
+    QTest::newRow("a replay that takes long") << QStringLiteral("replay");
+}
+
+void HistoryStoreTest::fetchesNeverWaitForALongJob()
+{
+    QFETCH(QString, job);
+    SilentServer silent;
+    QVERIFY(silent.port() > 0);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(HistoryStore::fileName());
+    {
+        HistoryStore store;
+        QCOMPARE(store.open(path), QString());
+        QCOMPARE(store.store(recentSpots(100, 0)).added, 100);
+    }
+    auto history = std::make_unique<HistoryController>(folder.path(), 30);
+    QSignalSpy exported(history.get(), &HistoryController::exportFinished);
+    std::atomic_bool replaying{false};
+    if (job == QLatin1String("export")) {
+        history->exportTo(QStringLiteral("http://127.0.0.1:%1/").arg(silent.port()));
+        QTRY_VERIFY(silent.callers() > 0);
+    } else {
+        // Reads until the history closes.
+        history->withStore([&replaying](HistoryStore *store, const std::atomic_bool &cancelled) {
+            replaying = store != nullptr;
+            while (!cancelled)
+                store->count();
+        });
+        QTRY_VERIFY(replaying);
+    }
+
+    QSignalSpy stored(history.get(), &HistoryController::stored);
+    for (int fetch = 1; fetch <= 3; ++fetch) {
+        history->storeFetch(spotLines(recentSpots(200, fetch)), SpotSource::Wsprnet);
+        QTRY_COMPARE(stored.size(), fetch);
+    }
+    QCOMPARE(spotCount(path), 700);
+    QVERIFY(exported.isEmpty());
+
+    QElapsedTimer closing;
+    closing.start();
+    history.reset();
+    const qint64 took = closing.elapsed();
+    qInfo("closed in %lld ms during the %s", took, qPrintable(job));
+    QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+    QVERIFY(pendingFiles(folder.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(HistoryStoreTest)

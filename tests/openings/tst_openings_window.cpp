@@ -16,10 +16,12 @@
 #include "support/notification_bus.h"
 #include "support/recording_launcher.h"
 #include "support/settable_address.h"
+#include "support/sqlite_holder.h"
 #include "support/standin_server.h"
 #include "support/window_test.h"
 #include "view/alert_log.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QPushButton>
@@ -254,6 +256,29 @@ private slots:
         QCOMPARE(again, live);
         QVERIFY(live.size() >= 4);
         QCOMPARE(replayed.perDay.value(QDate(2026, 6, 15)), live.size());
+    }
+
+    void openingFoundWhileAnotherProgramHoldsTheHistory()
+    {
+        if (!SqliteHolder::isInstalled())
+            QSKIP("the sqlite3 shell is not installed (scripts/install-deps.sh installs it)");
+        {
+            HistoryStore store;
+            QCOMPARE(store.open(HistoryStore::fileName()), QString());
+        }
+        SqliteHolder other(QDir::current().absoluteFilePath(HistoryStore::fileName()),
+                           "BEGIN EXCLUSIVE;");
+        QVERIFY(other.isHolding());
+        m_clock.setLocal(utcAt(14, 25));
+        QVERIFY(m_server->set(QStringLiteral("listing"), page(1)));
+        auto window = started();
+        QVERIFY(window);
+        OpeningsController &openings = *window->openings().controller();
+        // The look back at start does not wait for the file: the opening is found by the
+        // fetch that brings it.
+        fetchAt(*window, 30, 2);
+        QTRY_COMPARE(openings.listed().size(), 1);
+        QCOMPARE(openings.listed().constFirst().paths.size(), 3);
     }
 };
 
