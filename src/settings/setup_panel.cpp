@@ -70,6 +70,12 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
     emailAddress = lineEdit(this, QStringLiteral("Edit21"), {}, QStringLiteral("Your email"),
                             QStringLiteral("Your personal email address to send alerts to"));
     left->addWidget(emailAddress, row++, 1, 1, 3);
+    left->addWidget(caption(QStringLiteral("Email FROM"), this), row, 0);
+    emailFrom = lineEdit(this, QStringLiteral("EditEmailFrom"), {}, {},
+                         QStringLiteral("The sender address of the alert e-mails; empty uses the "
+                                        "SMTP username when it is an address, else Email TO"));
+    emailFrom->setPlaceholderText(QStringLiteral("the SMTP username or Email TO"));
+    left->addWidget(emailFrom, row++, 1, 1, 3);
     scriptNote = caption(QStringLiteral("(Alerts: If blank then 'runcode.sh' active)"), this);
     scriptNote->setWordWrap(true);
     left->addWidget(scriptNote, row++, 0, 1, 4);

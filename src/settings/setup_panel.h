@@ -27,6 +27,8 @@ public:
     static constexpr int FontRows = 5;
 
     QLineEdit *emailAddress;
+    // "WSPREmailFrom": the alert e-mails' sender; empty for the rule of SmtpAccount.
+    QLineEdit *emailFrom;
     QLineEdit *smtpHost;
     QLineEdit *userName;
     QLineEdit *password;

@@ -168,7 +168,7 @@ void MainWindow::createControllers(const MainWindowServices &services)
     m_acquisitionView =
         new AcquisitionView(*m_acquisition, *m_topBar, *m_statusLabel, m_clock, this);
     m_smtp = new SmtpAccount(
-        *m_setup, m_config, *m_passwords, m_context, log,
+        *m_setup, m_config, *m_passwords, m_context, services.addresses, log,
         [this](const QString &text) { showMessage(this, QStringLiteral("Spotmira"), text); }, this);
     const auto channels = [this] {
         const FilterColumn &f = *m_filters;

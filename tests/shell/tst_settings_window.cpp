@@ -1,7 +1,9 @@
 // Settings through the main window: first start, restart, slider bounds, the protected
 // password, filter handlers, band switch with profiles, and the setup panel.
 #include "net/http_client.h"
+#include "notify/smtp_sender.h"
 #include "platform/clock.h"
+#include "platform/host_name.h"
 #include "settings/band_profile.h"
 #include "settings/password_protection.h"
 #include "settings/setting_keys.h"
@@ -567,7 +569,8 @@ private slots:
         QVERIFY(!control(*window, "Panel1")->isVisible());
         QCOMPARE(stored("WSPROddLine1"), QStringLiteral("CustomLtOrange"));
         QCOMPARE(stored("VAVIDAZOHost1"), QStringLiteral("mail.example.net"));
-        QCOMPARE(window->greetingName(), QStringLiteral("example.net"));
+        // The greeting names this computer, whatever the server.
+        QCOMPARE(window->greetingName(), ehloName(computerName(), QStringLiteral("127.0.0.1")));
         control<QPushButton>(*window, "Button11")->click();
         QVERIFY(control<QPlainTextEdit>(*window, "Memo1")
                     ->toPlainText()
