@@ -104,6 +104,7 @@ public:
     // The own-beacon watch reads the spots of every fetch and says when the call falls
     // silent or is heard again (beaconAlert).
     BeaconWatch &beaconWatch() { return m_beaconWatch; }
+    // Watches `callSign` from now on (none: the watch is off).
     void watchBeacon(const QString &callSign);
     // Asks the watch about the silence (each minute).
     void checkBeacon();
@@ -173,6 +174,8 @@ private:
     SpotSource m_source = SpotSource::Wsprnet;
     bool m_offLine = false;
     BeaconWatch m_beaconWatch;
+    // The watch reads every fetch's spots.
+    bool m_watchingBeacon = false;
 
     // The servers (host and port) that asked for a pause, with its end (UTC).
     QHash<QString, QDateTime> m_holds;

@@ -31,6 +31,9 @@ void Acquisition::checkAddress(const QString &localAddress, const QString &echoA
 void Acquisition::watchBeacon(const QString &callSign)
 {
     m_beaconWatch.start(callSign, m_clock.nowUtc());
+    if (m_watchingBeacon)
+        return;
+    m_watchingBeacon = true;
     connect(this, &Acquisition::fetchFinished, this, [this](const FetchResult &result) {
         if (result.ok) {
             const QString heardAgain = m_beaconWatch.takeSpots(result.spots, m_clock.nowUtc());

@@ -85,6 +85,7 @@ constexpr SettingKey Keys[] = {
     {"WSPROpeningLimit", SettingScope::PerInstance, SettingKind::Integer, "6", 1, 60, SettingOwner::Alerts, SettingReset::InstancesAndShared, {}},
     {"WSPRMyGrid", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Map, SettingReset::InstancesAndShared, {}},
     {"WSPREmailFrom", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Smtp, SettingReset::InstancesAndShared, {}},
+    {"WSPRMyCall", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Filters, SettingReset::InstancesAndShared, {}},
     {"Spotted", SettingScope::Profile, SettingKind::Text, "", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},
     {"Spotter", SettingScope::Profile, SettingKind::Text, "", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},
     {"Logic", SettingScope::Profile, SettingKind::Text, "AND", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},

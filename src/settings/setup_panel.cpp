@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSpinBox>
 
@@ -206,6 +208,13 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
                                              "when WSPRnet fails"));
     sourceSelector->setEditable(false);
     right->addWidget(sourceSelector, row++, 1, 1, 2);
+    right->addWidget(caption(QStringLiteral("My call"), this), row, 0);
+    myCall = lineEdit(this, QStringLiteral("EditMyCall"), {}, {},
+                      QStringLiteral("Your call sign: your own spots, the beacon watch, My Spots "
+                                     "and Summary; /mycall= on the command line wins"));
+    myCall->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[A-Za-z0-9]{0,12}")), myCall));
+    right->addWidget(myCall, row++, 1, 1, 2);
     right->addWidget(caption(QStringLiteral("Beacon watch"), this), row, 0);
     beaconWatchBox = beaconMinutes(this);
     right->addWidget(beaconWatchBox, row++, 1, 1, 2);

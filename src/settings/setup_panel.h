@@ -53,6 +53,8 @@ public:
     // ("WSPRBeaconWatch": minutes, 0 off).
     QComboBox *sourceSelector;
     QSpinBox *beaconWatchBox;
+    // "WSPRMyCall": the own call sign when the command line gives none.
+    QLineEdit *myCall;
 
     QScrollBar *distanceScaleSlider;
     QLineEdit *distanceScaleBox;

@@ -10,6 +10,7 @@
 #include "platform/process_list.h"
 #include "platform/program_locator.h"
 #include "settings/password_protection.h"
+#include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "settings/setup_panel.h"
 #include "shell/command_line.h"
@@ -286,17 +287,9 @@ void MainWindow::startUp()
     m_topBar->emailTestButton->setVisible(option("/emailtest"));
     m_setup->customButton->setVisible(option("/custom"));
 
-    const QString call = CommandLine::myCall(commandLine);
-    m_spotView->startOwnSpots(call);
-    if (!call.isEmpty()) {
-        m_topBar->mySpotsButton->show();
-        m_bandFromCode = true;
-        m_topBar->bandSelector->insertItem(0, QStringLiteral("MyCall"));
-        m_bandFromCode = false;
-        m_acquisition->watchBeacon(call);
-    }
-    m_topBar->summaryButton->setVisible(
-        !call.isEmpty() && !findCompanionProgram(QLatin1String(SummaryProgram)).isEmpty());
+    // Before the stored band is loaded: it may be "MyCall".
+    useCallSign(CommandLine::callSignInEffect(
+        commandLine, SettingValues::load(*m_store, m_context.instance).text(u"WSPRMyCall")));
 
     m_settings->loadRunState();
     m_settings->load();
@@ -344,6 +337,36 @@ void MainWindow::startUp()
         // Not shown at all (minimised, say): the program runs all the same.
         QTimer::singleShot(FirstPaintWaitMs, this, &MainWindow::startNetwork);
     }
+}
+
+void MainWindow::useCallSign(const QString &call)
+{
+    if (call == m_spotView->callSign() && m_started && m_spotView->mySpots())
+        return;
+    // The spots of the call used so far are kept in its own file.
+    m_spotView->saveMySpots(true);
+    m_spotView->startOwnSpots(call);
+    m_topBar->mySpotsButton->setVisible(!call.isEmpty());
+    QComboBox *bands = m_topBar->bandSelector;
+    const bool listed = bands->count() > 0 && bands->itemText(0) == QLatin1String("MyCall");
+    if (!call.isEmpty() && !listed) {
+        m_bandFromCode = true;
+        bands->insertItem(0, QStringLiteral("MyCall"));
+        m_bandFromCode = false;
+    } else if (call.isEmpty() && listed) {
+        const bool chosen = bands->currentText() == QLatin1String("MyCall");
+        m_bandFromCode = true;
+        bands->removeItem(0);
+        m_bandFromCode = false;
+        // A fetch for a call no longer set would ask for no call at all.
+        if (chosen)
+            bands->setCurrentText(QStringLiteral("All"));
+    }
+    m_acquisition->watchBeacon(call);
+    m_topBar->summaryButton->setVisible(
+        !call.isEmpty() && !findCompanionProgram(QLatin1String(SummaryProgram)).isEmpty());
+    if (call.isEmpty())
+        m_topBar->spotsCountBox->clear();
 }
 
 void MainWindow::reportFileWrite(const QString &path, const QString &error)
@@ -424,6 +447,12 @@ void MainWindow::connectControls()
     connect(m_spotView, &SpotViewController::mySpotsCounted, this,
             [this](qsizetype count) { m_topBar->spotsCountBox->setText(QString::number(count)); });
     m_find->searchField->installEventFilter(this);
+
+    // "My call" in Setup takes effect at Save/Close, unless "/mycall=" names the call.
+    connect(m_settings, &SettingsBinder::setupAccepted, this, [this] {
+        useCallSign(
+            CommandLine::callSignInEffect(m_context.commandLineText, m_setup->myCall->text()));
+    });
 
     m_exports->connectTopBar(*m_topBar);
     connect(m_exports, &ExportActions::startFailed, m_acquisitionView,

@@ -135,6 +135,9 @@ private:
     void onFetchFinished(const FetchResult &result);
     void checkAddress();
     void setBandText(const QString &band);
+    // The own call sign in effect from now on: own spots, "My Spots", "MyCall", the beacon
+    // watch and "Summary" follow it; an empty call turns them off.
+    void useCallSign(const QString &call);
     void bandSwitch();
     void closeDown();
     // One line of the diagnostic log, after the instance number.

@@ -236,9 +236,21 @@ private slots:
         QCOMPARE(window->spotView().lastFetchBand(), QStringLiteral("40"));
     }
 
+    // The call of the command line, or the setup panel's "My call" alike.
+    void myCallFetch_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("/mycall=") << QStringList{QStringLiteral("/mycall=q1abc")} << QString();
+        QTest::newRow("My call") << QStringList() << QStringLiteral("q1abc");
+    }
+
     void myCallFetch()
     {
-        auto window = started({QStringLiteral("/mycall=q1abc")});
+        QFETCH(QStringList, options);
+        QFETCH(QString, stored);
+        auto window = started(options, {{QStringLiteral("WSPRRunCount1"), QStringLiteral("3")},
+                                        {QStringLiteral("WSPRMyCall1"), stored}});
         QVERIFY(window);
         m_server->clearRequests();
         auto *bands = control<QComboBox>(*window, "ComboBox1");
