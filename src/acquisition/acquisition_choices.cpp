@@ -2,7 +2,6 @@
 // address check and the own-beacon watch.
 #include "acquisition/acquisition.h"
 
-#include "net/public_address.h"
 #include "platform/clock.h"
 
 namespace spotmira {
@@ -16,15 +15,15 @@ bool Acquisition::update(FetchRequest request)
     return started;
 }
 
-bool Acquisition::waitsForAddress() const
+bool Acquisition::waitsForNetwork() const
 {
-    return m_source != SpotSource::WsprLive && !isUsablePublicAddress(m_publicAddress);
+    return m_source != SpotSource::WsprLive && m_offLine;
 }
 
 void Acquisition::checkAddress(const QString &localAddress, const QString &echoAddress)
 {
     m_offLine = localAddress.isEmpty() || localAddress == QLatin1String("127.0.0.1");
-    if (!m_offLine)
+    if (!m_offLine && m_addressLookup)
         lookUpPublicAddress(localAddress, echoAddress);
 }
 

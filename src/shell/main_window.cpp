@@ -3,6 +3,7 @@
 #include "history_view/history_panel.h"
 #include "map/map_window.h"
 #include "net/address_watcher.h"
+#include "net/public_address.h"
 #include "openings/openings_controller.h"
 #include "openings_view/openings_panel.h"
 #include "platform/date_time_text.h"
@@ -316,6 +317,8 @@ void MainWindow::startUp()
     if (option("/noalert"))
         m_filters->alertsBox->setChecked(false);
     m_acquisitionView->setShowAddress(!option("/noip"));
+    // "/noip": the echo service is never asked, so nothing about this computer leaves it.
+    m_acquisition->setAddressLookup(!option("/noip"));
     m_spotView->clearSpots();
 
     log(QStringLiteral("CMD ") + commandLine);
@@ -429,8 +432,11 @@ void MainWindow::connectControls()
         m_settings->saveBandProfile(m_topBar->bandSelector->currentText().trimmed());
     });
     connect(m_topBar->updateNowButton, &QPushButton::clicked, this, [this] {
-        // Asked for by the user: a fetch that waits for the address check need not wait.
-        if (m_acquisition->waitsForAddress())
+        // Asked for by the user: the network and an address not known yet are checked now,
+        // beside the fetch.
+        if (m_acquisition->waitsForNetwork() ||
+            (m_acquisition->looksUpAddress() &&
+             !isUsablePublicAddress(m_acquisition->publicAddress())))
             checkAddress();
         UpdateNow();
     });
@@ -478,8 +484,8 @@ void MainWindow::connectAcquisition()
 {
     connect(m_watcher, &AddressWatcher::onlineChanged, this, [this](bool online) {
         if (online) {
-            // Back on line: the lookup runs now and the fetch follows it.
-            if (m_acquisition->isOffLine()) {
+            // Back on line: the address check and the fetch run now.
+            if (m_acquisition->isOffLine() && m_networkStarted) {
                 checkAddress();
                 UpdateNow();
             }
@@ -574,10 +580,12 @@ void MainWindow::onFetchFinished(const FetchResult &result)
 
 void MainWindow::UpdateNow()
 {
-    if (m_closing)
+    // Nothing is fetched before the start-up lets the network start (a notice it shows may
+    // hold it), nor after a close.
+    if (m_closing || !m_networkStarted)
         return;
     // One fetch at a time: an update asked for meanwhile follows the one under way.
-    if (m_acquisition->isBusy()) {
+    if (m_acquisition->isFetching()) {
         m_acquisition->queueFollowUp();
         return;
     }
@@ -592,12 +600,8 @@ void MainWindow::UpdateNow()
                                m_config.wsprLiveAddress};
     if (m_acquisition->update(request))
         m_grid->setCursor(Qt::BusyCursor);
-    else if (m_acquisition->waitsForAddress() && !m_acquisition->isBusy())
-        m_acquisitionView->showWaiting(
-            !isOnLine(m_watcher->localAddress())
-                ? NoNetwork
-                : QStringLiteral("Fetches wait for the address check, next at ") +
-                      DateTimeText::longTime(m_ticker->nextAddressCheck().time()));
+    else if (m_acquisition->waitsForNetwork())
+        m_acquisitionView->showWaiting(NoNetwork);
 }
 
 void MainWindow::checkAddress()
