@@ -8,6 +8,7 @@
 #include "openings_view/openings_panel.h"
 #include "platform/date_time_text.h"
 #include "platform/host_name.h"
+#include "platform/instance_claim.h"
 #include "platform/process_list.h"
 #include "platform/program_locator.h"
 #include "settings/password_protection.h"
@@ -89,7 +90,14 @@ MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &s
     m_watcher = new AddressWatcher(services.addresses, 1000, this);
     m_watcher->activate();
     m_context.commandLineText = CommandLine::joinArguments(arguments);
-    m_context.instance = countProcessesNamed(ownExecutableName());
+    // Counted, then claimed: copies started at the same moment count alike, and the claim
+    // gives each a number of its own, held until it ends. The locks sit beside the settings
+    // the numbers keep apart ("~/.config/Harnok/").
+    const QFileInfo settingsFile(m_store->fileName());
+    m_instanceClaim = InstanceClaim::forThisProcess(
+        settingsFile.absoluteDir().filePath(settingsFile.completeBaseName()), ownExecutableName(),
+        countProcessesNamed(ownExecutableName()));
+    m_context.instance = m_instanceClaim->number();
     setWindowTitle(versionCaption(QCoreApplication::applicationFilePath()));
 
     createControllers(services);
@@ -324,6 +332,8 @@ void MainWindow::startUp()
     log(QStringLiteral("CMD ") + commandLine);
     for (const QString &problem : m_config.problems)
         log(problem);
+    if (!m_instanceClaim->failure().isEmpty())
+        log(QStringLiteral("Instance number not claimed: ") + m_instanceClaim->failure());
 
     const QString band = CommandLine::band(commandLine);
     if (!band.isEmpty())

@@ -31,6 +31,7 @@ class FilterColumn;
 class FindPanel;
 class HistoryPanel;
 class HttpGetter;
+class InstanceClaim;
 class Launcher;
 class MapLink;
 class WindowLayout;
@@ -149,6 +150,7 @@ private:
     DiagnosticLog m_log;
     std::unique_ptr<SettingsStore> m_store;
     std::unique_ptr<PasswordProtection> m_passwords;
+    std::shared_ptr<const InstanceClaim> m_instanceClaim;
 
     TopBar *m_topBar = nullptr;
     FilterColumn *m_filters = nullptr;
