@@ -1,6 +1,7 @@
 #include "history/clickhouse_history.h"
 
 #include "acquisition/wspr_live.h"
+#include "history/clickhouse_answers.h"
 #include "history/clickhouse_client.h"
 #include "history/history_store.h"
 
@@ -25,38 +26,6 @@ QString subjectCondition(const HistoryQuery &query)
             .arg(range->first)
             .arg(range->second);
     return bandExpression() + QStringLiteral(" = %1").arg(HistoryBand::Other);
-}
-
-// Tab-separated rows of whole numbers (and, for the points, texts).
-QList<QList<QByteArray>> rowsOf(const QByteArray &body, qsizetype columns, bool *ok)
-{
-    QList<QList<QByteArray>> rows;
-    *ok = true;
-    for (const QByteArray &line : body.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        QList<QByteArray> cells = line.split('\t');
-        if (cells.size() != columns) {
-            *ok = false;
-            return {};
-        }
-        rows << cells;
-    }
-    return rows;
-}
-
-QString unescaped(const QByteArray &cell)
-{
-    QByteArray text;
-    for (qsizetype i = 0; i < cell.size(); ++i) {
-        if (cell.at(i) == '\\' && i + 1 < cell.size()) {
-            const char next = cell.at(++i);
-            text += next == 't' ? '\t' : next == 'n' ? '\n' : next;
-        } else {
-            text += cell.at(i);
-        }
-    }
-    return QString::fromUtf8(text);
 }
 
 QByteArray escaped(const QString &text)
@@ -92,10 +61,13 @@ QStringList chartQueries(const HistoryQuery &query)
     const QString hour = QStringLiteral("toUnixTimestamp(toStartOfHour(time, 'UTC')) AS hour");
     const QString partner = query.subject == HistorySubject::Reporter ? QStringLiteral("tx_sign")
                                                                       : QStringLiteral("rx_sign");
+    // Each asks for no more rows than its chart draws.
     return {QStringLiteral("SELECT %1, %2 AS b, count()").arg(hour, bandExpression()) + where +
-                QStringLiteral("GROUP BY hour, b ORDER BY hour, b FORMAT TabSeparated"),
+                QStringLiteral("GROUP BY hour, b ORDER BY hour, b LIMIT %1 FORMAT TabSeparated")
+                    .arg(ClickHouseAnswers::hourBandLimit(query)),
             QStringLiteral("SELECT %1, max(distance), uniqExact(%2)").arg(hour, partner) + where +
-                QStringLiteral("GROUP BY hour ORDER BY hour FORMAT TabSeparated"),
+                QStringLiteral("GROUP BY hour ORDER BY hour LIMIT %1 FORMAT TabSeparated")
+                    .arg(ClickHouseAnswers::hoursOf(query)),
             QStringLiteral("SELECT toUnixTimestamp(time) AS t, snr, %1, tx_sign, rx_sign, "
                            "frequency, distance")
                     .arg(bandExpression()) +
@@ -110,31 +82,27 @@ HistoryCharts charts(const ClickHouseClient &server, const HistoryQuery &query,
     HistoryCharts charts;
     charts.query = query;
     const QStringList queries = chartQueries(query);
-    static constexpr qsizetype Columns[] = {3, 3, 7};
     for (qsizetype i = 0; i < queries.size(); ++i) {
         const ClickHouseAnswer answer = server.read(queries.at(i), cancelled);
-        bool ok = answer.ok;
-        const QList<QList<QByteArray>> rows =
-            ok ? rowsOf(answer.body, Columns[i], &ok) : QList<QList<QByteArray>>();
-        if (!ok) {
+        ClickHouseAnswers::Reading reading;
+        if (answer.ok) {
+            reading =
+                i == 0
+                    ? ClickHouseAnswers::readHourBandCounts(answer.body, query, charts.perHourBand)
+                : i == 1 ? ClickHouseAnswers::readHourFigures(answer.body, query, charts.perHour)
+                         : ClickHouseAnswers::readPoints(answer.body, query, charts.points);
+        }
+        if (!answer.ok || !reading.readable) {
             charts = HistoryCharts{};
             charts.query = query;
             charts.failure =
                 answer.ok ? QStringLiteral("the server's answer is not readable") : answer.error;
             return charts;
         }
-        for (const QList<QByteArray> &row : rows) {
-            if (i == 0)
-                charts.perHourBand.append(
-                    {row[0].toLongLong(), row[1].toInt(), row[2].toLongLong()});
-            else if (i == 1)
-                charts.perHour.append({row[0].toLongLong(), row[1].toInt(), row[2].toLongLong()});
-            else
-                charts.points.append({row[0].toLongLong(), row[1].toInt(), row[2].toInt(),
-                                      unescaped(row[3]), unescaped(row[4]), row[5].toLongLong(),
-                                      row[6].toInt()});
-        }
+        charts.droppedRows += reading.dropped;
+        charts.cut = charts.cut || reading.cut;
     }
+    charts.prepare();
     return charts;
 }
 

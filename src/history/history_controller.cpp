@@ -111,10 +111,29 @@ void HistoryController::storeFetch(const SpotList &spots, SpotSource source)
     });
 }
 
+qint64 HistoryController::cutoffOf(int days) const
+{
+    return days <= 0 ? std::numeric_limits<qint64>::max() : m_now() - qint64(days) * 24 * 3600;
+}
+
+void HistoryController::countPrunable(int days,
+                                      std::function<void(qint64 spots, qint64 cutoff)> answer)
+{
+    const qint64 cutoff = cutoffOf(days);
+    onStoreThread(
+        [this, cutoff, answer = std::move(answer)](HistoryStore &store,
+                                                   const QString &openFailure) {
+            const qint64 spots = !openFailure.isEmpty() ? -1
+                                 : store.isOpen()       ? store.countBefore(cutoff)
+                                                        : 0;
+            back([answer, spots, cutoff] { answer(spots, cutoff); });
+        },
+        false);
+}
+
 void HistoryController::prune()
 {
-    const qint64 cutoff =
-        m_days == 0 ? std::numeric_limits<qint64>::max() : m_now() - qint64(m_days) * 24 * 3600;
+    const qint64 cutoff = cutoffOf(m_days);
     onStoreThread(
         [this, cutoff, stop = m_stop](HistoryStore &store, const QString &openFailure) {
             if (!openFailure.isEmpty()) {
@@ -148,13 +167,13 @@ void HistoryController::withStore(std::function<void(HistoryStore *store)> work)
 void HistoryController::requestCharts(const HistoryQuery &query)
 {
     onStoreThread(
-        [this, query](HistoryStore &store, const QString &openFailure) {
+        [this, query, stop = m_stop](HistoryStore &store, const QString &openFailure) {
             HistoryCharts charts;
             charts.query = query;
             if (!openFailure.isEmpty())
                 charts.failure = openFailure;
             else if (store.isOpen())
-                charts = store.charts(query);
+                charts = store.charts(query, stop.get());
             back([this, charts] { emit chartsReady(charts); });
         },
         false);

@@ -36,6 +36,12 @@ public:
     QString path() const { return m_path; }
     int retentionDays() const { return m_days; }
     void setRetentionDays(int days);
+    // The time a retention of `days` keeps spots from: older ones are pruned (all for 0).
+    qint64 cutoffOf(int days) const;
+    // Counts the spots kept that a retention of `days` would delete, off this thread;
+    // `answer` runs on this object's thread with the count (0 without a file, -1 when it
+    // cannot be read) and the cutoff it was counted at.
+    void countPrunable(int days, std::function<void(qint64 spots, qint64 cutoff)> answer);
     // The time that retention counts back from (tests set it).
     void setNow(std::function<qint64()> now);
 

@@ -311,7 +311,31 @@ QStringList HistoryStore::chartStatements(HistorySubject subject)
                 QStringLiteral("ORDER BY time DESC LIMIT %1").arg(HistoryCharts::MaxPoints)};
 }
 
-HistoryCharts HistoryStore::charts(const HistoryQuery &query)
+namespace {
+
+// Asks SQLite to interrupt the statements of `db` once `cancelled` is set, for as long as it
+// lives.
+class Interruption {
+public:
+    Interruption(sqlite3 *db, const std::atomic_bool *cancelled) : m_db(db)
+    {
+        if (cancelled)
+            sqlite3_progress_handler(m_db, 4000, &Interruption::stop,
+                                     const_cast<std::atomic_bool *>(cancelled));
+    }
+    ~Interruption() { sqlite3_progress_handler(m_db, 0, nullptr, nullptr); }
+    Interruption(const Interruption &) = delete;
+    Interruption &operator=(const Interruption &) = delete;
+
+private:
+    static int stop(void *cancelled) { return static_cast<std::atomic_bool *>(cancelled)->load(); }
+
+    sqlite3 *m_db;
+};
+
+} // namespace
+
+HistoryCharts HistoryStore::charts(const HistoryQuery &query, const std::atomic_bool *cancelled)
 {
     HistoryCharts charts;
     charts.query = query;
@@ -320,12 +344,16 @@ HistoryCharts HistoryStore::charts(const HistoryQuery &query)
         return charts;
     }
     const QStringList statements = chartStatements(query.subject);
+    // A month of a busy band reads millions of rows: SQLite asks every few thousand steps
+    // whether to go on, so that a close need not wait for the answer.
+    const Interruption interruption(m_db, cancelled);
     // One read transaction: the three answers see the same spots.
     exec("BEGIN");
     for (qsizetype i = 0; i < statements.size(); ++i) {
         Statement select(m_db, statements.at(i));
         if (!select) {
             charts.failure = fail(QString());
+            exec("ROLLBACK");
             return charts;
         }
         if (query.subject == HistorySubject::Band)
@@ -351,13 +379,16 @@ HistoryCharts HistoryStore::charts(const HistoryQuery &query)
             }
         }
         if (step != SQLITE_DONE) {
+            const bool stopped = cancelled && cancelled->load();
             charts = HistoryCharts{};
             charts.query = query;
-            charts.failure = fail(QString());
+            charts.failure = stopped ? QStringLiteral("cancelled") : fail(QString());
+            exec("ROLLBACK");
             return charts;
         }
     }
     exec("COMMIT");
+    charts.prepare();
     return charts;
 }
 
@@ -445,6 +476,19 @@ qint64 HistoryStore::count()
         return -1;
     Statement select(m_db, QStringLiteral("SELECT count(*) FROM spots"));
     if (!select || sqlite3_step(select.handle) != SQLITE_ROW)
+        return -1;
+    return sqlite3_column_int64(select.handle, 0);
+}
+
+qint64 HistoryStore::countBefore(qint64 cutoff)
+{
+    if (!m_db)
+        return -1;
+    Statement select(m_db, QStringLiteral("SELECT count(*) FROM spots WHERE time < ?1"));
+    if (!select)
+        return -1;
+    sqlite3_bind_int64(select.handle, 1, cutoff);
+    if (sqlite3_step(select.handle) != SQLITE_ROW)
         return -1;
     return sqlite3_column_int64(select.handle, 0);
 }

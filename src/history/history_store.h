@@ -58,7 +58,8 @@ public:
     // writes wait little; stops between two of them once `stop` is set.
     Pruned prune(qint64 cutoff, const std::atomic_bool *stop = nullptr);
 
-    HistoryCharts charts(const HistoryQuery &query);
+    // A set `cancelled` interrupts the reading within a few milliseconds.
+    HistoryCharts charts(const HistoryQuery &query, const std::atomic_bool *cancelled = nullptr);
 
     // Spots in key order after the given one (time, transmitter, reporter, band), at most
     // `limit`: the export's batches. An empty list at the end or on failure (`failure` set).
@@ -72,6 +73,8 @@ public:
     std::optional<qint64> oldest(std::optional<int> band);
 
     qint64 count();
+    // How many spots are older than `cutoff` (what prune(cutoff) would delete); -1 on failure.
+    qint64 countBefore(qint64 cutoff);
     // The statements the charts run for a subject, with their parameters numbered
     // ?1 subject, ?2 from, ?3 to.
     static QStringList chartStatements(HistorySubject subject);

@@ -19,6 +19,7 @@ namespace spotmira {
 
 class BackgroundJobs;
 class HistoryController;
+class PasswordProtection;
 class SettingsStore;
 
 // The charts' canvas: paints the scene, names the spot under the pointer, reports clicks.
@@ -66,8 +67,11 @@ public:
     HistoryQuery currentQuery() const;
     HistoryChartView *chartView() const { return m_view; }
     QString statusText() const;
-    // The ClickHouse address in use: the window's own, else the installation's wspr.live.
+    // The ClickHouse address in use: the window's own (with its password), else the
+    // installation's wspr.live.
     QString serverAddress() const;
+    // The same as shown: "***" in place of a password.
+    QString shownAddress() const;
     // Writes the charts' picture off the window thread; `pictureSaved` follows.
     void savePicture(const QString &path);
 
@@ -75,6 +79,8 @@ signals:
     void chartsShown();
     void pictureSaved(const QString &path, const QString &error);
     void pointClicked(const spotmira::HistoryPoint &point);
+    // A line for the diagnostic log: what a server's answers held that was not drawn.
+    void logLine(const QString &line);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -86,15 +92,20 @@ private:
     void askSaveFile();
     void exportToServer();
     void setStatus(const QString &text);
+    void saveServer();
+    // Applies the typed "History days", asking first when spots would be deleted.
+    void applyDays();
 
     int m_instance;
     HistoryController *m_history;
     QString m_wsprLiveAddress;
     std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<PasswordProtection> m_passwords;
     BackgroundJobs *m_jobs;
     std::function<QDateTime()> m_now;
     HistoryQuery m_asked;
     quint64 m_serverTicket = 0;
+    bool m_daysAsked = false;
 
     QComboBox *m_subjectBox;
     QLineEdit *m_callField;
@@ -102,6 +113,7 @@ private:
     QComboBox *m_rangeBox;
     QComboBox *m_sourceBox;
     QLineEdit *m_addressField;
+    QLineEdit *m_passwordField;
     QSpinBox *m_daysBox;
     QPushButton *m_pictureButton;
     QPushButton *m_exportButton;

@@ -201,6 +201,7 @@ void MainWindow::createControllers(const MainWindowServices &services)
     // Spot history: every fetch kept; the History window beside the map.
     m_history = new HistoryPanel(m_context.instance, QDir::currentPath(), m_config.wsprLiveAddress,
                                  m_grid, this);
+    connect(m_history, &HistoryPanel::logLine, this, &MainWindow::log);
     // Openings: found in every fetch by the alert controls in effect, listed, on the map.
     m_openings = new OpeningsPanel(
         m_clock, m_history->controller(), m_config.wsprLiveAddress,

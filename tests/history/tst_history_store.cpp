@@ -83,7 +83,39 @@ private slots:
     void openWaitsForAnotherCopysWrite();
     void twoProcessesWriteAtOnce();
     void killedWriterLosesNoCommittedFetch();
+    void cancelledChartStopsAndLeavesTheFileFree();
 };
+
+// A close interrupts a chart being read: it ends with nothing, its read transaction is ended,
+// and the file answers the next chart and takes the next write.
+void HistoryStoreTest::cancelledChartStopsAndLeavesTheFileFree()
+{
+    QTemporaryDir folder;
+    HistoryStore store;
+    QCOMPARE(store.open(folder.filePath(HistoryStore::fileName())), QString());
+    const QList<HistorySpot> spots = fixtureSpots(20000, FixtureStart);
+    QCOMPARE(store.store(spots).added, 20000);
+    HistoryQuery query;
+    query.subject = HistorySubject::Band;
+    query.band = spots.first().band;
+    query.from = FixtureStart - 86400;
+    query.to = FixtureStart + 30 * 86400;
+
+    const std::atomic_bool cancelled{true};
+    const HistoryCharts stopped = store.charts(query, &cancelled);
+    QCOMPARE(stopped.failure, QStringLiteral("cancelled"));
+    QVERIFY(stopped.isEmpty());
+    QVERIFY(stopped.points.isEmpty());
+
+    const std::atomic_bool goOn{false};
+    const HistoryCharts charts = store.charts(query, &goOn);
+    QCOMPARE(charts.failure, QString());
+    QVERIFY(charts.spotCount() > 0);
+    // No transaction was left open: another copy's write goes through at once.
+    HistoryStore other;
+    QCOMPARE(other.open(folder.filePath(HistoryStore::fileName())), QString());
+    QCOMPARE(other.store(fixtureSpots(10, FixtureStart + 40 * 86400, 7)).failure, QString());
+}
 
 void HistoryStoreTest::bandFromTheBandTable_data()
 {
