@@ -149,7 +149,6 @@ void Acquisition::finishLookup(bool ok, const QString &failure)
     emit busyChanged(m_fetching, m_lookingUp);
     emit lookupFinished(ok, m_lookupFailure);
     m_log(m_context.instanceText() + QStringLiteral(": E_IP: ") + m_publicAddress);
-    endRequest();
 }
 
 void Acquisition::setOffline()
@@ -162,12 +161,13 @@ bool Acquisition::fetch(const FetchRequest &request)
 {
     if (m_jobs->isCancelled())
         return false;
-    if (isBusy()) {
+    if (m_fetching) {
         queueFollowUp();
         return true;
     }
-    // The public address stands for WSPRnet being reachable; wspr.live is asked regardless.
-    if (request.source != SpotSource::WsprLive && !isUsablePublicAddress(m_publicAddress))
+    // Off line WSPRnet is not asked; wspr.live is asked regardless. Whether the echo service
+    // answered does not matter: WSPRnet's activity test shows whether it can be reached.
+    if (request.source != SpotSource::WsprLive && m_offLine)
         return false;
 
     m_request = request;
@@ -468,7 +468,7 @@ void Acquisition::finishFetch(FetchResult result)
 
 void Acquisition::endRequest()
 {
-    if (isBusy() || !m_followUp || m_jobs->isCancelled())
+    if (m_fetching || !m_followUp || m_jobs->isCancelled())
         return;
     m_followUp = false;
     emit followUpRequested();

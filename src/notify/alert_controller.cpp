@@ -183,7 +183,7 @@ void AlertController::sendEmail(bool userAsked)
         return;
     }
     const SmtpLogin login = m_account.login();
-    const MailMessage message{m_config.senderAddress, recipient,
+    const MailMessage message{m_account.senderAddress(), recipient,
                               QStringLiteral("Spotmira Alert ") + m_currentAlert, m_body};
     ++m_emailsUnderWay;
     emit emailSendingChanged(true);

@@ -93,6 +93,8 @@ constexpr SettingKey Keys[] = {
     {"WSPRMyGrid", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Map, SettingReset::InstancesAndShared, {}},
     {"WSPRMapZoomWorld", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Map, SettingReset::InstancesAndShared, {}},
     {"WSPRMapZoomAzimuthal", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Map, SettingReset::InstancesAndShared, {}},
+    {"WSPREmailFrom", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Smtp, SettingReset::InstancesAndShared, {}},
+    {"WSPRMyCall", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Filters, SettingReset::InstancesAndShared, {}},
     {"Spotted", SettingScope::Profile, SettingKind::Text, "", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},
     {"Spotter", SettingScope::Profile, SettingKind::Text, "", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},
     {"Logic", SettingScope::Profile, SettingKind::Text, "AND", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},

@@ -61,8 +61,11 @@ void AcquisitionView::updateLamp()
     QString failure = m_acquisition.lookupFailure();
     if (failure.isEmpty())
         failure = !m_waiting.isEmpty() ? m_waiting : m_fetchFailure;
-    const LampLook look = lampLook(m_acquisition.isFetching(), m_acquisition.isBusy(),
-                                   isUsablePublicAddress(m_acquisition.publicAddress()), failure);
+    // Without lookups ("/noip") no address is ever known, and none is missing.
+    const bool addressKnown = isUsablePublicAddress(m_acquisition.publicAddress()) ||
+                              (!m_acquisition.looksUpAddress() && !m_acquisition.isOffLine());
+    const LampLook look =
+        lampLook(m_acquisition.isFetching(), m_acquisition.isBusy(), addressKnown, failure);
     QWidget *lamp = m_topBar.connectivityLamp;
     controls::setBackground(
         lamp, look.colour.isValid() ? look.colour : m_topBar.palette().color(QPalette::Button));

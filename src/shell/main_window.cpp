@@ -3,13 +3,16 @@
 #include "history_view/history_panel.h"
 #include "map/map_window.h"
 #include "net/address_watcher.h"
+#include "net/public_address.h"
 #include "openings/openings_controller.h"
 #include "openings_view/openings_panel.h"
 #include "platform/date_time_text.h"
 #include "platform/host_name.h"
+#include "platform/instance_claim.h"
 #include "platform/process_list.h"
 #include "platform/program_locator.h"
 #include "settings/password_protection.h"
+#include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "settings/setup_panel.h"
 #include "shell/command_line.h"
@@ -87,7 +90,14 @@ MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &s
     m_watcher = new AddressWatcher(services.addresses, 1000, this);
     m_watcher->activate();
     m_context.commandLineText = CommandLine::joinArguments(arguments);
-    m_context.instance = countProcessesNamed(ownExecutableName());
+    // Counted, then claimed: copies started at the same moment count alike, and the claim
+    // gives each a number of its own, held until it ends. The locks sit beside the settings
+    // the numbers keep apart ("~/.config/Harnok/").
+    const QFileInfo settingsFile(m_store->fileName());
+    m_instanceClaim = InstanceClaim::forThisProcess(
+        settingsFile.absoluteDir().filePath(settingsFile.completeBaseName()), ownExecutableName(),
+        countProcessesNamed(ownExecutableName()));
+    m_context.instance = m_instanceClaim->number();
     setWindowTitle(versionCaption(QCoreApplication::applicationFilePath()));
 
     createControllers(services);
@@ -168,7 +178,7 @@ void MainWindow::createControllers(const MainWindowServices &services)
     m_acquisitionView =
         new AcquisitionView(*m_acquisition, *m_topBar, *m_statusLabel, m_clock, this);
     m_smtp = new SmtpAccount(
-        *m_setup, m_config, *m_passwords, m_context, log,
+        *m_setup, m_config, *m_passwords, m_context, services.addresses, log,
         [this](const QString &text) { showMessage(this, QStringLiteral("Spotmira"), text); }, this);
     const auto channels = [this] {
         const FilterColumn &f = *m_filters;
@@ -287,17 +297,9 @@ void MainWindow::startUp()
     m_topBar->emailTestButton->setVisible(option("/emailtest"));
     m_setup->customButton->setVisible(option("/custom"));
 
-    const QString call = CommandLine::myCall(commandLine);
-    m_spotView->startOwnSpots(call);
-    if (!call.isEmpty()) {
-        m_topBar->mySpotsButton->show();
-        m_bandFromCode = true;
-        m_topBar->bandSelector->insertItem(0, QStringLiteral("MyCall"));
-        m_bandFromCode = false;
-        m_acquisition->watchBeacon(call);
-    }
-    m_topBar->summaryButton->setVisible(
-        !call.isEmpty() && !findCompanionProgram(QLatin1String(SummaryProgram)).isEmpty());
+    // Before the stored band is loaded: it may be "MyCall".
+    useCallSign(CommandLine::callSignInEffect(
+        commandLine, SettingValues::load(*m_store, m_context.instance).text(u"WSPRMyCall")));
 
     m_settings->loadRunState();
     m_settings->load();
@@ -324,11 +326,15 @@ void MainWindow::startUp()
     if (option("/noalert"))
         m_filters->alertsBox->setChecked(false);
     m_acquisitionView->setShowAddress(!option("/noip"));
+    // "/noip": the echo service is never asked, so nothing about this computer leaves it.
+    m_acquisition->setAddressLookup(!option("/noip"));
     m_spotView->clearSpots();
 
     log(QStringLiteral("CMD ") + commandLine);
     for (const QString &problem : m_config.problems)
         log(problem);
+    if (!m_instanceClaim->failure().isEmpty())
+        log(QStringLiteral("Instance number not claimed: ") + m_instanceClaim->failure());
 
     const QString band = CommandLine::band(commandLine);
     if (!band.isEmpty())
@@ -345,6 +351,36 @@ void MainWindow::startUp()
         // Not shown at all (minimised, say): the program runs all the same.
         QTimer::singleShot(FirstPaintWaitMs, this, &MainWindow::startNetwork);
     }
+}
+
+void MainWindow::useCallSign(const QString &call)
+{
+    if (call == m_spotView->callSign() && m_started && m_spotView->mySpots())
+        return;
+    // The spots of the call used so far are kept in its own file.
+    m_spotView->saveMySpots(true);
+    m_spotView->startOwnSpots(call);
+    m_topBar->mySpotsButton->setVisible(!call.isEmpty());
+    QComboBox *bands = m_topBar->bandSelector;
+    const bool listed = bands->count() > 0 && bands->itemText(0) == QLatin1String("MyCall");
+    if (!call.isEmpty() && !listed) {
+        m_bandFromCode = true;
+        bands->insertItem(0, QStringLiteral("MyCall"));
+        m_bandFromCode = false;
+    } else if (call.isEmpty() && listed) {
+        const bool chosen = bands->currentText() == QLatin1String("MyCall");
+        m_bandFromCode = true;
+        bands->removeItem(0);
+        m_bandFromCode = false;
+        // A fetch for a call no longer set would ask for no call at all.
+        if (chosen)
+            bands->setCurrentText(QStringLiteral("All"));
+    }
+    m_acquisition->watchBeacon(call);
+    m_topBar->summaryButton->setVisible(
+        !call.isEmpty() && !findCompanionProgram(QLatin1String(SummaryProgram)).isEmpty());
+    if (call.isEmpty())
+        m_topBar->spotsCountBox->clear();
 }
 
 void MainWindow::reportFileWrite(const QString &path, const QString &error)
@@ -407,8 +443,11 @@ void MainWindow::connectControls()
         m_settings->saveBandProfile(m_topBar->bandSelector->currentText().trimmed());
     });
     connect(m_topBar->updateNowButton, &QPushButton::clicked, this, [this] {
-        // Asked for by the user: a fetch that waits for the address check need not wait.
-        if (m_acquisition->waitsForAddress())
+        // Asked for by the user: the network and an address not known yet are checked now,
+        // beside the fetch.
+        if (m_acquisition->waitsForNetwork() ||
+            (m_acquisition->looksUpAddress() &&
+             !isUsablePublicAddress(m_acquisition->publicAddress())))
             checkAddress();
         UpdateNow();
     });
@@ -425,6 +464,12 @@ void MainWindow::connectControls()
     connect(m_spotView, &SpotViewController::mySpotsCounted, this,
             [this](qsizetype count) { m_topBar->spotsCountBox->setText(QString::number(count)); });
     m_find->searchField->installEventFilter(this);
+
+    // "My call" in Setup takes effect at Save/Close, unless "/mycall=" names the call.
+    connect(m_settings, &SettingsBinder::setupAccepted, this, [this] {
+        useCallSign(
+            CommandLine::callSignInEffect(m_context.commandLineText, m_setup->myCall->text()));
+    });
 
     m_exports->connectTopBar(*m_topBar);
     connect(m_exports, &ExportActions::startFailed, m_acquisitionView,
@@ -450,8 +495,8 @@ void MainWindow::connectAcquisition()
 {
     connect(m_watcher, &AddressWatcher::onlineChanged, this, [this](bool online) {
         if (online) {
-            // Back on line: the lookup runs now and the fetch follows it.
-            if (m_acquisition->isOffLine()) {
+            // Back on line: the address check and the fetch run now.
+            if (m_acquisition->isOffLine() && m_networkStarted) {
                 checkAddress();
                 UpdateNow();
             }
@@ -546,10 +591,12 @@ void MainWindow::onFetchFinished(const FetchResult &result)
 
 void MainWindow::UpdateNow()
 {
-    if (m_closing)
+    // Nothing is fetched before the start-up lets the network start (a notice it shows may
+    // hold it), nor after a close.
+    if (m_closing || !m_networkStarted)
         return;
     // One fetch at a time: an update asked for meanwhile follows the one under way.
-    if (m_acquisition->isBusy()) {
+    if (m_acquisition->isFetching()) {
         m_acquisition->queueFollowUp();
         return;
     }
@@ -564,12 +611,8 @@ void MainWindow::UpdateNow()
                                m_config.wsprLiveAddress};
     if (m_acquisition->update(request))
         m_grid->setCursor(Qt::BusyCursor);
-    else if (m_acquisition->waitsForAddress() && !m_acquisition->isBusy())
-        m_acquisitionView->showWaiting(
-            !isOnLine(m_watcher->localAddress())
-                ? NoNetwork
-                : QStringLiteral("Fetches wait for the address check, next at ") +
-                      DateTimeText::longTime(m_ticker->nextAddressCheck().time()));
+    else if (m_acquisition->waitsForNetwork())
+        m_acquisitionView->showWaiting(NoNetwork);
 }
 
 void MainWindow::checkAddress()

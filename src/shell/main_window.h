@@ -31,6 +31,7 @@ class FilterColumn;
 class FindPanel;
 class HistoryPanel;
 class HttpGetter;
+class InstanceClaim;
 class Launcher;
 class MapLink;
 class WindowLayout;
@@ -135,6 +136,9 @@ private:
     void onFetchFinished(const FetchResult &result);
     void checkAddress();
     void setBandText(const QString &band);
+    // The own call sign in effect from now on: own spots, "My Spots", "MyCall", the beacon
+    // watch and "Summary" follow it; an empty call turns them off.
+    void useCallSign(const QString &call);
     void bandSwitch();
     void closeDown();
     // One line of the diagnostic log, after the instance number.
@@ -146,6 +150,7 @@ private:
     DiagnosticLog m_log;
     std::unique_ptr<SettingsStore> m_store;
     std::unique_ptr<PasswordProtection> m_passwords;
+    std::shared_ptr<const InstanceClaim> m_instanceClaim;
 
     TopBar *m_topBar = nullptr;
     FilterColumn *m_filters = nullptr;

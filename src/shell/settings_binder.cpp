@@ -92,6 +92,7 @@ void SettingsBinder::bindControls()
     b.bind("WSPRTimeSet", "TIMESELOn", f.timeBox);
     b.bind("WSPRLinesSet", "ECOn", f.entriesBox);
     b.bind("WSPRDistMode", "VDMOn", f.vhfDistModeBox);
+    b.bind("WSPRMyCall", nullptr, m_parts.setup.myCall);
     b.bind(
         "WSPRSource", nullptr,
         [this](const QString &source) {
@@ -259,6 +260,7 @@ void SettingsBinder::acceptSetup()
         return;
     save();
     m_parts.setup.hide();
+    emit setupAccepted();
 }
 
 } // namespace spotmira

@@ -74,8 +74,10 @@ void SpotViewController::connectFind()
 void SpotViewController::startOwnSpots(const QString &callSign)
 {
     m_callSign = callSign;
-    if (callSign.isEmpty())
+    if (callSign.isEmpty()) {
+        m_mySpots.reset();
         return;
+    }
     m_mySpots.emplace();
     QString error;
     if (const auto lines = TextFile::readLines(m_context.spotsFile(callSign), &error))

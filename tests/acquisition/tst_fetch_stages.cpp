@@ -493,12 +493,73 @@ private slots:
         QCOMPARE(spotmira::resultFitsBand(result, now), fits);
     }
 
-    void noUsableAddressRequestsNothing()
+    // No address known yet: WSPRnet's activity test decides, as after a lookup.
+    void fetchNeedsNoAddress()
     {
         auto engine = acquisition();
+        const auto result = fetched(*engine, request(QStringLiteral("All")));
+        QVERIFY(result);
+        QVERIFY(result->ok);
+        QCOMPARE(result->spots.size(), 3);
+        QCOMPARE(m_server->requestPaths(),
+                 QStringList({QStringLiteral("/drupal/wsprnet/activity"),
+                              QStringLiteral("/olddb.php?mode=html&limit=1000")}));
+        QCOMPARE(engine->publicAddress(), QString());
+    }
+
+    // An echo service that never answers holds neither source back; a fetch asked for
+    // meanwhile runs at once, not after the lookup.
+    void fetchRunsWhileTheLookupHangs_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::newRow("WSPRnet") << int(SpotSource::Wsprnet);
+        QTest::newRow("WSPRnet, then wspr.live") << int(SpotSource::WsprnetThenWsprLive);
+    }
+
+    void fetchRunsWhileTheLookupHangs()
+    {
+        QFETCH(int, source);
+        m_server->set(QStringLiteral("hang"), QStringLiteral("/"));
+        auto engine = acquisition();
+        QSignalSpy lookups(engine.get(), &Acquisition::lookupFinished);
+        engine->lookUpPublicAddress(QStringLiteral("192.0.2.10"),
+                                    m_server->url(QStringLiteral("/")));
+        QTRY_VERIFY(m_server->requestPaths().contains(QStringLiteral("/")));
+        QVERIFY(engine->isBusy());
+        FetchRequest asked = request(QStringLiteral("All"));
+        asked.source = SpotSource(source);
+        const auto result = fetched(*engine, asked);
+        QVERIFY(result);
+        QVERIFY(result->ok);
+        QCOMPARE(result->spots.size(), 3);
+        QVERIFY(
+            m_server->requestPaths().contains(QStringLiteral("/olddb.php?mode=html&limit=1000")));
+        // The lookup is still under way, and a second one is not started beside it.
+        QVERIFY(lookups.isEmpty());
+        engine->lookUpPublicAddress(QStringLiteral("192.0.2.10"),
+                                    m_server->url(QStringLiteral("/")));
+        QCOMPARE(m_server->requestPaths().count(QStringLiteral("/")), 1);
+        engine->cancel();
+        QVERIFY(engine->waitForIdle(2000));
+    }
+
+    // Off line, WSPRnet is not asked at all; the next address check that finds the network
+    // lets the fetch run again.
+    void offLineRequestsNothing()
+    {
+        auto engine = acquisition();
+        engine->setOffline();
         QVERIFY(!engine->fetch(request(QStringLiteral("All"))));
+        QVERIFY(engine->waitsForNetwork());
         QVERIFY(m_server->requestPaths().isEmpty());
         QVERIFY(!engine->isBusy());
+        engine->setAddressLookup(false);
+        engine->checkAddress(QStringLiteral("192.0.2.10"), m_server->url(QStringLiteral("/")));
+        QVERIFY(!engine->isBusy());
+        const auto result = fetched(*engine, request(QStringLiteral("All")));
+        QVERIFY(result && result->ok);
+        // Without lookups the echo service is never asked.
+        QVERIFY(!m_server->requestPaths().contains(QStringLiteral("/")));
     }
 
     void echoAnswers_data()
@@ -537,7 +598,9 @@ private slots:
         QCOMPARE(finished.first().at(1).toString(), failure);
         if (!failure.isEmpty()) {
             QCOMPARE(m_log.at(1), QStringLiteral("1: IPLookup error: ") + failure);
-            QVERIFY(!engine->fetch(request(QStringLiteral("All"))));
+            // The fetch goes on all the same.
+            const auto result = fetched(*engine, request(QStringLiteral("All")));
+            QVERIFY(result && result->ok);
         }
         // The raw answer never reaches the log.
         if (address.isEmpty())

@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -327,6 +328,105 @@ private slots:
         QCOMPARE(readBytes(QStringLiteral("Q1ABC-spots.txt")),
                  QByteArray("2026-12-14 09:00,Q1ABC,7.0401,-3,Q3AAA,EF56,99,\r\n"
                             "2026-12-15 10:02,Q1ABC,14.0971,-12,Q2XYZ,CD34,1234,\r\n"));
+    }
+
+    // "My call" of the setup panel, kept per instance, serves when the command line names
+    // no call; "/mycall=" wins.
+    void callSignFromSetup_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("stored only") << QStringList() << "q1abc"
+                                     << "Q1ABC";
+        QTest::newRow("command line wins")
+            << QStringList{QStringLiteral("/mycall=q2xyz")} << "Q1ABC"
+            << "Q2XYZ";
+        QTest::newRow("neither") << QStringList() << ""
+                                 << "";
+    }
+
+    void callSignFromSetup()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, stored);
+        QFETCH(QString, call);
+        writeBytes(QStringLiteral("Spotmira_summary"), "#!/bin/sh\n");
+        QFile::setPermissions(QStringLiteral("Spotmira_summary"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeBytes(QStringLiteral("Q1ABC-spots.txt"),
+                   "2026-12-15 10:02,Q1ABC,14.0971,-12,Q2XYZ,CD34,1234,\r\n"
+                   "2026-12-14 09:00,Q1ABC,7.0401,-3,Q3AAA,EF56,99,\r\n");
+        {
+            QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"));
+            store.setValue(QStringLiteral("WSPRRunCount1"), QStringLiteral("3"));
+            store.setValue(QStringLiteral("WSPRMyCall1"), stored);
+            // The stored band is the call's own listing.
+            if (!call.isEmpty())
+                store.setValue(QStringLiteral("WSPRBand1"), QStringLiteral("MyCall"));
+        }
+        auto window = started(options);
+        QVERIFY(window);
+        QCOMPARE(window->callSign(), call);
+        QCOMPARE(control<QLineEdit>(*window, "EditMyCall")->text(), stored);
+        QCOMPARE(window->beaconWatch().callSign(), call);
+        const bool has = !call.isEmpty();
+        QCOMPARE(visible(*window, "Button15"), has);
+        QCOMPARE(visible(*window, "Button16"), has);
+        QCOMPARE(window->mySpots() != nullptr, has);
+        const auto *bands = control<QComboBox>(*window, "ComboBox1");
+        QCOMPARE(bands->itemText(0) == QLatin1String("MyCall"), has);
+        if (has)
+            QCOMPARE(bands->currentText(), QStringLiteral("MyCall"));
+        QCOMPARE(textOf(control(*window, "Edit29")), call == QLatin1String("Q1ABC")
+                                                         ? QStringLiteral("2")
+                                                     : has ? QStringLiteral("0")
+                                                           : QString());
+    }
+
+    // Typed into Setup by a user who started the program from the menu: in effect at
+    // Save/Close, and kept for the next start.
+    void callSignTypedInSetup()
+    {
+        writeBytes(QStringLiteral("Q1ABC-spots.txt"),
+                   "2026-12-15 10:02,Q1ABC,14.0971,-12,Q2XYZ,CD34,1234,\r\n"
+                   "2026-12-14 09:00,Q1ABC,7.0401,-3,Q3AAA,EF56,99,\r\n");
+        {
+            auto window = started({});
+            QVERIFY(window);
+            QCOMPARE(window->callSign(), QString());
+            control<QPushButton>(*window, "Button9")->click();
+            auto *field = control<QLineEdit>(*window, "EditMyCall");
+            QVERIFY(field && field->isVisible());
+            QTest::keyClicks(field, QStringLiteral("q1a/bc "));
+            QCOMPARE(field->text(), QStringLiteral("q1abc"));
+            control<QPushButton>(*window, "Button7")->click();
+            QCOMPARE(window->callSign(), QStringLiteral("Q1ABC"));
+            QVERIFY(visible(*window, "Button15"));
+            QCOMPARE(control<QComboBox>(*window, "ComboBox1")->itemText(0),
+                     QStringLiteral("MyCall"));
+            QCOMPARE(window->beaconWatch().callSign(), QStringLiteral("Q1ABC"));
+            QCOMPARE(textOf(control(*window, "Edit29")), QStringLiteral("2"));
+
+            // Emptied: the call's features go.
+            control<QPushButton>(*window, "Button9")->click();
+            field->clear();
+            control<QPushButton>(*window, "Button7")->click();
+            QCOMPARE(window->callSign(), QString());
+            QVERIFY(!visible(*window, "Button15"));
+            QVERIFY(control<QComboBox>(*window, "ComboBox1")->itemText(0) != "MyCall");
+            QVERIFY(window->mySpots() == nullptr);
+
+            control<QPushButton>(*window, "Button9")->click();
+            QTest::keyClicks(field, QStringLiteral("Q1ABC"));
+            control<QPushButton>(*window, "Button7")->click();
+            window->close();
+        }
+        auto window = started({});
+        QVERIFY(window);
+        QCOMPARE(window->callSign(), QStringLiteral("Q1ABC"));
+        // The spots file was written back whole, not lost in the switches.
+        QCOMPARE(textOf(control(*window, "Edit29")), QStringLiteral("2"));
     }
 
     void summaryNeedsACallSign()

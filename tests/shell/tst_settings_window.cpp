@@ -5,9 +5,11 @@
 #include "history/history_store.h"
 #include "history_view/history_window.h"
 #include "net/http_client.h"
+#include "notify/smtp_sender.h"
 #include "openings_view/openings_panel.h"
 #include "openings_view/openings_window.h"
 #include "platform/clock.h"
+#include "platform/host_name.h"
 #include "settings/band_profile.h"
 #include "settings/password_protection.h"
 #include "settings/setting_keys.h"
@@ -747,7 +749,8 @@ private slots:
         QVERIFY(!control(*window, "Panel1")->isVisible());
         QCOMPARE(stored("WSPROddLine1"), QStringLiteral("CustomLtOrange"));
         QCOMPARE(stored("VAVIDAZOHost1"), QStringLiteral("mail.example.net"));
-        QCOMPARE(window->greetingName(), QStringLiteral("example.net"));
+        // The greeting names this computer, whatever the server.
+        QCOMPARE(window->greetingName(), ehloName(computerName(), QStringLiteral("127.0.0.1")));
         control<QPushButton>(*window, "Button11")->click();
         QVERIFY(control<QPlainTextEdit>(*window, "Memo1")
                     ->toPlainText()
