@@ -319,8 +319,8 @@ void HistoryController::countPrunable(int days,
         [cutoff, answer = std::move(answer)](HistoryStore *store, const QString &openFailure,
                                              const std::atomic_bool &) {
             const qint64 spots = !openFailure.isEmpty() ? -1
-                                 : store               ? store->countBefore(cutoff)
-                                                       : 0;
+                                 : store                ? store->countBefore(cutoff)
+                                                        : 0;
             return BackgroundJobs::Continuation([answer, spots, cutoff] { answer(spots, cutoff); });
         },
         HistoryStore::ReadBusyTimeoutMs, JobOrder::AfterPrunes);
@@ -389,7 +389,7 @@ void HistoryController::exportTo(const QString &address, const ClickHouseLogin &
 {
     runJob(
         [this, address, login](HistoryStore *store, const QString &openFailure,
-                        const std::atomic_bool &cancelled) -> BackgroundJobs::Continuation {
+                               const std::atomic_bool &cancelled) -> BackgroundJobs::Continuation {
             if (!openFailure.isEmpty())
                 return [this, openFailure] { emit exportFinished(openFailure, 0); };
             if (!store)

@@ -35,11 +35,9 @@ InstanceClaim::InstanceClaim(const QString &folder, const QString &programName, 
         m_failure = QStringLiteral("the folder %1 cannot be made").arg(folder);
         return;
     }
-    for (int number = counted; number >= 1 && m_failure.isEmpty(); --number) {
-        if (tryClaim(folder, programName, number))
-            return;
-    }
-    for (int number = counted + 1; number <= MaxInstances && m_failure.isEmpty(); ++number) {
+    // The lowest number free among the copies that share this folder: copies of other
+    // settings folders (a test's, another user's) take numbers of their own.
+    for (int number = 1; number <= MaxInstances && m_failure.isEmpty(); ++number) {
         if (tryClaim(folder, programName, number))
             return;
     }

@@ -9,14 +9,15 @@ namespace spotmira {
 // The instance number a running copy holds for its whole run. Every number has a lock file in
 // the folder of the copies' shared settings; a copy holds an exclusive flock(2) on its
 // number's file until it ends, so that the kernel lets only one copy have a number at a time
-// and frees it even when a copy dies. Copies started at the same moment count each other
-// alike; each then takes the counted number, or below it the highest one free, or above it
-// the lowest one free: N copies started together get 1 to N.
+// and frees it even when a copy dies. Each copy takes the lowest number free in its folder:
+// N copies started together get 1 to N, and a copy started beside copies 2 and 3 takes 1.
+// Copies whose settings live in other folders do not take each other's numbers.
 class InstanceClaim {
 public:
     InstanceClaim() = default;
-    // `counted`: the running copies of `programName` this one counted, itself included;
-    // 0 (the process list could not be read) claims nothing and gives 0.
+    // `counted`: the running copies of `programName` this one counted, itself included; it is
+    // the number when no lock can be had. 0 (the process list could not be read) claims
+    // nothing and gives 0.
     InstanceClaim(const QString &folder, const QString &programName, int counted);
     ~InstanceClaim();
     InstanceClaim(const InstanceClaim &) = delete;

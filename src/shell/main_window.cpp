@@ -90,9 +90,9 @@ MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &s
     m_watcher = new AddressWatcher(services.addresses, 1000, this);
     m_watcher->activate();
     m_context.commandLineText = CommandLine::joinArguments(arguments);
-    // Counted, then claimed: copies started at the same moment count alike, and the claim
-    // gives each a number of its own, held until it ends. The locks sit beside the settings
-    // the numbers keep apart ("~/.config/Harnok/").
+    // Claimed: each copy takes the lowest number free among the copies of these settings and
+    // holds it until it ends (the count serves only when no lock can be had). The locks sit
+    // beside the settings the numbers keep apart ("~/.config/Harnok/").
     const QFileInfo settingsFile(m_store->fileName());
     m_instanceClaim = InstanceClaim::forThisProcess(
         settingsFile.absoluteDir().filePath(settingsFile.completeBaseName()), ownExecutableName(),

@@ -25,17 +25,17 @@ private:
     }
 
 private slots:
-    // Copies that counted alike take the counted number, then the ones below it, then the
-    // ones above; a number comes free when its holder ends.
+    // Copies take the lowest number free, whatever they counted; a number comes free when its
+    // holder ends.
     void numbersByCountAndFreedByTheHolder()
     {
         auto first = claim(3);
         auto second = claim(3);
         auto third = claim(3);
         auto fourth = claim(3);
-        QCOMPARE(first->number(), 3);
+        QCOMPARE(first->number(), 1);
         QCOMPARE(second->number(), 2);
-        QCOMPARE(third->number(), 1);
+        QCOMPARE(third->number(), 3);
         QCOMPARE(fourth->number(), 4);
         for (const auto *held : {first.get(), second.get(), third.get(), fourth.get()}) {
             QVERIFY(held->isHeld());
@@ -43,13 +43,17 @@ private slots:
         }
         QVERIFY(QFile::exists(InstanceClaim::lockFile(folder(), QStringLiteral("Spotmira"), 4)));
 
-        // One copy alone after the others: its count.
+        // Copy 2 ended: the next copy takes its number.
         second.reset();
-        const auto again = claim(2);
+        const auto again = claim(4);
         QCOMPARE(again->number(), 2);
         // Copy 1 ended while copies 2 to 4 run: the new copy counts 4, and takes 1.
-        third.reset();
+        first.reset();
         QCOMPARE(claim(4)->number(), 1);
+        // Copies of another settings folder number their own.
+        const InstanceClaim elsewhere(m_dir.filePath(QStringLiteral("other")),
+                                      QStringLiteral("Spotmira"), 5);
+        QCOMPARE(elsewhere.number(), 1);
     }
 
     // The list of processes could not be read: 0, as before, and nothing held.
