@@ -132,6 +132,7 @@ void MainWindow::buildControls()
     m_alertMemo = new QPlainTextEdit(client);
     m_alertMemo->setObjectName(QStringLiteral("Memo2"));
     m_alertMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_alertMemo->setTabChangesFocus(true);
     m_alertMemo->hide();
 
     m_setup = new SetupPanel(client);
@@ -275,7 +276,8 @@ void MainWindow::startUp()
 
     QPalette progress = m_topBar->slotProgress->palette();
     progress.setColor(QPalette::Base, palette().color(QPalette::Window));
-    progress.setColor(QPalette::Highlight, QColor(255, 0, 0));
+    // A neutral grey: the bar is a clock, not a warning.
+    progress.setColor(QPalette::Highlight, palette().color(QPalette::Dark));
     m_topBar->slotProgress->setPalette(progress);
 
     m_alerts->loadLog(option("/trimalerts"));
@@ -386,10 +388,22 @@ void MainWindow::connectControls()
     });
 
     const FilterColumn &f = *m_filters;
-    connect(m_topBar->bandSelector, &QComboBox::currentTextChanged, this, [this] {
-        if (!m_bandFromCode)
+    // A band chosen from the list, or set by code, switches at once; a band being typed
+    // switches once, when it is whole: on Enter, or when the focus leaves the box. The box
+    // completes what is typed from its list.
+    QComboBox *bands = m_topBar->bandSelector;
+    connect(bands->lineEdit(), &QLineEdit::textEdited, this, [this] { m_bandTyped = true; });
+    connect(bands, &QComboBox::currentTextChanged, this, [this] {
+        if (!m_bandFromCode && !m_bandTyped)
             bandSwitch();
     });
+    const auto bandChosen = [this] {
+        m_bandTyped = false;
+        if (m_topBar->bandSelector->currentText() != m_switchedBand)
+            bandSwitch();
+    };
+    connect(bands, &QComboBox::activated, this, bandChosen);
+    connect(bands->lineEdit(), &QLineEdit::editingFinished, this, bandChosen);
     connect(&f, &FilterColumn::filtersChanged, m_spotView, &SpotViewController::refreshAndFocus);
     connect(&f, &FilterColumn::sliderMoved, m_ticker, &Ticker::armDeferredRefresh);
     connect(&f, &FilterColumn::callFilterEntered, this, [this] {
@@ -540,7 +554,13 @@ void MainWindow::onFetchFinished(const FetchResult &result)
         return;
     RefreshView();
     m_grid->viewport()->update();
-    m_grid->setFocus();
+    // The grid takes the focus from the control that asked for the fetch (the band box, the
+    // update button), but not from one the user has moved on to meanwhile: a fetch that
+    // ends while a field is typed into or a control was reached by Tab leaves it there.
+    const QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this || focus == m_topBar->bandSelector ||
+        focus == m_topBar->bandSelector->lineEdit() || focus == m_topBar->updateNowButton)
+        m_grid->setFocus();
 }
 
 void MainWindow::UpdateNow()
@@ -568,7 +588,8 @@ void MainWindow::UpdateNow()
             !isOnLine(m_watcher->localAddress())
                 ? NoNetwork
                 : QStringLiteral("Fetches wait for the address check, next at ") +
-                      DateTimeText::longTime(m_ticker->nextAddressCheck().time()));
+                      DateTimeText::longTime(m_ticker->nextAddressCheck().toUTC().time()) +
+                      QStringLiteral(" UTC"));
 }
 
 void MainWindow::checkAddress()
@@ -605,7 +626,9 @@ void MainWindow::closeDown()
 void MainWindow::setBandText(const QString &band)
 {
     m_bandFromCode = true;
+    m_bandTyped = false;
     m_topBar->bandSelector->setEditText(band);
+    m_switchedBand = band;
     m_bandFromCode = false;
     // The VHF controls follow the band however it is set.
     m_filters->setVhfDistanceControlsVisible(showsVhfDistanceControls(band, true));
@@ -614,6 +637,7 @@ void MainWindow::setBandText(const QString &band)
 void MainWindow::bandSwitch()
 {
     const QString band = m_topBar->bandSelector->currentText();
+    m_switchedBand = band;
     if (!m_rememberedBand.isEmpty())
         m_settings->saveBandProfile(m_rememberedBand.trimmed());
     m_filters->setVhfDistanceControlsVisible(showsVhfDistanceControls(band, true));

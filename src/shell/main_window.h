@@ -172,6 +172,10 @@ private:
     Ticker *m_ticker = nullptr;
 
     QString m_rememberedBand;
+    // The band text of the last band switch or of the last setting by code.
+    QString m_switchedBand;
+    // The band box holds a text being typed, not yet switched to.
+    bool m_bandTyped = false;
     bool m_bandFromCode = false;
     bool m_started = false;
     bool m_networkStarted = false;

@@ -139,6 +139,8 @@ QScrollBar *slider(QWidget *parent, const QString &formName, const QRect &place,
     bar->setRange(minimum, maximum);
     bar->setValue(position);
     bar->setPageStep(1);
+    // Reached by Tab like every other control, and moved by the arrow keys.
+    bar->setFocusPolicy(Qt::StrongFocus);
     return bar;
 }
 

@@ -122,8 +122,8 @@ private slots:
         QCOMPARE(alerts->alerts().count(), 2);
         // The log is written off the caller's thread.
         QTRY_COMPARE(readBytes(QStringLiteral("WSPR_Alerts1.txt")),
-                 QByteArray("2026-12-15 10:27,Q3FAR,50.294512,-9dBm,Q9ZZZ,2500Km. \r\n"
-                            "2026-12-15 10:29,Q1NEW,50.294512,3dBm,Q9ZZZ,1000Km. \r\n"));
+                     QByteArray("2026-12-15 10:27,Q3FAR,50.294512,-9dBm,Q9ZZZ,2500Km. \r\n"
+                                "2026-12-15 10:29,Q1NEW,50.294512,3dBm,Q9ZZZ,1000Km. \r\n"));
         // Band 20 records nothing, however tagged.
         alerts->offerRows(Rows({row("2026-12-15 10:29", "Q5X", "3", "1000", "al")}),
                           QStringLiteral("20"), true, 4, {}, {});
@@ -177,7 +177,7 @@ private slots:
         alerts->dispatch(std::nullopt, 30);
         QCOMPARE(announced.size(), 1);
         QCOMPARE(announced.first().at(1).toString(),
-                 QStringLiteral("2026-12-15 10:30,Q1ABC not heard since 09:00 UTC"));
+                 QStringLiteral("Beacon watch: Q1ABC has not been heard since 09:00 UTC"));
     }
 
     // One case rule for the relay and home-domain words; an empty word names nothing.

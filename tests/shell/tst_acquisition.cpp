@@ -351,9 +351,9 @@ private slots:
         QCOMPARE(window->spots().size(), 3);
         QCOMPARE(control<QLineEdit>(*window, "Edit3")->text(), lastUpdate);
         QCOMPARE(window->statusText(),
-                 QStringLiteral("Fetch failed at 10:02:00: The requested URL returned error: "
-                                "503; next try ") +
-                     control<QLineEdit>(*window, "Edit4")->text());
+                 QStringLiteral("Fetch failed at 10:02:00 UTC: The requested URL returned "
+                                "error: 503; next try ") +
+                     control<QLineEdit>(*window, "Edit4")->text() + QStringLiteral(" UTC"));
         auto *lamp = control(*window, "Shape2");
         QVERIFY(lamp->isVisible());
         QCOMPARE(lamp->palette().color(QPalette::Window), QColor(Qt::red));
@@ -364,7 +364,8 @@ private slots:
         m_server->set(QStringLiteral("status"), QStringLiteral("200"));
         window->UpdateNow();
         QVERIFY(waitUntilSettled(*window));
-        QCOMPARE(window->statusText(), QStringLiteral("Fetched at 10:02:00: 3 spots from WSPRnet"));
+        QCOMPARE(window->statusText(),
+                 QStringLiteral("Fetched at 10:02:00 UTC: 3 spots from WSPRnet"));
         QVERIFY(!lamp->isVisible());
     }
 

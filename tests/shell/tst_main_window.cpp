@@ -4,6 +4,7 @@
 #include "support/recording_launcher.h"
 #include "support/settable_address.h"
 #include "support/window_test.h"
+#include "view/cell_style.h"
 #include "view/grid_layout.h"
 #include "view/spot_grid.h"
 
@@ -44,7 +45,11 @@ const Control Inventory[] = {
      "If ticked, the last set of configuration values are used as bands are selected.", true},
     {"Shape2", nullptr, "Light green when polling WSPRNET, dark green when testing WWW", true},
     {"Edit9", "", "Number of entries retrieved from WSPRNET", true},
-    {"ProgressBar1", nullptr, "Progress of current time versus 2 minute WSPR Tx timeslot", true},
+    {"ProgressBar1", nullptr,
+     "Progress of current time versus 2 minute WSPR Tx timeslot\nWSPR transmissions start at "
+     "every even minute and last about 2 minutes: the bar fills once per slot and starts again "
+     "empty. It is a clock, not an error or a download.",
+     true},
     {"Button1", "Update NOW", "Update directly fromWSPRNET now", true},
     {"Edit5", "", "Computer time (local time zone)", true},
     {"Edit18", "", "Local time in UTC format", true},
@@ -110,8 +115,8 @@ const Control Inventory[] = {
     {"CheckBox17", "Far", "Add the option of generating Far Distance alerts once Alerts is set on",
      true},
     {"CheckBox8", "Alert Tones", "Sound an alert on the PC with 3 sequential tones", false},
-    {"XStringGrid1", nullptr,
-     "The results as filtered locally but sourced from WSPRNET appear here", true},
+    // The grid's hint is followed by its colour legend (checked below).
+    {"XStringGrid1", nullptr, nullptr, true},
     {"Memo2", nullptr, "", false},
     {"Panel1", nullptr, "", false},
     {"Panel2", nullptr, "Find Feature. Enter your search term and press Find.", false},
@@ -262,6 +267,10 @@ private slots:
             QCOMPARE(bar->toolTip(), QLatin1String(expected.hint));
             QVERIFY2(bar->isVisibleTo(bar->parentWidget()) == expected.visible, expected.formName);
         }
+        QCOMPARE(control(window, "XStringGrid1")->toolTip(),
+                 QStringLiteral("The results as filtered locally but sourced from WSPRNET appear "
+                                "here\n\n") +
+                     colourLegend(ColourScheme()));
         const auto *bands = control<QComboBox>(window, "ComboBox1");
         QCOMPARE(bands->count(), 19);
         QCOMPARE(bands->itemText(0), QStringLiteral("All"));

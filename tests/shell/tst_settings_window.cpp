@@ -333,10 +333,12 @@ private slots:
         auto *spotted = control<QLineEdit>(*window, "Edit1");
         bands->setFocus();
         bands->lineEdit()->selectAll();
-        // Typed letter by letter: "2", then "20".
+        // Typed letter by letter, "2" then "20", and Enter: one switch, to the whole band.
         QTest::keyClicks(bands, QStringLiteral("20"));
+        QTest::keyClick(bands, Qt::Key_Return);
         QCOMPARE(bands->currentText(), QStringLiteral("20"));
-        QVERIFY(QFile::exists(QStringLiteral("Band-2.txt")));
+        QVERIFY(!QFile::exists(QStringLiteral("Band-2.txt")));
+        QVERIFY(!QFile::exists(QStringLiteral("Band-2190.txt")));
         QVERIFY(!QFile::exists(QStringLiteral("Band-All.txt")));
         QVERIFY(!control(*window, "CheckBox9")->isVisible());
 
