@@ -230,7 +230,13 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    m_layout->placeGrid();
+    m_layout->fitClient(centralWidget()->size());
+}
+
+QSize MainWindow::sizeHint() const
+{
+    // The form's arrangement, where a first start opens.
+    return m_layout->fullLeast() + QSize(0, statusBar()->sizeHint().height());
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)

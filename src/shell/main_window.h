@@ -72,6 +72,9 @@ public:
     void requestClose();
     int runCount() const;
     SettingsStore &settingsStore() { return *m_store; }
+    // The least size of the form's arrangement; the window can be made smaller, down to the
+    // compact arrangement's least size.
+    QSize sizeHint() const override;
 
     // The controllers, for what drives or watches the window from outside.
     Acquisition &acquisition() { return *m_acquisition; }

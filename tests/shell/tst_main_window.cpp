@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -396,9 +397,10 @@ private slots:
     {
         auto window = started({});
         QVERIFY(window);
-        window->resize(430, 450);
-        // The form's smallest size, unless the controls need more in the font in use; the
-        // grid at least as large as the form's at that size.
+        // The form's arrangement at its smallest: the form's smallest size, unless the
+        // controls need more in the font in use; the grid at least as large as the form's at
+        // that size.
+        window->resize(QSize(430, 450).expandedTo(window->sizeHint()));
         QVERIFY(window->width() >= 430 && window->height() >= 450);
         const auto *grid = control<QTableView>(*window, "XStringGrid1");
         QTRY_VERIFY(grid->width() >= 290 && grid->height() >= 350);
@@ -439,6 +441,34 @@ private slots:
         }
     }
 
+    // On a screen that holds the form's arrangement the window can still be made as small
+    // as the compact arrangement allows, and grows back into the form's arrangement.
+    void shrinksToTheCompactArrangement()
+    {
+        auto window = started({});
+        QVERIFY(window);
+        const QSize full = window->sizeHint();
+        QVERIFY(window->screen()->availableGeometry().width() > 2 * full.width());
+        QCOMPARE(window->size(), full);
+        window->resize(100, 100);
+        QTRY_COMPARE(window->size(), window->minimumSize());
+        QVERIFY2(window->width() <= full.width() / 2 && window->height() < full.height() * 3 / 4,
+                 qPrintable(QStringLiteral("%1x%2 of %3x%4")
+                                .arg(window->width())
+                                .arg(window->height())
+                                .arg(full.width())
+                                .arg(full.height())));
+        const auto *scroll = control<QScrollArea>(*window, "filterScroll");
+        QVERIFY(scroll && scroll->isVisible());
+        const auto *grid = control(*window, "XStringGrid1");
+        QVERIFY(grid->width() > 0 && grid->height() > 0);
+        QVERIFY(window->centralWidget()->rect().contains(grid->geometry()));
+        window->resize(full);
+        QTRY_VERIFY(!scroll->isVisible());
+        QCOMPARE(control(*window, "filterColumn")->parentWidget(), window->centralWidget());
+        QCOMPARE(control(*window, "filterColumn")->pos(), QPoint(0, 0));
+    }
+
     // In any font, every shown control gets the room its caption or value needs, lies inside
     // the window at the window's smallest size, and covers no other; the setup panel fits.
     void controlsFitTheirText_data()
@@ -460,7 +490,8 @@ private slots:
         const auto restore = qScopeGuard([&original] { QApplication::setFont(original); });
         auto window = started({QStringLiteral("/mycall=q1abc")});
         QVERIFY(window);
-        window->resize(430, 450);
+        // The form's arrangement at its smallest (the compact one has its own test).
+        window->resize(QSize(430, 450).expandedTo(window->sizeHint()));
         QTest::qWait(50);
         control(*window, "Panel1")->show();
         const QRect client = window->centralWidget()->rect();

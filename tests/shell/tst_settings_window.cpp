@@ -89,8 +89,8 @@ private slots:
             QCOMPARE(control<QComboBox>(*window, "ComboBox1")->currentText(),
                      QStringLiteral("All"));
             QCOMPARE(control<QLabel>(*window, "Label38")->text(), QStringLiteral("1"));
-            // The stored default, unless the controls need more in the font in use.
-            QCOMPARE(window->size(), QSize(430, 450).expandedTo(window->minimumSize()));
+            // A first start: the form's arrangement, at its smallest in the font in use.
+            QCOMPARE(window->size(), window->sizeHint());
             control<QCheckBox>(*window, "CheckBox6")->setChecked(true);
             control<QCheckBox>(*window, "CheckBox5")->setChecked(true);
             control<QCheckBox>(*window, "CheckBox8")->setChecked(true);
