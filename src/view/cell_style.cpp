@@ -102,7 +102,8 @@ QString colourLegend(const ColourScheme &scheme)
             QStringLiteral(": between Min KM and Max KM"),
         look(scheme, ColourScheme::AboveThreshold, lines) +
             QStringLiteral(": SNR above the threshold (SNR alert)"),
-        look(scheme, ColourScheme::BeyondDistance, lines) + QStringLiteral(": beyond Max KM"),
+        look(scheme, ColourScheme::BeyondDistance, lines) +
+            QStringLiteral(": beyond Min KM, not between Min KM and Max KM"),
         QStringLiteral("bold Black on Lime: far spot (beyond Far Alert K)"),
         QStringLiteral("bold Red on White: your own call; red text on an alert or far row: "
                        "that alert is of your own call"),
