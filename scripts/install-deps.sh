@@ -17,6 +17,8 @@ packages=(
   sqlite3
   # desktop tests: a session bus, accessibility under a virtual display, screenshots
   dbus dbus-x11 xvfb x11-utils at-spi2-core python3-pyatspi python3-dbus python3-gi imagemagick
+  # the main window's place under a real window manager
+  openbox xdotool
 )
 
 missing=()

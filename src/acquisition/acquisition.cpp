@@ -412,8 +412,8 @@ QString Acquisition::heldReason(const QString &address, const QString &server) c
     const QDateTime until = heldUntil(address);
     if (!until.isValid() || m_clock.nowUtc() >= until)
         return {};
-    return QStringLiteral("%1 asked to wait until %2")
-        .arg(server, DateTimeText::longTime(until.toLocalTime().time()));
+    return QStringLiteral("%1 asked to wait until %2 UTC")
+        .arg(server, DateTimeText::longTime(until.toUTC().time()));
 }
 
 void Acquisition::failLater(const std::function<void()> &failure)

@@ -135,7 +135,7 @@ void AlertController::dispatch(const std::optional<QDateTime> &utc, int tickCoun
         plan.body = {QStringLiteral("Spotmira Alerts:"), beaconAlert};
         plan.announce = beaconAlert != m_lastAlertSent;
         if (!plan.announce)
-            emit announced(m_clock.nowLocal().time(), alertInWords(beaconAlert));
+            emit announced(m_clock.nowUtc().time(), alertInWords(beaconAlert));
     }
     m_currentAlert = plan.currentAlert;
     m_lastAlertSent = plan.lastAlertSent;
@@ -145,7 +145,7 @@ void AlertController::dispatch(const std::optional<QDateTime> &utc, int tickCoun
         // Set before any action, so that a failed e-mail is not tried again.
         m_lastAlertSent = m_currentAlert;
         const QString words = alertInWords(m_currentAlert);
-        emit announced(m_clock.nowLocal().time(), words);
+        emit announced(m_clock.nowUtc().time(), words);
         if (channels.desktopOn)
             m_notifier->notify(QStringLiteral("Spotmira alert"), words);
         if (channels.emailAddress.contains(QLatin1Char('@'))) {
@@ -178,7 +178,7 @@ void AlertController::sendEmail(bool userAsked)
         return;
     const QString recipient = channels.emailAddress;
     if (!m_account.host().contains(QLatin1Char('.')) || !recipient.contains(QLatin1Char('@'))) {
-        emit emailFinished(m_clock.nowLocal().time(), QStringLiteral("Email values not yet set up"),
+        emit emailFinished(m_clock.nowUtc().time(), QStringLiteral("Email values not yet set up"),
                            userAsked);
         return;
     }
@@ -204,7 +204,7 @@ void AlertController::sendEmail(bool userAsked)
                 emit emailSendingChanged(false);
             if (!error.isEmpty())
                 m_log(QStringLiteral("SMTP Secure Send error ") + error);
-            emit emailFinished(m_clock.nowLocal().time(), error, userAsked);
+            emit emailFinished(m_clock.nowUtc().time(), error, userAsked);
         });
 }
 

@@ -29,6 +29,8 @@ QTableWidget *table(QWidget *parent, const QString &name, const QStringList &hea
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab moves on to the window's next control; the arrow keys move within the table.
+    t->setTabKeyNavigation(false);
     t->verticalHeader()->hide();
     t->horizontalHeader()->setStretchLastSection(true);
     return t;

@@ -156,6 +156,7 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
     left->addLayout(counters, row++, 0, 1, 4);
 
     registryView = new QPlainTextEdit(this);
+    registryView->setTabChangesFocus(true);
     registryView->setObjectName(QStringLiteral("Memo1"));
     registryView->setReadOnly(true);
     registryView->setToolTip(

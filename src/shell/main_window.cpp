@@ -142,6 +142,7 @@ void MainWindow::buildControls()
     m_alertMemo = new QPlainTextEdit(client);
     m_alertMemo->setObjectName(QStringLiteral("Memo2"));
     m_alertMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_alertMemo->setTabChangesFocus(true);
     m_alertMemo->hide();
 
     m_setup = new SetupPanel(client);
@@ -240,7 +241,13 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    m_layout->placeGrid();
+    m_layout->fitClient(centralWidget()->size());
+}
+
+QSize MainWindow::sizeHint() const
+{
+    // The form's arrangement, where a first start opens.
+    return m_layout->fullLeast() + QSize(0, statusBar()->sizeHint().height());
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)
@@ -286,7 +293,8 @@ void MainWindow::startUp()
 
     QPalette progress = m_topBar->slotProgress->palette();
     progress.setColor(QPalette::Base, palette().color(QPalette::Window));
-    progress.setColor(QPalette::Highlight, QColor(255, 0, 0));
+    // A neutral grey: the bar is a clock, not a warning.
+    progress.setColor(QPalette::Highlight, palette().color(QPalette::Dark));
     m_topBar->slotProgress->setPalette(progress);
 
     m_alerts->loadLog(option("/trimalerts"));
@@ -423,10 +431,22 @@ void MainWindow::connectControls()
     });
 
     const FilterColumn &f = *m_filters;
-    connect(m_topBar->bandSelector, &QComboBox::currentTextChanged, this, [this] {
-        if (!m_bandFromCode)
+    // A band chosen from the list, or set by code, switches at once; a band being typed
+    // switches once, when it is whole: on Enter, or when the focus leaves the box. The box
+    // completes what is typed from its list.
+    QComboBox *bands = m_topBar->bandSelector;
+    connect(bands->lineEdit(), &QLineEdit::textEdited, this, [this] { m_bandTyped = true; });
+    connect(bands, &QComboBox::currentTextChanged, this, [this] {
+        if (!m_bandFromCode && !m_bandTyped)
             bandSwitch();
     });
+    const auto bandChosen = [this] {
+        m_bandTyped = false;
+        if (m_topBar->bandSelector->currentText() != m_switchedBand)
+            bandSwitch();
+    };
+    connect(bands, &QComboBox::activated, this, bandChosen);
+    connect(bands->lineEdit(), &QLineEdit::editingFinished, this, bandChosen);
     connect(&f, &FilterColumn::filtersChanged, m_spotView, &SpotViewController::refreshAndFocus);
     connect(&f, &FilterColumn::sliderMoved, m_ticker, &Ticker::armDeferredRefresh);
     connect(&f, &FilterColumn::callFilterEntered, this, [this] {
@@ -586,7 +606,13 @@ void MainWindow::onFetchFinished(const FetchResult &result)
         return;
     RefreshView();
     m_grid->viewport()->update();
-    m_grid->setFocus();
+    // The grid takes the focus from the control that asked for the fetch (the band box, the
+    // update button), but not from one the user has moved on to meanwhile: a fetch that
+    // ends while a field is typed into or a control was reached by Tab leaves it there.
+    const QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this || focus == m_topBar->bandSelector ||
+        focus == m_topBar->bandSelector->lineEdit() || focus == m_topBar->updateNowButton)
+        m_grid->setFocus();
 }
 
 void MainWindow::UpdateNow()
@@ -650,7 +676,9 @@ void MainWindow::closeDown()
 void MainWindow::setBandText(const QString &band)
 {
     m_bandFromCode = true;
+    m_bandTyped = false;
     m_topBar->bandSelector->setEditText(band);
+    m_switchedBand = band;
     m_bandFromCode = false;
     // The VHF controls follow the band however it is set.
     m_filters->setVhfDistanceControlsVisible(showsVhfDistanceControls(band, true));
@@ -659,6 +687,7 @@ void MainWindow::setBandText(const QString &band)
 void MainWindow::bandSwitch()
 {
     const QString band = m_topBar->bandSelector->currentText();
+    m_switchedBand = band;
     if (!m_rememberedBand.isEmpty())
         m_settings->saveBandProfile(m_rememberedBand.trimmed());
     m_filters->setVhfDistanceControlsVisible(showsVhfDistanceControls(band, true));

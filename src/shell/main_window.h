@@ -73,6 +73,9 @@ public:
     void requestClose();
     int runCount() const;
     SettingsStore &settingsStore() { return *m_store; }
+    // The least size of the form's arrangement; the window can be made smaller, down to the
+    // compact arrangement's least size.
+    QSize sizeHint() const override;
 
     // The controllers, for what drives or watches the window from outside.
     Acquisition &acquisition() { return *m_acquisition; }
@@ -177,6 +180,10 @@ private:
     Ticker *m_ticker = nullptr;
 
     QString m_rememberedBand;
+    // The band text of the last band switch or of the last setting by code.
+    QString m_switchedBand;
+    // The band box holds a text being typed, not yet switched to.
+    bool m_bandTyped = false;
     bool m_bandFromCode = false;
     bool m_started = false;
     bool m_networkStarted = false;

@@ -377,7 +377,8 @@ private slots:
             QVERIFY(result);
             QVERIFY(!result->ok);
             QCOMPARE(result->failure, QStringLiteral("WSPRnet asked to wait until ") +
-                                          DateTimeText::longTime(until.time()));
+                                          DateTimeText::longTime(until.toUTC().time()) +
+                                          QStringLiteral(" UTC"));
             QCOMPARE(m_server->requestPaths().size(), 1);
             QVERIFY(engine->nextUpdate() >= until);
             m_clock.advanceSeconds(1);
@@ -416,8 +417,10 @@ private slots:
         QVERIFY(result);
         QVERIFY2(result->ok, qPrintable(result->failure));
         QCOMPARE(result->source, SpotSource::WsprLive);
-        QCOMPARE(result->wsprnetFailure, QStringLiteral("WSPRnet asked to wait until ") +
-                                             DateTimeText::longTime(Start.addSecs(600).time()));
+        QCOMPARE(result->wsprnetFailure,
+                 QStringLiteral("WSPRnet asked to wait until ") +
+                     DateTimeText::longTime(Start.addSecs(600).toUTC().time()) +
+                     QStringLiteral(" UTC"));
         QCOMPARE(result->spots.size(), 1);
         QVERIFY(m_server->requestPaths().isEmpty());
         QCOMPARE(live.requestPaths().size(), 1);
@@ -435,10 +438,10 @@ private slots:
         result = fetched(*engine, either);
         QVERIFY(result && !result->ok);
         QCOMPARE(result->failure,
-                 QStringLiteral("WSPRnet: WSPRnet asked to wait until %1; wspr.live: wspr.live "
-                                "asked to wait until %2")
-                     .arg(DateTimeText::longTime(Start.addSecs(600).time()),
-                          DateTimeText::longTime(Start.addSecs(300).time())));
+                 QStringLiteral("WSPRnet: WSPRnet asked to wait until %1 UTC; wspr.live: "
+                                "wspr.live asked to wait until %2 UTC")
+                     .arg(DateTimeText::longTime(Start.addSecs(600).toUTC().time()),
+                          DateTimeText::longTime(Start.addSecs(300).toUTC().time())));
         QCOMPARE(live.requestPaths().size(), 2);
         QVERIFY(m_server->requestPaths().isEmpty());
         // Both wait: the first to be free sets the next update.

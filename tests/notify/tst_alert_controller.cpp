@@ -179,7 +179,7 @@ private slots:
         alerts->dispatch(std::nullopt, 30);
         QCOMPARE(announced.size(), 1);
         QCOMPARE(announced.first().at(1).toString(),
-                 QStringLiteral("2026-12-15 10:30,Q1ABC not heard since 09:00 UTC"));
+                 QStringLiteral("Beacon watch: Q1ABC has not been heard since 09:00 UTC"));
     }
 
     // One case rule for the relay and home-domain words; an empty word names nothing.

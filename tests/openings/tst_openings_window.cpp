@@ -172,8 +172,12 @@ private slots:
         QTRY_COMPARE(openings.listed().size(), 1);
         QVERIFY(window->alerts().lines().contains(QStringLiteral("2026-06-15 14:30,") + opened));
         tickAt(*window, utcAt(14, 30, 10));
-        QTRY_COMPARE(told(*m_bus, opened), 1);
-        QVERIFY(window->statusText().contains(opened));
+        // Told in words, as spot alerts are.
+        const QString openedWords =
+            QStringLiteral("Opening on 6 m between IO and JN since 14:20 UTC: 3 paths, the "
+                           "longest 1,850 km from Q1ABC to Q2DEF");
+        QTRY_COMPARE(told(*m_bus, openedWords), 1);
+        QVERIFY(window->statusText().contains(openedWords));
 
         // More paths keep it open, told no more.
         fetchAt(*window, 35, 3);
@@ -182,7 +186,7 @@ private slots:
         tickAt(*window, utcAt(14, 35, 20));
         // The new path's own alert goes out; the opening is not told again.
         QTRY_VERIFY(told(*m_bus, QStringLiteral("Q5CC")) == 1);
-        QCOMPARE(told(*m_bus, opened), 1);
+        QCOMPARE(told(*m_bus, openedWords), 1);
 
         // The list, and a click that shows the opening's paths on the map.
         control<QPushButton>(*window, "OpeningsButton")->click();

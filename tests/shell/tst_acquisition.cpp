@@ -64,6 +64,14 @@ private:
         m_clock.setLocal(QDateTime(QDate(2026, 12, 15), QTime(hour, minute, second)));
     }
 
+    // The status line's text of a local time of the test's day: UTC, in `format`.
+    static QString utcOf(int hour, int minute, int second, const char *format)
+    {
+        return QDateTime(QDate(2026, 12, 15), QTime(hour, minute, second))
+            .toUTC()
+            .toString(QLatin1String(format));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -377,9 +385,10 @@ private slots:
         QCOMPARE(window->spots().size(), 3);
         QCOMPARE(control<QLineEdit>(*window, "Edit3")->text(), lastUpdate);
         QCOMPARE(window->statusText(),
-                 QStringLiteral("Fetch failed at 10:02:00: The requested URL returned error: "
-                                "503; next try ") +
-                     control<QLineEdit>(*window, "Edit4")->text());
+                 QStringLiteral("Fetch failed at ") + utcOf(10, 2, 0, "HH:mm:ss") +
+                     QStringLiteral(" UTC: The requested URL returned error: 503; next try ") +
+                     window->nextUpdateTime().toUTC().toString(QStringLiteral("HH:mm:ss")) +
+                     QStringLiteral(" UTC"));
         auto *lamp = control(*window, "Shape2");
         QVERIFY(lamp->isVisible());
         QCOMPARE(lamp->palette().color(QPalette::Window), QColor(Qt::red));
@@ -390,7 +399,8 @@ private slots:
         m_server->set(QStringLiteral("status"), QStringLiteral("200"));
         window->UpdateNow();
         QVERIFY(waitUntilSettled(*window));
-        QCOMPARE(window->statusText(), QStringLiteral("Fetched at 10:02:00: 3 spots from WSPRnet"));
+        QCOMPARE(window->statusText(), QStringLiteral("Fetched at ") + utcOf(10, 2, 0, "HH:mm:ss") +
+                                           QStringLiteral(" UTC: 3 spots from WSPRnet"));
         QVERIFY(!lamp->isVisible());
     }
 

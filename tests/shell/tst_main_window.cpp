@@ -4,6 +4,7 @@
 #include "support/recording_launcher.h"
 #include "support/settable_address.h"
 #include "support/window_test.h"
+#include "view/cell_style.h"
 #include "view/grid_layout.h"
 #include "view/spot_grid.h"
 
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
@@ -45,7 +47,11 @@ const Control Inventory[] = {
      "If ticked, the last set of configuration values are used as bands are selected.", true},
     {"Shape2", nullptr, "Light green when polling WSPRNET, dark green when testing WWW", true},
     {"Edit9", "", "Number of entries retrieved from WSPRNET", true},
-    {"ProgressBar1", nullptr, "Progress of current time versus 2 minute WSPR Tx timeslot", true},
+    {"ProgressBar1", nullptr,
+     "Progress of current time versus 2 minute WSPR Tx timeslot\nWSPR transmissions start at "
+     "every even minute and last about 2 minutes: the bar fills once per slot and starts again "
+     "empty. It is a clock, not an error or a download.",
+     true},
     {"Button1", "Update NOW", "Update directly fromWSPRNET now", true},
     {"Edit5", "", "Computer time (local time zone)", true},
     {"Edit18", "", "Local time in UTC format", true},
@@ -111,8 +117,8 @@ const Control Inventory[] = {
     {"CheckBox17", "Far", "Add the option of generating Far Distance alerts once Alerts is set on",
      true},
     {"CheckBox8", "Alert Tones", "Sound an alert on the PC with 3 sequential tones", false},
-    {"XStringGrid1", nullptr,
-     "The results as filtered locally but sourced from WSPRNET appear here", true},
+    // The grid's hint is followed by its colour legend (checked below).
+    {"XStringGrid1", nullptr, nullptr, true},
     {"Memo2", nullptr, "", false},
     {"Panel1", nullptr, "", false},
     {"Panel2", nullptr, "Find Feature. Enter your search term and press Find.", false},
@@ -263,6 +269,10 @@ private slots:
             QCOMPARE(bar->toolTip(), QLatin1String(expected.hint));
             QVERIFY2(bar->isVisibleTo(bar->parentWidget()) == expected.visible, expected.formName);
         }
+        QCOMPARE(control(window, "XStringGrid1")->toolTip(),
+                 QStringLiteral("The results as filtered locally but sourced from WSPRNET appear "
+                                "here\n\n") +
+                     colourLegend(ColourScheme()));
         const auto *bands = control<QComboBox>(window, "ComboBox1");
         QCOMPARE(bands->count(), 19);
         QCOMPARE(bands->itemText(0), QStringLiteral("All"));
@@ -487,9 +497,10 @@ private slots:
     {
         auto window = started({});
         QVERIFY(window);
-        window->resize(430, 450);
-        // The form's smallest size, unless the controls need more in the font in use; the
-        // grid at least as large as the form's at that size.
+        // The form's arrangement at its smallest: the form's smallest size, unless the
+        // controls need more in the font in use; the grid at least as large as the form's at
+        // that size.
+        window->resize(QSize(430, 450).expandedTo(window->sizeHint()));
         QVERIFY(window->width() >= 430 && window->height() >= 450);
         const auto *grid = control<QTableView>(*window, "XStringGrid1");
         QTRY_VERIFY(grid->width() >= 290 && grid->height() >= 350);
@@ -530,6 +541,34 @@ private slots:
         }
     }
 
+    // On a screen that holds the form's arrangement the window can still be made as small
+    // as the compact arrangement allows, and grows back into the form's arrangement.
+    void shrinksToTheCompactArrangement()
+    {
+        auto window = started({});
+        QVERIFY(window);
+        const QSize full = window->sizeHint();
+        QVERIFY(window->screen()->availableGeometry().width() > 2 * full.width());
+        QCOMPARE(window->size(), full);
+        window->resize(100, 100);
+        QTRY_COMPARE(window->size(), window->minimumSize());
+        QVERIFY2(window->width() <= full.width() / 2 && window->height() < full.height() * 3 / 4,
+                 qPrintable(QStringLiteral("%1x%2 of %3x%4")
+                                .arg(window->width())
+                                .arg(window->height())
+                                .arg(full.width())
+                                .arg(full.height())));
+        const auto *scroll = control<QScrollArea>(*window, "filterScroll");
+        QVERIFY(scroll && scroll->isVisible());
+        const auto *grid = control(*window, "XStringGrid1");
+        QVERIFY(grid->width() > 0 && grid->height() > 0);
+        QVERIFY(window->centralWidget()->rect().contains(grid->geometry()));
+        window->resize(full);
+        QTRY_VERIFY(!scroll->isVisible());
+        QCOMPARE(control(*window, "filterColumn")->parentWidget(), window->centralWidget());
+        QCOMPARE(control(*window, "filterColumn")->pos(), QPoint(0, 0));
+    }
+
     // In any font, every shown control gets the room its caption or value needs, lies inside
     // the window at the window's smallest size, and covers no other; the setup panel fits.
     void controlsFitTheirText_data()
@@ -551,7 +590,8 @@ private slots:
         const auto restore = qScopeGuard([&original] { QApplication::setFont(original); });
         auto window = started({QStringLiteral("/mycall=q1abc")});
         QVERIFY(window);
-        window->resize(430, 450);
+        // The form's arrangement at its smallest (the compact one has its own test).
+        window->resize(QSize(430, 450).expandedTo(window->sizeHint()));
         QTest::qWait(50);
         control(*window, "Panel1")->show();
         const QRect client = window->centralWidget()->rect();

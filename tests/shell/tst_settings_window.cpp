@@ -104,8 +104,8 @@ private slots:
             QCOMPARE(control<QComboBox>(*window, "ComboBox1")->currentText(),
                      QStringLiteral("All"));
             QCOMPARE(control<QLabel>(*window, "Label38")->text(), QStringLiteral("1"));
-            // The stored default, unless the controls need more in the font in use.
-            QCOMPARE(window->size(), QSize(430, 450).expandedTo(window->minimumSize()));
+            // A first start: the form's arrangement, at its smallest in the font in use.
+            QCOMPARE(window->size(), window->sizeHint());
             control<QCheckBox>(*window, "CheckBox6")->setChecked(true);
             control<QCheckBox>(*window, "CheckBox5")->setChecked(true);
             control<QCheckBox>(*window, "CheckBox8")->setChecked(true);
@@ -515,10 +515,12 @@ private slots:
         auto *spotted = control<QLineEdit>(*window, "Edit1");
         bands->setFocus();
         bands->lineEdit()->selectAll();
-        // Typed letter by letter: "2", then "20".
+        // Typed letter by letter, "2" then "20", and Enter: one switch, to the whole band.
         QTest::keyClicks(bands, QStringLiteral("20"));
+        QTest::keyClick(bands, Qt::Key_Return);
         QCOMPARE(bands->currentText(), QStringLiteral("20"));
-        QVERIFY(QFile::exists(QStringLiteral("Band-2.txt")));
+        QVERIFY(!QFile::exists(QStringLiteral("Band-2.txt")));
+        QVERIFY(!QFile::exists(QStringLiteral("Band-2190.txt")));
         QVERIFY(!QFile::exists(QStringLiteral("Band-All.txt")));
         QVERIFY(!control(*window, "CheckBox9")->isVisible());
 
