@@ -162,22 +162,27 @@ void HistoryController::requestCharts(const HistoryQuery &query)
 
 void HistoryController::exportTo(const QString &address)
 {
+    const qint64 now = m_now();
     onStoreThread(
-        [this, address, stop = m_stop](HistoryStore &store, const QString &openFailure) {
+        [this, address, now, stop = m_stop](HistoryStore &store, const QString &openFailure) {
             if (!openFailure.isEmpty()) {
-                back([this, openFailure] { emit exportFinished(openFailure, 0); });
+                back([this, openFailure] { emit exportFinished(openFailure, 0, QString()); });
                 return;
             }
             if (!store.isOpen()) {
-                back([this] { emit exportFinished(QStringLiteral("no spots kept yet"), 0); });
+                back([this] {
+                    emit exportFinished(QStringLiteral("no spots kept yet"), 0, QString());
+                });
                 return;
             }
             const ClickHouseClient server(address);
             const ClickHouseHistory::Exported exported =
-                ClickHouseHistory::exportStore(store, server, stop.get(), [this](qint64 sent) {
+                ClickHouseHistory::exportStore(store, server, now, stop.get(), [this](qint64 sent) {
                     back([this, sent] { emit exportProgress(sent); });
                 });
-            back([this, exported] { emit exportFinished(exported.failure, exported.sent); });
+            back([this, exported] {
+                emit exportFinished(exported.failure, exported.sent, exported.summary());
+            });
         },
         false);
 }

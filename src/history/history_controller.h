@@ -43,7 +43,8 @@ public:
     void storeFetch(const SpotList &spots, SpotSource source);
     // Answers with `chartsReady`.
     void requestCharts(const HistoryQuery &query);
-    // Copies the history to the user's ClickHouse server; answers with `exportFinished`.
+    // Copies to the user's ClickHouse server what it lacks of the history; answers with
+    // `exportFinished`, whose summary says what was sent.
     void exportTo(const QString &address);
     void prune();
     // Runs `work` on the history thread with the file open, or with none when there is no
@@ -57,7 +58,7 @@ signals:
     void stored(qsizetype added);
     void chartsReady(const spotmira::HistoryCharts &charts);
     void exportProgress(qint64 sent);
-    void exportFinished(const QString &failure, qint64 sent);
+    void exportFinished(const QString &failure, qint64 sent, const QString &summary);
 
 private:
     // Runs `work` on the history thread with the store open (or the reason it is not).

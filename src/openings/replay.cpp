@@ -126,7 +126,10 @@ ReplayResult replayHistory(HistoryStore *store, const ClickHouseClient *live,
         if (!answer.ok) {
             result.failure = QStringLiteral("wspr.live: ") + answer.error;
         } else {
-            const WsprLive::Answer lines = WsprLive::spotLines(answer.body);
+            WsprLive::Answer lines = WsprLive::spotLines(answer.body);
+            // The range ends at the clock's time: a server's row beyond it by more than the
+            // clocks' leeway is a fault, not a spot.
+            result.aheadSpots += dropSpotsAheadOfClock(lines.spots, range.to);
             for (const QString &line : lines.spots) {
                 const auto time =
                     DateTimeText::parseUtc(QStringView(line).left(line.indexOf(QLatin1Char(','))));

@@ -95,11 +95,15 @@ struct ReplayResult {
     // Spots replayed from the history file and from wspr.live.
     qint64 storedSpots = 0;
     qint64 liveSpots = 0;
+    // Spots of an answer dated more than MaxSecondsAhead after the range's end (the clock's
+    // time), left out.
+    qint64 aheadSpots = 0;
     QString failure;
 };
 
-// Replays `range`: the part before the history file's oldest spot of the band from wspr.live
-// (when `live` is given), the rest from the file (`store`, none without history).
+// Replays `range`, which ends at the clock's time: the part before the history file's oldest spot
+// of the band from wspr.live (when `live` is given), the rest from the file (`store`, none without
+// history).
 ReplayResult replayHistory(HistoryStore *store, const ClickHouseClient *live,
                            const ReplayRange &range, const RefreshSettings &settings,
                            const OpeningDetector::Settings &openings,

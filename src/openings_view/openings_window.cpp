@@ -186,6 +186,9 @@ void OpeningsWindow::showReplay(const ReplayResult &result)
                           .arg(result.alerts.size())
                           .arg(result.storedSpots)
                           .arg(result.liveSpots);
+    if (result.aheadSpots > 0)
+        summary += QStringLiteral("; %1 spots dated after this computer's clock left out")
+                       .arg(result.aheadSpots);
     if (!days.isEmpty())
         summary += QStringLiteral(". Per day: ") + days.join(QStringLiteral(", "));
     if (!result.failure.isEmpty())

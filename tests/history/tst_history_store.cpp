@@ -4,6 +4,8 @@
 #include "history/history_controller.h"
 #include "history/history_store.h"
 #include "history_fixture.h"
+#include "spots/spot_table_parser.h"
+#include "support/listing_page.h"
 #include "support/scratch_mount.h"
 
 #include <QDeadlineTimer>
@@ -68,6 +70,8 @@ private slots:
     void unreadableLinesLeftOut_data();
     void unreadableLinesLeftOut();
     void compoundCallWithoutGrid();
+    void listingRowsOfEveryForm_data();
+    void listingRowsOfEveryForm();
     void eachSpotKeptOnce_data();
     void eachSpotKeptOnce();
     void scanReadsBackWhatWasStored();
@@ -141,6 +145,73 @@ void HistoryStoreTest::compoundCallWithoutGrid()
     QCOMPARE(spot->power, 37);
     QCOMPARE(spot->hertz, 14097123);
     QCOMPARE(spot->rxLoc, QStringLiteral("EN52"));
+}
+
+void HistoryStoreTest::listingRowsOfEveryForm_data()
+{
+    // The row as the page holds it; what the history keeps of it, "|"-joined: time, tx,
+    // tx grid, Hz, SNR, dBm, rx, rx grid, km. Empty: the row is refused.
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("kept");
+    const auto cells = [](const QString &grid, const QString &rxGrid) {
+        return QStringList{QStringLiteral("2026-12-15 10:02"),
+                           QStringLiteral("Q1ABC/P"),
+                           QStringLiteral("14.097123"),
+                           QStringLiteral("+4"),
+                           QStringLiteral("-1"),
+                           grid,
+                           QStringLiteral("+23"),
+                           QStringLiteral("0.200"),
+                           QStringLiteral("K9XYZ"),
+                           rxGrid,
+                           QStringLiteral("7210"),
+                           QStringLiteral("4480")};
+    };
+    const QString grid = QStringLiteral("JO01");
+    const QString rxGrid = QStringLiteral("EN52");
+    const QString spot = QStringLiteral("1797328920|Q1ABC/P|JO01|14097123|4|23|K9XYZ|EN52|7210");
+    const QString noGrid = QStringLiteral("1797328920|Q1ABC/P||14097123|4|23|K9XYZ|EN52|7210");
+    QTest::newRow("live page, real row") << RealListingRows.at(0)
+                                         << QStringLiteral("1791982320|DL2NL|JO31|10140193|1|23|"
+                                                           "DL2NL/1|JO31|0");
+    QTest::newRow("live page, second real row")
+        << RealListingRows.at(1)
+        << QStringLiteral("1791982320|EA8BFK|IL38|14095600|-22|37|K1JT|FN20|5420");
+    QTest::newRow("live page") << listingRowLine(cells(grid, rxGrid)) << spot;
+    QTest::newRow("live page, a version")
+        << listingRowLine(cells(grid, rxGrid) << ListingMode << QStringLiteral("2.7.0")) << spot;
+    QTest::newRow("live page, no transmitter grid")
+        << listingRowLine(cells(QString(), rxGrid)) << noGrid;
+    QTest::newRow("live page, no transmitter grid, a version")
+        << listingRowLine(cells(QString(), rxGrid) << ListingMode << QStringLiteral("2.7.0"))
+        << noGrid;
+    QTest::newRow("older page") << listingRowLine(cells(grid, rxGrid), true, true) << spot;
+    QTest::newRow("older page, no transmitter grid")
+        << listingRowLine(cells(QString(), rxGrid), true, true) << noGrid;
+    // The mode would stand where the miles should, the miles where the km: refused rather
+    // than kept with the wrong distance.
+    QTest::newRow("live page, no reporter grid")
+        << listingRowLine(cells(grid, QString())) << QString();
+    QTest::newRow("older page, no reporter grid")
+        << listingRowLine(cells(grid, QString()), true, true) << QString();
+}
+
+void HistoryStoreTest::listingRowsOfEveryForm()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, kept);
+    const std::optional<HistorySpot> spot = historySpotOf(ParseSpotRow(row), SpotSource::Wsprnet);
+    if (kept.isEmpty()) {
+        QVERIFY(!spot);
+        return;
+    }
+    QVERIFY(spot);
+    QCOMPARE(QStringList({QString::number(spot->time), spot->txSign, spot->txLoc,
+                          QString::number(spot->hertz), QString::number(spot->snr),
+                          QString::number(spot->power), spot->rxSign, spot->rxLoc,
+                          QString::number(spot->distance)})
+                 .join(QLatin1Char('|')),
+             kept);
 }
 
 void HistoryStoreTest::eachSpotKeptOnce_data()
@@ -256,7 +327,7 @@ void HistoryStoreTest::newerSchemaRefusedUntouched()
     QTRY_VERIFY(written.size() >= 2);
     const QString error = written.last().at(1).toString();
     QVERIFY2(error.contains(QLatin1String("newer Spotmira")) &&
-                 error.contains(QLatin1String("schema 2")),
+                 error.contains(QStringLiteral("schema %1").arg(HistoryStore::SchemaVersion + 1)),
              qPrintable(error));
     QCOMPARE(fileBytes(path), before);
     QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
