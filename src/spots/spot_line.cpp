@@ -1,6 +1,9 @@
 #include "spots/spot_line.h"
 
 #include "platform/date_time_text.h"
+#include "spots/spot_numbers.h"
+
+#include <vector>
 
 namespace spotmira {
 
@@ -53,11 +56,33 @@ std::optional<std::array<QStringView, SpotFields::Count>> spotCellsOf(QStringVie
 
 qsizetype dropSpotsAheadOfClock(SpotList &spots, qint64 nowSeconds)
 {
-    return spots.removeIf([nowSeconds](const QString &line) {
-        const qsizetype comma = line.indexOf(QLatin1Char(','));
-        const auto time = DateTimeText::parseUtc(QStringView(line).left(comma));
-        return time && isAheadOfClock(time->toSecsSinceEpoch(), nowSeconds);
-    });
+    // A listing repeats its minutes: each time text is read once, the list unchanged while
+    // the memo holds views into its lines.
+    std::vector<char> ahead(size_t(spots.size()), 0);
+    qsizetype count = 0;
+    {
+        TextMemo<bool> times;
+        const auto isAhead = [nowSeconds](QStringView text) {
+            const auto time = DateTimeText::parseUtc(text);
+            return time && isAheadOfClock(time->toSecsSinceEpoch(), nowSeconds);
+        };
+        for (qsizetype i = 0; i < spots.size(); ++i) {
+            const QString &line = spots.at(i);
+            ahead[size_t(i)] =
+                times.value(QStringView(line).left(line.indexOf(QLatin1Char(','))), isAhead);
+            count += ahead[size_t(i)];
+        }
+    }
+    if (count == 0)
+        return 0;
+    SpotList kept;
+    kept.reserve(spots.size() - count);
+    for (qsizetype i = 0; i < spots.size(); ++i) {
+        if (!ahead[size_t(i)])
+            kept << spots.at(i);
+    }
+    spots = std::move(kept);
+    return count;
 }
 
 } // namespace spotmira

@@ -77,6 +77,7 @@ private slots:
     void scanReadsBackWhatWasStored();
     void schemaVersionStored();
     void newerSchemaRefusedUntouched();
+    void fileOfTheFirstSchemaKeepsItsSpots();
     void chartQueriesUseIndexes_data();
     void chartQueriesUseIndexes();
     void retentionPrunes();
@@ -310,6 +311,40 @@ void HistoryStoreTest::schemaVersionStored()
     store.close();
     QCOMPARE(store.open(path), QString());
     QCOMPARE(store.count(), 0);
+}
+
+// A file of the first schema (no order of storing): brought up with its spots as they were,
+// counted as stored before the numbering; the next fetch's spots get the first number.
+void HistoryStoreTest::fileOfTheFirstSchemaKeepsItsSpots()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(HistoryStore::fileName());
+    for (const char *sql :
+         {"CREATE TABLE spots (time INTEGER NOT NULL, tx_sign TEXT NOT NULL, tx_loc TEXT NOT "
+          "NULL, rx_sign TEXT NOT NULL, rx_loc TEXT NOT NULL, frequency INTEGER NOT NULL, band "
+          "INTEGER NOT NULL, snr INTEGER NOT NULL, drift INTEGER NOT NULL, power INTEGER NOT "
+          "NULL, distance INTEGER NOT NULL, source INTEGER NOT NULL, PRIMARY KEY (time, "
+          "tx_sign, rx_sign, band)) WITHOUT ROWID",
+          "INSERT INTO spots VALUES (1714521600, 'Q1A', 'JO01', 'K9X', 'EN52', 14097100, 14, "
+          "-5, 0, 37, 6500, 0)",
+          "PRAGMA user_version = 1"})
+        sqlRows(path, QLatin1String(sql));
+    HistoryStore store;
+    QCOMPARE(store.open(path), QString());
+    QCOMPARE(sqlRows(path, QStringLiteral("PRAGMA user_version")),
+             QStringList{QString::number(HistoryStore::SchemaVersion)});
+    QCOMPARE(store.store(fixtureSpots(3)).added, 3);
+    QCOMPARE(sqlRows(path, QStringLiteral("SELECT tx_sign, distance FROM spots WHERE stored = 0")),
+             QStringList{"Q1A|6500"});
+    QCOMPARE(sqlRows(path, QStringLiteral("SELECT stored, count(*) FROM spots GROUP BY stored")),
+             (QStringList{"0|1", "1|3"}));
+    QString failure;
+    const HistoryStore::StoredBatch batch =
+        store.spotsStoredAfter({}, FixtureStart + 86400, 10, &failure);
+    QCOMPARE(failure, QString());
+    QCOMPARE(batch.spots.size(), 4);
+    QCOMPARE(batch.spots.first().txSign, QStringLiteral("Q1A"));
+    QCOMPARE(batch.last.stored, qint64(1));
 }
 
 void HistoryStoreTest::newerSchemaRefusedUntouched()
