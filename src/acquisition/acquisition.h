@@ -146,6 +146,8 @@ private:
     bool requestWsprLive();
     void onWsprLive(LiveAnswer answer);
     void noteListingRequest();
+    // Logs how many spots of an answer were dated after the clock (none: no line).
+    void logSpotsAhead(qsizetype count);
     // wspr.live failed: the result says why, with WSPRnet's reason when it failed first.
     void wsprLiveFailed(const QString &reason);
     // The server of `address` asked for a pause: its time is kept and logged.

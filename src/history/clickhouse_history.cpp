@@ -6,6 +6,8 @@
 #include "history/history_store.h"
 
 #include <optional>
+#include <QDateTime>
+#include <QUrl>
 
 namespace spotmira::ClickHouseHistory {
 
@@ -144,7 +146,30 @@ QByteArray tsvRows(const QList<HistorySpot> &spots)
     return data;
 }
 
-Exported exportStore(HistoryStore &store, const ClickHouseClient &server,
+QString serverKey(const QString &address)
+{
+    QUrl url(address.contains(QLatin1String("://")) ? address
+                                                    : QStringLiteral("https://") + address);
+    return url
+        .adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                  QUrl::StripTrailingSlash)
+        .toString();
+}
+
+QString Exported::summary() const
+{
+    QString text = sent == 0 ? QStringLiteral("the server had every spot")
+                             : QStringLiteral("dated %1 to %2 UTC")
+                                   .arg(QDateTime::fromSecsSinceEpoch(oldest, Qt::UTC)
+                                            .toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                                        QDateTime::fromSecsSinceEpoch(newest, Qt::UTC)
+                                            .toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    if (ahead > 0)
+        text += QStringLiteral("; %1 spots dated after this computer's clock not sent").arg(ahead);
+    return text;
+}
+
+Exported exportStore(HistoryStore &store, const ClickHouseClient &server, qint64 now,
                      const std::atomic_bool *cancelled, const std::function<void(qint64)> &progress)
 {
     Exported result;
@@ -157,39 +182,76 @@ Exported exportStore(HistoryStore &store, const ClickHouseClient &server,
           "time"}) {
         const ClickHouseAnswer made = server.write(QLatin1String(statement), {}, cancelled);
         if (!made.ok)
-            return {made.error, 0};
+            return {made.error};
     }
+    const qint64 latest = now + MaxSecondsAhead;
+    // The newest time the server holds, a spot dated after the clock not counted: one such
+    // spot must not hide every later one.
     const ClickHouseAnswer newest = server.read(
-        QStringLiteral("SELECT toUnixTimestamp(max(time)), count() FROM %1 FORMAT TabSeparated")
-            .arg(QLatin1String(Table)),
+        QStringLiteral("SELECT toUnixTimestamp(maxIf(time, time <= toDateTime(%2))), count() FROM "
+                       "%1 FORMAT TabSeparated")
+            .arg(QLatin1String(Table))
+            .arg(latest),
         cancelled);
     if (!newest.ok)
-        return {newest.error, 0};
+        return {newest.error};
     const QList<QByteArray> cells = newest.body.trimmed().split('\t');
     const auto newestTime = cells.size() == 2 ? number(cells[0], 0, LatestTime) : std::nullopt;
     const auto held = cells.size() == 2 ? number(cells[1], 0, MostSpots) : std::nullopt;
     if (!newestTime || !held)
-        return {QStringLiteral("the server's newest spot time is not readable"), 0};
-    // Spots of the newest second already there were sent with it.
-    HistorySpot after;
-    after.time = *held > 0 ? *newestTime : -1;
-    after.txSign = QStringLiteral("\U0010FFFF");
+        return {QStringLiteral("the server's newest spot time is not readable")};
+    const qint64 serverRows = *held;
+
+    // What this file sent to the server before, in the order the spots were stored; a
+    // server that holds nothing has lost it. The first export to a server that holds spots
+    // goes by time, as exports did before the order was kept.
+    const QString key = serverKey(server.address());
+    QString failure;
+    std::optional<HistoryStore::StoredPlace> place = store.exportPlace(key, &failure);
+    if (!failure.isEmpty())
+        return {failure};
+    HistoryStore::StoredPlace after;
+    if (serverRows == 0) {
+        after = {};
+    } else if (place) {
+        after = *place;
+    } else {
+        after.time = *newestTime;
+        after.txSign = QStringLiteral("\U0010FFFF");
+    }
+    result.ahead = store.countAfter(latest);
     for (;;) {
-        if (cancelled && cancelled->load())
-            return {QStringLiteral("cancelled"), result.sent};
-        QString failure;
-        const QList<HistorySpot> batch = store.spotsAfter(after, ExportBatch, &failure);
-        if (!failure.isEmpty())
-            return {failure, result.sent};
-        if (batch.isEmpty())
+        if (cancelled && cancelled->load()) {
+            result.failure = QStringLiteral("cancelled");
             return result;
-        const ClickHouseAnswer sent = server.write(insertStatement(), tsvRows(batch), cancelled);
-        if (!sent.ok)
-            return {sent.error, result.sent};
-        result.sent += batch.size();
+        }
+        const HistoryStore::StoredBatch batch =
+            store.spotsStoredAfter(after, latest, ExportBatch, &failure);
+        if (!failure.isEmpty()) {
+            result.failure = failure;
+            return result;
+        }
+        if (batch.spots.isEmpty())
+            return result;
+        const ClickHouseAnswer sent =
+            server.write(insertStatement(), tsvRows(batch.spots), cancelled);
+        if (!sent.ok) {
+            result.failure = sent.error;
+            return result;
+        }
+        for (const HistorySpot &spot : batch.spots) {
+            result.oldest = result.sent == 0 ? spot.time : std::min(result.oldest, spot.time);
+            result.newest = std::max(result.newest, spot.time);
+            ++result.sent;
+        }
+        after = batch.last;
+        // Kept after each batch: an export cut short goes on from there next time.
+        if (const QString kept = store.setExportPlace(key, after); !kept.isEmpty()) {
+            result.failure = kept;
+            return result;
+        }
         if (progress)
             progress(result.sent);
-        after = batch.last();
     }
 }
 

@@ -387,21 +387,26 @@ void HistoryController::setServer(const QString &address, const ClickHouseLogin 
 
 void HistoryController::exportTo(const QString &address, const ClickHouseLogin &login)
 {
+    const qint64 now = m_now();
     runJob(
-        [this, address, login](HistoryStore *store, const QString &openFailure,
-                               const std::atomic_bool &cancelled) -> BackgroundJobs::Continuation {
+        [this, address, login, now](HistoryStore *store, const QString &openFailure,
+                                    const std::atomic_bool &cancelled) -> BackgroundJobs::Continuation {
             if (!openFailure.isEmpty())
-                return [this, openFailure] { emit exportFinished(openFailure, 0); };
+                return [this, openFailure] { emit exportFinished(openFailure, 0, QString()); };
             if (!store)
-                return [this] { emit exportFinished(QStringLiteral("no spots kept yet"), 0); };
+                return [this] {
+                    emit exportFinished(QStringLiteral("no spots kept yet"), 0, QString());
+                };
             // Its own connection: the fetches go on being written while the server is slow
             // or silent, and a close cancels the exchange under way.
             const ClickHouseClient server(address, login);
             const ClickHouseHistory::Exported exported =
-                ClickHouseHistory::exportStore(*store, server, &cancelled, [this](qint64 sent) {
+                ClickHouseHistory::exportStore(*store, server, now, &cancelled, [this](qint64 sent) {
                     m_jobs.post([this, sent] { emit exportProgress(sent); });
                 });
-            return [this, exported] { emit exportFinished(exported.failure, exported.sent); };
+            return [this, exported] {
+                emit exportFinished(exported.failure, exported.sent, exported.summary());
+            };
         },
         HistoryStore::ReadBusyTimeoutMs, JobOrder::AfterPrunes);
 }

@@ -69,7 +69,8 @@ public:
     void storeFetch(const SpotList &spots, SpotSource source);
     // Answers with `chartsReady`.
     void requestCharts(const HistoryQuery &query);
-    // Copies the history to the user's ClickHouse server; answers with `exportFinished`.
+    // Copies to the user's ClickHouse server what it lacks of the history; answers with
+    // `exportFinished`, whose summary says what was sent.
     void exportTo(const QString &address, const ClickHouseLogin &login = {});
     // The user's own ClickHouse server chosen in the History window, which its charts,
     // export and Replay ask; an empty address chooses none (wspr.live is asked instead).
@@ -92,7 +93,7 @@ signals:
     void stored(qsizetype added);
     void chartsReady(const spotmira::HistoryCharts &charts);
     void exportProgress(qint64 sent);
-    void exportFinished(const QString &failure, qint64 sent);
+    void exportFinished(const QString &failure, qint64 sent, const QString &summary);
 
 private:
     // A fetch not yet in the file: its lines until the writer reads them.

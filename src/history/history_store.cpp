@@ -32,6 +32,15 @@ constexpr Migration Migrations[] = {
         "CREATE INDEX spots_tx ON spots (tx_sign, time);"
         "CREATE INDEX spots_rx ON spots (rx_sign, time);"
         "CREATE INDEX spots_band ON spots (band, time);"},
+    // The order the spots were stored in, so that an export sends what a server lacks
+    // whatever the spots' times: each fetch's write numbers its spots, and the places the
+    // exports reached are kept per server.
+    {2, "ALTER TABLE spots ADD COLUMN stored INTEGER NOT NULL DEFAULT 0;"
+        "CREATE INDEX spots_stored ON spots (stored);"
+        "CREATE TABLE exports ("
+        " server TEXT PRIMARY KEY,"
+        " stored INTEGER NOT NULL, time INTEGER NOT NULL,"
+        " tx_sign TEXT NOT NULL, rx_sign TEXT NOT NULL, band INTEGER NOT NULL);"},
 };
 
 // A prepared statement that finalises itself.
@@ -179,8 +188,9 @@ QString HistoryStore::open(const QString &path)
         return failure;
     }
     sqlite3_prepare_v2(m_db,
-                       "INSERT OR IGNORE INTO spots VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
-                       "?10, ?11, ?12)",
+                       "INSERT OR IGNORE INTO spots (time, tx_sign, tx_loc, rx_sign, rx_loc, "
+                       "frequency, band, snr, drift, power, distance, source, stored) VALUES (?1, "
+                       "?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
                        -1, &m_insert, nullptr);
     if (!m_insert) {
         failure = fail(QString());
@@ -277,6 +287,14 @@ HistoryStore::Written HistoryStore::store(const QList<HistorySpot> &spots)
         return {QStringLiteral("not open"), 0};
     if (!exec("BEGIN IMMEDIATE"))
         return {fail(QString()), 0};
+    // The fetch's number, inside its transaction: the writes of all copies take turns.
+    qint64 number = 0;
+    {
+        Statement next(m_db, QStringLiteral("SELECT coalesce(max(stored), 0) + 1 FROM spots"));
+        if (!next || sqlite3_step(next.handle) != SQLITE_ROW)
+            return {fail(QString()), 0};
+        number = sqlite3_column_int64(next.handle, 0);
+    }
     for (const HistorySpot &spot : spots) {
         sqlite3_bind_int64(m_insert, 1, spot.time);
         bindText(m_insert, 2, spot.txSign);
@@ -290,6 +308,7 @@ HistoryStore::Written HistoryStore::store(const QList<HistorySpot> &spots)
         sqlite3_bind_int(m_insert, 10, spot.power);
         sqlite3_bind_int(m_insert, 11, spot.distance);
         sqlite3_bind_int(m_insert, 12, int(spot.source));
+        sqlite3_bind_int64(m_insert, 13, number);
         const int step = sqlite3_step(m_insert);
         sqlite3_reset(m_insert);
         if (step != SQLITE_DONE)
@@ -441,6 +460,105 @@ QList<HistorySpot> HistoryStore::spotsAfter(const HistorySpot &after, int limit,
         spots.clear();
     }
     return spots;
+}
+
+HistoryStore::StoredBatch HistoryStore::spotsStoredAfter(const StoredPlace &after, qint64 latest,
+                                                         int limit, QString *failure)
+{
+    StoredBatch batch;
+    if (!m_db) {
+        *failure = QStringLiteral("not open");
+        return batch;
+    }
+    // The index on the number holds the key after it: the order is read from the index.
+    Statement select(m_db, QStringLiteral("SELECT time, tx_sign, tx_loc, rx_sign, rx_loc, "
+                                          "frequency, band, snr, drift, power, distance, source, "
+                                          "stored FROM spots WHERE (stored, time, tx_sign, "
+                                          "rx_sign, band) > (?1, ?2, ?3, ?4, ?5) AND time <= ?6 "
+                                          "ORDER BY stored, time, tx_sign, rx_sign, band "
+                                          "LIMIT ?7"));
+    if (!select) {
+        *failure = fail(QString());
+        return batch;
+    }
+    sqlite3_bind_int64(select.handle, 1, after.stored);
+    sqlite3_bind_int64(select.handle, 2, after.time);
+    bindText(select.handle, 3, after.txSign);
+    bindText(select.handle, 4, after.rxSign);
+    sqlite3_bind_int(select.handle, 5, after.band);
+    sqlite3_bind_int64(select.handle, 6, latest);
+    sqlite3_bind_int(select.handle, 7, limit);
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(select.handle)) == SQLITE_ROW) {
+        HistorySpot spot;
+        readSpotRow(select.handle, spot);
+        batch.last = {sqlite3_column_int64(select.handle, 12), spot.time, spot.txSign, spot.rxSign,
+                      spot.band};
+        batch.spots << spot;
+    }
+    if (step != SQLITE_DONE) {
+        *failure = fail(QString());
+        batch = {};
+    }
+    return batch;
+}
+
+qint64 HistoryStore::countAfter(qint64 latest)
+{
+    if (!m_db)
+        return 0;
+    Statement select(m_db, QStringLiteral("SELECT count(*) FROM spots WHERE time > ?1"));
+    if (!select)
+        return 0;
+    sqlite3_bind_int64(select.handle, 1, latest);
+    return sqlite3_step(select.handle) == SQLITE_ROW ? sqlite3_column_int64(select.handle, 0) : 0;
+}
+
+std::optional<HistoryStore::StoredPlace> HistoryStore::exportPlace(const QString &server,
+                                                                   QString *failure)
+{
+    if (!m_db) {
+        *failure = QStringLiteral("not open");
+        return std::nullopt;
+    }
+    Statement select(m_db, QStringLiteral("SELECT stored, time, tx_sign, rx_sign, band FROM "
+                                          "exports WHERE server = ?1"));
+    if (!select) {
+        *failure = fail(QString());
+        return std::nullopt;
+    }
+    bindText(select.handle, 1, server);
+    const int step = sqlite3_step(select.handle);
+    if (step == SQLITE_DONE)
+        return std::nullopt;
+    if (step != SQLITE_ROW) {
+        *failure = fail(QString());
+        return std::nullopt;
+    }
+    StoredPlace place;
+    place.stored = sqlite3_column_int64(select.handle, 0);
+    place.time = sqlite3_column_int64(select.handle, 1);
+    place.txSign = columnText(select.handle, 2);
+    place.rxSign = columnText(select.handle, 3);
+    place.band = sqlite3_column_int(select.handle, 4);
+    return place;
+}
+
+QString HistoryStore::setExportPlace(const QString &server, const StoredPlace &place)
+{
+    if (!m_db)
+        return QStringLiteral("not open");
+    Statement keep(m_db, QStringLiteral("INSERT OR REPLACE INTO exports VALUES (?1, ?2, ?3, ?4, "
+                                        "?5, ?6)"));
+    if (!keep)
+        return fail(QString());
+    bindText(keep.handle, 1, server);
+    sqlite3_bind_int64(keep.handle, 2, place.stored);
+    sqlite3_bind_int64(keep.handle, 3, place.time);
+    bindText(keep.handle, 4, place.txSign);
+    bindText(keep.handle, 5, place.rxSign);
+    sqlite3_bind_int(keep.handle, 6, place.band);
+    return sqlite3_step(keep.handle) == SQLITE_DONE ? QString() : fail(QString());
 }
 
 QString HistoryStore::scan(std::optional<int> band, qint64 from, qint64 to,

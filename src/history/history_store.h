@@ -23,7 +23,7 @@ namespace spotmira {
 // fetch is one transaction. Not thread-safe: one thread uses one store.
 class HistoryStore {
 public:
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
     // How long a write waits for another copy's transaction to end.
     static constexpr int BusyTimeoutMs = 15000;
     // How long a read waits: in WAL a reader waits only for a file held in exclusive locking
@@ -73,6 +73,33 @@ public:
     // Spots in key order after the given one (time, transmitter, reporter, band), at most
     // `limit`: the export's batches. An empty list at the end or on failure (`failure` set).
     QList<HistorySpot> spotsAfter(const HistorySpot &after, int limit, QString *failure);
+
+    // A place in the order the spots were stored: the number of the fetch that stored a spot
+    // (spots of files from before the numbering have 0), then the spot's key.
+    struct StoredPlace {
+        qint64 stored = 0;
+        qint64 time = -1;
+        QString txSign;
+        QString rxSign;
+        int band = 0;
+        friend bool operator==(const StoredPlace &, const StoredPlace &) = default;
+    };
+    struct StoredBatch {
+        QList<HistorySpot> spots;
+        // The place of the batch's last spot.
+        StoredPlace last;
+    };
+    // Spots in the order they were stored after `after`, none dated after `latest`, at most
+    // `limit`: the export's batches. An empty batch at the end or on failure (`failure` set).
+    StoredBatch spotsStoredAfter(const StoredPlace &after, qint64 latest, int limit,
+                                 QString *failure);
+    // How many spots are dated after `latest`.
+    qint64 countAfter(qint64 latest);
+    // Where the export to `server` (an address without its login) stands: none when nothing
+    // of this file went there yet, or on failure (`failure` set).
+    std::optional<StoredPlace> exportPlace(const QString &server, QString *failure);
+    // Keeps the export's place; the failure's text, empty when it was kept.
+    QString setExportPlace(const QString &server, const StoredPlace &place);
 
     // The spots of [from, to) (UTC seconds), of one band code or of all, oldest first, in key
     // order; `visit` returns false to stop. The failure's text, empty when the scan worked.

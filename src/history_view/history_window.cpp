@@ -117,11 +117,13 @@ HistoryWindow::HistoryWindow(int instance, HistoryController *history,
     });
     connect(
         m_history, &HistoryController::exportFinished, this,
-        [this](const QString &failure, qint64 sent) {
+        [this](const QString &failure, qint64 sent, const QString &summary) {
             m_exportButton->setEnabled(true);
             setStatus(
                 failure.isEmpty()
-                    ? QStringLiteral("Exported %1 spots to %2").arg(sent).arg(shownAddress())
+                    ? QStringLiteral("Exported %1 spots to %2 (%3)")
+                          .arg(sent)
+                          .arg(shownAddress(), summary)
                     : QStringLiteral("Export stopped after %1 spots: %2").arg(sent).arg(failure));
         });
     connect(m_view, &HistoryChartView::pointClicked, this, [this](qsizetype index) {

@@ -165,7 +165,10 @@ ReplayResult replayHistory(HistoryStore *store, const ReplayServer &live, const 
         } else {
             WsprLive::ReadLimits limits;
             limits.cancelled = stop;
-            const WsprLive::Answer lines = WsprLive::spotLines(answer.body, limits);
+            WsprLive::Answer lines = WsprLive::spotLines(answer.body, limits);
+            // The range ends at the clock's time: a server's row beyond it by more than the
+            // clocks' leeway is a fault, not a spot.
+            result.aheadSpots += dropSpotsAheadOfClock(lines.spots, range.to);
             if (!stopped())
                 result.liveFailure = answerFailure(answer.body, lines);
             if (result.liveFailure.isEmpty())
@@ -219,6 +222,9 @@ QString replaySummary(const ReplayResult &result)
     }
     if (result.liveDropped > 0)
         sources += QStringLiteral("; %1 rows of the answer left out").arg(result.liveDropped);
+    if (result.aheadSpots > 0)
+        sources += QStringLiteral("; %1 spots dated after this computer's clock left out")
+                       .arg(result.aheadSpots);
     QString summary = result.stopped ? QStringLiteral("Replay stopped: %1 alerts until then (%2)")
                                      : QStringLiteral("%1 alerts (%2)");
     summary = summary.arg(result.alerts.size()).arg(sources);

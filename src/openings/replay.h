@@ -104,6 +104,9 @@ struct ReplayResult {
     qint64 liveDropped = 0;
     // Why the history file's part is missing or cut short.
     QString storeFailure;
+    // Spots of an answer dated more than MaxSecondsAhead after the range's end (the clock's
+    // time), left out.
+    qint64 aheadSpots = 0;
     // The replay was stopped before its end: what it has is what it found until then.
     bool stopped = false;
 };

@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include "history/history_controller.h"
 #include "history_view/history_panel.h"
 #include "map/map_window.h"
 #include "net/address_watcher.h"
@@ -203,6 +204,7 @@ void MainWindow::createControllers(const MainWindowServices &services)
     m_history = new HistoryPanel(m_context.instance, QDir::currentPath(), m_config.wsprLiveAddress,
                                  m_grid, this);
     connect(m_history, &HistoryPanel::logLine, this, &MainWindow::log);
+    m_history->controller()->setNow([this] { return m_clock.nowUtc().toSecsSinceEpoch(); });
     // Openings: found in every fetch by the alert controls in effect, listed, on the map.
     m_openings = new OpeningsPanel(
         m_clock, m_history->controller(), m_config.wsprLiveAddress,

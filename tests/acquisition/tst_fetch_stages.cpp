@@ -23,7 +23,8 @@ using namespace spotmira::testing;
 
 namespace {
 
-const QDateTime Start(QDate(2026, 12, 15), QTime(10, 3, 31));
+// In the local zone, at the instant the spots' UTC times lead up to.
+const QDateTime Start = QDateTime(QDate(2026, 12, 15), QTime(10, 3, 31), Qt::UTC).toLocalTime();
 
 const QString NoSpotTable =
     QStringLiteral("WSPRnet's page has no spot table (its format may have changed)");
@@ -144,8 +145,8 @@ private slots:
                  }));
         QCOMPARE(result->spots.size(), 3);
         QCOMPARE(result->spots.first(),
-                 QStringLiteral("2026-12-15 10:00,Q0ABC,14.097000,0,0,AB12,37,5.012,"
-                                "Q0XYZ,CD34,1000,621,"));
+                 QStringLiteral("2026-12-15 10:00,Q0ABC,14.097000,0,0,AB12,+37,5.012,"
+                                "Q0XYZ,CD34,1000,621,WSPR-2,"));
         const QByteArray listing = readBytes(QStringLiteral("pc#WSPRRep2.txt"));
         QCOMPARE(listing.count("\r\n"), 151);
         QCOMPARE(readBytes(QStringLiteral("WSPRRep2.htm")), listing);
@@ -153,7 +154,8 @@ private slots:
         QCOMPARE(readBytes(QStringLiteral("pc#WSPRRep2.csv")),
                  (result->spots.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
         // Instance 2, interval 1 minute, fetch at 10:03:31: 10:04:31 rounds to 10:05.
-        QCOMPARE(engine->nextUpdate(), QDateTime(QDate(2026, 12, 15), QTime(10, 5, 20, 400)));
+        QCOMPARE(engine->nextUpdate(),
+                 QDateTime(QDate(2026, 12, 15), QTime(10, 5, 20, 400), Qt::UTC));
         QCOMPARE(engine->lastRetrieval(), m_clock.nowLocal());
     }
 

@@ -118,6 +118,7 @@ private slots:
     void clickHouseGivesTheSameNumbers_data();
     void clickHouseGivesTheSameNumbers();
     void exportCopiesTheStore();
+    void exportSendsWhatTheServerLacks();
     void callTextCannotLeaveItsLiteral();
     void answerRowsOutsideTheQuestionAreDropped_data();
     void answerRowsOutsideTheQuestionAreDropped();
@@ -215,8 +216,9 @@ void HistoryChartsTest::exportCopiesTheStore()
     QVERIFY(m_server->run(QStringLiteral("DROP TABLE wspr.rx")).ok);
     const ClickHouseClient server(m_server->address());
     QList<qint64> progress;
-    const ClickHouseHistory::Exported exported = ClickHouseHistory::exportStore(
-        m_store, server, nullptr, [&progress](qint64 sent) { progress << sent; });
+    const ClickHouseHistory::Exported exported =
+        ClickHouseHistory::exportStore(m_store, server, FixtureStart + 30 * 86400, nullptr,
+                                       [&progress](qint64 sent) { progress << sent; });
     QCOMPARE(exported.failure, QString());
     QCOMPARE(exported.sent, qint64(fixture().size()));
     // In batches.
@@ -230,8 +232,65 @@ void HistoryChartsTest::exportCopiesTheStore()
     query.to = FixtureStart + 7 * 86400;
     compareCharts(ClickHouseHistory::charts(server, query), m_store.charts(query));
     // Again: nothing newer, nothing sent twice.
-    QCOMPARE(ClickHouseHistory::exportStore(m_store, server).sent, 0);
+    QCOMPARE(ClickHouseHistory::exportStore(m_store, server, FixtureStart + 30 * 86400).sent, 0);
     QCOMPARE(m_server->rowCount(), qint64(fixture().size()));
+}
+
+void HistoryChartsTest::exportSendsWhatTheServerLacks()
+{
+    if (!m_server)
+        QSKIP("clickhouse-server is not installed (scripts/install-deps.sh installs it)");
+    QVERIFY(m_server->run(QStringLiteral("DROP TABLE wspr.rx")).ok);
+    QTemporaryDir folder;
+    HistoryStore store;
+    QCOMPARE(store.open(folder.filePath(HistoryStore::fileName())), QString());
+    const qint64 now = FixtureStart + 2 * 86400;
+    const ClickHouseClient server(m_server->address());
+    const auto serverCount = [this](const QString &where) {
+        return m_server->run(QStringLiteral("SELECT count() FROM wspr.rx WHERE ") + where)
+            .body.trimmed()
+            .toLongLong();
+    };
+
+    // A spot dated in 2100 among today's: kept locally, never sent, said so.
+    QList<HistorySpot> first = fixtureSpots(200, now - 3600);
+    HistorySpot future = first.first();
+    future.time = 4102444800; // 2100-01-01
+    future.txSign = QStringLiteral("Q9FUT");
+    first << future;
+    QCOMPARE(store.store(first).added, 201);
+    ClickHouseHistory::Exported exported = ClickHouseHistory::exportStore(store, server, now);
+    QCOMPARE(exported.failure, QString());
+    QCOMPARE(exported.sent, qint64(200));
+    QCOMPARE(exported.ahead, qint64(1));
+    QVERIFY(exported.summary().contains(QLatin1String("1 spots dated after")));
+    QCOMPARE(serverCount(QStringLiteral("tx_sign = 'Q9FUT'")), qint64(0));
+
+    // Spots stored later but dated before the newest sent (a historical fetch, a second
+    // source): sent all the same, and nothing twice.
+    const QList<HistorySpot> older = fixtureSpots(50, now - 5 * 3600, 1);
+    const QList<HistorySpot> newer = fixtureSpots(30, now - 60, 2);
+    QCOMPARE(store.store(older).added, 50);
+    QCOMPARE(store.store(newer).added, 30);
+    exported = ClickHouseHistory::exportStore(store, server, now);
+    QCOMPARE(exported.failure, QString());
+    QCOMPARE(exported.sent, qint64(80));
+    QCOMPARE(m_server->rowCount(), qint64(280));
+    QCOMPARE(ClickHouseHistory::exportStore(store, server, now).sent, 0);
+
+    // A server holding a spot of 2100 from elsewhere, and a file that never sent there:
+    // the spots after the server's newest real time still go.
+    QTemporaryDir otherFolder;
+    HistoryStore other;
+    QCOMPARE(other.open(otherFolder.filePath(HistoryStore::fileName())), QString());
+    QVERIFY(m_server
+                ->run(QStringLiteral("INSERT INTO wspr.rx (time, tx_sign, rx_sign) VALUES "
+                                     "(toDateTime(4102444800), 'Q9FAR', 'Q9FAR')"))
+                .ok);
+    QCOMPARE(other.store(fixtureSpots(40, now + 600, 3)).added, 40);
+    exported = ClickHouseHistory::exportStore(other, server, now + 3600);
+    QCOMPARE(exported.failure, QString());
+    QCOMPARE(exported.sent, qint64(40));
 }
 
 void HistoryChartsTest::callTextCannotLeaveItsLiteral()

@@ -7,6 +7,8 @@
 #include "history/history_store.h"
 #include "history_fixture.h"
 #include "platform/data_folder.h"
+#include "spots/spot_table_parser.h"
+#include "support/listing_page.h"
 #include "support/scratch_mount.h"
 #include "support/sqlite_holder.h"
 
@@ -141,11 +143,14 @@ private slots:
     void unreadableLinesLeftOut_data();
     void unreadableLinesLeftOut();
     void compoundCallWithoutGrid();
+    void listingRowsOfEveryForm_data();
+    void listingRowsOfEveryForm();
     void eachSpotKeptOnce_data();
     void eachSpotKeptOnce();
     void scanReadsBackWhatWasStored();
     void schemaVersionStored();
     void newerSchemaRefusedUntouched();
+    void fileOfTheFirstSchemaKeepsItsSpots();
     void chartQueriesUseIndexes_data();
     void chartQueriesUseIndexes();
     void retentionPrunes();
@@ -253,6 +258,73 @@ void HistoryStoreTest::compoundCallWithoutGrid()
     QCOMPARE(spot->rxLoc, QStringLiteral("EN52"));
 }
 
+void HistoryStoreTest::listingRowsOfEveryForm_data()
+{
+    // The row as the page holds it; what the history keeps of it, "|"-joined: time, tx,
+    // tx grid, Hz, SNR, dBm, rx, rx grid, km. Empty: the row is refused.
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("kept");
+    const auto cells = [](const QString &grid, const QString &rxGrid) {
+        return QStringList{QStringLiteral("2026-12-15 10:02"),
+                           QStringLiteral("Q1ABC/P"),
+                           QStringLiteral("14.097123"),
+                           QStringLiteral("+4"),
+                           QStringLiteral("-1"),
+                           grid,
+                           QStringLiteral("+23"),
+                           QStringLiteral("0.200"),
+                           QStringLiteral("K9XYZ"),
+                           rxGrid,
+                           QStringLiteral("7210"),
+                           QStringLiteral("4480")};
+    };
+    const QString grid = QStringLiteral("JO01");
+    const QString rxGrid = QStringLiteral("EN52");
+    const QString spot = QStringLiteral("1797328920|Q1ABC/P|JO01|14097123|4|23|K9XYZ|EN52|7210");
+    const QString noGrid = QStringLiteral("1797328920|Q1ABC/P||14097123|4|23|K9XYZ|EN52|7210");
+    QTest::newRow("live page, real row") << RealListingRows.at(0)
+                                         << QStringLiteral("1791982320|DL2NL|JO31|10140193|1|23|"
+                                                           "DL2NL/1|JO31|0");
+    QTest::newRow("live page, second real row")
+        << RealListingRows.at(1)
+        << QStringLiteral("1791982320|EA8BFK|IL38|14095600|-22|37|K1JT|FN20|5420");
+    QTest::newRow("live page") << listingRowLine(cells(grid, rxGrid)) << spot;
+    QTest::newRow("live page, a version")
+        << listingRowLine(cells(grid, rxGrid) << ListingMode << QStringLiteral("2.7.0")) << spot;
+    QTest::newRow("live page, no transmitter grid")
+        << listingRowLine(cells(QString(), rxGrid)) << noGrid;
+    QTest::newRow("live page, no transmitter grid, a version")
+        << listingRowLine(cells(QString(), rxGrid) << ListingMode << QStringLiteral("2.7.0"))
+        << noGrid;
+    QTest::newRow("older page") << listingRowLine(cells(grid, rxGrid), true, true) << spot;
+    QTest::newRow("older page, no transmitter grid")
+        << listingRowLine(cells(QString(), rxGrid), true, true) << noGrid;
+    // The mode would stand where the miles should, the miles where the km: refused rather
+    // than kept with the wrong distance.
+    QTest::newRow("live page, no reporter grid")
+        << listingRowLine(cells(grid, QString())) << QString();
+    QTest::newRow("older page, no reporter grid")
+        << listingRowLine(cells(grid, QString()), true, true) << QString();
+}
+
+void HistoryStoreTest::listingRowsOfEveryForm()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, kept);
+    const std::optional<HistorySpot> spot = historySpotOf(ParseSpotRow(row), SpotSource::Wsprnet);
+    if (kept.isEmpty()) {
+        QVERIFY(!spot);
+        return;
+    }
+    QVERIFY(spot);
+    QCOMPARE(QStringList({QString::number(spot->time), spot->txSign, spot->txLoc,
+                          QString::number(spot->hertz), QString::number(spot->snr),
+                          QString::number(spot->power), spot->rxSign, spot->rxLoc,
+                          QString::number(spot->distance)})
+                 .join(QLatin1Char('|')),
+             kept);
+}
+
 void HistoryStoreTest::eachSpotKeptOnce_data()
 {
     QTest::addColumn<QList<int>>("fetches"); // spots of the fixture per fetch, from 0
@@ -351,6 +423,40 @@ void HistoryStoreTest::schemaVersionStored()
     QCOMPARE(store.count(), 0);
 }
 
+// A file of the first schema (no order of storing): brought up with its spots as they were,
+// counted as stored before the numbering; the next fetch's spots get the first number.
+void HistoryStoreTest::fileOfTheFirstSchemaKeepsItsSpots()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(HistoryStore::fileName());
+    for (const char *sql :
+         {"CREATE TABLE spots (time INTEGER NOT NULL, tx_sign TEXT NOT NULL, tx_loc TEXT NOT "
+          "NULL, rx_sign TEXT NOT NULL, rx_loc TEXT NOT NULL, frequency INTEGER NOT NULL, band "
+          "INTEGER NOT NULL, snr INTEGER NOT NULL, drift INTEGER NOT NULL, power INTEGER NOT "
+          "NULL, distance INTEGER NOT NULL, source INTEGER NOT NULL, PRIMARY KEY (time, "
+          "tx_sign, rx_sign, band)) WITHOUT ROWID",
+          "INSERT INTO spots VALUES (1714521600, 'Q1A', 'JO01', 'K9X', 'EN52', 14097100, 14, "
+          "-5, 0, 37, 6500, 0)",
+          "PRAGMA user_version = 1"})
+        sqlRows(path, QLatin1String(sql));
+    HistoryStore store;
+    QCOMPARE(store.open(path), QString());
+    QCOMPARE(sqlRows(path, QStringLiteral("PRAGMA user_version")),
+             QStringList{QString::number(HistoryStore::SchemaVersion)});
+    QCOMPARE(store.store(fixtureSpots(3)).added, 3);
+    QCOMPARE(sqlRows(path, QStringLiteral("SELECT tx_sign, distance FROM spots WHERE stored = 0")),
+             QStringList{"Q1A|6500"});
+    QCOMPARE(sqlRows(path, QStringLiteral("SELECT stored, count(*) FROM spots GROUP BY stored")),
+             (QStringList{"0|1", "1|3"}));
+    QString failure;
+    const HistoryStore::StoredBatch batch =
+        store.spotsStoredAfter({}, FixtureStart + 86400, 10, &failure);
+    QCOMPARE(failure, QString());
+    QCOMPARE(batch.spots.size(), 4);
+    QCOMPARE(batch.spots.first().txSign, QStringLiteral("Q1A"));
+    QCOMPARE(batch.last.stored, qint64(1));
+}
+
 void HistoryStoreTest::newerSchemaRefusedUntouched()
 {
     QTemporaryDir folder;
@@ -366,7 +472,7 @@ void HistoryStoreTest::newerSchemaRefusedUntouched()
     QTRY_VERIFY(written.size() >= 2);
     const QString error = written.last().at(1).toString();
     QVERIFY2(error.contains(QLatin1String("newer Spotmira")) &&
-                 error.contains(QLatin1String("schema 2")),
+                 error.contains(QStringLiteral("schema %1").arg(HistoryStore::SchemaVersion + 1)),
              qPrintable(error));
     // The reason tells once that the history is off.
     QCOMPARE(error.count(QLatin1String("history off")), 1);

@@ -2,6 +2,7 @@
 // fetch by fetch: found, announced once at a dispatch mark, its end logged, listed in the
 // Openings window, its paths shown on the map with their midpoints marked; and the replay
 // over the history file the window wrote gives the alerts the live run gave.
+#include "history/clickhouse_client.h"
 #include "history/history_store.h"
 #include "map/map_window.h"
 #include "net/http_client.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
@@ -283,6 +285,39 @@ private slots:
         fetchAt(*window, 30, 2);
         QTRY_COMPARE(openings.listed().size(), 1);
         QCOMPARE(openings.listed().constFirst().paths.size(), 3);
+    }
+
+    // A server's rows dated more than ten minutes after the range's end, the clock's time,
+    // are refused and counted; the summary says so.
+    void replayRefusesSpotsAheadOfTheClock()
+    {
+        const qint64 to = utcAt(15, 0).toSecsSinceEpoch();
+        QByteArray answer;
+        for (const auto &[time, call] : {std::pair{utcAt(14, 40).toSecsSinceEpoch(), "Q1AA"},
+                                         {to - 120, "Q2BB"},
+                                         {to + 660, "Q3CC"},
+                                         {qint64(4102444800), "Q4DD"}})
+            answer += QByteArray::number(time) + '\t' + call +
+                      "\t50294512\t-10\t0\tIO91\t23\tQ9ZZ\tJN45\t1200\n";
+        const QString file = m_pages.filePath(QStringLiteral("ahead.tsv"));
+        QFile tsv(file);
+        QVERIFY(tsv.open(QIODevice::WriteOnly) && tsv.write(answer) == answer.size());
+        tsv.close();
+        QVERIFY(m_server->set(QStringLiteral("listing"), file));
+        const ClickHouseClient live(m_server->url(QStringLiteral("/olddb")));
+        RefreshSettings settings;
+        settings.band = QStringLiteral("6");
+        const ReplayResult result =
+            replayHistory(nullptr, &live, {QStringLiteral("6"), to - 3600, to, 5}, settings, {});
+        QCOMPARE(result.liveFailure, QString());
+        QCOMPARE(result.liveSpots, qint64(2));
+        QCOMPARE(result.aheadSpots, qint64(2));
+        OpeningsController controller(m_clock);
+        OpeningsWindow shown(&controller);
+        shown.showReplay(result);
+        QVERIFY(shown.findChild<QLabel *>(QStringLiteral("ReplaySummary"))
+                    ->text()
+                    .contains(QLatin1String("2 spots dated after this computer's clock left out")));
     }
 };
 

@@ -85,7 +85,10 @@ private slots:
     {
         QVERIFY(enterFreshFolder(m_dir));
         m_server->clearRequests();
+        // The clock is set in the local zone: spots of the day before lie before it in
+        // every zone, as listed spots do.
         for (const auto &[name, value] : {std::pair{"activity-lines", "250"},
+                                          {"day", "2026-12-14"},
                                           {"rows", "3"},
                                           {"status", "200"},
                                           {"echo", "203.0.113.7"},
