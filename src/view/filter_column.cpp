@@ -2,7 +2,6 @@
 
 #include "view/colour_scheme.h"
 #include "view/controls.h"
-#include "view/message_box.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -198,14 +197,7 @@ bool FilterColumn::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == spottedFilter || watched == spotterFilter) &&
         event->type() == QEvent::KeyPress) {
-        // Checked before the key takes effect, as the key goes down.
-        const QLatin1Char comma(',');
-        if (spottedFilter->text().contains(comma) && spotterFilter->text().contains(comma)) {
-            showMessage(window(), QStringLiteral("Oh-Oh"),
-                        QStringLiteral("Only ONE spot filter can contain multiple terms "
-                                       "separated by commas"));
-            spotterFilter->clear();
-        }
+        // Both fields may hold a comma list: the refresh joins them by the logic.
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
             emit callFilterEntered();

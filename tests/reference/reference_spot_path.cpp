@@ -272,21 +272,21 @@ bool callSignShown(const QString &reported, const QString &reporter, const CallF
     const QString r = reporter.toUpper();
     const QString p = beforeWildcard(filter.spotted);
     const QString q = beforeWildcard(filter.spotter);
+    // Each field matches when its call begins with one of its first six comma pieces; an
+    // empty field asks nothing, and two filled fields are joined by the logic.
+    const bool spotted = beginsWithAnyOfSix(c, p);
+    const bool spotter = beginsWithAnyOfSix(r, q);
     bool shown = false;
-    if (filter.logic == QLatin1String("AND") && beginsWith(c, p) && beginsWith(r, q))
-        shown = true;
-    if (filter.logic == QLatin1String("OR") && (beginsWith(c, p) || beginsWith(r, q)))
-        shown = true;
-    if (p.isEmpty() && beginsWith(r, q))
-        shown = true;
-    if (q.isEmpty() && beginsWith(c, p))
-        shown = true;
     if (p.isEmpty() && q.isEmpty())
         shown = true;
-    if (p.contains(QLatin1Char(',')) && q.isEmpty() && beginsWithAnyOfSix(c, p))
-        shown = true;
-    if (q.contains(QLatin1Char(',')) && p.isEmpty() && beginsWithAnyOfSix(r, q))
-        shown = true;
+    else if (p.isEmpty())
+        shown = spotter;
+    else if (q.isEmpty())
+        shown = spotted;
+    else if (filter.logic == QLatin1String("AND"))
+        shown = spotted && spotter;
+    else if (filter.logic == QLatin1String("OR"))
+        shown = spotted || spotter;
     if (!singleBand)
         return shown;
     if (excluded(c, filter.exclusion))

@@ -312,14 +312,13 @@ private slots:
         QCOMPARE(window->distanceScale(), 100);
         QVERIFY(window->isRefreshPending());
 
-        // Two comma lists at once are refused as the next key goes down.
-        control<QLineEdit>(*window, "Edit2")->setText(QStringLiteral("K,W"));
-        QTest::keyClicks(control(*window, "Edit1"), QStringLiteral("VK,Z"));
-        QCOMPARE(m_messages, QStringList({QStringLiteral(
-                                 "Oh-Oh|Only ONE spot filter can contain multiple terms "
-                                 "separated by commas")}));
-        QCOMPARE(control<QLineEdit>(*window, "Edit2")->text(), QString());
-        QCOMPARE(control<QLineEdit>(*window, "Edit1")->text(), QStringLiteral("VK,Z"));
+        // Both fields take a comma list, typed key by key.
+        control<QLineEdit>(*window, "Edit1")->setText(QStringLiteral("LA,PY"));
+        control<QLineEdit>(*window, "Edit2")->clear();
+        QTest::keyClicks(control(*window, "Edit2"), QStringLiteral("g0,m0"));
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(control<QLineEdit>(*window, "Edit2")->text(), QStringLiteral("G0,M0"));
+        QCOMPARE(control<QLineEdit>(*window, "Edit1")->text(), QStringLiteral("LA,PY"));
 
         control<QPushButton>(*window, "Button2")->click();
         QCOMPARE(control<QLineEdit>(*window, "Edit1")->text(), QString());
