@@ -121,6 +121,8 @@ private:
     QString m_currentAlert;
     QStringList m_body;
     QString m_lastAlertSent;
+    // The newest line of the alert log as read at start.
+    QString m_newestLoaded;
     // The beacon-watch alert line the next dispatch mark announces.
     QString m_beaconAlert;
     // Opening lines waiting for their marks.

@@ -84,6 +84,8 @@ private slots:
     void init()
     {
         QVERIFY(QDir::setCurrent(m_dir.path()));
+        // The last test's writes end before its files go.
+        m_files.reset();
         QFile::remove(QStringLiteral("WSPR_Alerts1.txt"));
         QFile::remove(QStringLiteral("runcode.sh"));
         m_context.instance = 1;
@@ -122,8 +124,8 @@ private slots:
         QCOMPARE(alerts->alerts().count(), 2);
         // The log is written off the caller's thread.
         QTRY_COMPARE(readBytes(QStringLiteral("WSPR_Alerts1.txt")),
-                 QByteArray("2026-12-15 10:27,Q3FAR,50.294512,-9dBm,Q9ZZZ,2500Km. \r\n"
-                            "2026-12-15 10:29,Q1NEW,50.294512,3dBm,Q9ZZZ,1000Km. \r\n"));
+                     QByteArray("2026-12-15 10:27,Q3FAR,50.294512,-9dBm,Q9ZZZ,2500Km. \r\n"
+                                "2026-12-15 10:29,Q1NEW,50.294512,3dBm,Q9ZZZ,1000Km. \r\n"));
         // Band 20 records nothing, however tagged.
         alerts->offerRows(Rows({row("2026-12-15 10:29", "Q5X", "3", "1000", "al")}),
                           QStringLiteral("20"), true, 4, {}, {});
@@ -137,13 +139,17 @@ private slots:
         QFile script(QStringLiteral("runcode.sh"));
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.close();
+        QFile log(QStringLiteral("WSPR_Alerts1.txt"));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write("2026-12-15 10:28,Q2NEW,50.294512,+5dBm,Q9ZZZ,1500Km. \r\n"
+                  "2026-12-15 10:29,Q1NEW,50.294512,3dBm,Q9ZZZ,1000Km. \r\n");
+        log.close();
         auto alerts = controller();
-        const Rows rows({row("2026-12-15 10:29", "Q1NEW", "3", "1000", "al"),
-                         row("2026-12-15 10:28", "Q2NEW", "+5", "1500", "al")});
-        alerts->offerRows(rows, QStringLiteral("6"), false, 20, {}, {});
+        alerts->loadLog(false);
         QSignalSpy announced(alerts.get(), &AlertController::announced);
 
-        // In the first ticks after start an alert already held is not announced.
+        // In the first ticks after start an alert held in the log of an earlier run is not
+        // announced.
         alerts->dispatch(std::nullopt, 3);
         QCOMPARE(announced.size(), 0);
         QCOMPARE(alerts->lastAlertSent(),
@@ -163,6 +169,34 @@ private slots:
         QCOMPARE(announced.size(), 1);
         QVERIFY(m_log.contains(
             QStringLiteral("Timer Alert - 2026-12-15 10:30,Q3NEW,50.294512,0dBm,Q9ZZZ,2000Km. ")));
+    }
+
+    // From an empty alert log, one qualifying spot is logged and announced at the next mark,
+    // even in the first ticks after start: the list's first line is an alert like any other.
+    void firstAlertIntoAnEmptyLog()
+    {
+        QFile script(QStringLiteral("runcode.sh"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.close();
+        auto alerts = controller();
+        alerts->loadLog(false);
+        QVERIFY(alerts->alerts().isEmpty());
+        QSignalSpy announced(alerts.get(), &AlertController::announced);
+        const QString line = QStringLiteral("2026-12-15 10:29,Q1NEW,50.294512,3dBm,Q9ZZZ,1000Km. ");
+
+        alerts->offerRows(Rows({row("2026-12-15 10:29", "Q1NEW", "3", "1000", "al")}),
+                          QStringLiteral("6"), false, 20, {}, {});
+        QTRY_COMPARE(readBytes(QStringLiteral("WSPR_Alerts1.txt")), line.toLatin1() + "\r\n");
+        alerts->dispatch(m_clock.nowUtc(), 3);
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(announced.first().at(1).toString(),
+                 QStringLiteral("6 m: Q1NEW heard by Q9ZZZ, 1,000 km, +3 dB, 10:29 UTC"));
+        QVERIFY(m_log.contains(QStringLiteral("Timer Alert - ") + line));
+        QCOMPARE(m_launcher.started.size(), 1);
+        QCOMPARE(m_launcher.started.first().mid(2), QStringList({line}));
+        QCOMPARE(alerts->lastAlertSent(), line);
+        alerts->dispatch(m_clock.nowUtc(), 4);
+        QCOMPARE(announced.size(), 1);
     }
 
     // A beacon-watch text goes into the list and log and out at the next mark, once.
