@@ -83,13 +83,13 @@ void AlertController::saveLog()
 }
 
 void AlertController::offerRows(const GridRowSource &rows, const QString &band, bool farTicked,
-                                int linesSlider, const QString &currentAlert,
+                                bool farAllBands, int linesSlider, const QString &currentAlert,
                                 const QStringList &body)
 {
     m_currentAlert = currentAlert;
     m_body = body;
     // Saved whenever a line was added, the list's first included.
-    if (recordAlertRows(m_alerts, rows, band, farTicked, linesSlider) > 0)
+    if (recordAlertRows(m_alerts, rows, band, farTicked, farAllBands, linesSlider) > 0)
         saveLog();
 }
 

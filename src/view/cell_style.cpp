@@ -8,10 +8,11 @@ bool isRecordingBand(const QString &bandText)
     return QStringLiteral("6 4 2 432").contains(bandText);
 }
 
-bool recordsAlert(const QString &bandText, const QString &rowTag, bool farTicked)
+bool recordsAlert(const QString &bandText, const QString &rowTag, bool farTicked, bool farAllBands)
 {
-    return isRecordingBand(bandText) && (rowTag.contains(QLatin1String("al")) ||
-                                         (farTicked && rowTag.contains(QLatin1String("ld"))));
+    if (farTicked && rowTag.contains(QLatin1String("ld")))
+        return farAllBands || isRecordingBand(bandText);
+    return isRecordingBand(bandText) && rowTag.contains(QLatin1String("al"));
 }
 
 CellStyle cellStyle(const CellContext &cell, const ColourScheme &scheme)
@@ -46,19 +47,21 @@ CellStyle cellStyle(const CellContext &cell, const ColourScheme &scheme)
             style.text = QColor(255, 0, 0);
             style.background = QColor(Qt::white);
         }
-        if (has("ld")) {
-            style.bold = true;
-            style.text = QColor(Qt::black);
-            style.background = QColor(0, 255, 0);
-        }
         if (has("al")) {
             font(ColourScheme::Alert);
             style.background = ColourOfName(scheme.highlightLines);
         }
     }
+    // A far spot is marked on every band: the far tag is one of a kind, so no other colour
+    // of the row is lost.
+    if (cell.singleBandLayout && has("ld")) {
+        style.bold = true;
+        style.text = QColor(Qt::black);
+        style.background = QColor(0, 255, 0);
+    }
 
     style.recordRow = cell.singleBandLayout && cell.row >= 1 &&
-                      recordsAlert(cell.bandText, cell.rowTag, cell.farTicked);
+                      recordsAlert(cell.bandText, cell.rowTag, cell.farTicked, cell.farAllBands);
 
     if (cell.findActive && cell.row == cell.findRow && cell.column == cell.findColumn)
         style.background = QColor(255, 0, 255);

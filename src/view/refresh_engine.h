@@ -55,6 +55,8 @@ struct RefreshSettings {
     bool snrAlert = false;
     int snrSlider = 30;
     bool far = false;
+    // "Far on all bands": far spots are recorded on every band, not only the recording ones.
+    bool farAllBands = false;
     int farSlider = 0;
     QString callSign;
     QString lastFetchBand;

@@ -114,13 +114,13 @@ private slots:
                          row("2026-12-15 10:28", "Q2BD", "-5", "900", "bd"),
                          row("2026-12-15 10:27", "Q3FAR", "-9", "2500", "ld: 2500 2000"),
                          row("2026-12-15 10:26", "Q4LATE", "4", "1200", "al")});
-        alerts->offerRows(rows, QStringLiteral("2"), false, 4, QStringLiteral("current"),
+        alerts->offerRows(rows, QStringLiteral("2"), false, false, 4, QStringLiteral("current"),
                           {QStringLiteral("Spotmira Alerts:-")});
         QCOMPARE(alerts->alerts().lines(),
                  QStringList({"2026-12-15 10:29,Q1NEW,50.294512,3dBm,Q9ZZZ,1000Km. "}));
         QCOMPARE(alerts->currentAlert(), QStringLiteral("current"));
         // With "Far" the far spot counts too; a row at the slider's value does not.
-        alerts->offerRows(rows, QStringLiteral("2"), true, 4, {}, {});
+        alerts->offerRows(rows, QStringLiteral("2"), true, false, 4, {}, {});
         QCOMPARE(alerts->alerts().count(), 2);
         // The log is written off the caller's thread.
         QTRY_COMPARE(readBytes(QStringLiteral("WSPR_Alerts1.txt")),
@@ -128,8 +128,21 @@ private slots:
                                 "2026-12-15 10:29,Q1NEW,50.294512,3dBm,Q9ZZZ,1000Km. \r\n"));
         // Band 20 records nothing, however tagged.
         alerts->offerRows(Rows({row("2026-12-15 10:29", "Q5X", "3", "1000", "al")}),
-                          QStringLiteral("20"), true, 4, {}, {});
+                          QStringLiteral("20"), true, false, 4, {}, {});
         QCOMPARE(alerts->alerts().count(), 2);
+        // With "Far on all bands" a far spot on 20 m is recorded, and saved; an alert is not.
+        const Rows twenty({row("2026-12-15 10:29", "Q5X", "3", "1000", "al"),
+                           row("2026-12-15 10:28", "Q6FAR", "-21", "18191", "ld: 18191 12000")});
+        alerts->offerRows(twenty, QStringLiteral("20"), true, true, 4, {}, {});
+        QCOMPARE(alerts->alerts().count(), 3);
+        QVERIFY(alerts->alerts().lines().contains(
+            QStringLiteral("2026-12-15 10:28,Q6FAR,50.294512,-21dBm,Q9ZZZ,18191Km. ")));
+        QTRY_VERIFY(readBytes(QStringLiteral("WSPR_Alerts1.txt")).contains("Q6FAR"));
+        // Unticked, only the recording bands record far spots, as before.
+        alerts->offerRows(
+            Rows({row("2026-12-15 10:27", "Q7FAR", "-21", "18191", "ld: 18191 12000")}),
+            QStringLiteral("20"), true, false, 4, {}, {});
+        QCOMPARE(alerts->alerts().count(), 3);
     }
 
     // The newest line is announced once, in words; without an e-mail address the user's
@@ -156,7 +169,7 @@ private slots:
                  QStringLiteral("2026-12-15 10:29,Q1NEW,50.294512,3dBm,Q9ZZZ,1000Km. "));
 
         alerts->offerRows(Rows({row("2026-12-15 10:30", "Q3NEW", "0", "2000", "al")}),
-                          QStringLiteral("6"), false, 20, {}, {});
+                          QStringLiteral("6"), false, false, 20, {}, {});
         alerts->dispatch(m_clock.nowUtc(), 20);
         QCOMPARE(announced.size(), 1);
         QCOMPARE(announced.first().at(1).toString(),
@@ -185,7 +198,7 @@ private slots:
         const QString line = QStringLiteral("2026-12-15 10:29,Q1NEW,50.294512,3dBm,Q9ZZZ,1000Km. ");
 
         alerts->offerRows(Rows({row("2026-12-15 10:29", "Q1NEW", "3", "1000", "al")}),
-                          QStringLiteral("6"), false, 20, {}, {});
+                          QStringLiteral("6"), false, false, 20, {}, {});
         QTRY_COMPARE(readBytes(QStringLiteral("WSPR_Alerts1.txt")), line.toLatin1() + "\r\n");
         alerts->dispatch(m_clock.nowUtc(), 3);
         QCOMPARE(announced.size(), 1);

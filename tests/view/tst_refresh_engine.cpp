@@ -451,6 +451,24 @@ private slots:
             tag);
     }
 
+    // A far HF spot is tagged on its band, and with "Far" its alert line goes into the mail;
+    // the far-alert distance reaches half the Earth's circumference.
+    void farSpotOnTwentyMetres()
+    {
+        const SpotList spots = {spot("2026-12-15 10:29", "Q1FAR", "14.097100", -21, "Q9VK", 18191)};
+        RefreshSettings s = bandSettings(QStringLiteral("20"));
+        s.far = true;
+        s.farSlider = 200;
+        const SingleBandResult result = refreshSingleBand(spots, s, Now);
+        QCOMPARE(result.rows.size(), 1);
+        QCOMPARE(result.rows[0][12], QStringLiteral("ld: 18191 12000"));
+        QCOMPARE(result.currentAlert,
+                 QStringLiteral("2026-12-15 10:29,Q1FAR,14.097100,-21,Q9VK,CD34,18191,"));
+        s.farSlider = 360;
+        QCOMPARE(s.farDistance(), 20000);
+        QCOMPARE(refreshSingleBand(spots, s, Now).rows[0][12], QString());
+    }
+
     void singleBandRows()
     {
         const SpotList spots = {
