@@ -265,9 +265,10 @@ private slots:
             QVERIFY2(bar->isVisibleTo(bar->parentWidget()) == expected.visible, expected.formName);
         }
         const auto *bands = control<QComboBox>(window, "ComboBox1");
-        QCOMPARE(bands->count(), 19);
+        QCOMPARE(bands->count(), 20);
         QCOMPARE(bands->itemText(0), QStringLiteral("All"));
-        QCOMPARE(bands->itemText(18), QStringLiteral("u"));
+        QCOMPARE(bands->itemText(2), QStringLiteral("630"));
+        QCOMPARE(bands->itemText(19), QStringLiteral("u"));
         QCOMPARE(control<QComboBox>(window, "ComboBox4")->count(), 26);
         QCOMPARE(control<QComboBox>(window, "ComboBox9")->itemText(7), QStringLiteral("Lime"));
         QCOMPARE(control<QComboBox>(window, "ComboBox11")->count(), 23);
@@ -286,7 +287,7 @@ private slots:
         QCOMPARE(control<QComboBox>(*window, "ComboBox1")->findText(QStringLiteral("MyCall")), -1);
         QCOMPARE(window->textEditor(), QStringLiteral("xdg-open"));
         // "All": the all-bands layout with its controls.
-        QCOMPARE(control<QTableView>(*window, "XStringGrid1")->model()->columnCount(), 17);
+        QCOMPARE(control<QTableView>(*window, "XStringGrid1")->model()->columnCount(), 18);
         QVERIFY(visible(*window, "Edit14"));
         QVERIFY(!visible(*window, "CheckBox6"));
         QVERIFY(!visible(*window, "Edit27"));

@@ -45,16 +45,17 @@ private slots:
     {
         QTest::addColumn<double>("mhz");
         QTest::addColumn<int>("index");
-        QTest::newRow("20 m") << 14.0971 << 6;
-        QTest::newRow("630 m") << 0.4756 << 0;
+        QTest::newRow("20 m") << 14.0971 << 7;
+        QTest::newRow("630 m, a column of its own") << 0.4756 << 1;
+        QTest::newRow("2200 m") << 0.1375 << 0;
         QTest::newRow("range end excluded") << 14.5 << 0;
         QTest::newRow("range start excluded") << 14.0 << 0;
-        QTest::newRow("6 m") << 50.293 << 12;
-        QTest::newRow("70 cm") << 432.3 << 16;
-        QTest::newRow("160 m") << 1.8366 << 1;
-        QTest::newRow("8 m") << 40.68 << 11;
-        QTest::newRow("2 m") << 144.489 << 14;
-        QTest::newRow("220") << 222.0 << 15;
+        QTest::newRow("6 m") << 50.293 << 13;
+        QTest::newRow("70 cm") << 432.3 << 17;
+        QTest::newRow("160 m") << 1.8366 << 2;
+        QTest::newRow("8 m") << 40.68 << 12;
+        QTest::newRow("2 m") << 144.489 << 15;
+        QTest::newRow("220") << 222.0 << 16;
     }
     void bandIndex()
     {
@@ -586,6 +587,23 @@ private slots:
         QCOMPARE(reportedCalls(result), QStringList({"Q0SKIP", "Q3EMPTY", "", "Q4GOOD"}));
     }
 
+    // 630 m spots are listed in a column of their own, captioned "630", apart from 2200 m.
+    void allBandsListSixHundredThirtyMetres()
+    {
+        const SpotList spots = {spot("2026-12-15 10:28", "Q1MF", "0.475686", 0, "Q9ZZZ", 10),
+                                spot("2026-12-15 10:28", "Q2LF", "0.137500", 0, "Q9ZZZ", 10)};
+        AllBandsTable table;
+        table.restart();
+        table.refresh(spots, bandSettings(QStringLiteral("All")));
+        const QStringList captions = BandTable::allBandsCaptions();
+        QCOMPARE(captions.size(), AllBandsTable::Columns);
+        const int mf = int(captions.indexOf(QStringLiteral("630")));
+        const int lf = int(captions.indexOf(QStringLiteral("2190")));
+        QVERIFY(mf > 0 && lf >= 0 && mf != lf);
+        QCOMPARE(table.column(mf).value(1), QStringLiteral("Q1MF"));
+        QCOMPARE(table.column(lf).value(1), QStringLiteral("Q2LF"));
+    }
+
     void allBands()
     {
         RefreshSettings s = bandSettings(QStringLiteral("All"));
@@ -598,13 +616,15 @@ private slots:
             spot("2026-12-15 10:25", "q1abc", "7.0402", 0, "Q8ZZZ", 10),
             spot("2026-12-15 07:42", "Q3GHI", "14.0973", 0, "Q8ZZZ", 10),
         };
+        const int twenty = BandIndex(14.0971);
+        const int forty = BandIndex(7.0401);
         AllBandsTable table;
         table.restart();
         const AllBandsTable::Result result = table.refresh(spots, s);
         // The grid holds rows up to the longest column; each column ends in blanks.
-        QCOMPARE(table.column(6), QStringList({"", "Q1ABC", "Q3GHI"}));
-        QCOMPARE(table.column(4), QStringList({"", "Q2DEF", "Q1ABC"}));
-        QCOMPARE(table.fillCounter(6), 3);
+        QCOMPARE(table.column(twenty), QStringList({"", "Q1ABC", "Q3GHI"}));
+        QCOMPARE(table.column(forty), QStringList({"", "Q2DEF", "Q1ABC"}));
+        QCOMPARE(table.fillCounter(twenty), 3);
         QCOMPARE(result.rowCount, 3);
         QCOMPARE(result.firstSpotTime, QStringLiteral("07:42 UTC"));
         // The last spot time is the newest spot's: the listing's first line.
@@ -619,11 +639,11 @@ private slots:
             table.refresh({spots[0], spot("2026-12-15 10:29", "Q5NEW", "14.0974", 0, "Q8", 1)}, s)
                 .rowCount,
             4);
-        QCOMPARE(table.column(6).mid(1, 3), QStringList({"Q1ABC", "Q3GHI", "Q5NEW"}));
+        QCOMPARE(table.column(twenty).mid(1, 3), QStringList({"Q1ABC", "Q3GHI", "Q5NEW"}));
         table.restart();
         table.refresh({spots[2], spots[2]}, s);
-        QCOMPARE(table.column(4), QStringList({"", "Q2DEF"}));
-        QCOMPARE(table.column(6), QStringList({"", " "}));
+        QCOMPARE(table.column(forty), QStringList({"", "Q2DEF"}));
+        QCOMPARE(table.column(twenty), QStringList({"", " "}));
     }
 };
 
