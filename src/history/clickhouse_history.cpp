@@ -5,9 +5,9 @@
 #include "history/clickhouse_client.h"
 #include "history/history_store.h"
 
-#include <optional>
 #include <QDateTime>
 #include <QUrl>
+#include <optional>
 
 namespace spotmira::ClickHouseHistory {
 

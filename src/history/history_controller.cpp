@@ -389,8 +389,9 @@ void HistoryController::exportTo(const QString &address, const ClickHouseLogin &
 {
     const qint64 now = m_now();
     runJob(
-        [this, address, login, now](HistoryStore *store, const QString &openFailure,
-                                    const std::atomic_bool &cancelled) -> BackgroundJobs::Continuation {
+        [this, address, login,
+         now](HistoryStore *store, const QString &openFailure,
+              const std::atomic_bool &cancelled) -> BackgroundJobs::Continuation {
             if (!openFailure.isEmpty())
                 return [this, openFailure] { emit exportFinished(openFailure, 0, QString()); };
             if (!store)
@@ -400,10 +401,9 @@ void HistoryController::exportTo(const QString &address, const ClickHouseLogin &
             // Its own connection: the fetches go on being written while the server is slow
             // or silent, and a close cancels the exchange under way.
             const ClickHouseClient server(address, login);
-            const ClickHouseHistory::Exported exported =
-                ClickHouseHistory::exportStore(*store, server, now, &cancelled, [this](qint64 sent) {
-                    m_jobs.post([this, sent] { emit exportProgress(sent); });
-                });
+            const ClickHouseHistory::Exported exported = ClickHouseHistory::exportStore(
+                *store, server, now, &cancelled,
+                [this](qint64 sent) { m_jobs.post([this, sent] { emit exportProgress(sent); }); });
             return [this, exported] {
                 emit exportFinished(exported.failure, exported.sent, exported.summary());
             };

@@ -1,6 +1,7 @@
 #include "map/map_scene.h"
 
 #include "map/land_outline.h"
+#include "spots/band_table.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -168,8 +169,9 @@ QColor MapScene::bandColour(int band)
 {
     // One colour per all-bands column, chosen far apart in Lab (at least 39 apart in CIE76,
     // every pair) and off the sea and land colours; the busiest bands got the plainest ones.
-    static constexpr std::array<QRgb, 17> Colours = {
-        0xbb88cc, // 2190/600
+    static constexpr std::array<QRgb, BandTable::AllBandsColumns> Colours = {
+        0xbb88cc, // 2190
+        0x113377, // 630
         0x444400, // 160
         0xdd9900, // 80
         0x88aa44, // 60

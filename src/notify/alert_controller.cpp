@@ -58,6 +58,7 @@ void AlertController::loadLog(bool trim)
         trimAlertLines(m_alerts, m_clock.nowUtc());
         m_files.write(m_context.alertLogFile(), m_alerts.lines());
     }
+    m_newestLoaded = m_alerts.isEmpty() ? QString() : m_alerts.last();
 }
 
 void AlertController::load(const SettingValues &values)
@@ -82,13 +83,13 @@ void AlertController::saveLog()
 }
 
 void AlertController::offerRows(const GridRowSource &rows, const QString &band, bool farTicked,
-                                int linesSlider, const QString &currentAlert,
+                                bool farAllBands, int linesSlider, const QString &currentAlert,
                                 const QStringList &body)
 {
     m_currentAlert = currentAlert;
     m_body = body;
-    recordAlertRows(m_alerts, rows, band, farTicked, linesSlider);
-    if (m_alerts.count() >= 2)
+    // Saved whenever a line was added, the list's first included.
+    if (recordAlertRows(m_alerts, rows, band, farTicked, farAllBands, linesSlider) > 0)
         saveLog();
 }
 
@@ -123,8 +124,8 @@ void AlertController::dispatch(const std::optional<QDateTime> &utc, int tickCoun
     if (m_closing)
         return;
     const AlertChannels channels = m_channels();
-    DispatchPlan plan =
-        planDispatch(m_alerts, utc, channels.intervalMinutes, tickCounter, m_lastAlertSent);
+    DispatchPlan plan = planDispatch(m_alerts, utc, channels.intervalMinutes, tickCounter,
+                                     m_lastAlertSent, m_newestLoaded);
     if (m_beaconAlert.isEmpty() && !m_openingAlerts.isEmpty())
         m_beaconAlert = m_openingAlerts.takeFirst();
     // A beacon-watch alert is announced at the first mark after it, whatever the list holds;

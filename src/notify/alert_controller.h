@@ -73,8 +73,8 @@ public:
 
     // A single-band refresh's alert rows and its e-mail lines: qualifying rows go into the
     // alert list, whatever the grid paints, and the log is saved.
-    void offerRows(const GridRowSource &rows, const QString &band, bool farTicked, int linesSlider,
-                   const QString &currentAlert, const QStringList &body);
+    void offerRows(const GridRowSource &rows, const QString &band, bool farTicked, bool farAllBands,
+                   int linesSlider, const QString &currentAlert, const QStringList &body);
     // The current alert is cleared (a new update, a painting).
     void clearCurrentAlert() { m_currentAlert.clear(); }
     // A beacon-watch text: into the alert list and log; the next mark announces it.
@@ -121,6 +121,8 @@ private:
     QString m_currentAlert;
     QStringList m_body;
     QString m_lastAlertSent;
+    // The newest line of the alert log as read at start.
+    QString m_newestLoaded;
     // The beacon-watch alert line the next dispatch mark announces.
     QString m_beaconAlert;
     // Opening lines waiting for their marks.

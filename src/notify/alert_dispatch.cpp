@@ -8,12 +8,12 @@ namespace spotmira {
 QStringList alertBody(const SortedTextList &alerts, const QString &currentAlert)
 {
     QStringList body{QStringLiteral("Spotmira Alerts:")};
-    if (alerts.count() < 2)
+    if (alerts.isEmpty())
         return body;
     body << alerts.last();
     const QString day = currentAlert.left(11);
     int added = 1;
-    for (qsizetype i = alerts.count() - 2; i >= 1 && added < 3; --i) {
+    for (qsizetype i = alerts.count() - 2; i >= 0 && added < 3; --i) {
         const QString &line = alerts.at(i);
         if (line.isEmpty() || ExtractField(line, QLatin1Char(','), 1).left(11) != day)
             break;
@@ -24,11 +24,12 @@ QStringList alertBody(const SortedTextList &alerts, const QString &currentAlert)
 }
 
 DispatchPlan planDispatch(const SortedTextList &alerts, const std::optional<QDateTime> &utc,
-                          int intervalMinutes, int tickCounter, const QString &lastAlertSent)
+                          int intervalMinutes, int tickCounter, const QString &lastAlertSent,
+                          const QString &newestLoaded)
 {
     DispatchPlan plan;
     plan.lastAlertSent = lastAlertSent;
-    if (alerts.count() >= 2) {
+    if (!alerts.isEmpty()) {
         const QString &newest = alerts.last();
         bool stale = false;
         if (utc) {
@@ -41,7 +42,8 @@ DispatchPlan planDispatch(const SortedTextList &alerts, const std::optional<QDat
         if (!stale)
             plan.currentAlert = newest;
     }
-    if (plan.lastAlertSent.isEmpty() && tickCounter < 10)
+    if (plan.lastAlertSent.isEmpty() && tickCounter < 10 && !plan.currentAlert.isEmpty() &&
+        plan.currentAlert == newestLoaded)
         plan.lastAlertSent = plan.currentAlert;
     plan.body = alertBody(alerts, plan.currentAlert);
     plan.announce = !plan.currentAlert.isEmpty() && plan.currentAlert != plan.lastAlertSent;

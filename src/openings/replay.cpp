@@ -35,8 +35,8 @@ void Replay::feed(const SpotList &spots, const QDateTime &at)
     if (m_singleBand) {
         const SingleBandResult result = refreshSingleBand(spots, m_settings, at);
         QStringList added;
-        recordAlertRows(m_alerts, result.rows, m_settings.band, m_settings.far, m_settings.linesMax,
-                        &added);
+        recordAlertRows(m_alerts, result.rows, m_settings.band, m_settings.far,
+                        m_settings.farAllBands, m_settings.linesMax, &added);
         for (const QString &line : std::as_const(added)) {
             const qsizetype comma = line.indexOf(QLatin1Char(','));
             const auto time = DateTimeText::parseUtc(QStringView(line).left(comma));

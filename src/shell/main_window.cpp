@@ -549,8 +549,8 @@ void MainWindow::connectAlerts()
 {
     connect(m_spotView, &SpotViewController::alertRowsShown, m_alerts,
             [this](const std::shared_ptr<const GridRowSource> &rows, const QString &band, bool far,
-                   int lines, const QString &current, const QStringList &body) {
-                m_alerts->offerRows(*rows, band, far, lines, current, body);
+                   bool farAllBands, int lines, const QString &current, const QStringList &body) {
+                m_alerts->offerRows(*rows, band, far, farAllBands, lines, current, body);
             });
     connect(m_alerts, &AlertController::announced, m_acquisitionView, &AcquisitionView::showAlert);
     connect(m_alerts, &AlertController::emailSendingChanged, this, [this](bool sending) {

@@ -93,6 +93,7 @@ void SettingsBinder::bindControls()
     b.bind("WSPRHistorical", nullptr, f.historicalBox);
     b.bind("WSPRdBmAlert", "SNROn", f.snrAlertBox);
     b.bind("WSPRDistAlert", nullptr, f.farBox);
+    b.bind("WSPRFarAllBands", nullptr, f.farAllBandsBox);
     b.bind("WSPRSigAlert", "ALOn", f.alertsBox);
     b.bind("WSPRToneAlert", "ALTOn", f.alertTonesBox);
     b.bind("WSPRDesktopNotify", nullptr, m_parts.setup.desktopNotifyBox);

@@ -163,6 +163,7 @@ constexpr std::array<BandPrefix, bandPrefixCount()> bandPrefixes()
 }
 
 constexpr auto BandPrefixes = bandPrefixes();
+static_assert(SummaryColumn::LastBand == BandTable::SummaryBands);
 
 template <typename Char> int bandColumnOf(View<Char> frequency)
 {
@@ -773,7 +774,7 @@ namespace {
 // What a build counts besides each call's row: the band totals, the first, last and
 // current record and call, and the number of records.
 template <typename Char> struct RecordTotals {
-    std::array<int, 15> totals = {};
+    std::array<int, SummaryColumn::Error> totals = {};
     View<Char> first;
     View<Char> last;
     View<Char> current;
@@ -1002,13 +1003,15 @@ Q_ALWAYS_INLINE std::optional<quint64> timeKey(View<char> record, const char *re
 // case-folded as FoldedRanks orders them (codes of folded characters are in the order of
 // their ranks) and with where its capitals are, and the record itself with its call's
 // index and band.
+// Room for every summary column a record counts in (the bands and "Error").
+constexpr int TagBandBits = std::bit_width(unsigned(SummaryColumn::Error));
 struct Timed {
     quint64 time;
     // Eight folded bytes a number, the first highest; zero beyond the record.
     quint64 folded[4];
     const char *line;
     quint32 size;
-    // The trimmed call's index times 16 plus the band.
+    // The trimmed call's index above the band's TagBandBits bits.
     quint32 tag;
     // Bit n: byte n of the 32 is a capital.
     quint32 capitals;
@@ -1220,7 +1223,7 @@ bool SummaryBuilder::buildSorted(const QByteArray &bytes, const Progress &progre
         foldTail(record.line, readable, item);
         item.line = record.line.data();
         item.size = quint32(record.line.size());
-        const quint64 tag = quint64(calls.rowOf(trimmedCall(record.call))) << 4 |
+        const quint64 tag = quint64(calls.rowOf(trimmedCall(record.call))) << TagBandBits |
                             quint64(bands.bandOf(record.frequency));
         if (tag >> 32)
             return false;
@@ -1291,8 +1294,8 @@ bool SummaryBuilder::buildSorted(const QByteArray &bytes, const Progress &progre
         const Timed &item = items[k];
         if (item.repeated)
             continue;
-        const quint32 call = k == 0 ? firstCall : item.tag >> 4;
-        counter.add(lineOf(item), calls.row(call), call, int(item.tag & 0xf));
+        const quint32 call = k == 0 ? firstCall : item.tag >> TagBandBits;
+        counter.add(lineOf(item), calls.row(call), call, int(item.tag & ((1U << TagBandBits) - 1)));
         counted(counter, progress);
     }
     finish(counter);
@@ -1749,8 +1752,9 @@ std::optional<QString> SummarySorter::sortByHeading(QVector<QStringList> &rows, 
 QString ColumnCaption(int column)
 {
     static const char *const Captions[] = {
-        "Callsign", "160M", "80M", "60M", "40M", "30M",  "20M",   "17M",   "15M",
-        "12M",      "10M",  "6M",  "4M",  "2M",  "70CM", "Error", "Grids", "Dist(KM)"};
+        "Callsign", "630M", "160M", "80M", "60M", "40M",  "30M",   "20M",   "17M",     "15M",
+        "12M",      "10M",  "6M",   "4M",  "2M",  "70CM", "Error", "Grids", "Dist(KM)"};
+    static_assert(std::size(Captions) == SummaryColumn::Count);
     if (column < 0 || column >= SummaryColumn::Count)
         return {};
     return QLatin1String(Captions[column]);

@@ -15,11 +15,11 @@ namespace SummaryColumn {
 enum : int {
     Spotter = 0,
     FirstBand = 1,
-    LastBand = 14,
-    Error = 15,
-    Grid = 16,
-    Km = 17,
-    Count = 18
+    LastBand = 15,
+    Error = 16,
+    Grid = 17,
+    Km = 18,
+    Count = 19
 };
 } // namespace SummaryColumn
 
@@ -71,8 +71,8 @@ public:
     std::vector<int> rowsBySpotter() const;
     // Every row's 18 cells, made on first use.
     const QVector<QStringList> &rows() const;
-    // Totals of the band columns 1 to 14 and "Error" (15), index 0 for column 1.
-    const std::array<int, 15> &totals() const { return m_totals; }
+    // Totals of the band columns and "Error", index 0 for column 1.
+    const std::array<int, SummaryColumn::Error> &totals() const { return m_totals; }
     int records() const { return m_records; }
     int uniqueCalls() const { return m_uniqueCalls; }
     const QString &currentCall() const { return m_currentCall; }
@@ -114,7 +114,7 @@ private:
     std::vector<Tally<char16_t>> m_textRows;
     mutable std::optional<QVector<QStringList>> m_rowTexts;
     int m_uniqueCalls = 0;
-    std::array<int, 15> m_totals = {};
+    std::array<int, SummaryColumn::Error> m_totals = {};
     int m_records = 0;
     QString m_currentCall;
     QString m_firstEntry;

@@ -179,11 +179,13 @@ void SummaryWindow::buildControls()
                 QString::fromLatin1(entry.selector.data(), qsizetype(entry.selector.size()));
     }
     labels << QStringLiteral("Errors");
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < SummaryColumn::Error; ++i) {
+        const int column = i + 1;
         const QString hint =
-            i == 13   ? QStringLiteral("Total reports for 70CM")
-            : i == 14 ? QStringLiteral("Total reports that have a bad data value for frequency")
-                      : QStringLiteral("Total reports for ") + summaryHeadings().at(i + 1);
+            column == SummaryColumn::LastBand ? QStringLiteral("Total reports for 70CM")
+            : column == SummaryColumn::Error
+                ? QStringLiteral("Total reports that have a bad data value for frequency")
+                : QStringLiteral("Total reports for ") + summaryHeadings().at(i + 1);
         m_totalBoxes[i] = box(QStringLiteral("total%1").arg(i + 1), hint);
         // Room for five digits in the font in use.
         m_totalBoxes[i]->setMaximumWidth(
@@ -296,7 +298,7 @@ void SummaryWindow::showSummary(SummaryBuilder summary)
     auto rows = std::make_shared<SummaryRows>(std::move(summary), m_sortByCallBox->isChecked());
     const SummaryBuilder &shown = rows->summary();
     m_grid->cells()->showDataRows(rows);
-    for (int i = 0; i < 15; ++i)
+    for (int i = 0; i < SummaryColumn::Error; ++i)
         m_totalBoxes[i]->setText(countText(shown.totals()[i]));
     m_recordsBox->setText(QString::number(shown.records()));
     m_uniqueCallsBox->setText(QString::number(shown.uniqueCalls()));

@@ -69,7 +69,7 @@ private:
     QCheckBox *m_autoOpenBox = nullptr;
     QLabel *m_exportLabel = nullptr;
     SpotGrid *m_grid = nullptr;
-    std::array<QLineEdit *, 15> m_totalBoxes = {};
+    std::array<QLineEdit *, SummaryColumn::Error> m_totalBoxes = {};
     QLineEdit *m_firstEntryBox = nullptr;
     QLineEdit *m_lastEntryBox = nullptr;
 };

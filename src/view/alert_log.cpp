@@ -202,13 +202,13 @@ bool recordAlertRow(AlertList &alerts, int row, const QStringList &rowCells, int
 }
 
 int recordAlertRows(AlertList &alerts, const GridRowSource &rows, const QString &bandText,
-                    bool farTicked, int linesSlider, QStringList *added)
+                    bool farTicked, bool farAllBands, int linesSlider, QStringList *added)
 {
-    if (!isRecordingBand(bandText))
+    if (!isRecordingBand(bandText) && !(farTicked && farAllBands))
         return 0;
     int count = 0;
     for (int row = 1; row < linesSlider && row <= rows.rowCount(); ++row) {
-        if (!recordsAlert(bandText, rows.cell(SpotFields::Count, row - 1), farTicked))
+        if (!recordsAlert(bandText, rows.cell(SpotFields::Count, row - 1), farTicked, farAllBands))
             continue;
         const QString line = alertListLine(rows.row(row - 1, SpotFields::Count + 1));
         if (recordAlertLine(alerts, line)) {

@@ -53,11 +53,12 @@ QString alertInWords(const QString &alertLine);
 // the list grew.
 bool recordAlertRow(AlertList &alerts, int row, const QStringList &rowCells, int linesSlider);
 
-// Offers each shown single-band row (source row r is grid row r + 1) that is an alert on a
-// recording band to the alert list, by the rule of recordAlertRow. Returns how many lines
-// were added; `added`, when given, receives them in order.
+// Offers each shown single-band row (source row r is grid row r + 1) that is an alert to
+// record (recordsAlert) to the alert list, by the rule of recordAlertRow. Returns how many
+// lines were added; `added`, when given, receives them in order.
 int recordAlertRows(AlertList &alerts, const GridRowSource &rows, const QString &bandText,
-                    bool farTicked, int linesSlider, QStringList *added = nullptr);
+                    bool farTicked, bool farAllBands, int linesSlider,
+                    QStringList *added = nullptr);
 
 // Removes the lines whose first field, read as a date-time, lies more than 7 days before
 // `nowUtc`. A line whose first field is no date-time is kept. Returns how many went.

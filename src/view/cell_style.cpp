@@ -23,10 +23,11 @@ bool isRecordingBand(const QString &bandText)
     return QStringLiteral("6 4 2 432").contains(bandText);
 }
 
-bool recordsAlert(const QString &bandText, const QString &rowTag, bool farTicked)
+bool recordsAlert(const QString &bandText, const QString &rowTag, bool farTicked, bool farAllBands)
 {
-    return isRecordingBand(bandText) && (rowTag.contains(QLatin1String("al")) ||
-                                         (farTicked && rowTag.contains(QLatin1String("ld"))));
+    if (farTicked && rowTag.contains(QLatin1String("ld")))
+        return farAllBands || isRecordingBand(bandText);
+    return isRecordingBand(bandText) && rowTag.contains(QLatin1String("al"));
 }
 
 CellStyle cellStyle(const CellContext &cell, const ColourScheme &scheme)
@@ -61,11 +62,6 @@ CellStyle cellStyle(const CellContext &cell, const ColourScheme &scheme)
             style.text = OwnCallRed;
             style.background = QColor(Qt::white);
         }
-        if (has("ld")) {
-            style.bold = true;
-            style.text = has("mc") ? OwnCallRed : QColor(Qt::black);
-            style.background = QColor(0, 255, 0);
-        }
         if (has("al")) {
             font(ColourScheme::Alert);
             style.background = ColourOfName(scheme.highlightLines);
@@ -76,9 +72,16 @@ CellStyle cellStyle(const CellContext &cell, const ColourScheme &scheme)
             }
         }
     }
+    // A far spot is marked on every band: the far tag is one of a kind, so no other colour
+    // of the row is lost; one's own call stays red on it.
+    if (cell.singleBandLayout && has("ld")) {
+        style.bold = true;
+        style.text = has("mc") ? OwnCallRed : QColor(Qt::black);
+        style.background = QColor(0, 255, 0);
+    }
 
     style.recordRow = cell.singleBandLayout && cell.row >= 1 &&
-                      recordsAlert(cell.bandText, cell.rowTag, cell.farTicked);
+                      recordsAlert(cell.bandText, cell.rowTag, cell.farTicked, cell.farAllBands);
 
     if (cell.findActive && cell.row == cell.findRow && cell.column == cell.findColumn)
         style.background = QColor(255, 0, 255);
@@ -104,13 +107,14 @@ QString colourLegend(const ColourScheme &scheme)
             QStringLiteral(": SNR above the threshold (SNR alert)"),
         look(scheme, ColourScheme::BeyondDistance, lines) +
             QStringLiteral(": beyond Min KM, not between Min KM and Max KM"),
-        QStringLiteral("bold Black on Lime: far spot (beyond Far Alert K)"),
+        QStringLiteral("bold Black on Lime: far spot (beyond Far Alert K), on every band"),
         QStringLiteral("bold Red on White: your own call; red text on an alert or far row: "
                        "that alert is of your own call"),
         look(scheme, ColourScheme::Normal, lines) +
             QStringLiteral(": other spots, odd and even rows"),
         QStringLiteral("Fuchsia: the cell found by Find; a frame: the selected row"),
-        QStringLiteral("Other bands and All: rows in the line colours only")};
+        QStringLiteral("Other bands: far spots as above, other rows in the line colours; "
+                       "All: the line colours only")};
     return legend.join(QLatin1Char('\n'));
 }
 

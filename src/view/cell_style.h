@@ -17,6 +17,8 @@ struct CellContext {
     // The caption of column 1 reads "Reported".
     bool singleBandLayout = false;
     bool farTicked = false;
+    // "Far on all bands": far spots are recorded on every band.
+    bool farAllBands = false;
     bool findActive = false;
     int findRow = 0;
     int findColumn = 0;
@@ -33,9 +35,10 @@ struct CellStyle {
 // The recording bands "6", "4", "2" and "432" get the category colours and record alerts.
 bool isRecordingBand(const QString &bandText);
 
-// Whether a single-band row with tag `rowTag` is an alert to record: an alert, or a far
-// spot with "Far" ticked, on a recording band.
-bool recordsAlert(const QString &bandText, const QString &rowTag, bool farTicked);
+// Whether a single-band row with tag `rowTag` is an alert to record: an alert on a recording
+// band, or a far spot with "Far" ticked on a recording band or, with "Far on all bands"
+// ticked as well, on any band.
+bool recordsAlert(const QString &bandText, const QString &rowTag, bool farTicked, bool farAllBands);
 
 // Background, font colour and weight of a cell; a pure function of its context.
 CellStyle cellStyle(const CellContext &cell, const ColourScheme &scheme);

@@ -13,6 +13,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -65,23 +66,41 @@ QLineEdit *readOnlyBox(QWidget *parent, const QString &formName, const QRect &pl
     return edit;
 }
 
-std::function<void()> bindValueBox(QScrollBar *slider, QLineEdit *box,
-                                   std::function<int(int)> shown, std::function<int(int)> position)
+ValueBoxBinding bindValueBox(QScrollBar *slider, QLineEdit *box, std::function<int(int)> shown,
+                             std::function<int(int)> position)
 {
     box->setReadOnly(false);
-    const auto showPosition = [slider, box, shown] {
+    // The values the slider can give, lowest first (SNR and distances grow with the slider).
+    const auto range = [slider, shown] {
+        const int a = shown(slider->minimum());
+        const int b = shown(slider->maximum());
+        return std::pair(std::min(a, b), std::max(a, b));
+    };
+    // The tool tip names the range; it follows what the values are made from (the
+    // distance scale).
+    const auto showRange = [box, range, hint = box->toolTip()] {
+        const auto [lowest, highest] = range();
+        box->setToolTip(QStringLiteral("%1 (%2 to %3)").arg(hint).arg(lowest).arg(highest));
+    };
+    const auto showPosition = [slider, box, shown, showRange] {
         box->setText(QString::number(shown(slider->value())));
+        showRange();
     };
     QObject::connect(slider, &QScrollBar::valueChanged, box, showPosition);
-    QObject::connect(box, &QLineEdit::editingFinished, box, [slider, box, position, showPosition] {
-        bool ok = false;
-        const int typed = box->text().trimmed().toInt(&ok);
-        if (ok)
-            slider->setValue(std::clamp(position(typed), slider->minimum(), slider->maximum()));
-        // Also when the slider did not move: a clamped or refused text shows what holds.
-        showPosition();
-    });
-    return showPosition;
+    QObject::connect(
+        box, &QLineEdit::editingFinished, box, [slider, box, position, showPosition, range] {
+            bool ok = false;
+            const int typed = box->text().trimmed().toInt(&ok);
+            const auto [lowest, highest] = range();
+            if (ok && typed >= lowest && typed <= highest)
+                slider->setValue(std::clamp(position(typed), slider->minimum(), slider->maximum()));
+            // Also when the slider did not move: a refused text shows what holds.
+            showPosition();
+            if (!ok || typed < lowest || typed > highest)
+                QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), box->toolTip(), box);
+        });
+    showRange();
+    return {showPosition, showRange};
 }
 
 QRect fittedInside(const QRect &wanted, const QRect &available)

@@ -39,13 +39,18 @@ QCheckBox *checkBox(QWidget *parent, const QString &formName, const QRect &place
 // A horizontal slider with its range and start position.
 QScrollBar *slider(QWidget *parent, const QString &formName, const QRect &place, int minimum,
                    int maximum, int position, const QString &hint = {});
+struct ValueBoxBinding {
+    std::function<void()> showValue;
+    std::function<void()> showRange;
+};
 // Keeps a value box in step with its slider both ways: the box shows `shown(position)` of
 // every position the slider takes; a number typed into the box moves the slider to
-// `position(number)`, within its range, on Enter or when the box loses focus; any other text
-// is refused and the box shows the slider's value again. Returns what shows the slider's value
-// in the box.
-std::function<void()> bindValueBox(QScrollBar *slider, QLineEdit *box,
-                                   std::function<int(int)> shown, std::function<int(int)> position);
+// `position(number)` on Enter or when the box loses focus. A number beyond the values the
+// slider can give, or any other text, is refused: the box shows the slider's value again and
+// its tool tip, which names the range ("... (1 to 120)"). Returns what shows the slider's
+// value in the box and its range in the tool tip, and what shows the range alone.
+ValueBoxBinding bindValueBox(QScrollBar *slider, QLineEdit *box, std::function<int(int)> shown,
+                             std::function<int(int)> position);
 // A window's place and size brought inside the screen's available area: no larger than
 // the area, no edge outside it. A stored place from another screen or a corrupt value must
 // not keep a window out of reach.

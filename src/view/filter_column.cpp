@@ -2,7 +2,6 @@
 
 #include "view/colour_scheme.h"
 #include "view/controls.h"
-#include "view/message_box.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,7 +84,8 @@ FilterColumn::FilterColumn(QWidget *parent) : QWidget(parent)
                  QStringLiteral("The Far Alert distance in km"));
     farAlertLabel->setBuddy(farAlertBox);
     setBackground(farAlertBox, QColor(255, 251, 240));
-    farAlertSlider = slider(this, QStringLiteral("ScrollBar9"), {10, 294, 89, 9}, 0, 200, 0,
+    farAlertSlider = slider(this, QStringLiteral("ScrollBar9"), {10, 294, 89, 9}, 0,
+                            farAlertPosition(FarAlertMaxKm), 0,
                             QStringLiteral("The Far Alert distance setting"));
 
     timeBox = checkBox(this, QStringLiteral("CheckBox6"), {8, 311, 56, 17}, QStringLiteral("Time"),
@@ -144,12 +144,16 @@ FilterColumn::FilterColumn(QWidget *parent) : QWidget(parent)
     farBox = checkBox(this, QStringLiteral("CheckBox17"), {60, 509, 46, 17}, QStringLiteral("Far"),
                       QStringLiteral("Add the option of generating Far Distance alerts once "
                                      "Alerts is set on"));
-    alertTonesBox = checkBox(this, QStringLiteral("CheckBox8"), {5, 528, 100, 17},
+    farAllBandsBox = checkBox(this, QStringLiteral("FarAllBandsBox"), {5, 527, 100, 17},
+                              QStringLiteral("Far on all bands"),
+                              QStringLiteral("Record Far Distance alerts on every band, not only "
+                                             "on 6, 4, 2 and 432"));
+    alertTonesBox = checkBox(this, QStringLiteral("CheckBox8"), {5, 545, 100, 17},
                              QStringLiteral("Alert Tones"),
                              QStringLiteral("Sound an alert on the PC with 3 sequential tones"));
-    toneSlider = slider(this, QStringLiteral("ScrollBar7"), {8, 552, 89, 9}, 4, 20, 4,
+    toneSlider = slider(this, QStringLiteral("ScrollBar7"), {8, 567, 89, 9}, 4, 20, 4,
                         QStringLiteral("Alert Tone Freq 400-2000Hz"));
-    toneLabel = label(this, QStringLiteral("2000 Hz"), {8, 563});
+    toneLabel = label(this, QStringLiteral("2000 Hz"), {8, 578});
     toneLabel->setObjectName(QStringLiteral("toneLabel"));
     toneLabel->setBuddy(toneSlider);
     const auto showTone = [this](int position) {
@@ -188,6 +192,14 @@ void FilterColumn::setVhfDistanceControlsVisible(bool visible)
         control->setVisible(visible);
 }
 
+void FilterColumn::setDistanceScale(int scale)
+{
+    m_distanceScale = scale;
+    // The distance boxes' tool tips name their range at the new scale.
+    for (const auto &show : m_distanceRanges)
+        show();
+}
+
 void FilterColumn::showSliderValues()
 {
     for (const auto &show : m_showValues)
@@ -198,14 +210,7 @@ bool FilterColumn::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == spottedFilter || watched == spotterFilter) &&
         event->type() == QEvent::KeyPress) {
-        // Checked before the key takes effect, as the key goes down.
-        const QLatin1Char comma(',');
-        if (spottedFilter->text().contains(comma) && spotterFilter->text().contains(comma)) {
-            showMessage(window(), QStringLiteral("Oh-Oh"),
-                        QStringLiteral("Only ONE spot filter can contain multiple terms "
-                                       "separated by commas"));
-            spotterFilter->clear();
-        }
+        // Both fields may hold a comma list: the refresh joins them by the logic.
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
             emit callFilterEntered();
@@ -266,21 +271,28 @@ void FilterColumn::connectControls()
 void FilterColumn::bindValueBoxes()
 {
     const auto same = [](int value) { return value; };
-    m_showValues << bindValueBox(intervalSlider, intervalBox, same, same);
-    m_showValues << bindValueBox(elapsedTimeSlider, elapsedTimeBox, same, same);
-    m_showValues << bindValueBox(linesSlider, linesBox, same, same);
+    m_showValues << bindValueBox(intervalSlider, intervalBox, same, same).showValue;
+    m_showValues << bindValueBox(elapsedTimeSlider, elapsedTimeBox, same, same).showValue;
+    m_showValues << bindValueBox(linesSlider, linesBox, same, same).showValue;
     m_showValues << bindValueBox(
-        snrSlider, snrBox, [](int position) { return position - SnrOffset; },
-        [](int decibels) { return decibels + SnrOffset; });
+                        snrSlider, snrBox, [](int position) { return position - SnrOffset; },
+                        [](int decibels) { return decibels + SnrOffset; })
+                        .showValue;
     m_showValues << bindValueBox(
-        farAlertSlider, farAlertBox, [](int position) { return farAlertKm(position); },
-        [](int km) { return (km - FarAlertBaseKm + FarAlertStepKm / 2) / FarAlertStepKm; });
+                        farAlertSlider, farAlertBox,
+                        [](int position) { return farAlertKm(position); },
+                        [](int km) { return farAlertPosition(km); })
+                        .showValue;
     const auto km = [this](int position) { return position * m_distanceScale; };
     const auto position = [this](int km) {
         return m_distanceScale > 0 ? (km + m_distanceScale / 2) / m_distanceScale : 0;
     };
-    m_showValues << bindValueBox(minDistanceSlider, minDistanceBox, km, position);
-    m_showValues << bindValueBox(maxDistanceSlider, maxDistanceBox, km, position);
+    for (const auto &[slider, box] : {std::pair(minDistanceSlider, minDistanceBox),
+                                      std::pair(maxDistanceSlider, maxDistanceBox)}) {
+        const ValueBoxBinding binding = bindValueBox(slider, box, km, position);
+        m_showValues << binding.showValue;
+        m_distanceRanges << binding.showRange;
+    }
 }
 
 bool showsVhfDistanceControls(const QString &band, bool afterBandSwitch)

@@ -33,16 +33,23 @@ public:
     // a slider).
     void showSliderValues();
     // The distance boxes show a slider's position times this scale, in km.
-    void setDistanceScale(int scale) { m_distanceScale = scale; }
+    void setDistanceScale(int scale);
 
     // The SNR threshold in dB is the SNR slider's position less this.
     static constexpr int SnrOffset = 30;
     static constexpr int FarAlertBaseKm = 2000;
     static constexpr int FarAlertStepKm = 50;
+    // Half the Earth's circumference: no path is longer.
+    static constexpr int FarAlertMaxKm = 20000;
     // The far-alert distance of a far-alert slider position.
     static constexpr int farAlertKm(int position)
     {
         return FarAlertBaseKm + FarAlertStepKm * position;
+    }
+    // The slider position nearest a far-alert distance.
+    static constexpr int farAlertPosition(int km)
+    {
+        return (km - FarAlertBaseKm + FarAlertStepKm / 2) / FarAlertStepKm;
     }
 
     QLineEdit *spottedFilter;
@@ -82,6 +89,7 @@ public:
     QCheckBox *hideTxMiBox;
     QCheckBox *alertsBox;
     QCheckBox *farBox;
+    QCheckBox *farAllBandsBox;
     QCheckBox *alertTonesBox;
     QScrollBar *toneSlider;
     // The tone frequency in Hz, under the tone slider and shown with it.
@@ -105,6 +113,7 @@ private:
 
     int m_distanceScale = 50;
     QList<std::function<void()>> m_showValues;
+    QList<std::function<void()>> m_distanceRanges;
 };
 
 } // namespace spotmira

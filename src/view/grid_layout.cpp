@@ -58,10 +58,11 @@ void showLayoutControls(const LayoutControls &c, bool singleBand)
                 f.allBandsRowCount},
                !singleBand);
     setVisible(
-        {f.timeBox,        f.elapsedTimeSlider, f.elapsedTimeBox, f.entriesBox,   f.linesSlider,
-         f.linesBox,       f.snrAlertBox,       f.snrSlider,      f.snrBox,       f.snrUnitLabel,
-         f.sortByKmBox,    f.historicalBox,     f.hideTxMiBox,    f.alertsBox,    f.farAlertLabel,
-         f.farAlertSlider, f.farAlertBox,       f.farBox,         c.noSpotsLabel, c.exclusionField},
+        {f.timeBox,        f.elapsedTimeSlider, f.elapsedTimeBox, f.entriesBox,     f.linesSlider,
+         f.linesBox,       f.snrAlertBox,       f.snrSlider,      f.snrBox,         f.snrUnitLabel,
+         f.sortByKmBox,    f.historicalBox,     f.hideTxMiBox,    f.alertsBox,      f.farAlertLabel,
+         f.farAlertSlider, f.farAlertBox,       f.farBox,         f.farAllBandsBox, c.noSpotsLabel,
+         c.exclusionField},
         singleBand);
 }
 
@@ -107,7 +108,7 @@ void setUpSingleBandLayout(SpotGrid &grid, const LayoutControls &controls, bool 
         setVisible({f.farAlertLabel, f.farAlertSlider, f.farAlertBox, f.timeBox,
                     f.elapsedTimeSlider, f.elapsedTimeBox, f.entriesBox, f.linesSlider, f.linesBox,
                     f.snrAlertBox, f.snrSlider, f.snrBox, f.snrUnitLabel, f.sortByKmBox,
-                    f.alertsBox, f.farBox},
+                    f.alertsBox, f.farBox, f.farAllBandsBox},
                    false);
     }
 }

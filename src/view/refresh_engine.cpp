@@ -94,18 +94,16 @@ private:
     bool m_mapped = false;
 };
 
-// The call-sign filters read once per refresh: the prefixes before any "*", the lists cut
-// into their pieces and the exclusion prefixes.
+// The call-sign filters read once per refresh. Each field is the text before its first "*",
+// cut at commas into at most six prefixes, blanks trimmed: a call matches a field when it
+// begins with any of them. An empty field asks nothing; with both fields filled the logic
+// joins them, AND asking both calls to match and OR either.
 class FilterRules {
 public:
     explicit FilterRules(const CallFilter &filter)
-        : m_spotted(beforeWildcard(filter.spotted)), m_spotter(beforeWildcard(filter.spotter)),
+        : m_spotted(prefixesOf(filter.spotted)), m_spotter(prefixesOf(filter.spotter)),
           m_and(filter.logic == QLatin1String("AND")), m_or(filter.logic == QLatin1String("OR"))
     {
-        if (m_spotted.contains(QLatin1Char(',')) && m_spotter.isEmpty())
-            m_spottedList = firstSix(m_spotted);
-        if (m_spotter.contains(QLatin1Char(',')) && m_spotted.isEmpty())
-            m_spotterList = firstSix(m_spotter);
         if (!filter.exclusion.isEmpty()) {
             for (const QString &piece : filter.exclusion.split(QLatin1Char(','))) {
                 const QString prefix = piece.trimmed();
@@ -126,50 +124,47 @@ public:
         // Each call is put in upper case only when a rule asks for it.
         std::optional<UpperCall> upperReported;
         std::optional<UpperCall> upperReporter;
-        const auto c = [&]() -> const UpperCall & {
-            if (!upperReported)
-                upperReported.emplace(reported);
-            return *upperReported;
+        const auto spottedMatches = [&] {
+            upperReported.emplace(reported);
+            return beginsWithAny(*upperReported, *m_spotted);
         };
-        const auto r = [&]() -> const UpperCall & {
-            if (!upperReporter)
-                upperReporter.emplace(reporter);
-            return *upperReporter;
+        const auto spotterMatches = [&] {
+            upperReporter.emplace(reporter);
+            return beginsWithAny(*upperReporter, *m_spotter);
         };
-        const QString &p = m_spotted;
-        const QString &q = m_spotter;
-        bool shown = p.isEmpty() && q.isEmpty();
-        if (!shown && m_and && c().beginsWith(p) && r().beginsWith(q))
+        bool shown = false;
+        if (!m_spotted && !m_spotter)
             shown = true;
-        if (!shown && m_or && (c().beginsWith(p) || r().beginsWith(q)))
-            shown = true;
-        if (!shown && p.isEmpty() && r().beginsWith(q))
-            shown = true;
-        if (!shown && q.isEmpty() && c().beginsWith(p))
-            shown = true;
-        if (!shown && !m_spottedList.isEmpty() && beginsWithAny(c(), m_spottedList))
-            shown = true;
-        if (!shown && !m_spotterList.isEmpty() && beginsWithAny(r(), m_spotterList))
-            shown = true;
+        else if (!m_spotted)
+            shown = spotterMatches();
+        else if (!m_spotter)
+            shown = spottedMatches();
+        else if (m_and)
+            shown = spottedMatches() && spotterMatches();
+        else if (m_or)
+            shown = spottedMatches() || spotterMatches();
         if (!singleBand)
             return shown;
-        if (shown && !m_exclusions.isEmpty() && mayBeExcluded(reported) && excluded(c()))
-            shown = false;
+        if (shown && !m_exclusions.isEmpty() && mayBeExcluded(reported)) {
+            if (!upperReported)
+                upperReported.emplace(reported);
+            if (excluded(*upperReported))
+                shown = false;
+        }
         return shown || myCallMode;
     }
 
 private:
-    static QString beforeWildcard(const QString &filter)
+    // A field's prefixes; none for a field empty before its "*", which asks nothing.
+    static std::optional<QStringList> prefixesOf(const QString &filter)
     {
         const qsizetype star = filter.indexOf(QLatin1Char('*'));
-        return star < 0 ? filter : filter.left(star);
-    }
-
-    // A list's first six pieces are its prefixes; the rest is ignored.
-    static QStringList firstSix(const QString &list)
-    {
+        const QString text = star < 0 ? filter : filter.left(star);
+        if (text.isEmpty())
+            return std::nullopt;
+        // A list's first six pieces are its prefixes; the rest is ignored.
         QStringList prefixes;
-        const QStringList pieces = list.split(QLatin1Char(','));
+        const QStringList pieces = text.split(QLatin1Char(','));
         for (qsizetype i = 0; i < pieces.size() && i < 6; ++i)
             prefixes << pieces.at(i).trimmed();
         return prefixes;
@@ -209,12 +204,10 @@ private:
         return false;
     }
 
-    QString m_spotted;
-    QString m_spotter;
+    std::optional<QStringList> m_spotted;
+    std::optional<QStringList> m_spotter;
     bool m_and;
     bool m_or;
-    QStringList m_spottedList;
-    QStringList m_spotterList;
     QStringList m_exclusions;
     // The ASCII characters that begin an exclusion prefix; whether one begins otherwise.
     std::bitset<128> m_exclusionStarts;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "spots/band_table.h"
 #include "spots/spot_line.h"
 #include "view/spot_grid_model.h"
 
@@ -13,7 +14,8 @@
 
 namespace spotmira {
 
-// The all-bands column of a frequency in MHz: 1 ("160") to 16 ("432"), 0 for any other.
+// The all-bands column of a frequency in MHz: 1 ("630") to 17 ("432"), 0 ("2190") for any
+// other.
 int BandIndex(double megahertz);
 
 // The watts text the grid shows: above 1 the nearest whole number (halves up), else the
@@ -55,6 +57,8 @@ struct RefreshSettings {
     bool snrAlert = false;
     int snrSlider = 30;
     bool far = false;
+    // "Far on all bands": far spots are recorded on every band, not only the recording ones.
+    bool farAllBands = false;
     int farSlider = 0;
     QString callSign;
     QString lastFetchBand;
@@ -207,7 +211,7 @@ private:
 // The all-bands table: each call listed once under its band, growing between fetches.
 class AllBandsTable {
 public:
-    static constexpr int Columns = 17;
+    static constexpr int Columns = BandTable::AllBandsColumns;
     static constexpr int Counters = 21;
 
     // A new fetch: every column starts again empty at row 1. (Calls of an earlier fetch

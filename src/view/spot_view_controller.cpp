@@ -140,6 +140,7 @@ RefreshSettings SpotViewController::readSettings() const
     s.snrAlert = f.snrAlertBox->isChecked();
     s.snrSlider = f.snrSlider->value();
     s.far = f.farBox->isChecked();
+    s.farAllBands = f.farAllBandsBox->isChecked();
     s.farSlider = f.farAlertSlider->value();
     s.callSign = m_callSign;
     s.lastFetchBand = m_lastFetchBand;
@@ -177,8 +178,8 @@ void SpotViewController::refreshSingleBand()
     if (m_mySpots)
         m_mySpots->addAll(result.mySpots);
     // Alerts are found where the spots are, whether or not the grid paints the rows.
-    emit alertRowsShown(rows, settings.band, settings.far, settings.linesMax, result.currentAlert,
-                        result.alertBody);
+    emit alertRowsShown(rows, settings.band, settings.far, settings.farAllBands, settings.linesMax,
+                        result.currentAlert, result.alertBody);
     emit rowsChanged();
     if (!result.stoppedEarly)
         finishRefresh();
@@ -243,6 +244,7 @@ CellStyle SpotViewController::paintCell(int column, int row)
     cell.bandText = m_controls.bandSelector->currentText();
     cell.singleBandLayout = cells.cell(1, 0) == QLatin1String("Reported");
     cell.farTicked = m_controls.filters->farBox->isChecked();
+    cell.farAllBands = m_controls.filters->farAllBandsBox->isChecked();
     cell.findActive = m_findActive;
     cell.findRow = m_findRow;
     cell.findColumn = m_findColumn;

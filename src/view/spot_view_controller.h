@@ -93,8 +93,8 @@ signals:
     void bandChosen(const QString &band);
     // A single-band refresh: the rows shown, for the alert list, and the e-mail lines.
     void alertRowsShown(const std::shared_ptr<const GridRowSource> &rows, const QString &band,
-                        bool farTicked, int linesSlider, const QString &currentAlert,
-                        const QStringList &body);
+                        bool farTicked, bool farAllBands, int linesSlider,
+                        const QString &currentAlert, const QStringList &body);
     void mySpotsCounted(qsizetype count);
 
 private:

@@ -53,7 +53,7 @@ const QString ByDistance = QStringLiteral(" ORDER BY distance DESC, time DESC LI
 const QString Format = QStringLiteral(" FORMAT JSONCompact");
 const QString TwoTwentyRange = QStringLiteral("frequency > 220000000 AND frequency < 230000000");
 const QString UnknownBands =
-    QStringLiteral("band NOT IN (-1, 1, 3, 5, 7, 10, 14, 18, 21, 24, 28, 40, 50, 70, 144, 432) "
+    QStringLiteral("band NOT IN (-1, 0, 1, 3, 5, 7, 10, 14, 18, 21, 24, 28, 40, 50, 70, 144, 432) "
                    "AND NOT (") +
     TwoTwentyRange + QLatin1Char(')');
 // wspr.live publishes no code for 220 MHz: its spots may carry any, a published one too.
@@ -232,6 +232,9 @@ private slots:
         QTest::newRow("historical band") << request(QStringLiteral("2190"), true, true, {})
                                          << week + QStringLiteral(" AND band = -1") + ByDistance +
                                                 QStringLiteral("5000") + Format;
+        QTest::newRow("630 m by its code")
+            << request(QStringLiteral("630"), false, false, {})
+            << day + QStringLiteral(" AND band = 0") + ByDate + QStringLiteral("1000") + Format;
         QTest::newRow("a band without a code by its frequency range")
             << request(QStringLiteral("220"), false, false, {})
             << day + QStringLiteral(" AND (") + TwoTwentyRange + QLatin1Char(')') + ByDate +
@@ -552,10 +555,10 @@ private slots:
             return
                 [code, from](const WsprRxRow &row) { return row.band == code && row.time >= from; };
         };
-        // What no band of the selector asks for: 630 m, not 220 whatever its code.
+        // What no band of the selector asks for: 22 m, not 220 whatever its code.
         const auto unknown = [](qint64 from) {
             return [from](const WsprRxRow &row) {
-                return row.band == 0 && !onTwoTwenty(row) && row.time >= from;
+                return row.band == 13 && !onTwoTwenty(row) && row.time >= from;
             };
         };
         const auto call = [](const QString &sign, qint64 from) {
@@ -582,7 +585,9 @@ private slots:
                    rows,
                    [](const WsprRxRow &row) { return onTwoTwenty(row) && row.time >= DayBefore; },
                    false, 1000);
-        QTest::newRow("unknown band: 630 m")
+        QTest::newRow("630 m") << request(QStringLiteral("630"), false, false, {})
+                               << expectedSpotLines(rows, band(0, DayBefore), false, 1000);
+        QTest::newRow("unknown band: 22 m")
             << request(QStringLiteral("u"), false, false, {})
             << expectedSpotLines(rows, unknown(DayBefore), false, 1000);
         QTest::newRow("my call sent and heard")

@@ -193,9 +193,9 @@ private slots:
         const QString summary =
             panel.window()->findChild<QLabel *>(QStringLiteral("ReplaySummary"))->text();
         // The history file holds the whole range: no server is asked.
-        QVERIFY2(summary.contains(
-                     QStringLiteral("(%1 spots from the history file)").arg(served.size())),
-                 qPrintable(summary));
+        QVERIFY2(
+            summary.contains(QStringLiteral("(%1 spots from the history file)").arg(served.size())),
+            qPrintable(summary));
         delete panel.window();
     }
 };

@@ -14,8 +14,8 @@
 #include "support/clickhouse_server.h"
 #include "support/hostile_server.h"
 
-#include <QDateTime>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -109,8 +109,8 @@ private slots:
         HistoryStore store;
         QCOMPARE(store.open(folder.filePath(HistoryStore::fileName())), QString());
         QCOMPARE(store.store(fixtureSpots(20)).added, 20);
-        const ClickHouseHistory::Exported exported = ClickHouseHistory::exportStore(
-            store, client, QDateTime::currentSecsSinceEpoch());
+        const ClickHouseHistory::Exported exported =
+            ClickHouseHistory::exportStore(store, client, QDateTime::currentSecsSinceEpoch());
         QVERIFY(exported.failure.contains(QLatin1String("query parameters")));
         QCOMPARE(exported.sent, 0);
         QVERIFY(server.requests().isEmpty());

@@ -226,6 +226,11 @@ void HistoryStoreTest::bandFromTheBandTable()
     QVERIFY(read);
     QCOMPARE(read->hertz, hertz);
     QCOMPARE(read->band, code);
+    // The charts and their legend name a band by its selector text, 630 m as "630".
+    if (code == 0)
+        QCOMPARE(HistoryBand::label(code), QStringLiteral("630"));
+    if (code == 14)
+        QCOMPARE(HistoryBand::label(code), QStringLiteral("20"));
 }
 
 void HistoryStoreTest::unreadableLinesLeftOut_data()

@@ -135,17 +135,17 @@ private slots:
             QStringLiteral(
                 "2026-12-15 10:26,Q2BBB,7.040100,-3,0,jo01,37,5,Q8YYY,qf56,16878,10487,"),
             QStringLiteral("2026-12-15 10:24,Q3CCC,7.040100,-3,0,,37,5,Q8YYY,QF56,16878,10487,")};
-        input.gridRows = {QStringList(17), QStringList(17)};
-        input.gridRows[0][6] = QStringLiteral("Q1AAA");
-        input.gridRows[0][4] = QStringLiteral("Q3CCC");
-        input.gridRows[1][4] = QStringLiteral("Q2BBB");
+        input.gridRows = {QStringList(18), QStringList(18)};
+        input.gridRows[0][7] = QStringLiteral("Q1AAA");
+        input.gridRows[0][5] = QStringLiteral("Q3CCC");
+        input.gridRows[1][5] = QStringLiteral("Q2BBB");
         input.callSign = QStringLiteral("q8yyy");
         const MapSpots spots = mapSpots(input);
         QCOMPARE(spots.notPlaced, 1);
         QCOMPARE(spots.spots.size(), 2);
-        QCOMPARE(spots.spots[0].band, 6);
-        QCOMPARE(spots.spots[1].band, 4);
-        QCOMPARE(spots.spots[1].gridColumn, 4);
+        QCOMPARE(spots.spots[0].band, 7);
+        QCOMPARE(spots.spots[1].band, 5);
+        QCOMPARE(spots.spots[1].gridColumn, 5);
         QCOMPARE(spots.spots[1].gridRow, 2);
         // The user's station: the reporter grid of the "/mycall" station's spot.
         const std::optional<GeoPoint> own = ownStationGrid(input);

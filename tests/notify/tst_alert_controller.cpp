@@ -86,6 +86,8 @@ private slots:
     void init()
     {
         QVERIFY(QDir::setCurrent(m_dir.path()));
+        // The last test's writes end before its files go.
+        m_files.reset();
         QFile::remove(QStringLiteral("WSPR_Alerts1.txt"));
         QFile::remove(QStringLiteral("runcode.sh"));
         m_context.instance = 1;
@@ -114,13 +116,13 @@ private slots:
                          row("2026-12-15 10:28", "Q2BD", "-5", "900", "bd"),
                          row("2026-12-15 10:27", "Q3FAR", "-9", "2500", "ld: 2500 2000"),
                          row("2026-12-15 10:26", "Q4LATE", "4", "1200", "al")});
-        alerts->offerRows(rows, QStringLiteral("2"), false, 4, QStringLiteral("current"),
+        alerts->offerRows(rows, QStringLiteral("2"), false, false, 4, QStringLiteral("current"),
                           {QStringLiteral("Spotmira Alerts:-")});
         QCOMPARE(alerts->alerts().lines(),
                  QStringList({"2026-12-15 10:29,Q1NEW,50.294512,3dBm,Q9ZZZ,1000Km. "}));
         QCOMPARE(alerts->currentAlert(), QStringLiteral("current"));
         // With "Far" the far spot counts too; a row at the slider's value does not.
-        alerts->offerRows(rows, QStringLiteral("2"), true, 4, {}, {});
+        alerts->offerRows(rows, QStringLiteral("2"), true, false, 4, {}, {});
         QCOMPARE(alerts->alerts().count(), 2);
         // The log is written off the caller's thread.
         QTRY_COMPARE(readBytes(QStringLiteral("WSPR_Alerts1.txt")),
@@ -128,8 +130,21 @@ private slots:
                                 "2026-12-15 10:29,Q1NEW,50.294512,3dBm,Q9ZZZ,1000Km. \r\n"));
         // Band 20 records nothing, however tagged.
         alerts->offerRows(Rows({row("2026-12-15 10:29", "Q5X", "3", "1000", "al")}),
-                          QStringLiteral("20"), true, 4, {}, {});
+                          QStringLiteral("20"), true, false, 4, {}, {});
         QCOMPARE(alerts->alerts().count(), 2);
+        // With "Far on all bands" a far spot on 20 m is recorded, and saved; an alert is not.
+        const Rows twenty({row("2026-12-15 10:29", "Q5X", "3", "1000", "al"),
+                           row("2026-12-15 10:28", "Q6FAR", "-21", "18191", "ld: 18191 12000")});
+        alerts->offerRows(twenty, QStringLiteral("20"), true, true, 4, {}, {});
+        QCOMPARE(alerts->alerts().count(), 3);
+        QVERIFY(alerts->alerts().lines().contains(
+            QStringLiteral("2026-12-15 10:28,Q6FAR,50.294512,-21dBm,Q9ZZZ,18191Km. ")));
+        QTRY_VERIFY(readBytes(QStringLiteral("WSPR_Alerts1.txt")).contains("Q6FAR"));
+        // Unticked, only the recording bands record far spots, as before.
+        alerts->offerRows(
+            Rows({row("2026-12-15 10:27", "Q7FAR", "-21", "18191", "ld: 18191 12000")}),
+            QStringLiteral("20"), true, false, 4, {}, {});
+        QCOMPARE(alerts->alerts().count(), 3);
     }
 
     // The newest line is announced once, in words; without an e-mail address the user's
@@ -139,20 +154,24 @@ private slots:
         QFile script(QStringLiteral("runcode.sh"));
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.close();
+        QFile log(QStringLiteral("WSPR_Alerts1.txt"));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write("2026-12-15 10:28,Q2NEW,50.294512,+5dBm,Q9ZZZ,1500Km. \r\n"
+                  "2026-12-15 10:29,Q1NEW,50.294512,3dBm,Q9ZZZ,1000Km. \r\n");
+        log.close();
         auto alerts = controller();
-        const Rows rows({row("2026-12-15 10:29", "Q1NEW", "3", "1000", "al"),
-                         row("2026-12-15 10:28", "Q2NEW", "+5", "1500", "al")});
-        alerts->offerRows(rows, QStringLiteral("6"), false, 20, {}, {});
+        alerts->loadLog(false);
         QSignalSpy announced(alerts.get(), &AlertController::announced);
 
-        // In the first ticks after start an alert already held is not announced.
+        // In the first ticks after start an alert held in the log of an earlier run is not
+        // announced.
         alerts->dispatch(std::nullopt, 3);
         QCOMPARE(announced.size(), 0);
         QCOMPARE(alerts->lastAlertSent(),
                  QStringLiteral("2026-12-15 10:29,Q1NEW,50.294512,3dBm,Q9ZZZ,1000Km. "));
 
         alerts->offerRows(Rows({row("2026-12-15 10:30", "Q3NEW", "0", "2000", "al")}),
-                          QStringLiteral("6"), false, 20, {}, {});
+                          QStringLiteral("6"), false, false, 20, {}, {});
         alerts->dispatch(m_clock.nowUtc(), 20);
         QCOMPARE(announced.size(), 1);
         QCOMPARE(announced.first().at(1).toString(),
@@ -165,6 +184,34 @@ private slots:
         QCOMPARE(announced.size(), 1);
         QVERIFY(m_log.contains(
             QStringLiteral("Timer Alert - 2026-12-15 10:30,Q3NEW,50.294512,0dBm,Q9ZZZ,2000Km. ")));
+    }
+
+    // From an empty alert log, one qualifying spot is logged and announced at the next mark,
+    // even in the first ticks after start: the list's first line is an alert like any other.
+    void firstAlertIntoAnEmptyLog()
+    {
+        QFile script(QStringLiteral("runcode.sh"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.close();
+        auto alerts = controller();
+        alerts->loadLog(false);
+        QVERIFY(alerts->alerts().isEmpty());
+        QSignalSpy announced(alerts.get(), &AlertController::announced);
+        const QString line = QStringLiteral("2026-12-15 10:29,Q1NEW,50.294512,3dBm,Q9ZZZ,1000Km. ");
+
+        alerts->offerRows(Rows({row("2026-12-15 10:29", "Q1NEW", "3", "1000", "al")}),
+                          QStringLiteral("6"), false, false, 20, {}, {});
+        QTRY_COMPARE(readBytes(QStringLiteral("WSPR_Alerts1.txt")), line.toLatin1() + "\r\n");
+        alerts->dispatch(m_clock.nowUtc(), 3);
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(announced.first().at(1).toString(),
+                 QStringLiteral("6 m: Q1NEW heard by Q9ZZZ, 1,000 km, +3 dB, 10:29 UTC"));
+        QVERIFY(m_log.contains(QStringLiteral("Timer Alert - ") + line));
+        QCOMPARE(m_launcher.started.size(), 1);
+        QCOMPARE(m_launcher.started.first().mid(2), QStringList({line}));
+        QCOMPARE(alerts->lastAlertSent(), line);
+        alerts->dispatch(m_clock.nowUtc(), 4);
+        QCOMPARE(announced.size(), 1);
     }
 
     // A beacon-watch text goes into the list and log and out at the next mark, once.

@@ -30,8 +30,11 @@ private slots:
     void plans()
     {
         const QDateTime utc(QDate(2026, 12, 15), QTime(10, 30), Qt::UTC);
-        // One line never acts.
-        QVERIFY(!planDispatch(alertList({A5}), {}, 5, 50, QString()).announce);
+        // One line acts as any newest line does.
+        DispatchPlan first = planDispatch(alertList({A5}), {}, 5, 50, QString());
+        QVERIFY(first.announce);
+        QCOMPARE(first.currentAlert, A5);
+        QCOMPARE(first.body, QStringList({QStringLiteral("Spotmira Alerts:"), A5}));
 
         // A new newest line acts once.
         DispatchPlan plan = planDispatch(alertList({A1, A5}), {}, 5, 50, A1);
@@ -46,11 +49,14 @@ private slots:
         QVERIFY(plan.currentAlert.isEmpty());
         QVERIFY(planDispatch(alertList({A1, A5}), {}, 5, 50, A1).announce);
 
-        // Within the first ten ticks an empty last alert takes the current one as sent.
-        plan = planDispatch(alertList({A1, A5}), {}, 5, 3, QString());
+        // Within the first ten ticks an empty last alert takes the current one as sent when
+        // it is the newest line read from the log at start; a line of this run goes out.
+        plan = planDispatch(alertList({A1, A5}), {}, 5, 3, QString(), A5);
         QVERIFY(!plan.announce);
         QCOMPARE(plan.lastAlertSent, A5);
-        QVERIFY(planDispatch(alertList({A1, A5}), {}, 5, 10, QString()).announce);
+        QVERIFY(planDispatch(alertList({A1, A5}), {}, 5, 10, QString(), A5).announce);
+        QVERIFY(planDispatch(alertList({A1, A5}), {}, 5, 3, QString(), A1).announce);
+        QVERIFY(planDispatch(alertList({A5}), {}, 5, 3, QString()).announce);
     }
 
     void alertTimesAreReadAsUtc()
@@ -67,14 +73,18 @@ private slots:
 
     void body()
     {
-        // The newest line and same-date lines before it, at most three; never the first.
+        // The newest line and same-date lines before it, at most three, the list's first
+        // included.
         QCOMPARE(alertBody(alertList({A1, A2, A3, A4, A5}), A5),
                  QStringList({QStringLiteral("Spotmira Alerts:"), A5, A4, A3}));
         QCOMPARE(alertBody(alertList({A2, A4, A5}), A5),
-                 QStringList({QStringLiteral("Spotmira Alerts:"), A5, A4}));
+                 QStringList({QStringLiteral("Spotmira Alerts:"), A5, A4, A2}));
         QCOMPARE(alertBody(alertList({A1, A5}), A5),
                  QStringList({QStringLiteral("Spotmira Alerts:"), A5}));
-        QCOMPARE(alertBody(alertList({A5}), A5), QStringList({QStringLiteral("Spotmira Alerts:")}));
+        QCOMPARE(alertBody(alertList({A5}), A5),
+                 QStringList({QStringLiteral("Spotmira Alerts:"), A5}));
+        QCOMPARE(alertBody(alertList({A3, A4, A5}), A5),
+                 QStringList({QStringLiteral("Spotmira Alerts:"), A5, A4, A3}));
     }
 
     void smtpSettingsFile()

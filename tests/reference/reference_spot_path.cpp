@@ -21,10 +21,12 @@ int bandIndex(double megahertz)
         double high;
         int index;
     };
-    static const Range Ranges[] = {{1, 2, 1},     {3, 4, 2},      {5, 5.5, 3},    {7, 7.5, 4},
-                                   {10, 10.5, 5}, {14, 14.5, 6},  {18, 18.5, 7},  {21, 22, 8},
-                                   {24, 25, 9},   {28, 29.5, 10}, {39.9, 41, 11}, {50, 54, 12},
-                                   {70, 76, 13},  {144, 148, 14}, {220, 230, 15}, {430, 450, 16}};
+    // 630 m has a column of its own; 2200 m and every other frequency fall in column 0.
+    static const Range Ranges[] = {{0.472, 0.479, 1}, {1, 2, 2},     {3, 4, 3},      {5, 5.5, 4},
+                                   {7, 7.5, 5},       {10, 10.5, 6}, {14, 14.5, 7},  {18, 18.5, 8},
+                                   {21, 22, 9},       {24, 25, 10},  {28, 29.5, 11}, {39.9, 41, 12},
+                                   {50, 54, 13},      {70, 76, 14},  {144, 148, 15}, {220, 230, 16},
+                                   {430, 450, 17}};
     int index = 0;
     for (const Range &range : Ranges) {
         if (megahertz > range.low && megahertz < range.high)
@@ -36,9 +38,9 @@ int bandIndex(double megahertz)
 int bandColumnOf(const QString &frequency)
 {
     static const std::pair<const char *, int> Prefixes[] = {
-        {"1.83", 1},   {"3.56", 2},   {"3.57", 2},   {"5.28", 3},  {"7.03", 4},  {"7.04", 4},
-        {"10.1", 5},   {"14.09", 6},  {"18.10", 7},  {"21.09", 8}, {"24.92", 9}, {"28.12", 10},
-        {"50.29", 11}, {"70.09", 12}, {"144.4", 13}, {"432.", 14}};
+        {"0.475", 1},  {"1.83", 2},   {"3.56", 3},   {"3.57", 3},   {"5.28", 4},  {"7.03", 5},
+        {"7.04", 5},   {"10.1", 6},   {"14.09", 7},  {"18.10", 8},  {"21.09", 9}, {"24.92", 10},
+        {"28.12", 11}, {"50.29", 12}, {"70.09", 13}, {"144.4", 14}, {"432.", 15}};
     for (const auto &[prefix, column] : Prefixes) {
         if (frequency.startsWith(QLatin1String(prefix)))
             return column;
@@ -272,21 +274,21 @@ bool callSignShown(const QString &reported, const QString &reporter, const CallF
     const QString r = reporter.toUpper();
     const QString p = beforeWildcard(filter.spotted);
     const QString q = beforeWildcard(filter.spotter);
+    // Each field matches when its call begins with one of its first six comma pieces; an
+    // empty field asks nothing, and two filled fields are joined by the logic.
+    const bool spotted = beginsWithAnyOfSix(c, p);
+    const bool spotter = beginsWithAnyOfSix(r, q);
     bool shown = false;
-    if (filter.logic == QLatin1String("AND") && beginsWith(c, p) && beginsWith(r, q))
-        shown = true;
-    if (filter.logic == QLatin1String("OR") && (beginsWith(c, p) || beginsWith(r, q)))
-        shown = true;
-    if (p.isEmpty() && beginsWith(r, q))
-        shown = true;
-    if (q.isEmpty() && beginsWith(c, p))
-        shown = true;
     if (p.isEmpty() && q.isEmpty())
         shown = true;
-    if (p.contains(QLatin1Char(',')) && q.isEmpty() && beginsWithAnyOfSix(c, p))
-        shown = true;
-    if (q.contains(QLatin1Char(',')) && p.isEmpty() && beginsWithAnyOfSix(r, q))
-        shown = true;
+    else if (p.isEmpty())
+        shown = spotter;
+    else if (q.isEmpty())
+        shown = spotted;
+    else if (filter.logic == QLatin1String("AND"))
+        shown = spotted && spotter;
+    else if (filter.logic == QLatin1String("OR"))
+        shown = spotted || spotter;
     if (!singleBand)
         return shown;
     if (excluded(c, filter.exclusion))

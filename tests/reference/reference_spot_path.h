@@ -3,6 +3,7 @@
 // The spot path as first written: plain, slow and obviously right. The differential tests
 // hold the fast code to these results on generated pages and spot lists.
 #include "spots/sorted_text_list.h"
+#include "summary/summary_builder.h"
 #include "view/refresh_engine.h"
 
 #include <QDateTime>
@@ -39,7 +40,7 @@ QStringList summaryRecords(const QStringList &fileLines);
 // texts, a row's grid and distance rewritten for every record.
 struct Summary {
     QVector<QStringList> rows;
-    std::array<int, 15> totals = {};
+    std::array<int, SummaryColumn::Error> totals = {};
     int records = 0;
     int uniqueCalls = 0;
     QString currentCall;

@@ -67,8 +67,8 @@ private slots:
         QFile file(name);
         QVERIFY(file.open(QIODevice::ReadOnly));
         // The all-bands heading row alone: one line.
-        QCOMPARE(file.readAll(), QByteArray("2190/600,160,80,60,40,30,20,17,15,12,10,8,6,4,2,"
-                                            "220,432\r\n"));
+        QCOMPARE(file.readAll(), QByteArray("2190,630,160,80,60,40,30,20,17,15,12,10,8,6,4,"
+                                            "2,220,432\r\n"));
     }
 
     void exportNeverReplacesAFile()

@@ -90,24 +90,24 @@ const Control Inventory[] = {
      "Select whether one or both Spotter and Spotted filters are concurrently active", true},
     {"Edit2", "VK*", "Spotter field filter (eg VK for Australia", true},
     {"Button3", "Clear", "Clears the Spotter field value", true},
-    {"Edit7", "5", "Update interval in minutes", true},
-    {"Edit8", "10", "The Min distance in km for VHF Distance Mode", false},
-    {"Edit13", "0", "The Max distance in km for VHF Distance Mode", false},
+    {"Edit7", "5", "Update interval in minutes (1 to 120)", true},
+    {"Edit8", "10", "The Min distance in km for VHF Distance Mode (0 to 5000)", false},
+    {"Edit13", "0", "The Max distance in km for VHF Distance Mode (0 to 5000)", false},
     {"Edit14", "", "The first spot time value (UTC)", false},
     {"Edit15", "", "The last spot time value (UTC)", false},
-    {"Edit20", "Edit20", "The Far Alert distance in km", true},
+    {"Edit20", "Edit20", "The Far Alert distance in km (2000 to 20000)", true},
     {"CheckBox6", "Time",
      "The elapsed time from now to the last spot to be displayed is defined when  this is "
      "ticked",
      true},
-    {"Edit12", "", "The elapsed time value in minutes", true},
+    {"Edit12", "", "The elapsed time value in minutes (2 to 120)", true},
     {"Edit16", "", "Rows in the all-bands table", true},
     {"CheckBox7", "Entries",
      "The number of entries listed is limited to the value at RHS when this is ticked", true},
-    {"Edit11", "", "The number of entries to list", true},
+    {"Edit11", "", "The number of entries to list (5 to 1000)", true},
     {"CheckBox4", "SNR alert",
      "Use SNR Alert mode - displays signals above the threshold in a different colour", true},
-    {"Edit10", "dBm", "The SNR threshold setting in dB", false},
+    {"Edit10", "dBm", "The SNR threshold setting in dB (-30 to 30)", false},
     {"CheckBox9", "VHF Dist Mode", "Use Min/Max distances and Sig levels to generate alerts", true},
     {"CheckBox1", "Sort by KM",
      "Retrieve from WSPRNET in distance order (note does not change existing data display)", true},
@@ -116,6 +116,8 @@ const Control Inventory[] = {
     {"CheckBox5", "Alerts", "Create alerts when in distance mode and parameters are met", true},
     {"CheckBox17", "Far", "Add the option of generating Far Distance alerts once Alerts is set on",
      true},
+    {"FarAllBandsBox", "Far on all bands",
+     "Record Far Distance alerts on every band, not only on 6, 4, 2 and 432", true},
     {"CheckBox8", "Alert Tones", "Sound an alert on the PC with 3 sequential tones", false},
     // The grid's hint is followed by its colour legend (checked below).
     {"XStringGrid1", nullptr, nullptr, true},
@@ -154,7 +156,7 @@ const Control Inventory[] = {
     {"Edit24", "Test Text Colour",
      "This shows the colour combinations as per the last font colour and background settings",
      true},
-    {"Edit19", "", "This is the multiplier scale for distance adjustments.", true},
+    {"Edit19", "", "This is the multiplier scale for distance adjustments. (5 to 100)", true},
     {"Button11", "Show Registry",
      "Provides an overview of most of the values stored in the Windows Registry.", true},
     {"Memo1", nullptr, "The Registry values appear  in this scrollable window", true},
@@ -173,7 +175,7 @@ const Slider Sliders[] = {
     {"ScrollBar1", 1, 120, 5, "Adjust update interval in one minute steps", true},
     {"ScrollBar2", 0, 100, 1, "The Min distance setting for VHF Distance Mode", false},
     {"ScrollBar6", 0, 100, 0, "The Max distance setting for VHF Distance Mode", false},
-    {"ScrollBar9", 0, 200, 0, "The Far Alert distance setting", true},
+    {"ScrollBar9", 0, 360, 0, "The Far Alert distance setting", true},
     {"ScrollBar5", 2, 120, 5, "The elapsed time setting in minutes", true},
     {"ScrollBar4", 5, 1000, 5,
      "Number of entries to list in the grid table - note that this sets the Maximum and not "
@@ -274,9 +276,10 @@ private slots:
                                 "here\n\n") +
                      colourLegend(ColourScheme()));
         const auto *bands = control<QComboBox>(window, "ComboBox1");
-        QCOMPARE(bands->count(), 19);
+        QCOMPARE(bands->count(), 20);
         QCOMPARE(bands->itemText(0), QStringLiteral("All"));
-        QCOMPARE(bands->itemText(18), QStringLiteral("u"));
+        QCOMPARE(bands->itemText(2), QStringLiteral("630"));
+        QCOMPARE(bands->itemText(19), QStringLiteral("u"));
         QCOMPARE(control<QComboBox>(window, "ComboBox4")->count(), 26);
         QCOMPARE(control<QComboBox>(window, "ComboBox9")->itemText(7), QStringLiteral("Lime"));
         QCOMPARE(control<QComboBox>(window, "ComboBox11")->count(), 23);
@@ -295,7 +298,7 @@ private slots:
         QCOMPARE(control<QComboBox>(*window, "ComboBox1")->findText(QStringLiteral("MyCall")), -1);
         QCOMPARE(window->textEditor(), QStringLiteral("xdg-open"));
         // "All": the all-bands layout with its controls.
-        QCOMPARE(control<QTableView>(*window, "XStringGrid1")->model()->columnCount(), 17);
+        QCOMPARE(control<QTableView>(*window, "XStringGrid1")->model()->columnCount(), 18);
         QVERIFY(visible(*window, "Edit14"));
         QVERIFY(!visible(*window, "CheckBox6"));
         QVERIFY(!visible(*window, "Edit27"));

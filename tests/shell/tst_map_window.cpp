@@ -169,7 +169,7 @@ private slots:
 
         // A click on the "20" column fetches that band; the map follows the refresh.
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                          grid->visualRect(grid->model()->index(1, 6)).center());
+                          grid->visualRect(grid->model()->index(1, 7)).center());
         QCOMPARE(control<QComboBox>(*window, "ComboBox1")->currentText(), QStringLiteral("20"));
         QVERIFY(waitUntilSettled(*window));
         const int rows = grid->cells()->rowCount() - 1;

@@ -110,8 +110,12 @@ private slots:
             control<QCheckBox>(*window, "CheckBox5")->setChecked(true);
             control<QCheckBox>(*window, "CheckBox8")->setChecked(true);
             control<QLineEdit>(*window, "Edit1")->setText(QStringLiteral("VK,ZL"));
+            control<QCheckBox>(*window, "FarAllBandsBox")->setChecked(true);
+            control<QScrollBar>(*window, "ScrollBar9")->setValue(360);
             window->close();
         }
+        QCOMPARE(stored("WSPRFarAllBands1"), QStringLiteral("1"));
+        QCOMPARE(stored("WSPRLDThresh1"), QStringLiteral("360"));
         QCOMPARE(stored("WSPRRunCount1"), QStringLiteral("1"));
         QCOMPARE(stored("WSPRTimeSet1"), QStringLiteral("1"));
         QCOMPARE(stored("WSPRToneAlert1"), QStringLiteral("1"));
@@ -130,6 +134,8 @@ private slots:
         QVERIFY(control(*window, "CheckBox8")->isVisible());
         QVERIFY(control(*window, "ScrollBar7")->isVisible());
         QCOMPARE(control<QLineEdit>(*window, "Edit1")->text(), QStringLiteral("VK,ZL"));
+        QVERIFY(control<QCheckBox>(*window, "FarAllBandsBox")->isChecked());
+        QCOMPARE(window->farAlertKm(), 20000);
         QCOMPARE(control<QScrollBar>(*window, "ScrollBar4")->value(), 20);
         QCOMPARE(window->distanceScale(), 50);
         QCOMPARE(control<QScrollBar>(*window, "ScrollBar5")->value(), 30);
@@ -494,14 +500,13 @@ private slots:
         QCOMPARE(window->distanceScale(), 100);
         QVERIFY(window->isRefreshPending());
 
-        // Two comma lists at once are refused as the next key goes down.
-        control<QLineEdit>(*window, "Edit2")->setText(QStringLiteral("K,W"));
-        QTest::keyClicks(control(*window, "Edit1"), QStringLiteral("VK,Z"));
-        QCOMPARE(m_messages, QStringList({QStringLiteral(
-                                 "Oh-Oh|Only ONE spot filter can contain multiple terms "
-                                 "separated by commas")}));
-        QCOMPARE(control<QLineEdit>(*window, "Edit2")->text(), QString());
-        QCOMPARE(control<QLineEdit>(*window, "Edit1")->text(), QStringLiteral("VK,Z"));
+        // Both fields take a comma list, typed key by key.
+        control<QLineEdit>(*window, "Edit1")->setText(QStringLiteral("LA,PY"));
+        control<QLineEdit>(*window, "Edit2")->clear();
+        QTest::keyClicks(control(*window, "Edit2"), QStringLiteral("g0,m0"));
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(control<QLineEdit>(*window, "Edit2")->text(), QStringLiteral("G0,M0"));
+        QCOMPARE(control<QLineEdit>(*window, "Edit1")->text(), QStringLiteral("LA,PY"));
 
         control<QPushButton>(*window, "Button2")->click();
         QCOMPARE(control<QLineEdit>(*window, "Edit1")->text(), QString());
@@ -665,9 +670,22 @@ private slots:
         QTest::newRow("interval") << "Edit7"
                                   << "ScrollBar1"
                                   << "15" << 15 << "15";
+        // A number beyond the range is refused, not brought inside it.
         QTest::newRow("interval above its range") << "Edit7"
                                                   << "ScrollBar1"
-                                                  << "500" << 120 << "120";
+                                                  << "500" << 2 << "2";
+        QTest::newRow("Far Alert K of a long path") << "Edit20"
+                                                    << "ScrollBar9"
+                                                    << "15000" << 260 << "15000";
+        QTest::newRow("Far Alert K at half the Earth") << "Edit20"
+                                                       << "ScrollBar9"
+                                                       << "20000" << 360 << "20000";
+        QTest::newRow("Far Alert K beyond half the Earth") << "Edit20"
+                                                           << "ScrollBar9"
+                                                           << "20050" << 10 << "2500";
+        QTest::newRow("SNR below its range") << "Edit10"
+                                             << "ScrollBar3"
+                                             << "-31" << 1 << "-29";
         QTest::newRow("Max KM") << "Edit13"
                                 << "ScrollBar6"
                                 << "2000" << 40 << "2000";

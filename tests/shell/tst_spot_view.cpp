@@ -108,12 +108,12 @@ private slots:
         control<QLineEdit>(*window, "Edit2")->clear();
         window->RefreshView();
         // One column per band; a call heard twice on 6 m is listed once.
-        QCOMPARE(cell(*window, 12, 1), QStringLiteral("Q0SKIP"));
-        QCOMPARE(cell(*window, 12, 2), QStringLiteral("Q1AAA"));
-        QCOMPARE(cell(*window, 12, 4), QStringLiteral("Q3CCC"));
-        QCOMPARE(cell(*window, 6, 1), QStringLiteral("Q4DDD"));
-        QCOMPARE(cell(*window, 6, 2), QStringLiteral("Q1AAA"));
-        QCOMPARE(cell(*window, 4, 1), QStringLiteral("Q5EEE"));
+        QCOMPARE(cell(*window, 13, 1), QStringLiteral("Q0SKIP"));
+        QCOMPARE(cell(*window, 13, 2), QStringLiteral("Q1AAA"));
+        QCOMPARE(cell(*window, 13, 4), QStringLiteral("Q3CCC"));
+        QCOMPARE(cell(*window, 7, 1), QStringLiteral("Q4DDD"));
+        QCOMPARE(cell(*window, 7, 2), QStringLiteral("Q1AAA"));
+        QCOMPARE(cell(*window, 5, 1), QStringLiteral("Q5EEE"));
         QCOMPARE(control<QLineEdit>(*window, "Edit16")->text(), QStringLiteral("5"));
         QCOMPARE(control<QLineEdit>(*window, "Edit14")->text(), QStringLiteral("10:22 UTC"));
         // The last spot time is the newest spot's.
@@ -123,7 +123,7 @@ private slots:
         auto *grid = control<SpotGrid>(*window, "XStringGrid1");
         m_server->clearRequests();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                          grid->visualRect(grid->model()->index(1, 12)).center());
+                          grid->visualRect(grid->model()->index(1, 13)).center());
         QCOMPARE(control<QComboBox>(*window, "ComboBox1")->currentText(), QStringLiteral("6"));
         QVERIFY(control(*window, "CheckBox9")->isVisible());
         QVERIFY(control(*window, "Edit8")->isVisible());
@@ -215,9 +215,9 @@ private slots:
         QTableView *heading = grid->headingRow();
         QVERIFY(heading->isVisible());
         QCOMPARE(heading->geometry().topLeft(), grid->viewport()->geometry().topLeft());
-        QCOMPARE(heading->model()->index(0, 6).data().toString(), QStringLiteral("20"));
+        QCOMPARE(heading->model()->index(0, 7).data().toString(), QStringLiteral("20"));
         QTest::mouseClick(heading->viewport(), Qt::LeftButton, {},
-                          heading->visualRect(heading->model()->index(0, 6)).center());
+                          heading->visualRect(heading->model()->index(0, 7)).center());
         QCOMPARE(bands->currentText(), QStringLiteral("20"));
     }
 };

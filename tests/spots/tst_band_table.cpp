@@ -64,14 +64,18 @@ private slots:
     void selectorCaptionsAndHeadings()
     {
         QCOMPARE(BandTable::selectorTexts(),
-                 QStringList({"2190", "160", "80", "60", "40", "30", "20", "17", "15", "12", "10",
-                              "8", "6", "4", "2", "220", "432"}));
+                 QStringList({"2190", "630", "160", "80", "60", "40", "30", "20", "17", "15", "12",
+                              "10", "8", "6", "4", "2", "220", "432"}));
         QCOMPARE(BandTable::allBandsCaptions(),
-                 QStringList({"2190/600", "160", "80", "60", "40", "30", "20", "17", "15", "12",
+                 QStringList({"2190", "630", "160", "80", "60", "40", "30", "20", "17", "15", "12",
                               "10", "8", "6", "4", "2", "220", "432"}));
         QCOMPARE(BandTable::summaryHeadings(),
-                 QStringList({"160M", "80M", "60M", "40M", "30M", "20M", "17M", "15M", "12M", "10M",
-                              "6M", "4M", "2M", "432"}));
+                 QStringList({"630M", "160M", "80M", "60M", "40M", "30M", "20M", "17M", "15M",
+                              "12M", "10M", "6M", "4M", "2M", "432"}));
+        // 630 m is a band of its own, asked of wspr.live by its code.
+        QCOMPARE(BandTable::ofSelector(u"630")->liveCode, std::optional<int>(0));
+        QCOMPARE(BandTable::ofFrequency(0.4756), BandTable::ofSelector(u"630"));
+        QCOMPARE(BandTable::nameOf(*BandTable::ofSelector(u"630")), QStringLiteral("630 m"));
         // Only the exact text picks a band.
         for (const char16_t *text : {u"", u"u", u"20 ", u" 20", u"20m", u"All", u"MyCall"})
             QVERIFY(!BandTable::ofSelector(text));

@@ -33,9 +33,9 @@ QVector<QStringList> sampleRows()
     const auto row = [](const char *call, const char *twenty, const char *grid, const char *km) {
         QStringList cells(SummaryColumn::Count);
         cells[0] = QLatin1String(call);
-        cells[6] = QLatin1String(twenty);
-        cells[16] = QLatin1String(grid);
-        cells[17] = QLatin1String(km);
+        cells[7] = QLatin1String(twenty);
+        cells[17] = QLatin1String(grid);
+        cells[18] = QLatin1String(km);
         return cells;
     };
     rows << row("K1AA", "2", "FN42", "5000") << row("VK2B", "", "QF56", "16000")
@@ -52,19 +52,20 @@ private slots:
     {
         QTest::addColumn<QString>("mhz");
         QTest::addColumn<int>("column");
-        QTest::newRow("20M") << "14.0971" << 6;
-        QTest::newRow("432") << "432.3001" << 14;
-        QTest::newRow("80M dial") << "3.5686" << 2;
-        QTest::newRow("80M WSPR") << "3.5701" << 2;
-        QTest::newRow("40M dial") << "7.0386" << 4;
-        QTest::newRow("40M WSPR") << "7.0402" << 4;
-        QTest::newRow("60M") << "5.2887" << 3;
-        QTest::newRow("no band") << "3.5801" << 15;
-        QTest::newRow("160M") << "1.8366" << 1;
-        QTest::newRow("30M") << "10.1402" << 5;
-        QTest::newRow("2M") << "144.4891" << 13;
-        QTest::newRow("empty") << "" << 15;
-        QTest::newRow("leading blank") << " 14.0971" << 15;
+        QTest::newRow("20M") << "14.0971" << 7;
+        QTest::newRow("432") << "432.3001" << 15;
+        QTest::newRow("80M dial") << "3.5686" << 3;
+        QTest::newRow("80M WSPR") << "3.5701" << 3;
+        QTest::newRow("40M dial") << "7.0386" << 5;
+        QTest::newRow("40M WSPR") << "7.0402" << 5;
+        QTest::newRow("60M") << "5.2887" << 4;
+        QTest::newRow("no band") << "3.5801" << 16;
+        QTest::newRow("630M") << "0.475686" << 1;
+        QTest::newRow("160M") << "1.8366" << 2;
+        QTest::newRow("30M") << "10.1402" << 6;
+        QTest::newRow("2M") << "144.4891" << 14;
+        QTest::newRow("empty") << "" << 16;
+        QTest::newRow("leading blank") << " 14.0971" << 16;
     }
     void bands()
     {
@@ -79,11 +80,11 @@ private slots:
         summary.build({record("2026-12-15 10:00", "14.0971", "K1AA", "FN42", "5000")});
         QCOMPARE(summary.rows().size(), 1);
         QCOMPARE(summary.rows()[0][0], QStringLiteral("K1AA"));
-        QCOMPARE(summary.rows()[0][6], QStringLiteral("1"));
-        QCOMPARE(summary.rows()[0][16], QStringLiteral("FN42"));
+        QCOMPARE(summary.rows()[0][7], QStringLiteral("1"));
+        QCOMPARE(summary.rows()[0][17], QStringLiteral("FN42"));
         QCOMPARE(summary.records(), 1);
         QCOMPARE(summary.uniqueCalls(), 1);
-        QCOMPARE(summary.totals()[5], 1);
+        QCOMPARE(summary.totals()[6], 1);
         QCOMPARE(summary.firstEntry(), QStringLiteral("2026-12-15 10:00"));
     }
 
@@ -105,16 +106,16 @@ private slots:
         // Rows in order of first appearance; a call inside a longer call has its own row.
         QCOMPARE(calls(summary.rows()), QStringList({"K1AA", "G4CC", "K1AAB"}));
         const QStringList &k1aa = summary.rows()[0];
-        QCOMPARE(k1aa[6], QStringLiteral("2"));
-        QCOMPARE(k1aa[2], QStringLiteral("1"));
+        QCOMPARE(k1aa[7], QStringLiteral("2"));
+        QCOMPARE(k1aa[3], QStringLiteral("1"));
         // Grid and KM from the call's last record in list order.
-        QCOMPARE(k1aa[16], QStringLiteral("FN43"));
-        QCOMPARE(k1aa[17], QStringLiteral("5100"));
-        QCOMPARE(summary.rows()[2][14], QStringLiteral("1"));
-        QCOMPARE(summary.totals()[5], 2);
-        QCOMPARE(summary.totals()[13], 1);
-        QCOMPARE(summary.totals()[1], 1);
-        QCOMPARE(summary.totals()[14], 0);
+        QCOMPARE(k1aa[17], QStringLiteral("FN43"));
+        QCOMPARE(k1aa[18], QStringLiteral("5100"));
+        QCOMPARE(summary.rows()[2][15], QStringLiteral("1"));
+        QCOMPARE(summary.totals()[6], 2);
+        QCOMPARE(summary.totals()[14], 1);
+        QCOMPARE(summary.totals()[2], 1);
+        QCOMPARE(summary.totals()[15], 0);
         QCOMPARE(summary.records(), 5);
         QCOMPARE(summary.uniqueCalls(), 3);
         QCOMPARE(summary.lastEntry(), QStringLiteral("2026-12-15 10:04"));
@@ -122,7 +123,7 @@ private slots:
         // A second, smaller build keeps nothing of the first.
         summary.build({records.last()});
         QCOMPARE(summary.rows().size(), 1);
-        QCOMPARE(summary.totals()[13], 0);
+        QCOMPARE(summary.totals()[14], 0);
     }
 
     // "Sort by C/S when loaded": the spotters in the user's locale with case counting, a
@@ -318,7 +319,7 @@ private slots:
         QCOMPARE(calls(rows), QStringList({"G4CC", "vk3d", "K1AA", "VK2B"}));
 
         // A band column: largest first whatever the flag.
-        QVERIFY(!sorter.sortByHeading(rows, 6));
+        QVERIFY(!sorter.sortByHeading(rows, 7));
         QCOMPARE(calls(rows), QStringList({"G4CC", "K1AA", "vk3d", "VK2B"}));
 
         // "Spotter" right after start: Z to A (by character code), then A to Z.
@@ -330,32 +331,33 @@ private slots:
         QCOMPARE(calls(rows), QStringList({"G4CC", "K1AA", "VK2B", "vk3d"}));
 
         // A count that is no whole number stops the sort.
-        rows[0][6] = QStringLiteral("x");
-        QCOMPARE(fresh.sortByHeading(rows, 6).value(), QStringLiteral("x"));
+        rows[0][7] = QStringLiteral("x");
+        QCOMPARE(fresh.sortByHeading(rows, 7).value(), QStringLiteral("x"));
     }
 
     void exportLines()
     {
         QCOMPARE(ColumnCaption(0), QStringLiteral("Callsign"));
-        QCOMPARE(ColumnCaption(14), QStringLiteral("70CM"));
-        QCOMPARE(ColumnCaption(17), QStringLiteral("Dist(KM)"));
-        QCOMPARE(ColumnCaption(18), QString());
-        QCOMPARE(summaryExportName(6), QStringLiteral("20M Spots Summary.txt"));
+        QCOMPARE(ColumnCaption(1), QStringLiteral("630M"));
+        QCOMPARE(ColumnCaption(15), QStringLiteral("70CM"));
+        QCOMPARE(ColumnCaption(18), QStringLiteral("Dist(KM)"));
+        QCOMPARE(ColumnCaption(19), QString());
+        QCOMPARE(summaryExportName(7), QStringLiteral("20M Spots Summary.txt"));
 
         QVector<QStringList> rows{summaryHeadings()};
         rows += sampleRows().mid(0, 1);
         QStringList spotterCall(SummaryColumn::Count);
         spotterCall[0] = QStringLiteral("XSpotterX");
         rows << spotterCall;
-        QStringList totals(15);
-        totals[5] = QStringLiteral("2");
+        QStringList totals(16);
+        totals[6] = QStringLiteral("2");
         const QStringList lines =
             summaryExportLines(rows, totals, QStringLiteral("2"), QStringLiteral("1"),
                                QStringLiteral("a"), QStringLiteral("b"));
         QCOMPARE(lines,
-                 QStringList({"Spotter,160M,80M,60M,40M,30M,20M,17M,15M,12M,10M,6M,4M,2M,432,"
-                              "Error,Grid,KM",
-                              "K1AA,,,,,,2,,,,,,,,,,FN42,5000,", "Totals,,,,,,2,,,,,,,,,,",
+                 QStringList({"Spotter,630M,160M,80M,60M,40M,30M,20M,17M,15M,12M,10M,6M,4M,2M,"
+                              "432,Error,Grid,KM",
+                              "K1AA,,,,,,,2,,,,,,,,,,FN42,5000,", "Totals,,,,,,,2,,,,,,,,,,",
                               "Record Count:2, Unique callsigns: 1", "Start:a, Finish: b"}));
     }
 };

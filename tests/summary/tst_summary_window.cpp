@@ -106,21 +106,21 @@ private slots:
         QCOMPARE(cells.cell(0, 0), QStringLiteral("Spotter"));
         // Sorted by call when loaded.
         QCOMPARE(cells.cell(0, 1), QStringLiteral("K1AA"));
-        QCOMPARE(cells.cell(6, 1), QStringLiteral("1"));
-        QCOMPARE(cells.cell(4, 1), QStringLiteral("1"));
+        QCOMPARE(cells.cell(7, 1), QStringLiteral("1"));
+        QCOMPARE(cells.cell(5, 1), QStringLiteral("1"));
         QCOMPARE(control<QLineEdit>(window, "recordsBox")->text(), QStringLiteral("3"));
         QCOMPARE(control<QLineEdit>(window, "uniqueCallsBox")->text(), QStringLiteral("2"));
-        QCOMPARE(control<QLineEdit>(window, "total6")->text(), QStringLiteral("2"));
+        QCOMPARE(control<QLineEdit>(window, "total7")->text(), QStringLiteral("2"));
         QCOMPARE(control<QLineEdit>(window, "total1")->text(), QString());
 
         // Export right after opening: the "Callsign" file, opened in the editor.
         control<QPushButton>(window, "saveSummaryButton")->click();
         QCOMPARE(readBytes(QStringLiteral("Callsign Spots Summary.txt")),
-                 QByteArray("Spotter,160M,80M,60M,40M,30M,20M,17M,15M,12M,10M,6M,4M,2M,432,"
-                            "Error,Grid,KM\r\n"
-                            "K1AA,,,,1,,1,,,,,,,,,,FN43,5100,\r\n"
-                            "VK2B,,,,,,1,,,,,,,,,,QF56,16000,\r\n"
-                            "Totals,,,,1,,2,,,,,,,,,,\r\n"
+                 QByteArray("Spotter,630M,160M,80M,60M,40M,30M,20M,17M,15M,12M,10M,6M,4M,2M,"
+                            "432,Error,Grid,KM\r\n"
+                            "K1AA,,,,,1,,1,,,,,,,,,,FN43,5100,\r\n"
+                            "VK2B,,,,,,,1,,,,,,,,,,QF56,16000,\r\n"
+                            "Totals,,,,,1,,2,,,,,,,,,,\r\n"
                             "Record Count:3, Unique callsigns: 2\r\n"
                             "Start:2026-12-15 10:00, Finish: 2026-12-15 10:04\r\n"));
         QCOMPARE(launcher.started.last(), QStringList({"xdg-open", "Callsign Spots Summary.txt"}));
@@ -130,15 +130,15 @@ private slots:
         // A click on the "KM" heading sorts largest first; the column is highlighted.
         SpotGrid *grid = window.grid();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                          grid->visualRect(grid->model()->index(0, 17)).center());
-        QCOMPARE(window.selectedColumn(), 17);
+                          grid->visualRect(grid->model()->index(0, 18)).center());
+        QCOMPARE(window.selectedColumn(), 18);
         QCOMPARE(cells.cell(0, 1), QStringLiteral("VK2B"));
-        QCOMPARE(grid->styleOf(17, 1).background, QColor(255, 251, 240));
-        QCOMPARE(grid->styleOf(17, 0).background, QColor(192, 220, 192));
+        QCOMPARE(grid->styleOf(18, 1).background, QColor(255, 251, 240));
+        QCOMPARE(grid->styleOf(18, 0).background, QColor(192, 220, 192));
         // A data cell only selects.
-        window.pressCell(4, 2);
+        window.pressCell(5, 2);
         window.releaseCell();
-        QCOMPARE(window.selectedColumn(), 4);
+        QCOMPARE(window.selectedColumn(), 5);
         QCOMPARE(cells.cell(0, 1), QStringLiteral("VK2B"));
 
         // "AutoOpen" unticked: written, nothing opened.
@@ -156,8 +156,8 @@ private slots:
         QCOMPARE(window.selectedColumn(), 0);
         QCOMPARE(cells.rowCount(), 2);
         QCOMPARE(cells.cell(0, 1), QStringLiteral("G4CC"));
-        QCOMPARE(cells.cell(11, 1), QStringLiteral("1"));
-        QCOMPARE(control<QLineEdit>(window, "total6")->text(), QString());
+        QCOMPARE(cells.cell(12, 1), QStringLiteral("1"));
+        QCOMPARE(control<QLineEdit>(window, "total7")->text(), QString());
 
         // A cancelled dialog changes nothing.
         window.setFileChooser([](QWidget *) { return QString(); });
@@ -200,12 +200,12 @@ private slots:
         const QImage shown = grid->grab().toImage();
         const QPoint corner = heading->mapTo(grid, callCell.bottomRight() - QPoint(3, 3));
         QCOMPARE(shown.pixelColor(corner), grid->styleOf(0, 0).background);
-        const QRect kmCell = heading->visualRect(heading->model()->index(0, 17));
+        const QRect kmCell = heading->visualRect(heading->model()->index(0, 18));
 
         // A heading click sorts as ever, and the rows stay scrolled.
         QTest::mouseClick(heading->viewport(), Qt::LeftButton, {}, kmCell.center());
-        QCOMPARE(window.selectedColumn(), 17);
-        QCOMPARE(grid->cells()->cell(17, 1), QStringLiteral("1592"));
+        QCOMPARE(window.selectedColumn(), 18);
+        QCOMPARE(grid->cells()->cell(18, 1), QStringLiteral("1592"));
         QCOMPARE(grid->verticalScrollBar()->value(), scrolled);
         window.close();
     }
@@ -248,7 +248,7 @@ private slots:
         QCOMPARE(cells.cell(0, 0), QStringLiteral("Spotter"));
         QCOMPARE(control<QLineEdit>(window, "recordsBox")->text(), QStringLiteral("0"));
         QCOMPARE(control<QLineEdit>(window, "uniqueCallsBox")->text(), QStringLiteral("0"));
-        QCOMPARE(control<QLineEdit>(window, "total6")->text(), QString());
+        QCOMPARE(control<QLineEdit>(window, "total7")->text(), QString());
 
         // Nothing of the first file is exported.
         m_messages.clear();

@@ -49,8 +49,9 @@ inline QString expectedSpotLine(const WsprRxRow &row)
     return listingCells(row).join(QLatin1Char(',')) + QLatin1Char(',');
 }
 
-// `count` spots one minute apart going back from a minute before `nowUtc`, over five
-// bands (20, 40, 80 and 2190 m, and 630 m for the unknown band), with distinct distances;
+// `count` spots one minute apart going back from a minute before `nowUtc`, over six
+// bands (20, 40, 80, 2190 and 630 m, and 22 m for a band the selector does not offer), with
+// distinct distances;
 // the call "Q1ABC" transmits in every 50th and reports in every 50th (offset). Ten more
 // 20 m spots lie eight days back.
 inline QList<WsprRxRow> generatedSpots(const QDateTime &nowUtc, int count)
@@ -59,7 +60,8 @@ inline QList<WsprRxRow> generatedSpots(const QDateTime &nowUtc, int count)
         int code;
         qint64 hertz;
     };
-    const Band bands[] = {{14, 14097000}, {7, 7040000}, {3, 3570000}, {-1, 137500}, {0, 475700}};
+    const Band bands[] = {{14, 14097000}, {7, 7040000}, {3, 3570000},
+                          {-1, 137500},   {0, 475700},  {13, 13560000}};
     const int powers[] = {37, 23, 30, 10, 0, 40, 33};
     const QString locators[] = {QStringLiteral("AB12"), QStringLiteral("IO91"),
                                 QStringLiteral("FN31"), QStringLiteral("JO62")};
@@ -67,7 +69,7 @@ inline QList<WsprRxRow> generatedSpots(const QDateTime &nowUtc, int count)
     QList<WsprRxRow> rows;
     for (int i = 0; i < count + 10; ++i) {
         const bool old = i >= count;
-        const Band &band = old ? bands[0] : bands[i % 5];
+        const Band &band = old ? bands[0] : bands[i % std::size(bands)];
         WsprRxRow row;
         row.time = old ? now - 8 * 86400 - i * 60 : now - 60 - qint64(i) * 60;
         row.band = band.code;

@@ -103,6 +103,54 @@ private slots:
         QTest::newRow("all-bands layout")
             << "6" << 1 << "al" << false << false << odd << black << false << false;
     }
+    // A far spot is marked on every band; it is recorded on the recording bands with "Far",
+    // and on any band with "Far on all bands" as well. Alerts stay with the recording bands.
+    void farSpotsOnEveryBand_data()
+    {
+        QTest::addColumn<QString>("band");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<bool>("far");
+        QTest::addColumn<bool>("farAllBands");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<bool>("record");
+        QTest::newRow("20 m, Far") << "20"
+                                   << "ld: 18191 12000" << true << false << true << false;
+        QTest::newRow("20 m, Far on all bands")
+            << "20"
+            << "ld: 18191 12000" << true << true << true << true;
+        QTest::newRow("20 m, on all bands without Far")
+            << "20"
+            << "ld: 18191 12000" << false << true << true << false;
+        QTest::newRow("630 m, Far on all bands") << "630"
+                                                 << "ld: 9000 8000" << true << true << true << true;
+        QTest::newRow("6 m, Far") << "6"
+                                  << "ld: 2500 2000" << true << false << true << true;
+        QTest::newRow("alert on 20 m, Far on all bands") << "20"
+                                                         << "al" << true << true << false << false;
+    }
+    void farSpotsOnEveryBand()
+    {
+        QFETCH(QString, band);
+        QFETCH(QString, tag);
+        QFETCH(bool, far);
+        QFETCH(bool, farAllBands);
+        QFETCH(bool, marked);
+        QFETCH(bool, record);
+        CellContext cell;
+        cell.row = 1;
+        cell.column = 3;
+        cell.rowTag = tag;
+        cell.bandText = band;
+        cell.singleBandLayout = true;
+        cell.farTicked = far;
+        cell.farAllBands = farAllBands;
+        const CellStyle style = cellStyle(cell, storedDefaults());
+        QCOMPARE(style.background == QColor(0, 255, 0), marked);
+        QCOMPARE(style.bold, marked);
+        QCOMPARE(style.recordRow, record);
+        QCOMPARE(recordsAlert(band, tag, far, farAllBands), record);
+    }
+
     void cells()
     {
         QFETCH(QString, band);
@@ -145,8 +193,8 @@ private slots:
             "the SNR)")));
         QVERIFY(lines.contains(
             QStringLiteral("bold Blue on CustomLtBlue/CustomLtYellow: between Min KM and Max KM")));
-        QVERIFY(
-            lines.contains(QStringLiteral("bold Black on Lime: far spot (beyond Far Alert K)")));
+        QVERIFY(lines.contains(
+            QStringLiteral("bold Black on Lime: far spot (beyond Far Alert K), on every band")));
         QVERIFY(lines.contains(QStringLiteral(
             "bold Red on White: your own call; red text on an alert or far row: that alert is of "
             "your own call")));

@@ -45,16 +45,17 @@ private slots:
     {
         QTest::addColumn<double>("mhz");
         QTest::addColumn<int>("index");
-        QTest::newRow("20 m") << 14.0971 << 6;
-        QTest::newRow("630 m") << 0.4756 << 0;
+        QTest::newRow("20 m") << 14.0971 << 7;
+        QTest::newRow("630 m, a column of its own") << 0.4756 << 1;
+        QTest::newRow("2200 m") << 0.1375 << 0;
         QTest::newRow("range end excluded") << 14.5 << 0;
         QTest::newRow("range start excluded") << 14.0 << 0;
-        QTest::newRow("6 m") << 50.293 << 12;
-        QTest::newRow("70 cm") << 432.3 << 16;
-        QTest::newRow("160 m") << 1.8366 << 1;
-        QTest::newRow("8 m") << 40.68 << 11;
-        QTest::newRow("2 m") << 144.489 << 14;
-        QTest::newRow("220") << 222.0 << 15;
+        QTest::newRow("6 m") << 50.293 << 13;
+        QTest::newRow("70 cm") << 432.3 << 17;
+        QTest::newRow("160 m") << 1.8366 << 2;
+        QTest::newRow("8 m") << 40.68 << 12;
+        QTest::newRow("2 m") << 144.489 << 15;
+        QTest::newRow("220") << 222.0 << 16;
     }
     void bandIndex()
     {
@@ -191,12 +192,122 @@ private slots:
                                       << ""
                                       << "FK8AA"
                                       << "K1" << true << true;
-        QTest::newRow("spotted list with spotter is one prefix") << "VK,ZL,FK"
-                                                                 << "K"
-                                                                 << "AND"
-                                                                 << ""
-                                                                 << "VK2AB"
-                                                                 << "K1" << true << false;
+        // A list in either field, or in both, is joined with the other field by the logic:
+        // each field matches when its call begins with any of its pieces.
+        QTest::newRow("prefix AND list: both match") << "G0"
+                                                     << "LA,PY"
+                                                     << "AND"
+                                                     << ""
+                                                     << "G0ABC"
+                                                     << "PY2XY" << true << true;
+        QTest::newRow("prefix AND list: reporter outside the list") << "G0"
+                                                                    << "LA,PY"
+                                                                    << "AND"
+                                                                    << ""
+                                                                    << "G0ABC"
+                                                                    << "DL1XY" << true << false;
+        QTest::newRow("prefix AND list: transmitter outside") << "G0"
+                                                              << "LA,PY"
+                                                              << "AND"
+                                                              << ""
+                                                              << "G4ABC"
+                                                              << "LA9XY" << true << false;
+        QTest::newRow("prefix OR list: reporter in the list") << "G0"
+                                                              << "LA,PY"
+                                                              << "OR"
+                                                              << ""
+                                                              << "K1ABC"
+                                                              << "LA9XY" << true << true;
+        QTest::newRow("prefix OR list: transmitter alone") << "G0"
+                                                           << "LA,PY"
+                                                           << "OR"
+                                                           << ""
+                                                           << "G0ABC"
+                                                           << "K1XY" << true << true;
+        QTest::newRow("prefix OR list: neither") << "G0"
+                                                 << "LA,PY"
+                                                 << "OR"
+                                                 << ""
+                                                 << "G4ABC"
+                                                 << "K1XY" << true << false;
+        QTest::newRow("list AND prefix: both match") << "VK,ZL,FK"
+                                                     << "K"
+                                                     << "AND"
+                                                     << ""
+                                                     << "VK2AB"
+                                                     << "K1" << true << true;
+        QTest::newRow("list AND prefix: reporter outside") << "VK,ZL,FK"
+                                                           << "K"
+                                                           << "AND"
+                                                           << ""
+                                                           << "ZL2AB"
+                                                           << "G1" << true << false;
+        QTest::newRow("list OR prefix: reporter alone") << "VK,ZL,FK"
+                                                        << "K"
+                                                        << "OR"
+                                                        << ""
+                                                        << "G0AB"
+                                                        << "K1" << true << true;
+        QTest::newRow("list OR prefix: neither") << "VK,ZL,FK"
+                                                 << "K"
+                                                 << "OR"
+                                                 << ""
+                                                 << "G0AB"
+                                                 << "G1" << true << false;
+        QTest::newRow("list AND list: both match") << "G0,M0"
+                                                   << "VK,ZL"
+                                                   << "AND"
+                                                   << ""
+                                                   << "M0XYZ"
+                                                   << "ZL1AA" << true << true;
+        QTest::newRow("list AND list: one matches") << "G0,M0"
+                                                    << "VK,ZL"
+                                                    << "AND"
+                                                    << ""
+                                                    << "M0XYZ"
+                                                    << "K1AA" << true << false;
+        QTest::newRow("list OR list: one matches") << "G0,M0"
+                                                   << "VK,ZL"
+                                                   << "OR"
+                                                   << ""
+                                                   << "K1XYZ"
+                                                   << "VK3AA" << true << true;
+        QTest::newRow("list OR list: neither") << "G0,M0"
+                                               << "VK,ZL"
+                                               << "OR"
+                                               << ""
+                                               << "K1XYZ"
+                                               << "DL3AA" << true << false;
+        QTest::newRow("list pieces trimmed") << " G0 , M0 "
+                                             << "VK, ZL"
+                                             << "AND"
+                                             << ""
+                                             << "M0XYZ"
+                                             << "ZL1AA" << true << true;
+        QTest::newRow("star cuts a list beside a list") << "G0*,M0"
+                                                        << "VK,ZL"
+                                                        << "AND"
+                                                        << ""
+                                                        << "M0XYZ"
+                                                        << "ZL1AA" << true << false;
+        QTest::newRow("lone star beside a list asks nothing") << "*"
+                                                              << "VK,ZL"
+                                                              << "AND"
+                                                              << ""
+                                                              << "M0XYZ"
+                                                              << "ZL1AA" << true << true;
+        QTest::newRow("exclusion beside two lists") << "VK,ZL"
+                                                    << "G,M"
+                                                    << "AND"
+                                                    << "VK4"
+                                                    << "VK4AB"
+                                                    << "G1" << true << false;
+        QTest::newRow("all bands join two lists") << "VK,ZL"
+                                                  << "G,M"
+                                                  << "AND"
+                                                  << "VK4"
+                                                  << "VK4AB"
+                                                  << "G1" << false << true;
         QTest::newRow("seventh piece ignored") << "A1,A2,A3,A4,A5,A6,ZL"
                                                << ""
                                                << "AND"
@@ -346,6 +457,24 @@ private slots:
             tag);
     }
 
+    // A far HF spot is tagged on its band, and with "Far" its alert line goes into the mail;
+    // the far-alert distance reaches half the Earth's circumference.
+    void farSpotOnTwentyMetres()
+    {
+        const SpotList spots = {spot("2026-12-15 10:29", "Q1FAR", "14.097100", -21, "Q9VK", 18191)};
+        RefreshSettings s = bandSettings(QStringLiteral("20"));
+        s.far = true;
+        s.farSlider = 200;
+        const SingleBandResult result = refreshSingleBand(spots, s, Now);
+        QCOMPARE(result.rows.size(), 1);
+        QCOMPARE(result.rows[0][12], QStringLiteral("ld: 18191 12000"));
+        QCOMPARE(result.currentAlert,
+                 QStringLiteral("2026-12-15 10:29,Q1FAR,14.097100,-21,Q9VK,CD34,18191,"));
+        s.farSlider = 360;
+        QCOMPARE(s.farDistance(), 20000);
+        QCOMPARE(refreshSingleBand(spots, s, Now).rows[0][12], QString());
+    }
+
     void singleBandRows()
     {
         const SpotList spots = {
@@ -463,6 +592,23 @@ private slots:
         QCOMPARE(reportedCalls(result), QStringList({"Q0SKIP", "Q3EMPTY", "", "Q4GOOD"}));
     }
 
+    // 630 m spots are listed in a column of their own, captioned "630", apart from 2200 m.
+    void allBandsListSixHundredThirtyMetres()
+    {
+        const SpotList spots = {spot("2026-12-15 10:28", "Q1MF", "0.475686", 0, "Q9ZZZ", 10),
+                                spot("2026-12-15 10:28", "Q2LF", "0.137500", 0, "Q9ZZZ", 10)};
+        AllBandsTable table;
+        table.restart();
+        table.refresh(spots, bandSettings(QStringLiteral("All")));
+        const QStringList captions = BandTable::allBandsCaptions();
+        QCOMPARE(captions.size(), AllBandsTable::Columns);
+        const int mf = int(captions.indexOf(QStringLiteral("630")));
+        const int lf = int(captions.indexOf(QStringLiteral("2190")));
+        QVERIFY(mf > 0 && lf >= 0 && mf != lf);
+        QCOMPARE(table.column(mf).value(1), QStringLiteral("Q1MF"));
+        QCOMPARE(table.column(lf).value(1), QStringLiteral("Q2LF"));
+    }
+
     void allBands()
     {
         RefreshSettings s = bandSettings(QStringLiteral("All"));
@@ -475,13 +621,15 @@ private slots:
             spot("2026-12-15 10:25", "q1abc", "7.0402", 0, "Q8ZZZ", 10),
             spot("2026-12-15 07:42", "Q3GHI", "14.0973", 0, "Q8ZZZ", 10),
         };
+        const int twenty = BandIndex(14.0971);
+        const int forty = BandIndex(7.0401);
         AllBandsTable table;
         table.restart();
         const AllBandsTable::Result result = table.refresh(spots, s);
         // The grid holds rows up to the longest column; each column ends in blanks.
-        QCOMPARE(table.column(6), QStringList({"", "Q1ABC", "Q3GHI"}));
-        QCOMPARE(table.column(4), QStringList({"", "Q2DEF", "Q1ABC"}));
-        QCOMPARE(table.fillCounter(6), 3);
+        QCOMPARE(table.column(twenty), QStringList({"", "Q1ABC", "Q3GHI"}));
+        QCOMPARE(table.column(forty), QStringList({"", "Q2DEF", "Q1ABC"}));
+        QCOMPARE(table.fillCounter(twenty), 3);
         QCOMPARE(result.rowCount, 3);
         QCOMPARE(result.firstSpotTime, QStringLiteral("07:42 UTC"));
         // The last spot time is the newest spot's: the listing's first line.
@@ -496,11 +644,11 @@ private slots:
             table.refresh({spots[0], spot("2026-12-15 10:29", "Q5NEW", "14.0974", 0, "Q8", 1)}, s)
                 .rowCount,
             4);
-        QCOMPARE(table.column(6).mid(1, 3), QStringList({"Q1ABC", "Q3GHI", "Q5NEW"}));
+        QCOMPARE(table.column(twenty).mid(1, 3), QStringList({"Q1ABC", "Q3GHI", "Q5NEW"}));
         table.restart();
         table.refresh({spots[2], spots[2]}, s);
-        QCOMPARE(table.column(4), QStringList({"", "Q2DEF"}));
-        QCOMPARE(table.column(6), QStringList({"", " "}));
+        QCOMPARE(table.column(forty), QStringList({"", "Q2DEF"}));
+        QCOMPARE(table.column(twenty), QStringList({"", " "}));
     }
 };
 

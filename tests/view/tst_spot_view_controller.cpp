@@ -122,7 +122,7 @@ private slots:
         m_view->refresh();
         QSignalSpy chosen(m_view.get(), &SpotViewController::bandChosen);
         QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {},
-                          m_grid->visualRect(m_grid->model()->index(1, 12)).center());
+                          m_grid->visualRect(m_grid->model()->index(1, 13)).center());
         QCOMPARE(chosen.size(), 1);
         QCOMPARE(chosen.first().first().toString(), QStringLiteral("6"));
     }
