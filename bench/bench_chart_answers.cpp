@@ -6,73 +6,16 @@
 // spends on the charts (taking them and painting them once; the goal: under 100 ms).
 #include "history/clickhouse_answers.h"
 #include "history_view/history_chart_scene.h"
+#include "held_memory.h"
 #include "paired_timing.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 
-#include <malloc.h>
-
-extern "C" void *__libc_malloc(size_t);
-extern "C" void *__libc_realloc(void *, size_t);
-extern "C" void *__libc_calloc(size_t, size_t);
-extern "C" void __libc_free(void *);
-
-namespace {
-
-// Every byte held through malloc, and the most held at once since the last reset: glibc's
-// allocator is wrapped here, so Qt's arrays count as well as new.
-std::atomic<qint64> g_held{0};
-std::atomic<qint64> g_peak{0};
-
-void held(qint64 change)
-{
-    const qint64 now = g_held.fetch_add(change) + change;
-    qint64 peak = g_peak.load();
-    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-    }
-}
-
-} // namespace
-
-extern "C" void *malloc(size_t size)
-{
-    void *p = __libc_malloc(size);
-    if (p)
-        held(qint64(malloc_usable_size(p)));
-    return p;
-}
-
-extern "C" void free(void *p)
-{
-    if (p)
-        held(-qint64(malloc_usable_size(p)));
-    __libc_free(p);
-}
-
-extern "C" void *calloc(size_t count, size_t size)
-{
-    void *p = __libc_calloc(count, size);
-    if (p)
-        held(qint64(malloc_usable_size(p)));
-    return p;
-}
-
-extern "C" void *realloc(void *old, size_t size)
-{
-    const qint64 before = old ? qint64(malloc_usable_size(old)) : 0;
-    void *p = __libc_realloc(old, size);
-    if (p)
-        held(qint64(malloc_usable_size(p)) - before);
-    else if (size == 0)
-        held(-before);
-    return p;
-}
 
 using namespace spotmira;
 
@@ -144,8 +87,7 @@ void BM_HostileChartAnswers(benchmark::State &state)
             benchmark::DoNotOptimize(lines);
         },
         [&] {
-            g_peak.store(g_held.load());
-            const qint64 before = g_held.load();
+            const qint64 before = bench::HeldMemory::startPeak();
             HistoryCharts charts;
             charts.query = query;
             ClickHouseAnswers::readHourBandCounts(answers[0], query, charts.perHourBand);
@@ -154,7 +96,8 @@ void BM_HostileChartAnswers(benchmark::State &state)
             charts.prepare();
             // The answers are held while they are read: they count against the reading.
             peakRatio = std::max(peakRatio,
-                                 double(g_peak.load() - before + answerBytes) / double(answerBytes));
+                                 double(bench::HeldMemory::peak() - before + answerBytes) /
+                                     double(answerBytes));
             last = charts;
         });
     // The window thread's part, apart from the reading's timing: the charts taken and painted.

@@ -5,6 +5,7 @@
 #include "history/history_spot.h"
 #include "history/history_store.h"
 #include "platform/date_time_text.h"
+#include "platform/memory.h"
 #include "platform/plain_text.h"
 #include "spots/band_table.h"
 
@@ -136,7 +137,72 @@ bool isJson(const QByteArray &body)
     return false;
 }
 
+// The whole rows of `body` a slice of about `SliceBytes` at a time: a month's answer holds
+// millions of rows, whose spot lines would take many times the answer's own size at once.
+constexpr qsizetype SliceBytes = 1 << 20;
+
+template <typename Each> void forEachSlice(const QByteArray &body, Each each)
+{
+    for (qsizetype from = 0; from < body.size();) {
+        // To the end of the first line after a slice's length, or of the answer.
+        const qsizetype lineEnd =
+            from + SliceBytes < body.size() ? body.indexOf('\n', from + SliceBytes) : -1;
+        const qsizetype end = lineEnd < 0 ? body.size() : lineEnd + 1;
+        if (!each(QByteArray::fromRawData(body.constData() + from, end - from)))
+            return;
+        from = end;
+    }
+}
+
 } // namespace
+
+void replayAnswer(const QByteArray &body, std::pair<qint64, qint64> range, ReplaySteps &steps,
+                  ReplayResult &result, const std::atomic_bool *stop)
+{
+    const auto stopped = [stop] { return stop && stop->load(); };
+    WsprLive::ReadLimits limits;
+    limits.cancelled = stop;
+    // First the whole answer is checked, a slice at a time, keeping no spot: a garbage answer
+    // is a failure, and none of its rows is replayed.
+    WsprLive::Answer checked;
+    qsizetype spots = 0;
+    forEachSlice(body, [&](const QByteArray &slice) {
+        const WsprLive::Answer lines = WsprLive::spotLines(slice, limits);
+        checked.failure = lines.failure;
+        checked.dropped += lines.dropped;
+        spots += lines.spots.size();
+        return checked.failure.isEmpty() && !stopped();
+    });
+    if (stopped())
+        return;
+    if (spots > 0)
+        checked.spots << QString();
+    result.liveFailure = answerFailure(body, checked);
+    if (!result.liveFailure.isEmpty())
+        return;
+    result.liveDropped = checked.dropped;
+    forEachSlice(body, [&](const QByteArray &slice) {
+        WsprLive::Answer lines = WsprLive::spotLines(slice, limits);
+        // The range ends at the clock's time: a server's row beyond it by more than the
+        // clocks' leeway is a fault, not a spot.
+        result.aheadSpots += dropSpotsAheadOfClock(lines.spots, result.clock);
+        for (const QString &line : std::as_const(lines.spots)) {
+            if (stopped())
+                return false;
+            const auto time =
+                DateTimeText::parseUtc(QStringView(line).left(line.indexOf(QLatin1Char(','))));
+            // A server's rows outside the range asked for are not its answer.
+            const qint64 seconds = time ? time->toSecsSinceEpoch() : -1;
+            if (seconds < range.first - range.first % 60 || seconds >= range.second) {
+                ++result.liveDropped;
+                continue;
+            }
+            steps.add(line, seconds);
+            ++result.liveSpots;
+        }
+        return true;
+    });
+}
 
 ReplayResult replayHistory(HistoryStore *store, const ReplayServer &live, const ReplayRange &range,
                            const RefreshSettings &settings,
@@ -144,6 +210,7 @@ ReplayResult replayHistory(HistoryStore *store, const ReplayServer &live, const 
 {
     const auto stopped = [stop] { return stop && stop->load(); };
     ReplayResult result;
+    result.clock = range.to;
     Replay replay(settings, openings);
     ReplaySteps steps(range, replay);
     const std::optional<int> band =
@@ -163,33 +230,11 @@ ReplayResult replayHistory(HistoryStore *store, const ReplayServer &live, const 
             result.liveFailure =
                 QStringLiteral("the answer is JSON, not the tab-separated values asked for");
         } else {
-            WsprLive::ReadLimits limits;
-            limits.cancelled = stop;
-            WsprLive::Answer lines = WsprLive::spotLines(answer.body, limits);
-            // The range ends at the clock's time: a server's row beyond it by more than the
-            // clocks' leeway is a fault, not a spot.
-            result.aheadSpots += dropSpotsAheadOfClock(lines.spots, range.to);
-            if (!stopped())
-                result.liveFailure = answerFailure(answer.body, lines);
-            if (result.liveFailure.isEmpty())
-                result.liveDropped = lines.dropped;
-            for (qsizetype i = 0; result.liveFailure.isEmpty() && i < lines.spots.size(); ++i) {
-                if (stopped())
-                    break;
-                const QString &line = lines.spots.at(i);
-                const auto time =
-                    DateTimeText::parseUtc(QStringView(line).left(line.indexOf(QLatin1Char(','))));
-                // A server's rows outside the range asked for are not its answer.
-                const qint64 seconds = time ? time->toSecsSinceEpoch() : -1;
-                if (seconds < range.from - range.from % 60 || seconds >= storedFrom) {
-                    ++result.liveDropped;
-                    continue;
-                }
-                steps.add(line, seconds);
-                ++result.liveSpots;
-            }
+            replayAnswer(answer.body, {range.from, storedFrom}, steps, result, stop);
         }
     }
+    // The answer and the spot lines made of it are freed: the memory goes back to the system.
+    releaseFreedMemory();
 
     if (store && !stopped()) {
         result.storeFailure = store->scan(band, storedFrom, range.to, [&](const HistorySpot &spot) {

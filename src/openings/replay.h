@@ -105,11 +105,19 @@ struct ReplayResult {
     // Why the history file's part is missing or cut short.
     QString storeFailure;
     // Spots of an answer dated more than MaxSecondsAhead after the range's end (the clock's
-    // time), left out.
+    // time, `clock`), left out.
     qint64 aheadSpots = 0;
+    qint64 clock = 0;
     // The replay was stopped before its end: what it has is what it found until then.
     bool stopped = false;
 };
+
+// Replays the spots of a server's tab-separated answer that lie in `range` ([from, to), UTC
+// seconds), counting them and the rows left out in `result`; a garbage answer sets
+// `result.liveFailure` and replays nothing. The answer is read a slice at a time, twice
+// (checked, then replayed), so that no more than a slice's spot lines are held at once.
+void replayAnswer(const QByteArray &body, std::pair<qint64, qint64> range, ReplaySteps &steps,
+                  ReplayResult &result, const std::atomic_bool *stop = nullptr);
 
 // The ClickHouse server a replay asks for the part before the history file, and the name
 // its summary gives it.
