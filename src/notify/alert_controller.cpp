@@ -123,46 +123,57 @@ void AlertController::dispatch(const std::optional<QDateTime> &utc, int tickCoun
     if (m_closing)
         return;
     const AlertChannels channels = m_channels();
-    DispatchPlan plan =
+    // The grid's spot alerts are planned from the list; the program's own alerts (the beacon
+    // watch's, an opening's start) go out from their queue, each once, at the first mark
+    // after them. The plan never takes one of them for the newest alert, so none goes out
+    // twice, and an opening's end, one line in the list, never goes out.
+    const DispatchPlan plan =
         planDispatch(m_alerts, utc, channels.intervalMinutes, tickCounter, m_lastAlertSent);
-    if (m_beaconAlert.isEmpty() && !m_openingAlerts.isEmpty())
-        m_beaconAlert = m_openingAlerts.takeFirst();
-    // A beacon-watch alert is announced at the first mark after it, whatever the list holds;
-    // the status line shows it even when it went out before.
-    const QString beaconAlert = std::exchange(m_beaconAlert, QString());
-    if (!beaconAlert.isEmpty()) {
-        plan.currentAlert = beaconAlert;
-        plan.body = {QStringLiteral("Spotmira Alerts:"), beaconAlert};
-        plan.announce = beaconAlert != m_lastAlertSent;
-        if (!plan.announce)
-            emit announced(m_clock.nowLocal().time(), alertInWords(beaconAlert));
-    }
-    m_currentAlert = plan.currentAlert;
     m_lastAlertSent = plan.lastAlertSent;
-    m_body = plan.body;
-    if (plan.announce) {
-        m_log(QStringLiteral("Timer Alert - ") + m_currentAlert);
-        // Set before any action, so that a failed e-mail is not tried again.
-        m_lastAlertSent = m_currentAlert;
-        const QString words = alertInWords(m_currentAlert);
-        emit announced(m_clock.nowLocal().time(), words);
-        if (channels.desktopOn)
-            m_notifier->notify(QStringLiteral("Spotmira alert"), words);
-        if (channels.emailAddress.contains(QLatin1Char('@'))) {
-            if (m_body.size() > 1) {
-                if (channels.tonesOn)
-                    playTones();
-                sendEmail();
-                if (m_account.isRelayHost())
-                    ++m_emailCounter;
-                m_body.clear();
-                m_currentAlert.clear();
-            }
-        } else if (channels.alertsOn) {
-            runScript();
+    QString own = std::exchange(m_beaconAlert, QString());
+    if (own.isEmpty() && !m_openingAlerts.isEmpty())
+        own = m_openingAlerts.takeFirst();
+    if (!own.isEmpty()) {
+        // A spot alert due as well goes out at the next mark. The last spot alert sent stays
+        // what the plan compares with; only the rule of the first ticks after start, which
+        // an alert told since has served, ends.
+        if (m_lastAlertSent.isEmpty())
+            m_lastAlertSent = own;
+        m_currentAlert = own;
+        m_body = {QStringLiteral("Spotmira Alerts:"), own};
+        announceCurrent(channels);
+    } else {
+        m_currentAlert = plan.currentAlert;
+        m_body = plan.body;
+        if (plan.announce) {
+            // Set before any action, so that a failed e-mail is not tried again.
+            m_lastAlertSent = m_currentAlert;
+            announceCurrent(channels);
         }
     }
     m_currentAlert.clear();
+}
+
+void AlertController::announceCurrent(const AlertChannels &channels)
+{
+    m_log(QStringLiteral("Timer Alert - ") + m_currentAlert);
+    const QString words = alertInWords(m_currentAlert);
+    emit announced(m_clock.nowLocal().time(), words);
+    if (channels.desktopOn)
+        m_notifier->notify(QStringLiteral("Spotmira alert"), words);
+    if (channels.emailAddress.contains(QLatin1Char('@'))) {
+        if (m_body.size() > 1) {
+            if (channels.tonesOn)
+                playTones();
+            sendEmail();
+            if (m_account.isRelayHost())
+                ++m_emailCounter;
+            m_body.clear();
+            m_currentAlert.clear();
+        }
+    } else if (channels.alertsOn) {
+        runScript();
+    }
 }
 
 void AlertController::sendTestEmail()

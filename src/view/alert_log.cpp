@@ -102,6 +102,11 @@ bool AlertList::anyContains(const QString &text) const
                        [&text](const QString &line) { return line.contains(text); });
 }
 
+bool isSpotAlertLine(QStringView line)
+{
+    return line.count(QLatin1Char(',')) == AlertCommas;
+}
+
 QString alertListLine(const QStringList &cells)
 {
     const auto cell = [&cells](int column) { return cells.value(column); };

@@ -35,6 +35,10 @@ private:
     QStringList m_manyCommas;
 };
 
+// Whether an alert-list line is a spot's alert (the form alertListLine makes), not one of the
+// program's own lines (a beacon-watch alert, an opening's start or end).
+bool isSpotAlertLine(QStringView line);
+
 // The alert-list line of a single-band grid row: date-time, reported call, frequency,
 // SNR "dBm", reporter call and "Km. " after the kilometres.
 QString alertListLine(const QStringList &rowCells);

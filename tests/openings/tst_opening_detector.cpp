@@ -22,7 +22,7 @@ OpeningRules vhfRules()
 OpeningDetector detector(int paths = 2, int minutes = 30, int limit = 6)
 {
     OpeningDetector d;
-    d.setSettings({paths, minutes, limit});
+    d.setSettings({paths, minutes, limit, std::nullopt});
     d.setRules(vhfRules());
     return d;
 }
@@ -206,15 +206,25 @@ private slots:
         QCOMPARE(d.listed().constFirst().paths.size(), 4);
     }
 
-    // A path already out of the window when the clock stepped on is over: a late spot of the
-    // same pair is alone, and calls differing only in case, or by "ß" and "SS", are one path.
-    void pathsOutOfTheWindowAreOver()
+    // Paths pair by their own times, not by the clock's: a path already out of the window
+    // when the clock stepped on still pairs with a late spot of the same pair heard within W
+    // of it (a replay of the same spots finds that opening too), and the opening is found
+    // over already. Calls differing only in case, or by "ß" and "SS", are one path.
+    void pathsPairByTheirOwnTimes()
     {
         OpeningDetector d = detector();
         QVERIFY(d.feed({spot(0, "Q1AAA", "Q2BBB")}, utcAt(14, 40)).isEmpty());
-        QVERIFY(d.feed({spot(5, "Q1CCC", "Q2DDD", 1200, -10, "IO92", "JN46")}, utcAt(14, 42))
-                    .isEmpty());
-        QVERIFY(d.listed().isEmpty());
+        const auto late =
+            d.feed({spot(5, "Q1CCC", "Q2DDD", 1200, -10, "IO92", "JN46")}, utcAt(14, 42));
+        QCOMPARE(count(late, Opened, true), 1);
+        QCOMPARE(count(late, Closed, true), 1);
+        QCOMPARE(d.listed().size(), 1);
+        const Opening over = d.listed().constFirst();
+        QCOMPARE(over.start, utcAt(14, 0).toSecsSinceEpoch());
+        QCOMPARE(over.end, utcAt(14, 35).toSecsSinceEpoch());
+        // A spot more than W after the last is of another episode.
+        QVERIFY(d.feed({spot(36, "Q1EEE", "Q2FFF")}, utcAt(14, 44)).isEmpty());
+        QCOMPARE(d.listed().size(), 1);
 
         OpeningDetector same = detector();
         QVERIFY(
