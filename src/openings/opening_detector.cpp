@@ -504,24 +504,33 @@ void OpeningDetector::addPath(quint64 trackKey, const Band &band, LinePath &&pat
 {
     const qint64 window = qint64(m_settings.minutes) * 60;
     Track &track = m_tracks[trackKey];
-    if (track.open != 0) {
-        const auto held = m_openings.find(track.open);
-        if (held == m_openings.end()) {
-            track.open = 0;
-            track.openPaths.clear();
-        } else {
-            Opening &opening = held->second.opening;
-            // Heard within W of its paths (or of the path that made it one): it belongs to it,
-            // however late it came.
-            if (path.time >= held->second.formedAt - window && path.time <= opening.last + window) {
-                join(held->second, track, path, now);
-                return;
-            }
-            // A path beyond its window: it is over.
-            if (path.time > opening.last + window && opening.isOpen())
-                close(held->second, events);
-        }
+    const auto heldOf = [this](qint64 id) -> Held * {
+        const auto held = m_openings.find(id);
+        return held == m_openings.end() ? nullptr : &held->second;
+    };
+    Held *newest = heldOf(track.open);
+    Held *before = heldOf(track.previous);
+    if (!newest) {
+        newest = std::exchange(before, nullptr);
+        track.open = newest ? track.previous : 0;
+        track.previous = 0;
     }
+    // Heard within W of an opening's paths (or before the path that made it one): it belongs
+    // to it, however late it came.
+    const auto fits = [&path, window](const Held *held) {
+        return held && path.time >= held->formedAt - window &&
+               path.time <= held->opening.last + window;
+    };
+    if (Held *target = fits(newest) ? newest : fits(before) ? before : nullptr) {
+        join(*target, path, now);
+        takePending(*target, track, now);
+        if (before && newest && newest->opening.start <= before->opening.last + window)
+            merge(*before, *newest, track, now);
+        return;
+    }
+    // A path beyond its window: it is over.
+    if (newest && path.time > newest->opening.last + window && newest->opening.isOpen())
+        close(*newest, events);
     const qint64 heard = path.time;
     const auto later =
         std::upper_bound(track.pending.begin(), track.pending.end(), heard,
@@ -530,29 +539,35 @@ void OpeningDetector::addPath(quint64 trackKey, const Band &band, LinePath &&pat
     formOpening(trackKey, band, track, heard, now, quiet, events);
 }
 
-void OpeningDetector::join(Held &held, Track &track, const LinePath &path, qint64 now)
+void OpeningDetector::join(Held &held, const LinePath &path, qint64 now)
 {
-    const qint64 window = qint64(m_settings.minutes) * 60;
-    Opening &opening = held.opening;
     OpeningPath joining = path.opening();
     // Only the paths of an opening are shown on the map: their midpoints are placed as they
     // join.
     placeMidpoint(joining);
+    joinPath(held, std::move(joining), now);
+}
+
+void OpeningDetector::joinPath(Held &held, OpeningPath &&joining, qint64 now)
+{
+    const qint64 window = qint64(m_settings.minutes) * 60;
+    Opening &opening = held.opening;
+    const qint64 time = joining.time;
     const QString key = pathKey(joining);
-    const auto at = track.openPaths.constFind(key);
-    if (at != track.openPaths.constEnd()) {
+    const auto at = held.pathIndex.constFind(key);
+    if (at != held.pathIndex.constEnd()) {
         // The same path heard again: its best SNR, and otherwise the newest spot.
         OpeningPath &known = opening.paths[*at];
         const int snr = std::max(known.snr, joining.snr);
         if (joining.time > known.time)
-            known = joining;
+            known = std::move(joining);
         known.snr = snr;
     } else {
-        track.openPaths.insert(key, opening.paths.size());
-        opening.paths << joining;
+        held.pathIndex.insert(key, opening.paths.size());
+        opening.paths << std::move(joining);
     }
-    opening.start = std::min(opening.start, path.time);
-    opening.last = std::max(opening.last, path.time);
+    opening.start = std::min(opening.start, time);
+    opening.last = std::max(opening.last, time);
     // A late path of an opening that has ended moves its end, and opens it again while the
     // clock is within W of it.
     if (!opening.isOpen()) {
@@ -560,6 +575,38 @@ void OpeningDetector::join(Held &held, Track &track, const LinePath &path, qint6
         if (now < *opening.end)
             opening.end.reset();
     }
+}
+
+void OpeningDetector::takePending(Held &held, Track &track, qint64 now)
+{
+    const qint64 window = qint64(m_settings.minutes) * 60;
+    auto &pending = track.pending;
+    qsizetype i = 0;
+    while (i < pending.size() && pending[i].time < held.formedAt - window)
+        ++i;
+    const qsizetype from = i;
+    for (; i < pending.size() && pending[i].time <= held.opening.last + window; ++i)
+        join(held, pending[i], now);
+    pending.erase(pending.begin() + from, pending.begin() + i);
+}
+
+void OpeningDetector::merge(Held &earlier, Held &later, Track &track, qint64 now)
+{
+    const qint64 laterId = later.opening.id;
+    for (OpeningPath &path : later.opening.paths)
+        joinPath(earlier, std::move(path), now);
+    Opening &opening = earlier.opening;
+    opening.announced = opening.announced || later.opening.announced;
+    // Its end was told once, whichever's it was; under way while the later one was (its paths
+    // opened the earlier again).
+    earlier.endTold = earlier.endTold || later.endTold;
+    for (Told &told : m_told) {
+        if (told.id == laterId)
+            told.id = opening.id;
+    }
+    track.open = opening.id;
+    track.previous = 0;
+    m_openings.erase(laterId);
 }
 
 void OpeningDetector::formOpening(quint64 trackKey, const Band &band, Track &track, qint64 heard,
@@ -626,16 +673,16 @@ void OpeningDetector::formOpening(quint64 trackKey, const Band &band, Track &tra
     opening.regions = regionsOf(trackKey);
     for (const LinePath &member : std::as_const(members))
         opening.paths << member.opening();
-    opening.start = opening.paths.first().time;
+    // From its first spot heard, whether or not that path was heard again.
+    opening.start = pending[from].time;
     opening.last = opening.paths.last().time;
-    const QHash<QString, qsizetype> newestPaths = std::exchange(track.openPaths, {});
     for (qsizetype i = 0; i < opening.paths.size(); ++i) {
         placeMidpoint(opening.paths[i]);
-        track.openPaths.insert(pathKey(opening.paths.at(i)), i);
+        held.pathIndex.insert(pathKey(opening.paths.at(i)), i);
     }
     qsizetype used = trigger + 1;
     for (; used < pending.size() && pending[used].time <= opening.last + window; ++used)
-        join(held, track, pending[used], now);
+        join(held, pending[used], now);
     // The spots before it stay: a late spot may still pair with them.
     pending.erase(pending.begin() + from, pending.begin() + used);
     // Found when its last path is W old already (a first fetch's older spots, the history).
@@ -661,13 +708,14 @@ void OpeningDetector::formOpening(quint64 trackKey, const Band &band, Track &tra
     }
     const bool tellEnd = over && opening.announced && !held.endTold;
     held.endTold = held.endTold || tellEnd;
-    // The track follows its newest opening.
+    // The track follows its two newest openings.
     const auto newest = m_openings.find(track.open);
-    const bool isNewest = newest == m_openings.end() || newest->second.opening.last <= opening.last;
-    if (isNewest)
+    if (newest == m_openings.end() || newest->second.opening.last <= opening.last) {
+        track.previous = newest == m_openings.end() ? 0 : track.open;
         track.open = opening.id;
-    else
-        track.openPaths = newestPaths;
+    } else {
+        track.previous = opening.id;
+    }
     const Opening copy = opening;
     m_openings.emplace(copy.id, std::move(held));
     events << Event{Event::Kind::Opened, copy, told};

@@ -209,11 +209,10 @@ private:
         // came in. Most tracks hold one or two; each is kept while a spot that can still be fed
         // could pair with it.
         QVarLengthArray<LinePath, 1> pending;
-        // The track's newest opening, under way or ended (while listed), by id; 0 for none.
+        // The track's newest opening and the one before it, under way or ended (while
+        // listed), by id; 0 for none. A late path may join either, and join the two.
         qint64 open = 0;
-        // Where each "tx>rx" of that opening stands in its paths: a busy evening's opening
-        // holds thousands, and every fetch brings more.
-        QHash<QString, qsizetype> openPaths;
+        qint64 previous = 0;
     };
     struct Held {
         Opening opening;
@@ -223,6 +222,9 @@ private:
         qint64 formedAt = 0;
         // Whether its end was told; an opening that a late path opened again ends once.
         bool endTold = false;
+        // Where each "tx>rx" of it stands in its paths: a busy evening's opening holds
+        // thousands, and every fetch brings more.
+        QHash<QString, qsizetype> pathIndex;
     };
     // A spot fed already: its time, band and calls, the calls by a 64-bit hash of both (two
     // spots of one minute and band whose calls hash alike are too unlikely to matter). Small
@@ -241,7 +243,13 @@ private:
                                 bool quiet);
     void addPath(quint64 trackKey, const Band &band, LinePath &&path, qint64 now, bool quiet,
                  QList<Event> &events);
-    void join(Held &held, Track &track, const LinePath &path, qint64 now);
+    void join(Held &held, const LinePath &path, qint64 now);
+    void joinPath(Held &held, OpeningPath &&path, qint64 now);
+    // The pending spots that now lie within W of an opening's paths join it.
+    void takePending(Held &held, Track &track, qint64 now);
+    // A later opening of a track that a late path brought within W of the one before goes
+    // into it.
+    void merge(Held &earlier, Held &later, Track &track, qint64 now);
     // Opens the opening that a spot heard at `heard` makes of the track's pending spots, in
     // the order they were heard: the pending spots made none before it came.
     void formOpening(quint64 trackKey, const Band &band, Track &track, qint64 heard, qint64 now,

@@ -278,6 +278,120 @@ private slots:
         QCOMPARE(count(d.advance(utcAt(15, 0)), Closed, true), 1);
     }
 
+    // Which openings are announced: with announcing on ("Alerts" ticked) and on a chosen
+    // band only; each is found and listed either way.
+    void announcedOnChosenBandsWithAlerts_data()
+    {
+        QTest::addColumn<QString>("mhz");
+        QTest::addColumn<bool>("announcing");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("6 m, chosen") << "50.294512" << true << true;
+        QTest::newRow("6 m, Alerts unticked") << "50.294512" << false << false;
+        QTest::newRow("20 m, not chosen") << "14.097100" << true << false;
+        QTest::newRow("2 m, chosen") << "144.490500" << true << true;
+    }
+    void announcedOnChosenBandsWithAlerts()
+    {
+        QFETCH(QString, mhz);
+        QFETCH(bool, announcing);
+        QFETCH(bool, told);
+        OpeningDetector d;
+        d.setSettings({2, 30, 6, openingBandsOf(u"10 m,6 m,4 m,2 m,70 cm")});
+        OpeningRules rules = vhfRules();
+        rules.farKm = 1000;
+        d.setRules(rules);
+        d.setAnnouncing(announcing);
+        const auto events = d.feed({spot(22, "Q2A", "Q2B", 1200, -10, "IO91", "JN45", mhz),
+                                    spot(20, "Q1A", "Q1B", 1200, -10, "IO91", "JN45", mhz)},
+                                   utcAt(14, 23));
+        QCOMPARE(count(events, Opened, true), told ? 1 : 0);
+        QCOMPARE(d.listed().size(), 1);
+        QCOMPARE(d.listed().constFirst().announced, told);
+        // An end is told only of an opening whose start was.
+        QCOMPARE(count(d.advance(utcAt(15, 0)), Closed, true), told ? 1 : 0);
+    }
+
+    // The hourly limit counts each band's starts: a full 10 m hour holds back no 6 m opening.
+    void hourlyLimitPerBand()
+    {
+        OpeningDetector d = detector(2, 30, 1);
+        OpeningRules rules = vhfRules();
+        rules.farKm = 1000;
+        d.setRules(rules);
+        const auto pair = [](int minute, const QString &rxGrid, const QString &mhz) {
+            return SpotList{spot(minute, "Q1A", "Q1B", 1200, -10, "IO91", rxGrid, mhz),
+                            spot(minute, "Q2A", "Q2B", 1200, -10, "IO91", rxGrid, mhz)};
+        };
+        QCOMPARE(count(d.feed(pair(20, "JN45", "28.126100"), utcAt(14, 21)), Opened, true), 1);
+        QCOMPARE(count(d.feed(pair(22, "JO01", "28.126100"), utcAt(14, 23)), Opened, true), 0);
+        QCOMPARE(count(d.feed(pair(24, "JN45", "50.294512"), utcAt(14, 25)), Opened, true), 1);
+        QCOMPARE(d.listed().size(), 3);
+    }
+
+    // A restart in the middle of an opening, without the history: the run before's told
+    // openings (as stored) keep it from being told again, its end is told once, and the
+    // band's hourly count goes on.
+    void toldOpeningsOutliveARestart()
+    {
+        OpeningDetector before = detector(2, 30, 2);
+        QCOMPARE(count(before.feed({spot(22, "Q2A", "Q2B"), spot(20, "Q1A", "Q1B")}, utcAt(14, 23)),
+                       Opened, true),
+                 1);
+        before.feed({spot(26, "Q3A", "Q3B")}, utcAt(14, 27));
+        const QString stored = toldOpeningsText(before.told());
+        QCOMPARE(stored, QStringLiteral("6 m,IO-JN,%1,%2,%3,0")
+                             .arg(utcAt(14, 20).toSecsSinceEpoch())
+                             .arg(utcAt(14, 26).toSecsSinceEpoch())
+                             .arg(utcAt(14, 23).toSecsSinceEpoch()));
+        QCOMPARE(toldOpeningsOf(stored), before.told());
+        QVERIFY(toldOpeningsOf(u"6 m,IO-JN,x,1,2,0;;garbage;20 m,IO-JN,1,2,3,1").size() == 1);
+
+        OpeningDetector after = detector(2, 30, 2);
+        after.restoreTold(toldOpeningsOf(stored));
+        // The first fetch after the start brings the listing again, and a new path.
+        const auto again = after.feed({spot(30, "Q4A", "Q4B"), spot(26, "Q3A", "Q3B"),
+                                       spot(22, "Q2A", "Q2B"), spot(20, "Q1A", "Q1B")},
+                                      utcAt(14, 31));
+        QCOMPARE(count(again, Opened, true), 0);
+        QCOMPARE(after.listed().size(), 1);
+        QVERIFY(after.listed().constFirst().announced);
+        QCOMPARE(after.told().constFirst().last, utcAt(14, 30).toSecsSinceEpoch());
+        // One more 6 m start fits the hour's two; the third does not.
+        const auto other = [](int minute, const QString &rxGrid) {
+            return SpotList{spot(minute, "Q5A", "Q5B", 1200, -10, "IO91", rxGrid),
+                            spot(minute, "Q6A", "Q6B", 1200, -10, "IO91", rxGrid)};
+        };
+        QCOMPARE(count(after.feed(other(32, "JO01"), utcAt(14, 33)), Opened, true), 1);
+        QCOMPARE(count(after.feed(other(34, "IN80"), utcAt(14, 35)), Opened, true), 0);
+        const auto ended = after.advance(utcAt(15, 0, 0));
+        QCOMPARE(count(ended, Closed, true), 1);
+        QVERIFY(toldOpeningsOf(toldOpeningsText(after.told())).constFirst().ended);
+    }
+
+    // A spot dated ahead of the clock (2100) neither joins nor holds an opening open: it ends
+    // by its last real path, and later paths make a new one, told. A spot a few minutes ahead
+    // (clocks differ) counts.
+    void spotsFromTheFutureHoldNothingOpen()
+    {
+        OpeningDetector d = detector();
+        QCOMPARE(count(d.feed({spot(22, "Q2A", "Q2B"), spot(20, "Q1A", "Q1B")}, utcAt(14, 23)),
+                       Opened, true),
+                 1);
+        const QString future =
+            openingSpot(QStringLiteral("2100-01-01 00:00"), "Q3A", "IO91", "Q3B", "JN45", 1200, -5);
+        d.feed({future, spot(31, "Q4A", "Q4B")}, utcAt(14, 24));
+        QCOMPARE(d.listed().constFirst().paths.size(), 3);
+        QCOMPARE(d.listed().constFirst().last, utcAt(14, 31).toSecsSinceEpoch());
+        QCOMPARE(count(d.advance(utcAt(15, 1)), Closed, true), 1);
+        const auto later = d.feed(
+            {openingSpot(spotTimeText(15, 12), "Q6A", "IO91", "Q6B", "JN45", 1200, -5),
+             openingSpot(spotTimeText(15, 10), "Q5A", "IO91", "Q5B", "JN45", 1200, -5), future},
+            utcAt(15, 13));
+        QCOMPARE(count(later, Opened, true), 1);
+        QCOMPARE(d.listed().size(), 2);
+        QVERIFY(d.listed().constFirst().isOpen());
+    }
+
     void midpointsAndFields()
     {
         QCOMPARE(maidenheadField(u"io91wm"), QStringLiteral("IO"));
