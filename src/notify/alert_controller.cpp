@@ -123,20 +123,29 @@ void AlertController::dispatch(const std::optional<QDateTime> &utc, int tickCoun
     if (m_closing)
         return;
     const AlertChannels channels = m_channels();
-    // The grid's spot alerts are planned from the list; the program's own alerts (the beacon
+    // The alerts of the list are planned from it; the program's own alerts (the beacon
     // watch's, an opening's start) go out from their queue, each once, at the first mark
-    // after them. The plan never takes one of them for the newest alert, so none goes out
-    // twice, and an opening's end, one line in the list, never goes out.
+    // after them. The plan never takes an opening's line for the newest alert, so none goes
+    // out twice, and an opening's end, one line in the list, never goes out.
     const DispatchPlan plan =
         planDispatch(m_alerts, utc, channels.intervalMinutes, tickCounter, m_lastAlertSent);
     m_lastAlertSent = plan.lastAlertSent;
     QString own = std::exchange(m_beaconAlert, QString());
-    if (own.isEmpty() && !m_openingAlerts.isEmpty())
-        own = m_openingAlerts.takeFirst();
+    // A beacon-watch line is the last alert sent, as the plan may take it for the newest; an
+    // opening's line, which the plan passes over, only ends the rule of the first ticks after
+    // start, which an alert told since has served.
+    bool toldBefore = false;
     if (!own.isEmpty()) {
-        // A spot alert due as well goes out at the next mark. The last spot alert sent stays
-        // what the plan compares with; only the rule of the first ticks after start, which
-        // an alert told since has served, ends.
+        toldBefore = own == m_lastAlertSent;
+        m_lastAlertSent = own;
+    } else if (!m_openingAlerts.isEmpty()) {
+        own = m_openingAlerts.takeFirst();
+    }
+    if (toldBefore) {
+        // The status line shows it even when it went out before.
+        emit announced(m_clock.nowLocal().time(), alertInWords(own));
+    } else if (!own.isEmpty()) {
+        // A spot alert due as well goes out at the next mark.
         if (m_lastAlertSent.isEmpty())
             m_lastAlertSent = own;
         m_currentAlert = own;

@@ -8,12 +8,11 @@ namespace spotmira {
 
 namespace {
 
-// Where the newest spot alert stands in the list, passing over the program's own lines (the
-// beacon watch's, the openings'); -1 for none.
+// Where the newest alert stands in the list, passing over the openings' lines; -1 for none.
 qsizetype newestSpotAlert(const SortedTextList &alerts)
 {
     qsizetype i = alerts.count() - 1;
-    while (i >= 0 && !isSpotAlertLine(alerts.at(i)))
+    while (i >= 0 && isOpeningLine(alerts.at(i)))
         --i;
     return i;
 }
@@ -31,7 +30,7 @@ QStringList alertBody(const SortedTextList &alerts, const QString &currentAlert)
     int added = 1;
     for (qsizetype i = newest - 1; i >= 1 && added < 3; --i) {
         const QString &line = alerts.at(i);
-        if (!line.isEmpty() && !isSpotAlertLine(line))
+        if (isOpeningLine(line))
             continue;
         if (line.isEmpty() || ExtractField(line, QLatin1Char(','), 1).left(11) != day)
             break;

@@ -9,8 +9,8 @@
 
 namespace spotmira {
 
-// What one ten-second dispatch mark decides from the alert list's spot alerts; the program's
-// own lines in it (the beacon watch's, the openings') are told apart and passed over.
+// What one ten-second dispatch mark decides from the alert list; the openings' lines in it,
+// told by the openings themselves, are passed over.
 struct DispatchPlan {
     // The newest alert when it is to be looked at, else empty.
     QString currentAlert;
@@ -29,8 +29,8 @@ struct DispatchPlan {
 DispatchPlan planDispatch(const SortedTextList &alerts, const std::optional<QDateTime> &utc,
                           int intervalMinutes, int tickCounter, const QString &lastAlertSent);
 
-// "Spotmira Alerts:" and the newest spot alert line with the same-date spot alert lines before
-// it, at most three alert lines in all.
+// "Spotmira Alerts:" and the newest alert line with the same-date lines before it, at most
+// three alert lines in all; the openings' lines are passed over.
 QStringList alertBody(const SortedTextList &alerts, const QString &currentAlert);
 
 } // namespace spotmira

@@ -8,6 +8,7 @@
 #include "view/cell_style.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -102,9 +103,13 @@ bool AlertList::anyContains(const QString &text) const
                        [&text](const QString &line) { return line.contains(text); });
 }
 
-bool isSpotAlertLine(QStringView line)
+bool isOpeningLine(QStringView line)
 {
-    return line.count(QLatin1Char(',')) == AlertCommas;
+    // A band's name ("6 m", "1.25 m", "70 cm"), then "open" and a pair of fields, or a pair
+    // of fields and "closed at".
+    static const QRegularExpression opening(QStringLiteral(
+        "^[^,]*,[0-9.]+ c?m (open [A-R]{2}-[A-R]{2} since |[A-R]{2}-[A-R]{2} closed at )"));
+    return opening.match(line).hasMatch();
 }
 
 QString alertListLine(const QStringList &cells)
