@@ -626,19 +626,38 @@ void OpeningDetector::formOpening(quint64 trackKey, const Band &band, Track &tra
     // within W after the new spot, as only windows holding it are new. A sliding count of the
     // paths in the window.
     const qsizetype needed = std::max(1, m_settings.paths);
+    // Most tracks hold a spot or two: too few to make one.
+    if (pending.size() < needed)
+        return;
     qsizetype j = firstAt(heard);
     qsizetype from = firstAt(j < pending.size() ? pending[j].time - window : heard);
-    QHash<quint64, int> inWindow;
+    // The distinct paths in the window and how many spots each has there: a handful, looked
+    // through in place.
+    QVarLengthArray<std::pair<quint64, int>, 8> inWindow;
+    const auto enter = [&inWindow](quint64 calls) {
+        for (auto &[held, spots] : inWindow) {
+            if (held == calls) {
+                ++spots;
+                return;
+            }
+        }
+        inWindow.append({calls, 1});
+    };
+    const auto leave = [&inWindow](quint64 calls) {
+        for (qsizetype i = 0; i < inWindow.size(); ++i) {
+            if (inWindow[i].first == calls && --inWindow[i].second == 0) {
+                inWindow.remove(i);
+                return;
+            }
+        }
+    };
     for (qsizetype k = from; k < j; ++k)
-        ++inWindow[pending[k].calls];
+        enter(pending[k].calls);
     qsizetype trigger = -1;
     for (; j < pending.size() && pending[j].time <= heard + window; ++j) {
-        ++inWindow[pending[j].calls];
-        for (; pending[from].time < pending[j].time - window; ++from) {
-            const auto at = inWindow.find(pending[from].calls);
-            if (--*at == 0)
-                inWindow.erase(at);
-        }
+        enter(pending[j].calls);
+        for (; pending[from].time < pending[j].time - window; ++from)
+            leave(pending[from].calls);
         if (inWindow.size() >= needed) {
             trigger = j;
             break;
