@@ -505,6 +505,8 @@ void OpeningDetector::addPath(quint64 trackKey, const Band &band, LinePath &&pat
     const qint64 window = qint64(m_settings.minutes) * 60;
     Track &track = m_tracks[trackKey];
     const auto heldOf = [this](qint64 id) -> Held * {
+        if (id == 0)
+            return nullptr;
         const auto held = m_openings.find(id);
         return held == m_openings.end() ? nullptr : &held->second;
     };
@@ -521,6 +523,18 @@ void OpeningDetector::addPath(quint64 trackKey, const Band &band, LinePath &&pat
         return held && path.time >= held->formedAt - window &&
                path.time <= held->opening.last + window;
     };
+    for (Held *held : {newest, before}) {
+        if (held && formsEarlier(*held, track, path)) {
+            const auto later = std::upper_bound(
+                track.pending.begin(), track.pending.end(), path.time,
+                [](qint64 time, const LinePath &spot) { return time < spot.time; });
+            track.pending.insert(later, std::move(path));
+            takePending(*held, track, now);
+            if (before && newest && newest->opening.start <= before->opening.last + window)
+                merge(*before, *newest, track, now);
+            return;
+        }
+    }
     if (Held *target = fits(newest) ? newest : fits(before) ? before : nullptr) {
         join(*target, path, now);
         takePending(*target, track, now);
@@ -541,6 +555,8 @@ void OpeningDetector::addPath(quint64 trackKey, const Band &band, LinePath &&pat
 
 void OpeningDetector::join(Held &held, const LinePath &path, qint64 now)
 {
+    if (path.time <= held.formedAt)
+        held.early.append({path.time, path.calls});
     OpeningPath joining = path.opening();
     // Only the paths of an opening are shown on the map: their midpoints are placed as they
     // join.
@@ -575,6 +591,35 @@ void OpeningDetector::joinPath(Held &held, OpeningPath &&joining, qint64 now)
         if (now < *opening.end)
             opening.end.reset();
     }
+}
+
+bool OpeningDetector::formsEarlier(Held &held, const Track &track, const LinePath &path) const
+{
+    const qint64 window = qint64(m_settings.minutes) * 60;
+    if (path.time >= held.formedAt || path.time < held.opening.start - window)
+        return false;
+    // Its early spots, the pending ones up to then and the late one, in the order heard.
+    QVarLengthArray<std::pair<qint64, quint64>, 16> spots(held.early.cbegin(), held.early.cend());
+    for (const LinePath &spot : track.pending) {
+        if (spot.time <= held.formedAt && spot.time >= path.time - window)
+            spots.append({spot.time, spot.calls});
+    }
+    spots.append({path.time, path.calls});
+    std::stable_sort(spots.begin(), spots.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    const qsizetype needed = std::max(1, m_settings.paths);
+    for (qsizetype j = 0; j < spots.size() && spots[j].first < held.formedAt; ++j) {
+        QVarLengthArray<quint64, 8> distinct;
+        for (qsizetype k = j; k >= 0 && spots[k].first >= spots[j].first - window; --k) {
+            if (!distinct.contains(spots[k].second))
+                distinct.append(spots[k].second);
+        }
+        if (distinct.size() >= needed) {
+            held.formedAt = spots[j].first;
+            return true;
+        }
+    }
+    return false;
 }
 
 void OpeningDetector::takePending(Held &held, Track &track, qint64 now)
@@ -686,6 +731,8 @@ void OpeningDetector::formOpening(quint64 trackKey, const Band &band, Track &tra
     Held held;
     held.track = trackKey;
     held.formedAt = pending[trigger].time;
+    for (qsizetype k = from; k <= trigger; ++k)
+        held.early.append({pending[k].time, pending[k].calls});
     Opening &opening = held.opening;
     opening.id = m_nextId++;
     opening.band = BandTable::nameOf(band);

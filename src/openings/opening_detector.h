@@ -225,6 +225,9 @@ private:
         // Where each "tx>rx" of it stands in its paths: a busy evening's opening holds
         // thousands, and every fetch brings more.
         QHash<QString, qsizetype> pathIndex;
+        // Its spots heard up to `formedAt` (time, calls hash): a late spot before them may
+        // make it an opening earlier.
+        QVarLengthArray<std::pair<qint64, quint64>, 4> early;
     };
     // A spot fed already: its time, band and calls, the calls by a 64-bit hash of both (two
     // spots of one minute and band whose calls hash alike are too unlikely to matter). Small
@@ -245,6 +248,9 @@ private:
                  QList<Event> &events);
     void join(Held &held, const LinePath &path, qint64 now);
     void joinPath(Held &held, OpeningPath &&path, qint64 now);
+    // Whether a late spot heard before the path that made `held` an opening makes it one
+    // earlier, with the spots heard before that; `formedAt` moves then.
+    bool formsEarlier(Held &held, const Track &track, const LinePath &path) const;
     // The pending spots that now lie within W of an opening's paths join it.
     void takePending(Held &held, Track &track, qint64 now);
     // A later opening of a track that a late path brought within W of the one before goes

@@ -2,9 +2,8 @@
 // two minutes apart, each a listing of the last hour and a half of what reporters have
 // uploaded by then, some of them minutes late, and the clock's minute steps between) and as a
 // replay of the same spots (the history in five-minute steps, in the order heard), must give
-// the same openings: the same bands, fields, starts, ends and paths. (A spot uploaded so late
-// that spots heard after it have made the opening already may, in a replay, make it begin
-// earlier than live detection had it begin; uploads come within minutes.)
+// the same openings: the same bands, fields, starts, ends and paths, also with uploads later
+// than W.
 #include "opening_spots.h"
 #include "openings/opening_detector.h"
 #include "openings/replay.h"
@@ -120,10 +119,11 @@ private slots:
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<int>("latest");
         QTest::addColumn<int>("minutes");
-        for (quint32 seed = 1; seed <= 12; ++seed) {
+        for (quint32 seed = 1; seed <= 20; ++seed) {
             QTest::addRow("seed %u, uploads in time", seed) << seed << 1 << 30;
             QTest::addRow("seed %u, uploads up to 12 min late", seed) << seed << 12 << 30;
-            QTest::addRow("seed %u, W 10 min, uploads up to 3 min late", seed) << seed << 3 << 10;
+            QTest::addRow("seed %u, W 10 min, uploads up to 8 min late", seed) << seed << 8 << 10;
+            QTest::addRow("seed %u, W 10 min, uploads up to 25 min late", seed) << seed << 25 << 10;
         }
     }
     void liveAndReplayFindTheSameOpenings()
