@@ -3,11 +3,13 @@
 // same statements prepared, bound and stepped through every row on the same file. The
 // "ratio" counter is chart time / bare query time. The file is made once (30 days of spots)
 // and kept beside the benchmark as bench-history-5m.sqlite.
+#include "history/history_controller.h"
 #include "history/history_store.h"
 #include "history_fixture_bench.h"
 #include "paired_timing.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -98,6 +100,51 @@ BENCHMARK(BM_ChartVersusBareQuery)
     ->Arg(int(HistorySubject::Band))
     ->UseManualTime()
     ->MinTime(2.0);
+
+// The program closes while the History window reads a 30-day 20 m chart from the same file:
+// "close_ms" is how long the history takes to close (the chart read is interrupted), against
+// the chart's own time ("chart_ms").
+void BM_CloseDuringMonthChart(benchmark::State &state)
+{
+    const QString path = historyFile();
+    if (path.isEmpty()) {
+        state.SkipWithError("the history file could not be made");
+        return;
+    }
+    HistoryQuery query;
+    query.subject = HistorySubject::Band;
+    query.band = 14;
+    query.to = bench::Start + 30 * 86400;
+    query.from = query.to - 30 * 86400;
+    double chartMs = 0;
+    {
+        HistoryStore store;
+        store.open(path);
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(store.charts(query).spotCount());
+        chartMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                      .count();
+    }
+    double closeMs = 0;
+    for (auto _ : state) {
+        // Ten years kept: the start-up pruning, counted from the real clock, deletes nothing.
+        auto history = std::make_unique<HistoryController>(QFileInfo(path).absolutePath(), 3650);
+        history->requestCharts(query);
+        // Well into the chart's reading.
+        QThread::msleep(unsigned(std::min(500.0, chartMs / 3)));
+        const auto start = std::chrono::steady_clock::now();
+        history.reset();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        closeMs = std::max(closeMs, ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters["close_ms"] = closeMs;
+    state.counters["chart_ms"] = chartMs;
+}
+
+BENCHMARK(BM_CloseDuringMonthChart)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

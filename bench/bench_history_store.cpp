@@ -38,7 +38,7 @@ void BM_StoreFetchVersusBareInsert(benchmark::State &state)
     sqlite3_stmt *insert = nullptr;
     sqlite3_prepare_v2(bare,
                        "INSERT OR IGNORE INTO spots VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
-                       "?10, ?11, ?12)",
+                       "?10, ?11, ?12, ?13)",
                        -1, &insert, nullptr);
 
     // Every iteration's fetch made beforehand: a new day of spots for each side.
@@ -70,6 +70,7 @@ void BM_StoreFetchVersusBareInsert(benchmark::State &state)
                 sqlite3_bind_int(insert, 10, spot.power);
                 sqlite3_bind_int(insert, 11, spot.distance);
                 sqlite3_bind_int(insert, 12, 0);
+                sqlite3_bind_int64(insert, 13, bareDay);
                 sqlite3_step(insert);
                 sqlite3_reset(insert);
             }

@@ -13,8 +13,12 @@ packages=(
   # tests, benchmarks and the fuzz target (clang's libFuzzer)
   libbenchmark-dev locales python3 python3-aiosmtpd openssl procps desktop-file-utils
   clang libclang-rt-14-dev clickhouse-server curl
+  # another program holding the history file in the history tests
+  sqlite3
   # desktop tests: a session bus, accessibility under a virtual display, screenshots
   dbus dbus-x11 xvfb x11-utils at-spi2-core python3-pyatspi python3-dbus python3-gi imagemagick
+  # the main window's place under a real window manager
+  openbox xdotool
 )
 
 missing=()

@@ -74,7 +74,10 @@ struct Acquisition::Listing {
     qsizetype lineCount = 0;
     SpotTableOutcome outcome = SpotTableOutcome::Parsed;
     bool parsed = false;
+    // The page held spot rows, counted before those ahead of the clock were taken out.
+    bool rows = false;
     SpotList spots;
+    qsizetype ahead = 0;
     QList<SavedFile> saved;
     long status = 0;
     QByteArray retryAfter;
@@ -88,6 +91,8 @@ struct Acquisition::LiveAnswer {
     QList<SavedFile> saved;
     long status = 0;
     QByteArray retryAfter;
+    // Spots dated after the clock, taken out.
+    qsizetype ahead = 0;
 };
 
 // The ".csv" report of a fetch's spot list.
@@ -149,7 +154,6 @@ void Acquisition::finishLookup(bool ok, const QString &failure)
     emit busyChanged(m_fetching, m_lookingUp);
     emit lookupFinished(ok, m_lookupFailure);
     m_log(m_context.instanceText() + QStringLiteral(": E_IP: ") + m_publicAddress);
-    endRequest();
 }
 
 void Acquisition::setOffline()
@@ -162,12 +166,13 @@ bool Acquisition::fetch(const FetchRequest &request)
 {
     if (m_jobs->isCancelled())
         return false;
-    if (isBusy()) {
+    if (m_fetching) {
         queueFollowUp();
         return true;
     }
-    // The public address stands for WSPRnet being reachable; wspr.live is asked regardless.
-    if (request.source != SpotSource::WsprLive && !isUsablePublicAddress(m_publicAddress))
+    // Off line WSPRnet is not asked; wspr.live is asked regardless. Whether the echo service
+    // answered does not matter: WSPRnet's activity test shows whether it can be reached.
+    if (request.source != SpotSource::WsprLive && m_offLine)
         return false;
 
     m_request = request;
@@ -246,8 +251,9 @@ void Acquisition::requestListing()
     HttpGetter &http = m_http;
     const QStringList files = {m_context.reportTxtFile(), m_context.reportHtmFile(),
                                m_context.reportCsvFile()};
+    const qint64 now = m_clock.nowUtc().toSecsSinceEpoch();
     m_jobs->run<Listing>(
-        [&http, address, files](const std::atomic_bool &cancelled) {
+        [&http, address, files, now](const std::atomic_bool &cancelled) {
             Listing listing;
             const HttpResponse page = http.get(address, {MaxPageBytes, &cancelled});
             if (!page.ok) {
@@ -261,9 +267,13 @@ void Acquisition::requestListing()
             if (listing.lineCount >= 3)
                 listing.outcome = ParseSpotTable(QByteArrayView(page.body), listing.spots);
             listing.parsed = listing.lineCount >= 3 && listing.outcome == SpotTableOutcome::Parsed;
+            listing.rows = !listing.spots.isEmpty();
+            // A spot dated after the clock is a fault: no reader, report file included,
+            // sees it.
+            listing.ahead = dropSpotsAheadOfClock(listing.spots, now);
             // A page without a spot table replaces no report file. One text serves both
             // copies of the page.
-            if (!listing.spots.isEmpty() || listing.outcome == SpotTableOutcome::NoPosts) {
+            if (listing.rows || listing.outcome == SpotTableOutcome::NoPosts) {
                 if (listing.lineCount >= 2) {
                     saveFile(listing.saved, files[0], file, cancelled);
                     saveFile(listing.saved, files[1], file, cancelled);
@@ -286,11 +296,12 @@ void Acquisition::onListing(Listing listing)
     }
     m_log(n + QStringLiteral(" Get-HTTP result: ") + QString::number(listing.lineCount - 1));
     // Such a page replaces neither the spots shown nor the report files.
-    if (listing.spots.isEmpty() && listing.outcome != SpotTableOutcome::NoPosts) {
+    if (!listing.rows && listing.outcome != SpotTableOutcome::NoPosts) {
         m_log(n + QStringLiteral(": Listing error: ") + NoSpotTable);
         wsprnetFailed(NoSpotTable);
         return;
     }
+    logSpotsAhead(listing.ahead);
     reportSaved(listing.saved);
     deliverSpots(std::move(listing.spots), listing.parsed);
 }
@@ -332,8 +343,9 @@ bool Acquisition::requestWsprLive()
     HttpGetter &http = m_http;
     const qsizetype rows = WsprLive::rowLimit(m_request);
     const QString csvFile = m_context.reportCsvFile();
+    const qint64 now = m_clock.nowUtc().toSecsSinceEpoch();
     return m_jobs->run<LiveAnswer>(
-        [&http, address, rows, csvFile](const std::atomic_bool &cancelled) {
+        [&http, address, rows, csvFile, now](const std::atomic_bool &cancelled) {
             const HttpResponse answer = http.get(address, {MaxPageBytes, &cancelled});
             if (!answer.ok)
                 return LiveAnswer{answer.error, {}, {}, answer.status, answer.retryAfter};
@@ -346,6 +358,7 @@ bool Acquisition::requestWsprLive()
             if (live.answer.failure.isEmpty() && live.answer.spots.isEmpty() &&
                 live.answer.dropped == 0)
                 live.answer.failure = WsprLive::tableFailure(answer.body);
+            live.ahead = dropSpotsAheadOfClock(live.answer.spots, now);
             if (live.answer.failure.isEmpty())
                 saveSpotList(live.saved, csvFile, live.answer.spots, cancelled);
             return live;
@@ -374,10 +387,21 @@ void Acquisition::onWsprLive(LiveAnswer answer)
               QStringLiteral(" wspr.live rows left out (a value out of range or of the "
                              "wrong type): ") +
               QString::number(answer.answer.dropped));
+    logSpotsAhead(answer.ahead);
     m_log(n + QStringLiteral(" wspr.live result: ") + QString::number(answer.answer.spots.size()));
     m_result.source = SpotSource::WsprLive;
     reportSaved(answer.saved);
     deliverSpots(std::move(answer.answer.spots), true);
+}
+
+void Acquisition::logSpotsAhead(qsizetype count)
+{
+    if (count > 0)
+        m_log(m_context.instanceText() +
+              QStringLiteral(" Spots dated more than %1 minutes after this computer's clock "
+                             "left out: %2")
+                  .arg(MaxSecondsAhead / 60)
+                  .arg(count));
 }
 
 void Acquisition::wsprLiveFailed(const QString &reason)
@@ -412,8 +436,8 @@ QString Acquisition::heldReason(const QString &address, const QString &server) c
     const QDateTime until = heldUntil(address);
     if (!until.isValid() || m_clock.nowUtc() >= until)
         return {};
-    return QStringLiteral("%1 asked to wait until %2")
-        .arg(server, DateTimeText::longTime(until.toLocalTime().time()));
+    return QStringLiteral("%1 asked to wait until %2 UTC")
+        .arg(server, DateTimeText::longTime(until.toUTC().time()));
 }
 
 void Acquisition::failLater(const std::function<void()> &failure)
@@ -468,7 +492,7 @@ void Acquisition::finishFetch(FetchResult result)
 
 void Acquisition::endRequest()
 {
-    if (isBusy() || !m_followUp || m_jobs->isCancelled())
+    if (m_fetching || !m_followUp || m_jobs->isCancelled())
         return;
     m_followUp = false;
     emit followUpRequested();

@@ -42,8 +42,10 @@ bool resultFitsBand(const FetchResult &result, const QString &bandNow);
 // Spot acquisition: the public address lookup, the fetch's stages (activity test, listing,
 // parse, report files, or the wspr.live query in their place or after a WSPRnet failure)
 // and the update schedule. Every exchange runs off the window thread;
-// each stage continues when its answer arrives, and the results come as signals. A fetch
-// or lookup under way is never started twice: asking meanwhile queues one follow-up.
+// each stage continues when its answer arrives, and the results come as signals. The lookup
+// and the fetch run side by side: the address is only shown, WSPRnet's own activity test
+// decides whether its listing is asked for. A fetch under way is never started twice:
+// asking meanwhile queues one follow-up; a lookup asked for during one is not started.
 class Acquisition : public QObject {
     Q_OBJECT
 public:
@@ -61,12 +63,15 @@ public:
     // loopback one.
     void lookUpPublicAddress(const QString &localAddress, const QString &echoAddress);
     QString publicAddress() const { return m_publicAddress; }
-    // The network is gone: no fetch until a lookup finds an address again.
+    // "/noip": the address check never asks the echo service.
+    void setAddressLookup(bool on) { m_addressLookup = on; }
+    bool looksUpAddress() const { return m_addressLookup; }
+    // The network is gone: no WSPRnet fetch until an address check finds it again.
     void setOffline();
     // The reason of the last failed lookup, empty after a good one.
     QString lookupFailure() const { return m_lookupFailure; }
 
-    // Starts a fetch; false when no usable public address lets it run (nothing requested).
+    // Starts a fetch; false when the machine is off line for it (nothing requested).
     bool fetch(const FetchRequest &request);
     // A lookup or fetch is under way.
     bool isBusy() const { return m_fetching || m_lookingUp; }
@@ -93,8 +98,8 @@ public:
     // Starts a fetch of `request` from the chosen source, as fetch() does; "Historical"
     // serves this one fetch only (historicalSpent).
     bool update(FetchRequest request);
-    // No fetch of the chosen source can run until a public address is known.
-    bool waitsForAddress() const;
+    // No fetch of the chosen source can run until the machine is on line again.
+    bool waitsForNetwork() const;
     // The last address check, or the watcher, found the machine off line.
     bool isOffLine() const { return m_offLine; }
     // The periodic address check: a public address is looked up unless the machine has
@@ -104,6 +109,7 @@ public:
     // The own-beacon watch reads the spots of every fetch and says when the call falls
     // silent or is heard again (beaconAlert).
     BeaconWatch &beaconWatch() { return m_beaconWatch; }
+    // Watches `callSign` from now on (none: the watch is off).
     void watchBeacon(const QString &callSign);
     // Asks the watch about the silence (each minute).
     void checkBeacon();
@@ -140,6 +146,8 @@ private:
     bool requestWsprLive();
     void onWsprLive(LiveAnswer answer);
     void noteListingRequest();
+    // Logs how many spots of an answer were dated after the clock (none: no line).
+    void logSpotsAhead(qsizetype count);
     // wspr.live failed: the result says why, with WSPRnet's reason when it failed first.
     void wsprLiveFailed(const QString &reason);
     // The server of `address` asked for a pause: its time is kept and logged.
@@ -164,6 +172,7 @@ private:
 
     QString m_publicAddress;
     QString m_lookupFailure;
+    bool m_addressLookup = true;
     bool m_lookingUp = false;
     bool m_fetching = false;
     bool m_followUp = false;
@@ -173,6 +182,8 @@ private:
     SpotSource m_source = SpotSource::Wsprnet;
     bool m_offLine = false;
     BeaconWatch m_beaconWatch;
+    // The watch reads every fetch's spots.
+    bool m_watchingBeacon = false;
 
     // The servers (host and port) that asked for a pause, with its end (UTC).
     QHash<QString, QDateTime> m_holds;

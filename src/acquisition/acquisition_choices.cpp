@@ -2,7 +2,6 @@
 // address check and the own-beacon watch.
 #include "acquisition/acquisition.h"
 
-#include "net/public_address.h"
 #include "platform/clock.h"
 
 namespace spotmira {
@@ -16,21 +15,24 @@ bool Acquisition::update(FetchRequest request)
     return started;
 }
 
-bool Acquisition::waitsForAddress() const
+bool Acquisition::waitsForNetwork() const
 {
-    return m_source != SpotSource::WsprLive && !isUsablePublicAddress(m_publicAddress);
+    return m_source != SpotSource::WsprLive && m_offLine;
 }
 
 void Acquisition::checkAddress(const QString &localAddress, const QString &echoAddress)
 {
     m_offLine = localAddress.isEmpty() || localAddress == QLatin1String("127.0.0.1");
-    if (!m_offLine)
+    if (!m_offLine && m_addressLookup)
         lookUpPublicAddress(localAddress, echoAddress);
 }
 
 void Acquisition::watchBeacon(const QString &callSign)
 {
     m_beaconWatch.start(callSign, m_clock.nowUtc());
+    if (m_watchingBeacon)
+        return;
+    m_watchingBeacon = true;
     connect(this, &Acquisition::fetchFinished, this, [this](const FetchResult &result) {
         if (result.ok) {
             const QString heardAgain = m_beaconWatch.takeSpots(result.spots, m_clock.nowUtc());

@@ -51,6 +51,7 @@ public:
     void setMinutes(int minutes) { m_minutes = validMinutes(minutes); }
     int minutes() const { return m_minutes; }
     bool isOn() const { return m_minutes > 0 && !m_call.isEmpty(); }
+    QString callSign() const { return m_call; }
 
     // Takes the spots of one fetch. Returns "<CALL> heard again at HH:MM UTC by <reporter>,
     // <km> km" when a spot newer than "last heard" and within the watch's minutes of

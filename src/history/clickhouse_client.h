@@ -7,6 +7,14 @@
 
 namespace spotmira {
 
+// The user and password a ClickHouse server is asked with (HTTP basic authentication);
+// no user: the server's default user.
+struct ClickHouseLogin {
+    QString user;
+    QString password;
+    bool operator==(const ClickHouseLogin &) const = default;
+};
+
 struct ClickHouseAnswer {
     bool ok = false;
     QByteArray body;
@@ -14,9 +22,11 @@ struct ClickHouseAnswer {
     QString error;
 };
 
-// ClickHouse's HTTP interface at one address: a read as GET (what a read-only user such as
-// wspr.live's may send), a write as POST with its data as the body. Blocking: run it off the
-// window thread. A set `cancelled` ends the exchange within a tenth of a second.
+// ClickHouse's HTTP interface at one base address: a read as GET (what a read-only user such
+// as wspr.live's may send), a write as POST with its data as the body. Blocking: run it off
+// the window thread. A set `cancelled` ends the exchange within a tenth of a second. The
+// statement is the only query parameter sent: an address that brings its own (or a user and
+// password inside it) is refused before anything is sent.
 class ClickHouseClient {
 public:
     static constexpr long ConnectTimeoutSeconds = 15;
@@ -24,9 +34,17 @@ public:
     // A larger answer fails: chart answers are a few thousand rows.
     static constexpr qint64 MaxAnswerBytes = 64LL * 1024 * 1024;
 
-    explicit ClickHouseClient(const QString &address) : m_address(address) {}
+    explicit ClickHouseClient(const QString &address, const ClickHouseLogin &login = {})
+        : m_address(address), m_login(login)
+    {
+    }
 
     QString address() const { return m_address; }
+    const ClickHouseLogin &login() const { return m_login; }
+    // Why `address` is not a server's base address (scheme http or https, host, optional
+    // port and path; nothing else); empty when it is one. Without a scheme it is reached by
+    // HTTPS.
+    static QString addressFailure(const QString &address);
     ClickHouseAnswer read(const QString &query, const std::atomic_bool *cancelled = nullptr) const;
     ClickHouseAnswer write(const QString &statement, const QByteArray &data = {},
                            const std::atomic_bool *cancelled = nullptr) const;
@@ -36,6 +54,7 @@ private:
                               const std::atomic_bool *cancelled) const;
 
     QString m_address;
+    ClickHouseLogin m_login;
 };
 
 } // namespace spotmira

@@ -1,8 +1,13 @@
 #include "history/clickhouse_history.h"
 
 #include "acquisition/wspr_live.h"
+#include "history/clickhouse_answers.h"
 #include "history/clickhouse_client.h"
 #include "history/history_store.h"
+
+#include <optional>
+#include <QDateTime>
+#include <QUrl>
 
 namespace spotmira::ClickHouseHistory {
 
@@ -27,36 +32,19 @@ QString subjectCondition(const HistoryQuery &query)
     return bandExpression() + QStringLiteral(" = %1").arg(HistoryBand::Other);
 }
 
-// Tab-separated rows of whole numbers (and, for the points, texts).
-QList<QList<QByteArray>> rowsOf(const QByteArray &body, qsizetype columns, bool *ok)
-{
-    QList<QList<QByteArray>> rows;
-    *ok = true;
-    for (const QByteArray &line : body.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        QList<QByteArray> cells = line.split('\t');
-        if (cells.size() != columns) {
-            *ok = false;
-            return {};
-        }
-        rows << cells;
-    }
-    return rows;
-}
+// The bounds the export reads the server's newest time and count within: a time the
+// four-digit year can show, a count no history reaches.
+constexpr qint64 LatestTime = 253402300799; // 9999-12-31 23:59:59 UTC
+constexpr qint64 MostSpots = 1'000'000'000'000;
 
-QString unescaped(const QByteArray &cell)
+// A whole number of a cell within [low, high]; nothing for any other text.
+std::optional<qint64> number(const QByteArray &cell, qint64 low, qint64 high)
 {
-    QByteArray text;
-    for (qsizetype i = 0; i < cell.size(); ++i) {
-        if (cell.at(i) == '\\' && i + 1 < cell.size()) {
-            const char next = cell.at(++i);
-            text += next == 't' ? '\t' : next == 'n' ? '\n' : next;
-        } else {
-            text += cell.at(i);
-        }
-    }
-    return QString::fromUtf8(text);
+    bool ok = false;
+    const qint64 value = cell.toLongLong(&ok);
+    if (!ok || value < low || value > high)
+        return std::nullopt;
+    return value;
 }
 
 QByteArray escaped(const QString &text)
@@ -92,10 +80,13 @@ QStringList chartQueries(const HistoryQuery &query)
     const QString hour = QStringLiteral("toUnixTimestamp(toStartOfHour(time, 'UTC')) AS hour");
     const QString partner = query.subject == HistorySubject::Reporter ? QStringLiteral("tx_sign")
                                                                       : QStringLiteral("rx_sign");
+    // Each asks for no more rows than its chart draws.
     return {QStringLiteral("SELECT %1, %2 AS b, count()").arg(hour, bandExpression()) + where +
-                QStringLiteral("GROUP BY hour, b ORDER BY hour, b FORMAT TabSeparated"),
+                QStringLiteral("GROUP BY hour, b ORDER BY hour, b LIMIT %1 FORMAT TabSeparated")
+                    .arg(ClickHouseAnswers::hourBandLimit(query)),
             QStringLiteral("SELECT %1, max(distance), uniqExact(%2)").arg(hour, partner) + where +
-                QStringLiteral("GROUP BY hour ORDER BY hour FORMAT TabSeparated"),
+                QStringLiteral("GROUP BY hour ORDER BY hour LIMIT %1 FORMAT TabSeparated")
+                    .arg(ClickHouseAnswers::hoursOf(query)),
             QStringLiteral("SELECT toUnixTimestamp(time) AS t, snr, %1, tx_sign, rx_sign, "
                            "frequency, distance")
                     .arg(bandExpression()) +
@@ -110,31 +101,27 @@ HistoryCharts charts(const ClickHouseClient &server, const HistoryQuery &query,
     HistoryCharts charts;
     charts.query = query;
     const QStringList queries = chartQueries(query);
-    static constexpr qsizetype Columns[] = {3, 3, 7};
     for (qsizetype i = 0; i < queries.size(); ++i) {
         const ClickHouseAnswer answer = server.read(queries.at(i), cancelled);
-        bool ok = answer.ok;
-        const QList<QList<QByteArray>> rows =
-            ok ? rowsOf(answer.body, Columns[i], &ok) : QList<QList<QByteArray>>();
-        if (!ok) {
+        ClickHouseAnswers::Reading reading;
+        if (answer.ok) {
+            reading =
+                i == 0
+                    ? ClickHouseAnswers::readHourBandCounts(answer.body, query, charts.perHourBand)
+                : i == 1 ? ClickHouseAnswers::readHourFigures(answer.body, query, charts.perHour)
+                         : ClickHouseAnswers::readPoints(answer.body, query, charts.points);
+        }
+        if (!answer.ok || !reading.readable) {
             charts = HistoryCharts{};
             charts.query = query;
             charts.failure =
                 answer.ok ? QStringLiteral("the server's answer is not readable") : answer.error;
             return charts;
         }
-        for (const QList<QByteArray> &row : rows) {
-            if (i == 0)
-                charts.perHourBand.append(
-                    {row[0].toLongLong(), row[1].toInt(), row[2].toLongLong()});
-            else if (i == 1)
-                charts.perHour.append({row[0].toLongLong(), row[1].toInt(), row[2].toLongLong()});
-            else
-                charts.points.append({row[0].toLongLong(), row[1].toInt(), row[2].toInt(),
-                                      unescaped(row[3]), unescaped(row[4]), row[5].toLongLong(),
-                                      row[6].toInt()});
-        }
+        charts.droppedRows += reading.dropped;
+        charts.cut = charts.cut || reading.cut;
     }
+    charts.prepare();
     return charts;
 }
 
@@ -159,7 +146,30 @@ QByteArray tsvRows(const QList<HistorySpot> &spots)
     return data;
 }
 
-Exported exportStore(HistoryStore &store, const ClickHouseClient &server,
+QString serverKey(const QString &address)
+{
+    QUrl url(address.contains(QLatin1String("://")) ? address
+                                                    : QStringLiteral("https://") + address);
+    return url
+        .adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                  QUrl::StripTrailingSlash)
+        .toString();
+}
+
+QString Exported::summary() const
+{
+    QString text = sent == 0 ? QStringLiteral("the server had every spot")
+                             : QStringLiteral("dated %1 to %2 UTC")
+                                   .arg(QDateTime::fromSecsSinceEpoch(oldest, Qt::UTC)
+                                            .toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                                        QDateTime::fromSecsSinceEpoch(newest, Qt::UTC)
+                                            .toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    if (ahead > 0)
+        text += QStringLiteral("; %1 spots dated after this computer's clock not sent").arg(ahead);
+    return text;
+}
+
+Exported exportStore(HistoryStore &store, const ClickHouseClient &server, qint64 now,
                      const std::atomic_bool *cancelled, const std::function<void(qint64)> &progress)
 {
     Exported result;
@@ -172,35 +182,76 @@ Exported exportStore(HistoryStore &store, const ClickHouseClient &server,
           "time"}) {
         const ClickHouseAnswer made = server.write(QLatin1String(statement), {}, cancelled);
         if (!made.ok)
-            return {made.error, 0};
+            return {made.error};
     }
+    const qint64 latest = now + MaxSecondsAhead;
+    // The newest time the server holds, a spot dated after the clock not counted: one such
+    // spot must not hide every later one.
     const ClickHouseAnswer newest = server.read(
-        QStringLiteral("SELECT toUnixTimestamp(max(time)), count() FROM %1 FORMAT TabSeparated")
-            .arg(QLatin1String(Table)),
+        QStringLiteral("SELECT toUnixTimestamp(maxIf(time, time <= toDateTime(%2))), count() FROM "
+                       "%1 FORMAT TabSeparated")
+            .arg(QLatin1String(Table))
+            .arg(latest),
         cancelled);
     if (!newest.ok)
-        return {newest.error, 0};
+        return {newest.error};
     const QList<QByteArray> cells = newest.body.trimmed().split('\t');
-    // Spots of the newest second already there were sent with it.
-    HistorySpot after;
-    after.time = cells.size() == 2 && cells[1].toLongLong() > 0 ? cells[0].toLongLong() : -1;
-    after.txSign = QStringLiteral("\U0010FFFF");
+    const auto newestTime = cells.size() == 2 ? number(cells[0], 0, LatestTime) : std::nullopt;
+    const auto held = cells.size() == 2 ? number(cells[1], 0, MostSpots) : std::nullopt;
+    if (!newestTime || !held)
+        return {QStringLiteral("the server's newest spot time is not readable")};
+    const qint64 serverRows = *held;
+
+    // What this file sent to the server before, in the order the spots were stored; a
+    // server that holds nothing has lost it. The first export to a server that holds spots
+    // goes by time, as exports did before the order was kept.
+    const QString key = serverKey(server.address());
+    QString failure;
+    std::optional<HistoryStore::StoredPlace> place = store.exportPlace(key, &failure);
+    if (!failure.isEmpty())
+        return {failure};
+    HistoryStore::StoredPlace after;
+    if (serverRows == 0) {
+        after = {};
+    } else if (place) {
+        after = *place;
+    } else {
+        after.time = *newestTime;
+        after.txSign = QStringLiteral("\U0010FFFF");
+    }
+    result.ahead = store.countAfter(latest);
     for (;;) {
-        if (cancelled && cancelled->load())
-            return {QStringLiteral("cancelled"), result.sent};
-        QString failure;
-        const QList<HistorySpot> batch = store.spotsAfter(after, ExportBatch, &failure);
-        if (!failure.isEmpty())
-            return {failure, result.sent};
-        if (batch.isEmpty())
+        if (cancelled && cancelled->load()) {
+            result.failure = QStringLiteral("cancelled");
             return result;
-        const ClickHouseAnswer sent = server.write(insertStatement(), tsvRows(batch), cancelled);
-        if (!sent.ok)
-            return {sent.error, result.sent};
-        result.sent += batch.size();
+        }
+        const HistoryStore::StoredBatch batch =
+            store.spotsStoredAfter(after, latest, ExportBatch, &failure);
+        if (!failure.isEmpty()) {
+            result.failure = failure;
+            return result;
+        }
+        if (batch.spots.isEmpty())
+            return result;
+        const ClickHouseAnswer sent =
+            server.write(insertStatement(), tsvRows(batch.spots), cancelled);
+        if (!sent.ok) {
+            result.failure = sent.error;
+            return result;
+        }
+        for (const HistorySpot &spot : batch.spots) {
+            result.oldest = result.sent == 0 ? spot.time : std::min(result.oldest, spot.time);
+            result.newest = std::max(result.newest, spot.time);
+            ++result.sent;
+        }
+        after = batch.last;
+        // Kept after each batch: an export cut short goes on from there next time.
+        if (const QString kept = store.setExportPlace(key, after); !kept.isEmpty()) {
+            result.failure = kept;
+            return result;
+        }
         if (progress)
             progress(result.sent);
-        after = batch.last();
     }
 }
 

@@ -62,11 +62,32 @@ struct HistoryCharts {
     QList<HourFigures> perHour;
     // The newest spots, newest first.
     QList<HistoryPoint> points;
+    // Rows of a server's answers dropped for values outside what was asked, and whether an
+    // answer held more rows than its chart can have.
+    qsizetype droppedRows = 0;
+    bool cut = false;
+
+    // What the charts draw, worked out once where the numbers are read (off the window
+    // thread), so that painting only draws.
+    struct Drawing {
+        // Spots per hour and band, the bands of an hour in frequency order.
+        QList<HourBandCount> stacked;
+        // The busiest hour's spots.
+        qint64 busiestHour = 1;
+        // The bands the range holds, in frequency order, with their spots per UTC hour of day.
+        QList<int> bands;
+        QList<std::array<qint64, 24>> bandHours;
+        qint64 busiestBandHour = 1;
+    };
+    Drawing drawing;
+    bool prepared = false;
 
     qint64 spotCount() const;
     bool isEmpty() const { return perHourBand.isEmpty(); }
     // Spots per band and UTC hour of day, summed over the range's days.
     QMap<int, std::array<qint64, 24>> bandByHourOfDay() const;
+    // Fills `drawing` from the numbers.
+    void prepare();
 };
 
 } // namespace spotmira

@@ -2,27 +2,43 @@
 
 #include "history/clickhouse_client.h"
 #include "history/clickhouse_history.h"
+#include "history/history_pending.h"
 #include "history/history_store.h"
+#include "platform/data_folder.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
 namespace spotmira {
 
+namespace {
+
+// A failure as the status line tells it: the history is off until the next try. A reason
+// that says so already is not told twice.
+QString historyOff(const QString &failure)
+{
+    return failure.endsWith(QLatin1String("history off"))
+               ? failure
+               : failure + QStringLiteral("; history off");
+}
+
+} // namespace
+
 HistoryController::HistoryController(const QString &folder, int days, QObject *parent)
     : QObject(parent), m_path(QDir(folder).filePath(HistoryStore::fileName())),
-      m_days(std::max(0, days)), m_store(std::make_unique<HistoryStore>()),
-      m_stop(std::make_shared<std::atomic_bool>(false)),
-      m_now([] { return QDateTime::currentSecsSinceEpoch(); })
+      m_pendingPath(QDir(folder).filePath(QStringLiteral("Spotmira-history-pending-%1.tsv")
+                                              .arg(QCoreApplication::applicationPid()))),
+      m_days(std::max(0, days)), m_now([] { return QDateTime::currentSecsSinceEpoch(); }),
+      m_holdUntil(QDeadlineTimer(StartReadHoldMs))
 {
     qRegisterMetaType<HistoryCharts>();
-    m_thread.setObjectName(QStringLiteral("history"));
-    m_worker = new QObject;
-    m_worker->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_thread.start(QThread::LowPriority);
+    if (m_days > 0)
+        readPendingFiles();
+    m_writer = std::thread([this] { writeLoop(); });
 
     m_pruneTimer = new QTimer(this);
     m_pruneTimer->setInterval(PruneIntervalMs);
@@ -33,16 +49,16 @@ HistoryController::HistoryController(const QString &folder, int days, QObject *p
 
 HistoryController::~HistoryController()
 {
-    // Pruning and an export stop between two transactions; a fetch's write ends first.
-    m_stop->store(true);
-    QMetaObject::invokeMethod(
-        m_worker,
-        [store = m_store.get()] {
-            store->close();
-            QThread::currentThread()->quit();
-        },
-        Qt::QueuedConnection);
-    m_thread.wait();
+    // Every wait for the file gives up now: the jobs' statements are interrupted and the
+    // write waiting for another program's lock ends; what it could not write is kept.
+    m_closing = true;
+    m_jobs.cancelAll();
+    {
+        std::lock_guard lock(m_mutex);
+    }
+    m_wake.notify_all();
+    m_writer.join();
+    writePendingFile();
 }
 
 void HistoryController::setNow(std::function<qint64()> now)
@@ -59,42 +75,119 @@ void HistoryController::setRetentionDays(int days)
     prune();
 }
 
-void HistoryController::back(std::function<void()> call)
+void HistoryController::readPendingFiles()
 {
-    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+    const QDir folder = QFileInfo(m_path).dir();
+    std::lock_guard lock(m_mutex);
+    for (const QString &name : folder.entryList({pendingPattern()}, QDir::Files, QDir::Name)) {
+        QString failure;
+        Queued fetch;
+        fetch.pendingFile = folder.filePath(name);
+        fetch.spots = std::make_shared<const QList<HistorySpot>>(
+            HistoryPending::read(fetch.pendingFile, &failure));
+        if (!failure.isEmpty())
+            continue;
+        fetch.id = ++m_lastId;
+        // Written with the first fetch, or alone at start.
+        fetch.tried = true;
+        m_queue.push_back(std::move(fetch));
+        m_tryWrite = true;
+    }
 }
 
-void HistoryController::onStoreThread(
-    std::function<void(HistoryStore &, const QString &openFailure)> work, bool create)
+void HistoryController::writePendingFile()
 {
-    QMetaObject::invokeMethod(
-        m_worker,
-        [store = m_store.get(), path = m_path, work = std::move(work), create] {
-            // A failed open is tried again by the next piece of work: the disk may have room
-            // again, or the other copy's newer file may be gone. Only a fetch makes the file:
-            // a copy that never fetched leaves no file behind.
-            QString failure;
-            if (!store->isOpen() && (create || QFileInfo::exists(path)))
-                failure = store->open(path);
-            work(*store, failure);
-        },
-        Qt::QueuedConnection);
+    // The writer has ended: the queue is this thread's alone.
+    if (m_queue.empty())
+        return;
+    QList<HistorySpot> spots;
+    for (const Queued &fetch : m_queue)
+        spots += fetch.spots ? *fetch.spots : spotsOf(fetch);
+    if (!HistoryPending::write(m_pendingPath, spots).isEmpty())
+        return;
+    // Their spots are in this copy's file now.
+    for (const Queued &fetch : m_queue) {
+        if (!fetch.pendingFile.isEmpty() && fetch.pendingFile != m_pendingPath)
+            QFile::remove(fetch.pendingFile);
+    }
+}
+
+QList<HistorySpot> HistoryController::spotsOf(const Queued &fetch)
+{
+    QList<HistorySpot> rows;
+    rows.reserve(fetch.lines.size());
+    for (const QString &line : fetch.lines) {
+        if (const std::optional<HistorySpot> spot = historySpotOf(line, fetch.source))
+            rows << *spot;
+    }
+    return rows;
 }
 
 void HistoryController::storeFetch(const SpotList &spots, SpotSource source)
 {
     if (m_days == 0)
         return;
-    onStoreThread([this, spots, source](HistoryStore &store, const QString &openFailure) {
-        QString failure = openFailure;
+    {
+        std::lock_guard lock(m_mutex);
+        Queued fetch;
+        fetch.lines = spots;
+        fetch.source = source;
+        fetch.id = ++m_lastId;
+        m_queue.push_back(std::move(fetch));
+        m_fetchQueued = true;
+        // While the file cannot be written the oldest fetches give way to new ones.
+        qsizetype queued = 0;
+        for (const Queued &each : m_queue)
+            queued += each.spots ? each.spots->size() : each.lines.size();
+        while (queued > MaxQueuedSpots && m_queue.size() > 1) {
+            const Queued &oldest = m_queue.front();
+            queued -= oldest.spots ? oldest.spots->size() : oldest.lines.size();
+            m_queue.pop_front();
+        }
+        m_tryWrite = true;
+    }
+    m_wake.notify_all();
+}
+
+void HistoryController::writeLoop()
+{
+    HistoryStore store;
+    store.setStop([this] { return m_closing.load(); });
+    std::unique_lock lock(m_mutex);
+    // The reads asked for before the first fetch see the file as this start found it.
+    m_wake.wait_until(lock, m_holdUntil.deadline<std::chrono::steady_clock>(),
+                      [this] { return m_closing || m_heldReads == 0; });
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_closing || m_tryWrite; });
+        if (m_closing)
+            break;
+        // One transaction a fetch; the fetches a failed write held back go with the next.
+        std::vector<Queued> batch;
+        for (const Queued &fetch : m_queue) {
+            batch.push_back(fetch);
+            if (!fetch.tried)
+                break;
+        }
+        m_tryWrite = false;
+        if (batch.empty())
+            continue;
+        lock.unlock();
+        QList<HistorySpot> rows;
+        for (Queued &fetch : batch) {
+            if (!fetch.spots)
+                fetch.spots = std::make_shared<const QList<HistorySpot>>(spotsOf(fetch));
+            rows += *fetch.spots;
+        }
+        QString failure = readOnlyFolder(m_path);
+        // Nothing of the file stays open while its folder is read-only: SQLite's shared
+        // memory (-shm) is a mapping of a file there, and the folder can come back only when
+        // no file inside is held.
+        if (!failure.isEmpty())
+            store.close();
+        else if (!store.isOpen())
+            failure = store.open(m_path);
         qsizetype added = 0;
         if (failure.isEmpty()) {
-            QList<HistorySpot> rows;
-            rows.reserve(spots.size());
-            for (const QString &line : spots) {
-                if (const std::optional<HistorySpot> spot = historySpotOf(line, source))
-                    rows << *spot;
-            }
             const HistoryStore::Written written = store.store(rows);
             failure = written.failure;
             added = written.added;
@@ -102,84 +195,220 @@ void HistoryController::storeFetch(const SpotList &spots, SpotSource source)
             if (!failure.isEmpty())
                 store.close();
         }
-        back([this, failure, added] {
-            emit fileWritten(m_path, failure.isEmpty() ? QString()
-                                                       : failure + QStringLiteral("; history off"));
+        lock.lock();
+        const quint64 last = batch.empty() ? 0 : batch.back().id;
+        QStringList written;
+        for (auto it = m_queue.begin(); it != m_queue.end();) {
+            if (it->id > last) {
+                ++it;
+            } else if (failure.isEmpty()) {
+                if (!it->pendingFile.isEmpty())
+                    written << it->pendingFile;
+                it = m_queue.erase(it);
+            } else {
+                // Read once: kept as spots until written.
+                for (const Queued &read : batch) {
+                    if (read.id == it->id)
+                        it->spots = read.spots;
+                }
+                it->tried = true;
+                ++it;
+            }
+        }
+        // After a write the next fetch goes at once; after a failure the file is tried again
+        // with the next fetch.
+        if (failure.isEmpty() && !m_queue.empty())
+            m_tryWrite = true;
+        for (const Queued &fetch : m_queue)
+            m_tryWrite = m_tryWrite || !fetch.tried;
+        lock.unlock();
+        for (const QString &file : written)
+            QFile::remove(file);
+        if (!m_closing) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, failure, added] {
+                    emit fileWritten(m_path, failure.isEmpty() ? QString() : historyOff(failure));
+                    if (failure.isEmpty())
+                        emit stored(added);
+                },
+                Qt::QueuedConnection);
+        }
+        lock.lock();
+    }
+    lock.unlock();
+    store.close();
+}
+
+QString HistoryController::readOnlyFolder(const QString &path)
+{
+    return isOnReadOnlyMount(QFileInfo(path).absolutePath())
+               ? QStringLiteral("the data folder is read-only")
+               : QString();
+}
+
+bool HistoryController::runJob(Job job, int busyTimeoutMs, JobOrder order)
+{
+    quint64 prunesBefore = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (order == JobOrder::AfterPrunes)
+            prunesBefore = m_prunesStarted;
+        else if (order == JobOrder::Prune)
+            ++m_prunesStarted;
+    }
+    return m_jobs.start([this, job = std::move(job), busyTimeoutMs, order,
+                         prunesBefore](const std::atomic_bool &cancelled) {
+        if (prunesBefore > 0) {
+            std::unique_lock lock(m_mutex);
+            while (m_prunesDone < prunesBefore && !cancelled)
+                m_wake.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        HistoryStore store;
+        store.setBusyTimeout(busyTimeoutMs);
+        store.setStop([&cancelled] { return cancelled.load(); });
+        QString failure;
+        if (QFileInfo::exists(m_path)) {
+            failure = readOnlyFolder(m_path);
             if (failure.isEmpty())
-                emit stored(added);
-        });
+                failure = store.open(m_path);
+        }
+        BackgroundJobs::Continuation then =
+            job(store.isOpen() ? &store : nullptr, failure, cancelled);
+        if (order == JobOrder::Prune) {
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_prunesDone;
+            }
+            m_wake.notify_all();
+        }
+        return then;
     });
 }
 
 void HistoryController::prune()
 {
-    const qint64 cutoff =
-        m_days == 0 ? std::numeric_limits<qint64>::max() : m_now() - qint64(m_days) * 24 * 3600;
-    onStoreThread(
-        [this, cutoff, stop = m_stop](HistoryStore &store, const QString &openFailure) {
-            if (!openFailure.isEmpty()) {
-                back([this, openFailure] {
-                    emit fileWritten(m_path, openFailure + QStringLiteral("; history off"));
-                });
-                return;
-            }
-            if (!store.isOpen())
-                return;
-            const HistoryStore::Pruned pruned = store.prune(cutoff, stop.get());
-            if (!pruned.failure.isEmpty()) {
-                store.close();
-                back([this, failure = pruned.failure] {
-                    emit fileWritten(m_path, failure + QStringLiteral("; history off"));
-                });
-            }
+    // Without a file there is nothing to prune; the file a fetch makes meanwhile holds only
+    // what the retention asks for.
+    if (!QFileInfo::exists(m_path))
+        return;
+    const qint64 cutoff = cutoffOf(m_days);
+    runJob(
+        [this, cutoff](HistoryStore *store, const QString &openFailure,
+                       const std::atomic_bool &cancelled) -> BackgroundJobs::Continuation {
+            QString failure = openFailure;
+            if (failure.isEmpty() && store)
+                failure = store->prune(cutoff, &cancelled).failure;
+            if (failure.isEmpty())
+                return {};
+            return [this, failure] { emit fileWritten(m_path, historyOff(failure)); };
         },
-        false);
+        HistoryStore::BusyTimeoutMs, JobOrder::Prune);
+}
+
+qint64 HistoryController::cutoffOf(int days) const
+{
+    return days <= 0 ? std::numeric_limits<qint64>::max() : m_now() - qint64(days) * 24 * 3600;
+}
+
+void HistoryController::countPrunable(int days,
+                                      std::function<void(qint64 spots, qint64 cutoff)> answer)
+{
+    const qint64 cutoff = cutoffOf(days);
+    runJob(
+        [cutoff, answer = std::move(answer)](HistoryStore *store, const QString &openFailure,
+                                             const std::atomic_bool &) {
+            const qint64 spots = !openFailure.isEmpty() ? -1
+                                 : store                ? store->countBefore(cutoff)
+                                                        : 0;
+            return BackgroundJobs::Continuation([answer, spots, cutoff] { answer(spots, cutoff); });
+        },
+        HistoryStore::ReadBusyTimeoutMs, JobOrder::AfterPrunes);
 }
 
 void HistoryController::withStore(std::function<void(HistoryStore *store)> work)
 {
-    onStoreThread(
-        [work = std::move(work)](HistoryStore &store, const QString &openFailure) {
-            work(openFailure.isEmpty() && store.isOpen() ? &store : nullptr);
+    withStore(
+        [work = std::move(work)](HistoryStore *store, const std::atomic_bool &) { work(store); });
+}
+
+void HistoryController::withStore(
+    std::function<void(HistoryStore *store, const std::atomic_bool &cancelled)> work)
+{
+    bool held = false;
+    {
+        std::lock_guard lock(m_mutex);
+        held = !m_fetchQueued && !m_holdUntil.hasExpired();
+        if (held)
+            ++m_heldReads;
+    }
+    const auto release = [this, held] {
+        if (!held)
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            --m_heldReads;
+        }
+        m_wake.notify_all();
+    };
+    const bool started = runJob(
+        [work = std::move(work), release](HistoryStore *store, const QString &openFailure,
+                                          const std::atomic_bool &cancelled) {
+            work(openFailure.isEmpty() ? store : nullptr, cancelled);
+            release();
+            return BackgroundJobs::Continuation();
         },
-        false);
+        HistoryStore::ReadBusyTimeoutMs, JobOrder::Any);
+    if (!started)
+        release();
 }
 
 void HistoryController::requestCharts(const HistoryQuery &query)
 {
-    onStoreThread(
-        [this, query](HistoryStore &store, const QString &openFailure) {
+    runJob(
+        [this, query](HistoryStore *store, const QString &openFailure,
+                      const std::atomic_bool &cancelled) -> BackgroundJobs::Continuation {
             HistoryCharts charts;
             charts.query = query;
             if (!openFailure.isEmpty())
                 charts.failure = openFailure;
-            else if (store.isOpen())
-                charts = store.charts(query);
-            back([this, charts] { emit chartsReady(charts); });
+            else if (store)
+                charts = store->charts(query, &cancelled);
+            return [this, charts] { emit chartsReady(charts); };
         },
-        false);
+        HistoryStore::ReadBusyTimeoutMs, JobOrder::AfterPrunes);
 }
 
-void HistoryController::exportTo(const QString &address)
+void HistoryController::setServer(const QString &address, const ClickHouseLogin &login)
 {
-    onStoreThread(
-        [this, address, stop = m_stop](HistoryStore &store, const QString &openFailure) {
-            if (!openFailure.isEmpty()) {
-                back([this, openFailure] { emit exportFinished(openFailure, 0); });
-                return;
-            }
-            if (!store.isOpen()) {
-                back([this] { emit exportFinished(QStringLiteral("no spots kept yet"), 0); });
-                return;
-            }
-            const ClickHouseClient server(address);
+    m_serverAddress = address.trimmed();
+    m_serverLogin = login;
+}
+
+void HistoryController::exportTo(const QString &address, const ClickHouseLogin &login)
+{
+    const qint64 now = m_now();
+    runJob(
+        [this, address, login, now](HistoryStore *store, const QString &openFailure,
+                                    const std::atomic_bool &cancelled) -> BackgroundJobs::Continuation {
+            if (!openFailure.isEmpty())
+                return [this, openFailure] { emit exportFinished(openFailure, 0, QString()); };
+            if (!store)
+                return [this] {
+                    emit exportFinished(QStringLiteral("no spots kept yet"), 0, QString());
+                };
+            // Its own connection: the fetches go on being written while the server is slow
+            // or silent, and a close cancels the exchange under way.
+            const ClickHouseClient server(address, login);
             const ClickHouseHistory::Exported exported =
-                ClickHouseHistory::exportStore(store, server, stop.get(), [this](qint64 sent) {
-                    back([this, sent] { emit exportProgress(sent); });
+                ClickHouseHistory::exportStore(*store, server, now, &cancelled, [this](qint64 sent) {
+                    m_jobs.post([this, sent] { emit exportProgress(sent); });
                 });
-            back([this, exported] { emit exportFinished(exported.failure, exported.sent); });
+            return [this, exported] {
+                emit exportFinished(exported.failure, exported.sent, exported.summary());
+            };
         },
-        false);
+        HistoryStore::ReadBusyTimeoutMs, JobOrder::AfterPrunes);
 }
 
 } // namespace spotmira

@@ -109,18 +109,10 @@ std::optional<int> number(QStringView text, int low, int high)
 
 std::optional<HistorySpot> historySpotOf(QStringView line, SpotSource source)
 {
-    // An empty cell leaves no field, so the fields after it move up. The one empty cell that
-    // can be told is the transmitter's grid (a compound call sends none): the power, a
-    // number, then stands where the grid should.
-    QList<QStringView> cells = line.split(QLatin1Char(','));
-    if (!cells.isEmpty() && cells.last().trimmed().isEmpty())
-        cells.removeLast();
-    if (cells.size() == SpotFields::Count - 1 && !cells.at(SpotField::Grid - 1).isEmpty() &&
-        !cells.at(SpotField::Grid - 1).front().isLetter())
-        cells.insert(SpotField::Grid - 1, QStringView());
-    if (cells.size() != SpotFields::Count)
+    const auto cells = spotCellsOf(line);
+    if (!cells)
         return std::nullopt;
-    const auto field = [&cells](quint8 index) { return cells.at(index - 1).trimmed(); };
+    const auto field = [&cells](quint8 index) { return (*cells)[index - 1].trimmed(); };
     const std::optional<QDateTime> time = DateTimeText::parseUtc(field(SpotField::DateTime));
     const std::optional<qint64> hertz = hertzOf(field(SpotField::Frequency));
     const std::optional<int> snr = number(field(SpotField::Snr), -128, 127);

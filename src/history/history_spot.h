@@ -49,8 +49,9 @@ QList<int> codes();
 
 } // namespace HistoryBand
 
-// The history's spot of one spot line; nothing for a line whose time, frequency or numbers
-// cannot be read (a line whose empty cells moved its fields).
+// The history's spot of one spot line, of the live listing's form or the older one (see
+// spotCellsOf); nothing for a line whose time, frequency or numbers cannot be read (a line
+// whose empty cells moved its fields).
 std::optional<HistorySpot> historySpotOf(QStringView line, SpotSource source);
 
 } // namespace spotmira

@@ -1,5 +1,7 @@
 #include "history/history_store.h"
 
+#include <QScopeGuard>
+
 #include <QDeadlineTimer>
 
 #include <sqlite3.h>
@@ -30,6 +32,15 @@ constexpr Migration Migrations[] = {
         "CREATE INDEX spots_tx ON spots (tx_sign, time);"
         "CREATE INDEX spots_rx ON spots (rx_sign, time);"
         "CREATE INDEX spots_band ON spots (band, time);"},
+    // The order the spots were stored in, so that an export sends what a server lacks
+    // whatever the spots' times: each fetch's write numbers its spots, and the places the
+    // exports reached are kept per server.
+    {2, "ALTER TABLE spots ADD COLUMN stored INTEGER NOT NULL DEFAULT 0;"
+        "CREATE INDEX spots_stored ON spots (stored);"
+        "CREATE TABLE exports ("
+        " server TEXT PRIMARY KEY,"
+        " stored INTEGER NOT NULL, time INTEGER NOT NULL,"
+        " tx_sign TEXT NOT NULL, rx_sign TEXT NOT NULL, band INTEGER NOT NULL);"},
 };
 
 // A prepared statement that finalises itself.
@@ -148,7 +159,11 @@ QString HistoryStore::open(const QString &path)
         close();
         return failure;
     }
-    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    // A busy handler of our own instead of sqlite3_busy_timeout: the same wait, given up at
+    // once when the program closes.
+    sqlite3_busy_handler(m_db, &HistoryStore::busyWait, this);
+    if (m_stopped)
+        sqlite3_progress_handler(m_db, 1000, &HistoryStore::interruptWhenStopped, this);
 
     // The version is read before anything is written: a newer file stays as it is.
     int version = -1;
@@ -166,15 +181,16 @@ QString HistoryStore::open(const QString &path)
                       .arg(version)
                       .arg(SchemaVersion);
     } else {
-        failure = migrate();
+        failure = migrate(version);
     }
     if (!failure.isEmpty()) {
         close();
         return failure;
     }
     sqlite3_prepare_v2(m_db,
-                       "INSERT OR IGNORE INTO spots VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
-                       "?10, ?11, ?12)",
+                       "INSERT OR IGNORE INTO spots (time, tx_sign, tx_loc, rx_sign, rx_loc, "
+                       "frequency, band, snr, drift, power, distance, source, stored) VALUES (?1, "
+                       "?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
                        -1, &m_insert, nullptr);
     if (!m_insert) {
         failure = fail(QString());
@@ -183,17 +199,23 @@ QString HistoryStore::open(const QString &path)
     return failure;
 }
 
-QString HistoryStore::migrate()
+QString HistoryStore::migrate(int version)
 {
     // WAL lets readers and one writer of several copies go on side by side; NORMAL
     // synchronisation keeps every committed transaction through a crash of the program.
     if (const QString failure = enterWal(); !failure.isEmpty())
         return failure;
     exec("PRAGMA synchronous = NORMAL");
+    // The file is read with read(), never through a mapping, which faults (SIGBUS) when the
+    // file's disk goes away or turns read-only.
+    exec("PRAGMA mmap_size = 0");
+    // A file of this schema needs no write: opening it never waits for another copy's write
+    // (nor for another program holding the file in a long transaction).
+    if (version == SchemaVersion)
+        return {};
     if (!exec("BEGIN IMMEDIATE"))
         return fail(QString());
     // Read again inside the transaction: another copy may have migrated meanwhile.
-    int version = 0;
     {
         Statement read(m_db, QStringLiteral("PRAGMA user_version"));
         if (!read || sqlite3_step(read.handle) != SQLITE_ROW)
@@ -220,16 +242,33 @@ QString HistoryStore::enterWal()
     // Turning a new file to WAL upgrades a read lock to an exclusive one, and SQLite refuses
     // that at once, without the busy handler, while another copy reads it (several copies
     // starting together on a new file): wait for the busy time-out as the handler would.
-    const QDeadlineTimer deadline(BusyTimeoutMs);
+    const QDeadlineTimer deadline(m_busyTimeoutMs);
     for (;;) {
         Statement mode(m_db, QStringLiteral("PRAGMA journal_mode = WAL"));
         const int step = mode ? sqlite3_step(mode.handle) : SQLITE_ERROR;
         if (step == SQLITE_ROW && columnText(mode.handle, 0) == QLatin1String("wal"))
             return {};
-        if ((step & 0xff) != SQLITE_BUSY || deadline.hasExpired())
+        if ((step & 0xff) != SQLITE_BUSY || deadline.hasExpired() || stopped())
             return fail(QStringLiteral("no WAL journal"));
         sqlite3_sleep(RetryPauseMs);
     }
+}
+
+int HistoryStore::busyWait(void *self, int tries)
+{
+    auto *store = static_cast<HistoryStore *>(self);
+    if (tries == 0)
+        store->m_busyDeadline.setRemainingTime(store->m_busyTimeoutMs);
+    if (store->stopped() || store->m_busyDeadline.hasExpired())
+        return 0;
+    // Short pauses, so that a stop is seen within a few milliseconds.
+    sqlite3_sleep(std::min<int>(tries + 1, 10));
+    return 1;
+}
+
+int HistoryStore::interruptWhenStopped(void *self)
+{
+    return static_cast<HistoryStore *>(self)->stopped() ? 1 : 0;
 }
 
 void HistoryStore::close()
@@ -248,6 +287,14 @@ HistoryStore::Written HistoryStore::store(const QList<HistorySpot> &spots)
         return {QStringLiteral("not open"), 0};
     if (!exec("BEGIN IMMEDIATE"))
         return {fail(QString()), 0};
+    // The fetch's number, inside its transaction: the writes of all copies take turns.
+    qint64 number = 0;
+    {
+        Statement next(m_db, QStringLiteral("SELECT coalesce(max(stored), 0) + 1 FROM spots"));
+        if (!next || sqlite3_step(next.handle) != SQLITE_ROW)
+            return {fail(QString()), 0};
+        number = sqlite3_column_int64(next.handle, 0);
+    }
     for (const HistorySpot &spot : spots) {
         sqlite3_bind_int64(m_insert, 1, spot.time);
         bindText(m_insert, 2, spot.txSign);
@@ -261,6 +308,7 @@ HistoryStore::Written HistoryStore::store(const QList<HistorySpot> &spots)
         sqlite3_bind_int(m_insert, 10, spot.power);
         sqlite3_bind_int(m_insert, 11, spot.distance);
         sqlite3_bind_int(m_insert, 12, int(spot.source));
+        sqlite3_bind_int64(m_insert, 13, number);
         const int step = sqlite3_step(m_insert);
         sqlite3_reset(m_insert);
         if (step != SQLITE_DONE)
@@ -311,7 +359,7 @@ QStringList HistoryStore::chartStatements(HistorySubject subject)
                 QStringLiteral("ORDER BY time DESC LIMIT %1").arg(HistoryCharts::MaxPoints)};
 }
 
-HistoryCharts HistoryStore::charts(const HistoryQuery &query)
+HistoryCharts HistoryStore::charts(const HistoryQuery &query, const std::atomic_bool *cancelled)
 {
     HistoryCharts charts;
     charts.query = query;
@@ -320,12 +368,27 @@ HistoryCharts HistoryStore::charts(const HistoryQuery &query)
         return charts;
     }
     const QStringList statements = chartStatements(query.subject);
+    // A month of a busy band reads millions of rows: SQLite asks every thousand steps
+    // whether to go on, so that a close need not wait for the answer.
+    const std::function<bool()> stop = m_stopped;
+    if (cancelled) {
+        m_stopped = [stop, cancelled] { return cancelled->load() || (stop && stop()); };
+        sqlite3_progress_handler(m_db, 1000, &HistoryStore::interruptWhenStopped, this);
+    }
+    const auto restore = qScopeGuard([this, stop, cancelled] {
+        if (!cancelled)
+            return;
+        m_stopped = stop;
+        if (m_db && !m_stopped)
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    });
     // One read transaction: the three answers see the same spots.
     exec("BEGIN");
     for (qsizetype i = 0; i < statements.size(); ++i) {
         Statement select(m_db, statements.at(i));
         if (!select) {
             charts.failure = fail(QString());
+            exec("ROLLBACK");
             return charts;
         }
         if (query.subject == HistorySubject::Band)
@@ -351,13 +414,16 @@ HistoryCharts HistoryStore::charts(const HistoryQuery &query)
             }
         }
         if (step != SQLITE_DONE) {
+            const bool stopped = this->stopped();
             charts = HistoryCharts{};
             charts.query = query;
-            charts.failure = fail(QString());
+            charts.failure = stopped ? QStringLiteral("cancelled") : fail(QString());
+            exec("ROLLBACK");
             return charts;
         }
     }
     exec("COMMIT");
+    charts.prepare();
     return charts;
 }
 
@@ -394,6 +460,105 @@ QList<HistorySpot> HistoryStore::spotsAfter(const HistorySpot &after, int limit,
         spots.clear();
     }
     return spots;
+}
+
+HistoryStore::StoredBatch HistoryStore::spotsStoredAfter(const StoredPlace &after, qint64 latest,
+                                                         int limit, QString *failure)
+{
+    StoredBatch batch;
+    if (!m_db) {
+        *failure = QStringLiteral("not open");
+        return batch;
+    }
+    // The index on the number holds the key after it: the order is read from the index.
+    Statement select(m_db, QStringLiteral("SELECT time, tx_sign, tx_loc, rx_sign, rx_loc, "
+                                          "frequency, band, snr, drift, power, distance, source, "
+                                          "stored FROM spots WHERE (stored, time, tx_sign, "
+                                          "rx_sign, band) > (?1, ?2, ?3, ?4, ?5) AND time <= ?6 "
+                                          "ORDER BY stored, time, tx_sign, rx_sign, band "
+                                          "LIMIT ?7"));
+    if (!select) {
+        *failure = fail(QString());
+        return batch;
+    }
+    sqlite3_bind_int64(select.handle, 1, after.stored);
+    sqlite3_bind_int64(select.handle, 2, after.time);
+    bindText(select.handle, 3, after.txSign);
+    bindText(select.handle, 4, after.rxSign);
+    sqlite3_bind_int(select.handle, 5, after.band);
+    sqlite3_bind_int64(select.handle, 6, latest);
+    sqlite3_bind_int(select.handle, 7, limit);
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(select.handle)) == SQLITE_ROW) {
+        HistorySpot spot;
+        readSpotRow(select.handle, spot);
+        batch.last = {sqlite3_column_int64(select.handle, 12), spot.time, spot.txSign, spot.rxSign,
+                      spot.band};
+        batch.spots << spot;
+    }
+    if (step != SQLITE_DONE) {
+        *failure = fail(QString());
+        batch = {};
+    }
+    return batch;
+}
+
+qint64 HistoryStore::countAfter(qint64 latest)
+{
+    if (!m_db)
+        return 0;
+    Statement select(m_db, QStringLiteral("SELECT count(*) FROM spots WHERE time > ?1"));
+    if (!select)
+        return 0;
+    sqlite3_bind_int64(select.handle, 1, latest);
+    return sqlite3_step(select.handle) == SQLITE_ROW ? sqlite3_column_int64(select.handle, 0) : 0;
+}
+
+std::optional<HistoryStore::StoredPlace> HistoryStore::exportPlace(const QString &server,
+                                                                   QString *failure)
+{
+    if (!m_db) {
+        *failure = QStringLiteral("not open");
+        return std::nullopt;
+    }
+    Statement select(m_db, QStringLiteral("SELECT stored, time, tx_sign, rx_sign, band FROM "
+                                          "exports WHERE server = ?1"));
+    if (!select) {
+        *failure = fail(QString());
+        return std::nullopt;
+    }
+    bindText(select.handle, 1, server);
+    const int step = sqlite3_step(select.handle);
+    if (step == SQLITE_DONE)
+        return std::nullopt;
+    if (step != SQLITE_ROW) {
+        *failure = fail(QString());
+        return std::nullopt;
+    }
+    StoredPlace place;
+    place.stored = sqlite3_column_int64(select.handle, 0);
+    place.time = sqlite3_column_int64(select.handle, 1);
+    place.txSign = columnText(select.handle, 2);
+    place.rxSign = columnText(select.handle, 3);
+    place.band = sqlite3_column_int(select.handle, 4);
+    return place;
+}
+
+QString HistoryStore::setExportPlace(const QString &server, const StoredPlace &place)
+{
+    if (!m_db)
+        return QStringLiteral("not open");
+    Statement keep(m_db, QStringLiteral("INSERT OR REPLACE INTO exports VALUES (?1, ?2, ?3, ?4, "
+                                        "?5, ?6)"));
+    if (!keep)
+        return fail(QString());
+    bindText(keep.handle, 1, server);
+    sqlite3_bind_int64(keep.handle, 2, place.stored);
+    sqlite3_bind_int64(keep.handle, 3, place.time);
+    bindText(keep.handle, 4, place.txSign);
+    bindText(keep.handle, 5, place.rxSign);
+    sqlite3_bind_int(keep.handle, 6, place.band);
+    return sqlite3_step(keep.handle) == SQLITE_DONE ? QString() : fail(QString());
 }
 
 QString HistoryStore::scan(std::optional<int> band, qint64 from, qint64 to,
@@ -445,6 +610,19 @@ qint64 HistoryStore::count()
         return -1;
     Statement select(m_db, QStringLiteral("SELECT count(*) FROM spots"));
     if (!select || sqlite3_step(select.handle) != SQLITE_ROW)
+        return -1;
+    return sqlite3_column_int64(select.handle, 0);
+}
+
+qint64 HistoryStore::countBefore(qint64 cutoff)
+{
+    if (!m_db)
+        return -1;
+    Statement select(m_db, QStringLiteral("SELECT count(*) FROM spots WHERE time < ?1"));
+    if (!select)
+        return -1;
+    sqlite3_bind_int64(select.handle, 1, cutoff);
+    if (sqlite3_step(select.handle) != SQLITE_ROW)
         return -1;
     return sqlite3_column_int64(select.handle, 0);
 }

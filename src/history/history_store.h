@@ -3,6 +3,7 @@
 #include "history/history_charts.h"
 #include "history/history_spot.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,9 +23,12 @@ namespace spotmira {
 // fetch is one transaction. Not thread-safe: one thread uses one store.
 class HistoryStore {
 public:
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
     // How long a write waits for another copy's transaction to end.
     static constexpr int BusyTimeoutMs = 15000;
+    // How long a read waits: in WAL a reader waits only for a file held in exclusive locking
+    // mode or under recovery, and the ones reading (charts, openings) must not hang on that.
+    static constexpr int ReadBusyTimeoutMs = 1000;
     // The pause between two tries where SQLite does not wait by itself.
     static constexpr int RetryPauseMs = 5;
     static constexpr int PruneBatch = 5000;
@@ -39,6 +43,11 @@ public:
     // on success. A file of a newer schema is refused untouched, as is a file that is no
     // database.
     QString open(const QString &path);
+    // How long each statement waits for another connection's lock (set before `open`).
+    void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
+    // Once `stopped` answers true, waits for locks end and the statement under way is
+    // interrupted: a closing program never waits out a time-out. Set before `open`.
+    void setStop(std::function<bool()> stopped) { m_stopped = std::move(stopped); }
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
@@ -58,11 +67,39 @@ public:
     // writes wait little; stops between two of them once `stop` is set.
     Pruned prune(qint64 cutoff, const std::atomic_bool *stop = nullptr);
 
-    HistoryCharts charts(const HistoryQuery &query);
+    // A set `cancelled` interrupts the reading within a few milliseconds.
+    HistoryCharts charts(const HistoryQuery &query, const std::atomic_bool *cancelled = nullptr);
 
     // Spots in key order after the given one (time, transmitter, reporter, band), at most
     // `limit`: the export's batches. An empty list at the end or on failure (`failure` set).
     QList<HistorySpot> spotsAfter(const HistorySpot &after, int limit, QString *failure);
+
+    // A place in the order the spots were stored: the number of the fetch that stored a spot
+    // (spots of files from before the numbering have 0), then the spot's key.
+    struct StoredPlace {
+        qint64 stored = 0;
+        qint64 time = -1;
+        QString txSign;
+        QString rxSign;
+        int band = 0;
+        friend bool operator==(const StoredPlace &, const StoredPlace &) = default;
+    };
+    struct StoredBatch {
+        QList<HistorySpot> spots;
+        // The place of the batch's last spot.
+        StoredPlace last;
+    };
+    // Spots in the order they were stored after `after`, none dated after `latest`, at most
+    // `limit`: the export's batches. An empty batch at the end or on failure (`failure` set).
+    StoredBatch spotsStoredAfter(const StoredPlace &after, qint64 latest, int limit,
+                                 QString *failure);
+    // How many spots are dated after `latest`.
+    qint64 countAfter(qint64 latest);
+    // Where the export to `server` (an address without its login) stands: none when nothing
+    // of this file went there yet, or on failure (`failure` set).
+    std::optional<StoredPlace> exportPlace(const QString &server, QString *failure);
+    // Keeps the export's place; the failure's text, empty when it was kept.
+    QString setExportPlace(const QString &server, const StoredPlace &place);
 
     // The spots of [from, to) (UTC seconds), of one band code or of all, oldest first, in key
     // order; `visit` returns false to stop. The failure's text, empty when the scan worked.
@@ -72,19 +109,27 @@ public:
     std::optional<qint64> oldest(std::optional<int> band);
 
     qint64 count();
+    // How many spots are older than `cutoff` (what prune(cutoff) would delete); -1 on failure.
+    qint64 countBefore(qint64 cutoff);
     // The statements the charts run for a subject, with their parameters numbered
     // ?1 subject, ?2 from, ?3 to.
     static QStringList chartStatements(HistorySubject subject);
 
 private:
     QString fail(const QString &what);
-    QString migrate();
+    QString migrate(int version);
     QString enterWal();
     bool exec(const char *sql);
+    bool stopped() const { return m_stopped && m_stopped(); }
+    static int busyWait(void *self, int tries);
+    static int interruptWhenStopped(void *self);
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_insert = nullptr;
     QString m_path;
+    int m_busyTimeoutMs = BusyTimeoutMs;
+    std::function<bool()> m_stopped;
+    QDeadlineTimer m_busyDeadline;
 };
 
 } // namespace spotmira

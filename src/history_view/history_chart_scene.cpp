@@ -71,6 +71,8 @@ QString HistoryChartScene::title(Chart chart, HistorySubject subject)
 void HistoryChartScene::setCharts(const HistoryCharts &charts)
 {
     m_charts = charts;
+    if (!m_charts.prepared)
+        m_charts.prepare();
     m_snrLow = -30;
     m_snrHigh = 20;
     for (const HistoryPoint &point : m_charts.points) {
@@ -209,24 +211,14 @@ void HistoryChartScene::paintTimeAxis(QPainter &painter, Chart chart) const
 
 void HistoryChartScene::paintBars(QPainter &painter, Chart chart) const
 {
-    std::map<qint64, qint64> totals;
-    for (const HourBandCount &cell : m_charts.perHourBand)
-        totals[cell.hour] += cell.spots;
-    qint64 top = 1;
-    for (const auto &[hour, total] : totals)
-        top = std::max(top, total);
+    const HistoryCharts::Drawing &drawing = m_charts.drawing;
+    const qint64 top = drawing.busiestHour;
     paintFrame(painter, chart, QString::number(top));
     paintTimeAxis(painter, chart);
     const QRectF &plot = m_plots[chart];
     std::map<qint64, double> stacked;
-    // Bands stacked in the order of frequency, the lowest at the bottom.
-    const QList<int> order = HistoryBand::codes();
-    QList<HourBandCount> cells = m_charts.perHourBand;
-    std::stable_sort(cells.begin(), cells.end(), [&order](const auto &a, const auto &b) {
-        return order.indexOf(a.band) < order.indexOf(b.band);
-    });
     painter.setPen(Qt::NoPen);
-    for (const HourBandCount &cell : cells) {
+    for (const HourBandCount &cell : drawing.stacked) {
         const double left = xOf(chart, cell.hour);
         const double right = xOf(chart, cell.hour + 3600);
         const double height = plot.height() * double(cell.spots) / double(top);
@@ -238,11 +230,7 @@ void HistoryChartScene::paintBars(QPainter &painter, Chart chart) const
         base += height;
     }
     // The legend: the bands the range holds.
-    QList<int> bands;
-    for (const HourBandCount &cell : cells) {
-        if (!bands.contains(cell.band))
-            bands << cell.band;
-    }
+    const QList<int> &bands = drawing.bands;
     double x = plot.right();
     const QFontMetricsF metrics(painter.font());
     for (auto it = bands.crbegin(); it != bands.crend(); ++it) {
@@ -306,23 +294,15 @@ void HistoryChartScene::paintHourFigures(QPainter &painter, Chart chart) const
 
 void HistoryChartScene::paintBandByHour(QPainter &painter) const
 {
-    const QMap<int, std::array<qint64, 24>> map = m_charts.bandByHourOfDay();
-    qint64 top = 1;
-    for (const auto &hours : map) {
-        for (const qint64 count : hours)
-            top = std::max(top, count);
-    }
+    const HistoryCharts::Drawing &drawing = m_charts.drawing;
+    const qint64 top = drawing.busiestBandHour;
     paintFrame(painter, BandByHour, QString());
     const QRectF &plot = m_plots[BandByHour];
-    QList<int> bands;
-    for (const int code : HistoryBand::codes()) {
-        if (map.contains(code))
-            bands << code;
-    }
+    const QList<int> &bands = drawing.bands;
     const double cellWidth = plot.width() / 24;
     const double cellHeight = plot.height() / std::max<qsizetype>(1, bands.size());
     for (qsizetype row = 0; row < bands.size(); ++row) {
-        const std::array<qint64, 24> &hours = map.value(bands.at(row));
+        const std::array<qint64, 24> &hours = drawing.bandHours.at(row);
         const double y = plot.top() + row * cellHeight;
         painter.setPen(Qt::black);
         painter.drawText(QRectF(plot.left() - 44, y, 40, cellHeight),

@@ -3,6 +3,8 @@
 #include "acquisition/acquisition.h"
 #include "history/history_controller.h"
 #include "history_view/history_window.h"
+#include "settings/password_protection.h"
+#include "settings/server_address.h"
 #include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "spots/band_table.h"
@@ -18,8 +20,16 @@ HistoryPanel::HistoryPanel(int instance, const QString &folder, const QString &w
     : QObject(parent), m_instance(instance), m_wsprLiveAddress(wsprLiveAddress), m_grid(grid),
       m_parent(parent)
 {
-    const int days = SettingValues::load(SettingsStore(), instance).integer(u"WSPRHistoryDays");
+    SettingsStore store;
+    const int days = SettingValues::load(store, instance).integer(u"WSPRHistoryDays");
+    // A ClickHouse user or password stored in clear inside the address by an earlier version
+    // is stored in its own fields (the password protected) from this start on.
+    const PasswordProtection passwords(PasswordProtection::keyFileBeside(store.fileName()));
+    const HistoryServer server = HistoryServer::load(store, passwords, instance);
+    if (server.storedInAddress && server.save(store, passwords, instance))
+        store.sync();
     m_controller = new HistoryController(folder, days, this);
+    m_controller->setServer(server.address, {server.user, server.password});
     connect(m_controller, &HistoryController::fileWritten, this, &HistoryPanel::fileWritten);
 }
 
@@ -38,6 +48,7 @@ void HistoryPanel::open(const QString &callSign)
 {
     if (!m_window) {
         m_window = new HistoryWindow(m_instance, m_controller, m_wsprLiveAddress, m_parent);
+        connect(m_window, &HistoryWindow::logLine, this, &HistoryPanel::logLine);
         connect(m_window, &HistoryWindow::pointClicked, this, [this](const HistoryPoint &point) {
             if (!m_grid || !m_grid->model())
                 return;

@@ -42,6 +42,8 @@ public:
 signals:
     // The history file's state after each write, as the status line shows files.
     void fileWritten(const QString &path, const QString &error);
+    // A line for the diagnostic log.
+    void logLine(const QString &line);
 
 private:
     int m_instance;

@@ -5,9 +5,12 @@
 #include "history/history_controller.h"
 #include "history/history_spot.h"
 #include "platform/background_jobs.h"
+#include "settings/password_protection.h"
+#include "settings/server_address.h"
 #include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "spots/band_table.h"
+#include "view/message_box.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -16,6 +19,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
@@ -25,9 +29,6 @@
 namespace spotmira {
 
 namespace {
-
-const QString DaysSetting = QStringLiteral("WSPRHistoryDays");
-const QString AddressSetting = QStringLiteral("WSPRHistoryAddress");
 
 QString pointText(const HistoryPoint &point)
 {
@@ -93,6 +94,8 @@ HistoryWindow::HistoryWindow(int instance, HistoryController *history,
                              const QString &wsprLiveAddress, QWidget *parent)
     : QWidget(parent, Qt::Window), m_instance(instance), m_history(history),
       m_wsprLiveAddress(wsprLiveAddress), m_store(std::make_unique<SettingsStore>()),
+      m_passwords(std::make_unique<PasswordProtection>(
+          PasswordProtection::keyFileBeside(m_store->fileName()))),
       m_jobs(new BackgroundJobs(this)), m_now([] { return QDateTime::currentDateTimeUtc(); })
 {
     setObjectName(QStringLiteral("HistoryWindow"));
@@ -110,15 +113,17 @@ HistoryWindow::HistoryWindow(int instance, HistoryController *history,
             refresh();
     });
     connect(m_history, &HistoryController::exportProgress, this, [this](qint64 sent) {
-        setStatus(QStringLiteral("Exporting to %1: %2 spots sent").arg(serverAddress()).arg(sent));
+        setStatus(QStringLiteral("Exporting to %1: %2 spots sent").arg(shownAddress()).arg(sent));
     });
     connect(
         m_history, &HistoryController::exportFinished, this,
-        [this](const QString &failure, qint64 sent) {
+        [this](const QString &failure, qint64 sent, const QString &summary) {
             m_exportButton->setEnabled(true);
             setStatus(
                 failure.isEmpty()
-                    ? QStringLiteral("Exported %1 spots to %2").arg(sent).arg(serverAddress())
+                    ? QStringLiteral("Exported %1 spots to %2 (%3)")
+                          .arg(sent)
+                          .arg(shownAddress(), summary)
                     : QStringLiteral("Export stopped after %1 spots: %2").arg(sent).arg(failure));
         });
     connect(m_view, &HistoryChartView::pointClicked, this, [this](qsizetype index) {
@@ -137,6 +142,9 @@ void HistoryWindow::buildControls()
     layout->setContentsMargins(4, 4, 4, 4);
     auto *bar = new QHBoxLayout;
     layout->addLayout(bar);
+    // The ClickHouse server on a row of its own, so that its address has room.
+    auto *serverBar = new QHBoxLayout;
+    layout->addLayout(serverBar);
     const auto named = [](QWidget *widget, const char *name, const QString &hint) {
         widget->setObjectName(QLatin1String(name));
         widget->setToolTip(hint);
@@ -169,19 +177,38 @@ void HistoryWindow::buildControls()
     named(m_sourceBox, "HistorySource",
           QStringLiteral("The spots kept here, or a ClickHouse server's (wspr.live or your own)"));
     bar->addWidget(m_sourceBox);
-    m_addressField =
-        new QLineEdit(SettingValues::load(*m_store, m_instance).text(u"WSPRHistoryAddress"), this);
-    m_addressField->setPlaceholderText(m_wsprLiveAddress);
+    const HistoryServer server = HistoryServer::load(*m_store, *m_passwords, m_instance);
+    m_addressField = new QLineEdit(server.address, this);
+    m_addressField->setPlaceholderText(ServerAddress::redacted(m_wsprLiveAddress));
     named(m_addressField, "HistoryAddress",
-          QStringLiteral("Your own ClickHouse server's HTTP address; empty: wspr.live"));
-    bar->addWidget(m_addressField, 1);
+          QStringLiteral("Your own ClickHouse server's HTTP base address (scheme, host, port, "
+                         "path; no query); empty: wspr.live. Replay asks it too"));
+    auto *serverCaption = new QLabel(QStringLiteral("ClickHouse server"), this);
+    serverCaption->setBuddy(m_addressField);
+    serverBar->addWidget(serverCaption);
+    serverBar->addWidget(m_addressField, 1);
+    m_userField = new QLineEdit(server.user, this);
+    m_userField->setPlaceholderText(QStringLiteral("user"));
+    m_userField->setMaximumWidth(160);
+    named(m_userField, "HistoryUser",
+          QStringLiteral("The user your ClickHouse server is asked as; empty: its default user"));
+    serverBar->addWidget(m_userField);
+    m_passwordField = new QLineEdit(server.password, this);
+    m_passwordField->setEchoMode(QLineEdit::Password);
+    m_passwordField->setPlaceholderText(QStringLiteral("password"));
+    m_passwordField->setMaximumWidth(160);
+    named(m_passwordField, "HistoryPassword",
+          QStringLiteral("The password of your ClickHouse server's user; stored protected"));
+    serverBar->addWidget(m_passwordField);
+    bar->addStretch(1);
     auto *daysCaption = new QLabel(QStringLiteral("History days"), this);
     bar->addWidget(daysCaption);
     m_daysBox = new QSpinBox(this);
     m_daysBox->setRange(0, 3650);
     m_daysBox->setValue(m_history->retentionDays());
     named(m_daysBox, "HistoryDays",
-          QStringLiteral("Days of spots this computer keeps; 0 keeps none"));
+          QStringLiteral("Days of spots this computer keeps; 0 keeps none. Applied on Enter or "
+                         "when you leave the box; asks before deleting spots"));
     daysCaption->setBuddy(m_daysBox);
     bar->addWidget(m_daysBox);
     m_pictureButton = new QPushButton(QStringLiteral("Save PNG"), this);
@@ -190,7 +217,7 @@ void HistoryWindow::buildControls()
     m_exportButton = new QPushButton(QStringLiteral("Export history to ClickHouse"), this);
     named(m_exportButton, "HistoryExport",
           QStringLiteral("Copy the spots kept here to your own ClickHouse server"));
-    bar->addWidget(m_exportButton);
+    serverBar->addWidget(m_exportButton);
 
     m_view = new HistoryChartView(this);
     layout->addWidget(m_view, 1);
@@ -210,14 +237,22 @@ void HistoryWindow::buildControls()
     connect(m_sourceBox, &QComboBox::currentIndexChanged, this, &HistoryWindow::refresh);
     connect(m_callField, &QLineEdit::editingFinished, this, &HistoryWindow::refresh);
     connect(m_addressField, &QLineEdit::editingFinished, this, [this] {
-        m_store->setText(AddressSetting, m_instance, m_addressField->text().trimmed());
-        if (m_sourceBox->currentIndex() == ClickHouse)
-            refresh();
+        // A user and password typed into the address move to their own fields: the password
+        // is never shown, and the address stays a base address.
+        const QString typed = m_addressField->text().trimmed();
+        if (const QString user = ServerAddress::user(typed); !user.isEmpty())
+            m_userField->setText(user);
+        if (const QString password = ServerAddress::password(typed); !password.isEmpty())
+            m_passwordField->setText(password);
+        if (const QString bare = ServerAddress::withoutUser(typed); bare != typed)
+            m_addressField->setText(bare);
+        applyServer();
     });
-    connect(m_daysBox, &QSpinBox::valueChanged, this, [this](int days) {
-        m_store->setInteger(DaysSetting, m_instance, days);
-        m_history->setRetentionDays(days);
-    });
+    for (QLineEdit *field : {m_userField, m_passwordField})
+        connect(field, &QLineEdit::editingFinished, this, &HistoryWindow::applyServer);
+    // Applied when the typing is done (Enter, or the focus leaving the box), never at each
+    // keystroke: "10" typed over "30" passes through "1".
+    connect(m_daysBox, &QSpinBox::editingFinished, this, &HistoryWindow::applyDays);
     connect(m_pictureButton, &QPushButton::clicked, this, &HistoryWindow::askSaveFile);
     connect(m_exportButton, &QPushButton::clicked, this, &HistoryWindow::exportToServer);
     m_bandBox->hide();
@@ -238,6 +273,89 @@ QString HistoryWindow::serverAddress() const
 {
     const QString own = m_addressField->text().trimmed();
     return own.isEmpty() ? m_wsprLiveAddress : own;
+}
+
+ClickHouseLogin HistoryWindow::login() const
+{
+    if (m_addressField->text().trimmed().isEmpty())
+        return {};
+    return {m_userField->text().trimmed(), m_passwordField->text()};
+}
+
+QString HistoryWindow::shownAddress() const
+{
+    return ServerAddress::redacted(serverAddress());
+}
+
+bool HistoryWindow::saveServer()
+{
+    HistoryServer server;
+    server.address = m_addressField->text().trimmed();
+    server.user = m_userField->text().trimmed();
+    server.password = m_passwordField->text();
+    if (server.save(*m_store, *m_passwords, m_instance))
+        return true;
+    setStatus(QStringLiteral("The ClickHouse password cannot be protected here; the server is "
+                             "not stored"));
+    return false;
+}
+
+void HistoryWindow::applyServer()
+{
+    const QString own = m_addressField->text().trimmed();
+    if (const QString failure = own.isEmpty() ? QString() : ClickHouseClient::addressFailure(own);
+        !failure.isEmpty()) {
+        setStatus(QStringLiteral("Not used: ") + failure);
+        return;
+    }
+    const ClickHouseLogin chosen = login();
+    if (own == m_history->serverAddress() && chosen == m_history->serverLogin())
+        return;
+    if (!saveServer())
+        return;
+    m_history->setServer(own, chosen);
+    if (m_sourceBox->currentIndex() == ClickHouse)
+        refresh();
+}
+
+void HistoryWindow::applyDays()
+{
+    const int days = m_daysBox->value();
+    // Asking moves the focus, which ends the editing once more: one question at a time.
+    if (m_daysAsked || days == m_history->retentionDays())
+        return;
+    m_daysAsked = true;
+    QPointer<HistoryWindow> self = this;
+    m_history->countPrunable(days, [self, days](qint64 spots, qint64 cutoff) {
+        if (!self)
+            return;
+        bool apply = true;
+        if (spots > 0) {
+            const QString question =
+                days == 0 ? QStringLiteral("Delete all %1 spots kept, and keep none from now on?")
+                                .arg(spots)
+                          : QStringLiteral("Delete %1 spots older than %2?")
+                                .arg(spots)
+                                .arg(QDateTime::fromSecsSinceEpoch(cutoff, Qt::UTC)
+                                         .toString(QStringLiteral("yyyy-MM-dd")));
+            apply = askQuestion(self, QStringLiteral("History days"), question);
+        }
+        if (!self)
+            return;
+        self->m_daysAsked = false;
+        if (!apply) {
+            self->m_daysBox->setValue(self->m_history->retentionDays());
+            return;
+        }
+        SettingValues values;
+        values.setInteger(u"WSPRHistoryDays", days);
+        values.save(*self->m_store, self->m_instance);
+        self->m_store->sync();
+        self->m_history->setRetentionDays(days);
+        // A value changed again while the count ran is applied in its turn.
+        if (self->m_daysBox->value() != days)
+            self->applyDays();
+    });
 }
 
 HistoryQuery HistoryWindow::currentQuery() const
@@ -269,10 +387,11 @@ void HistoryWindow::refresh()
     }
     const quint64 ticket = ++m_serverTicket;
     const QString address = serverAddress();
-    setStatus(QStringLiteral("Asking %1…").arg(address));
+    setStatus(QStringLiteral("Asking %1…").arg(ServerAddress::redacted(address)));
     m_jobs->run<HistoryCharts>(
-        [address, query = m_asked](const std::atomic_bool &cancelled) {
-            return ClickHouseHistory::charts(ClickHouseClient(address), query, &cancelled);
+        [server = ClickHouseClient(address, login()),
+         query = m_asked](const std::atomic_bool &cancelled) {
+            return ClickHouseHistory::charts(server, query, &cancelled);
         },
         [this, ticket](HistoryCharts charts) {
             if (ticket == m_serverTicket && m_sourceBox->currentIndex() == ClickHouse)
@@ -282,9 +401,18 @@ void HistoryWindow::refresh()
 
 void HistoryWindow::showCharts(const HistoryCharts &charts)
 {
+    if (charts.droppedRows > 0)
+        emit logLine(QStringLiteral("History: %1 rows of the answer from %2 dropped: outside "
+                                    "the range, bands or numbers asked for")
+                         .arg(charts.droppedRows)
+                         .arg(shownAddress()));
+    if (charts.cut)
+        emit logLine(QStringLiteral("History: the answer from %1 held more rows than the charts "
+                                    "draw; the rest was not read")
+                         .arg(shownAddress()));
     m_view->setCharts(charts);
     const QString where =
-        m_sourceBox->currentIndex() == Local ? QStringLiteral("this computer") : serverAddress();
+        m_sourceBox->currentIndex() == Local ? QStringLiteral("this computer") : shownAddress();
     if (!charts.failure.isEmpty() || charts.isEmpty())
         setStatus(m_view->scene().message());
     else
@@ -341,16 +469,20 @@ void HistoryWindow::savePicture(const QString &path)
 
 void HistoryWindow::exportToServer()
 {
-    const QString own = m_addressField->text().trimmed();
-    if (own.isEmpty()) {
+    if (m_addressField->text().trimmed().isEmpty()) {
         setStatus(QStringLiteral("Export needs your own ClickHouse server: type its address "
                                  "(wspr.live takes no spots)"));
         return;
     }
-    m_store->setText(AddressSetting, m_instance, own);
+    if (const QString failure = ClickHouseClient::addressFailure(serverAddress());
+        !failure.isEmpty()) {
+        setStatus(QStringLiteral("Not exported: ") + failure);
+        return;
+    }
+    applyServer();
     m_exportButton->setEnabled(false);
-    setStatus(QStringLiteral("Exporting to %1…").arg(own));
-    m_history->exportTo(own);
+    setStatus(QStringLiteral("Exporting to %1…").arg(shownAddress()));
+    m_history->exportTo(serverAddress(), login());
 }
 
 void HistoryWindow::showEvent(QShowEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/clickhouse_client.h"
 #include "history/history_charts.h"
 #include "history_view/history_chart_scene.h"
 
@@ -19,6 +20,7 @@ namespace spotmira {
 
 class BackgroundJobs;
 class HistoryController;
+class PasswordProtection;
 class SettingsStore;
 
 // The charts' canvas: paints the scene, names the spot under the pointer, reports clicks.
@@ -66,8 +68,13 @@ public:
     HistoryQuery currentQuery() const;
     HistoryChartView *chartView() const { return m_view; }
     QString statusText() const;
-    // The ClickHouse address in use: the window's own, else the installation's wspr.live.
+    // The ClickHouse address in use: the window's own base address, else the installation's
+    // wspr.live.
     QString serverAddress() const;
+    // The login typed for the window's own address; none for wspr.live.
+    ClickHouseLogin login() const;
+    // The same as shown: "***" in place of a password.
+    QString shownAddress() const;
     // Writes the charts' picture off the window thread; `pictureSaved` follows.
     void savePicture(const QString &path);
 
@@ -75,6 +82,8 @@ signals:
     void chartsShown();
     void pictureSaved(const QString &path, const QString &error);
     void pointClicked(const spotmira::HistoryPoint &point);
+    // A line for the diagnostic log: what a server's answers held that was not drawn.
+    void logLine(const QString &line);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -86,15 +95,26 @@ private:
     void askSaveFile();
     void exportToServer();
     void setStatus(const QString &text);
+    // Stores the typed server, its password protected; false (the status says why) when the
+    // password cannot be protected.
+    bool saveServer();
+    // Takes the typed address and login as the server chosen (stored, and asked by the
+    // charts, the export and Replay), when the address is a base address; the status line
+    // says why not otherwise.
+    void applyServer();
+    // Applies the typed "History days", asking first when spots would be deleted.
+    void applyDays();
 
     int m_instance;
     HistoryController *m_history;
     QString m_wsprLiveAddress;
     std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<PasswordProtection> m_passwords;
     BackgroundJobs *m_jobs;
     std::function<QDateTime()> m_now;
     HistoryQuery m_asked;
     quint64 m_serverTicket = 0;
+    bool m_daysAsked = false;
 
     QComboBox *m_subjectBox;
     QLineEdit *m_callField;
@@ -102,6 +122,8 @@ private:
     QComboBox *m_rangeBox;
     QComboBox *m_sourceBox;
     QLineEdit *m_addressField;
+    QLineEdit *m_userField;
+    QLineEdit *m_passwordField;
     QSpinBox *m_daysBox;
     QPushButton *m_pictureButton;
     QPushButton *m_exportButton;

@@ -70,6 +70,7 @@ MapScene::MapScene() : m_projection(MapProjection::world())
 void MapScene::setProjection(const MapProjection &projection)
 {
     m_projection = projection;
+    m_zoom = MapZoom(m_projection.frame());
     m_land = QPainterPath();
     m_land.setFillRule(Qt::OddEvenFill);
     for (const GeoRing &ring : landRings())
@@ -130,9 +131,31 @@ const QVector<QVector<QPolygonF>> &MapScene::drawnPaths(const QTransform &transf
     return m_drawn.paths;
 }
 
-QTransform MapScene::transformFor(const QSizeF &size) const
+QTransform MapScene::fitFor(const QSizeF &size) const
 {
     return m_projection.fit(QRectF(QPointF(0, 0), size).adjusted(Margin, Margin, -Margin, -Margin));
+}
+
+QTransform MapScene::transformFor(const QSizeF &size) const
+{
+    return m_zoom.applied(fitFor(size), size);
+}
+
+void MapScene::setZoom(const MapZoom &zoom)
+{
+    m_zoom = zoom;
+}
+
+std::optional<QRectF> MapScene::spotsBox() const
+{
+    std::optional<QRectF> box;
+    for (const QVector<QPolygonF> &path : m_paths) {
+        for (const QPolygonF &piece : path) {
+            const QRectF bounds = piece.boundingRect();
+            box = box ? box->united(bounds) : bounds;
+        }
+    }
+    return box;
 }
 
 QColor MapScene::snrColour(int snr)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "map/map_projection.h"
+#include "map/map_zoom.h"
 
 #include <QColor>
 #include <QFont>
@@ -87,7 +88,15 @@ public:
     void setHighlighted(int index) { m_highlighted = index; }
     int highlighted() const { return m_highlighted; }
 
-    // Where the frame lands in a widget of `size`, with a margin.
+    // The part of the frame shown; the whole frame after each change of projection.
+    void setZoom(const MapZoom &zoom);
+    const MapZoom &zoom() const { return m_zoom; }
+    // The frame points of every path, or nullopt when there are none: "Fit to spots" shows it.
+    std::optional<QRectF> spotsBox() const;
+
+    // Where the whole frame lands in a widget of `size`, with a margin.
+    QTransform fitFor(const QSizeF &size) const;
+    // Where the frame lands in a widget of `size`, zoomed.
     QTransform transformFor(const QSizeF &size) const;
 
     // Sea, land, graticule or range rings: everything that does not depend on the spots.
@@ -119,6 +128,7 @@ private:
     void paintLegend(QPainter &painter, const QSizeF &size) const;
 
     MapProjection m_projection;
+    MapZoom m_zoom;
     QVector<MapSpot> m_spots;
     // Per spot: the path's pieces in frame units.
     QVector<QVector<QPolygonF>> m_paths;

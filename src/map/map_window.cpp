@@ -5,8 +5,11 @@
 #include "view/controls.h"
 #include "view/grid_layout.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -15,8 +18,10 @@
 #include <QScreen>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace spotmira {
 
@@ -24,6 +29,12 @@ namespace {
 
 constexpr double HitTolerance = 4;
 constexpr QSize DefaultSize(900, 520);
+// One wheel notch (120 eighths of a degree) or one key press magnifies by this much.
+constexpr double ZoomStep = 1.25;
+// An arrow key moves the map by this share of its widget.
+constexpr double PanStep = 0.1;
+// The zoom of each projection, as the key table names it.
+constexpr std::array<const char16_t *, 2> ZoomKeys = {u"WSPRMapZoomWorld", u"WSPRMapZoomAzimuthal"};
 
 } // namespace
 
@@ -54,6 +65,7 @@ MapView::MapView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MapView"));
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(300, 200);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
@@ -69,6 +81,35 @@ void MapView::sceneChanged(bool background)
 QPointF MapView::pointOf(GeoPoint place) const
 {
     return m_scene.transformFor(size()).map(m_scene.projection().forward(place));
+}
+
+void MapView::setZoom(const MapZoom &zoom)
+{
+    if (zoom == m_scene.zoom())
+        return;
+    m_scene.setZoom(zoom);
+    sceneChanged(true);
+}
+
+void MapView::changeZoom(const MapZoom &zoom)
+{
+    if (zoom == m_scene.zoom())
+        return;
+    setZoom(zoom);
+    emit zoomChanged(zoom);
+}
+
+void MapView::zoomBy(double factor)
+{
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    changeZoom(m_scene.zoom().zoomedAt(centre, factor, m_scene.fitFor(size()), size()));
+}
+
+void MapView::fitToSpots()
+{
+    const std::optional<QRectF> box = m_scene.spotsBox();
+    changeZoom(box ? m_scene.zoom().fitting(*box, m_scene.fitFor(size()), size())
+                   : MapZoom(m_scene.projection().frame()));
 }
 
 void MapView::paintEvent(QPaintEvent *)
@@ -93,6 +134,21 @@ void MapView::resizeEvent(QResizeEvent *event)
 
 void MapView::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_pressedAt && (event->buttons() & Qt::LeftButton)) {
+        if (!m_dragging && (event->position() - *m_pressedAt).manhattanLength() >=
+                               QApplication::startDragDistance()) {
+            m_dragging = true;
+            m_dragFrom = *m_pressedAt;
+            setCursor(Qt::ClosedHandCursor);
+            QToolTip::hideText();
+        }
+        if (m_dragging) {
+            changeZoom(m_scene.zoom().pannedBy(event->position() - m_dragFrom,
+                                               m_scene.fitFor(size()), size()));
+            m_dragFrom = event->position();
+            return;
+        }
+    }
     const int index = m_scene.spotAt(event->position(), size(), HitTolerance);
     // Repaint only when the path under the mouse changes: a full map costs tens of ms.
     if (index != m_scene.highlighted()) {
@@ -110,9 +166,72 @@ void MapView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    m_pressedAt = event->position();
+    m_dragging = false;
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressedAt)
+        return;
+    const bool dragged = m_dragging;
+    m_pressedAt.reset();
+    m_dragging = false;
+    unsetCursor();
+    // A drag pans; only a click selects the path under the mouse.
+    if (dragged)
+        return;
     const int index = m_scene.spotAt(event->position(), size(), HitTolerance);
     if (index >= 0)
         emit spotClicked(index);
+}
+
+void MapView::wheelEvent(QWheelEvent *event)
+{
+    const int eighths = event->angleDelta().y();
+    if (eighths == 0) {
+        event->ignore();
+        return;
+    }
+    changeZoom(m_scene.zoom().zoomedAt(event->position(), std::pow(ZoomStep, eighths / 120.0),
+                                       m_scene.fitFor(size()), size()));
+    event->accept();
+}
+
+void MapView::keyPressEvent(QKeyEvent *event)
+{
+    const QTransform fit = m_scene.fitFor(size());
+    const MapZoom &zoom = m_scene.zoom();
+    const double across = width() * PanStep;
+    const double down = height() * PanStep;
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        zoomBy(ZoomStep);
+        break;
+    case Qt::Key_Minus:
+        zoomBy(1 / ZoomStep);
+        break;
+    case Qt::Key_0:
+    case Qt::Key_Home:
+        changeZoom(MapZoom(m_scene.projection().frame()));
+        break;
+    // The arrow moves the view over the map: the map itself moves the other way.
+    case Qt::Key_Left:
+        changeZoom(zoom.pannedBy({across, 0}, fit, size()));
+        break;
+    case Qt::Key_Right:
+        changeZoom(zoom.pannedBy({-across, 0}, fit, size()));
+        break;
+    case Qt::Key_Up:
+        changeZoom(zoom.pannedBy({0, down}, fit, size()));
+        break;
+    case Qt::Key_Down:
+        changeZoom(zoom.pannedBy({0, -down}, fit, size()));
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void MapView::leaveEvent(QEvent *event)
@@ -133,6 +252,8 @@ MapWindow::MapWindow(int instance, QWidget *parent)
     // Read through the key table: its defaults and ranges hold here too.
     const SettingValues values = SettingValues::load(*m_store, m_instance);
     if (values.isStored(u"WSPRMapLeft")) {
+        // A stored place from another screen, or a corrupt one, is brought onto the screen
+        // when the window shows, once its frame is known.
         move(values.integer(u"WSPRMapLeft"), values.integer(u"WSPRMapTop"));
         resize(values.integer(u"WSPRMapWidth"), values.integer(u"WSPRMapHeight"));
     } else {
@@ -140,9 +261,17 @@ MapWindow::MapWindow(int instance, QWidget *parent)
     }
     m_projectionBox->setCurrentIndex(values.integer(u"WSPRMapProjection"));
     m_myGridField->setText(values.text(u"WSPRMyGrid"));
+    loadZooms(values);
 
     connect(m_projectionBox, &QComboBox::currentIndexChanged, this, &MapWindow::rebuild);
     connect(m_myGridField, &QLineEdit::textChanged, this, &MapWindow::rebuild);
+    connect(m_view, &MapView::zoomChanged, this,
+            [this](const MapZoom &zoom) { m_zooms[projectionIndex()] = zoom; });
+    connect(m_fitButton, &QPushButton::clicked, m_view, &MapView::fitToSpots);
+    connect(m_wholeButton, &QPushButton::clicked, m_view, [this] {
+        m_view->setZoom(MapZoom(m_view->scene().projection().frame()));
+        m_zooms[projectionIndex()].reset();
+    });
     connect(m_view, &MapView::spotClicked, this, [this](int index) {
         const MapSpot &spot = m_view->scene().spots().at(index);
         if (spot.gridRow >= 0)
@@ -151,6 +280,19 @@ MapWindow::MapWindow(int instance, QWidget *parent)
 }
 
 MapWindow::~MapWindow() = default;
+
+int MapWindow::projectionIndex() const
+{
+    return m_projectionBox->currentIndex() == 1 ? 1 : 0;
+}
+
+void MapWindow::loadZooms(const SettingValues &values)
+{
+    const std::array<QRectF, 2> frames = {MapProjection::world().frame(),
+                                          MapProjection::azimuthal(GeoPoint{}).frame()};
+    for (std::size_t i = 0; i < ZoomKeys.size(); ++i)
+        m_zooms[i] = MapZoom::fromText(frames[i], values.text(ZoomKeys[i]));
+}
 
 void MapWindow::buildControls()
 {
@@ -181,6 +323,18 @@ void MapWindow::buildControls()
     m_myGridField->setToolTip(QStringLiteral(
         "Your Maidenhead locator (4 or 6 characters); empty: the grid of your own spots"));
     bar->addWidget(m_myGridField);
+
+    bar->addSpacing(12);
+    m_fitButton = new QPushButton(QStringLiteral("Fit to spots"), this);
+    m_fitButton->setObjectName(QStringLiteral("MapFitSpots"));
+    m_fitButton->setToolTip(QStringLiteral(
+        "Zoom in on the shown paths. On the map: wheel or + and - zoom, a drag or the arrow "
+        "keys move it, 0 shows the whole map"));
+    bar->addWidget(m_fitButton);
+    m_wholeButton = new QPushButton(QStringLiteral("Whole map"), this);
+    m_wholeButton->setObjectName(QStringLiteral("MapWholeMap"));
+    m_wholeButton->setToolTip(QStringLiteral("Show the whole map again"));
+    bar->addWidget(m_wholeButton);
 
     bar->addSpacing(12);
     m_countLabel = new QLabel(this);
@@ -281,8 +435,11 @@ void MapWindow::rebuild()
     const bool projectionChanged = projection.kind() != scene.projection().kind() ||
                                    projection.centre().lat != scene.projection().centre().lat ||
                                    projection.centre().lon != scene.projection().centre().lon;
-    if (projectionChanged)
+    if (projectionChanged) {
         scene.setProjection(projection);
+        if (const std::optional<MapZoom> &zoom = m_zooms[projectionIndex()])
+            scene.setZoom(*zoom);
+    }
     const bool spotsChanged = scene.setSpots(
         spots.spots,
         m_input.allBands && !m_pathsShown ? MapScene::Colouring::Band : MapScene::Colouring::Snr,
@@ -310,8 +467,28 @@ void MapWindow::savePlacement()
     values.setInteger(u"WSPRMapHeight", height());
     values.setInteger(u"WSPRMapProjection", m_projectionBox->currentIndex());
     values.setText(u"WSPRMyGrid", m_myGridField->text().trimmed());
+    for (std::size_t i = 0; i < ZoomKeys.size(); ++i)
+        values.setText(ZoomKeys[i], m_zooms[i] ? m_zooms[i]->toText() : QString());
     values.save(*m_store, m_instance);
     m_store->sync();
+}
+
+void MapWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QScreen *screen = QGuiApplication::screenAt(frameGeometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect frame = frameGeometry();
+    const QSize decoration = frame.size() - size();
+    const QRect place = controls::fittedInside(frame, controls::availableArea(*screen));
+    if (place == frame)
+        return;
+    resize((place.size() - decoration).expandedTo(minimumSizeHint()));
+    // A window's position is its frame's.
+    move(place.topLeft());
 }
 
 void MapWindow::hideEvent(QHideEvent *event)

@@ -6,7 +6,9 @@
 #include <QRect>
 #include <QWidget>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -15,6 +17,7 @@ class QPushButton;
 
 namespace spotmira {
 
+class SettingValues;
 class SettingsStore;
 
 // Where a map window's frame goes when no place is stored: beside the frame of the window it
@@ -24,8 +27,9 @@ class SettingsStore;
 QRect mapWindowFrame(const QRect &available, const QRect &owner, const QRect &cover,
                      const QSize &wanted, const QSize &minimum);
 
-// The map's drawing surface: paints the scene, shows the spot under the mouse and reports
-// clicks on a path.
+// The map's drawing surface: paints the scene, shows the spot under the mouse, reports
+// clicks on a path, zooms with the wheel and the keys (+, -, 0 for the whole map) and pans
+// with a drag or the arrow keys.
 class MapView : public QWidget {
     Q_OBJECT
 public:
@@ -38,19 +42,37 @@ public:
     int repaintsAsked() const { return m_repaintsAsked; }
     // The widget point of a place, where the scene draws it.
     QPointF pointOf(GeoPoint place) const;
+    // Shows this part of the frame.
+    void setZoom(const MapZoom &zoom);
+    // Magnifies by `factor` round the widget's centre.
+    void zoomBy(double factor);
+    // Shows every path, as large as the map allows; the whole map when there are none.
+    void fitToSpots();
 
 signals:
     void spotClicked(int index);
+    // The user zoomed or panned.
+    void zoomChanged(const MapZoom &zoom);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
+    void changeZoom(const MapZoom &zoom);
+
     MapScene m_scene;
+    // Where the left button went down, and whether the mouse has since moved far enough to
+    // be a drag (a pan) rather than a click.
+    std::optional<QPointF> m_pressedAt;
+    QPointF m_dragFrom;
+    bool m_dragging = false;
     // The background drawn once per size and projection.
     QPixmap m_background;
     int m_repaintsAsked = 0;
@@ -79,11 +101,14 @@ signals:
     void gridCellClicked(int column, int row);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
     void buildControls();
     void placeBesideOwner();
+    void loadZooms(const SettingValues &values);
+    int projectionIndex() const;
     void rebuild();
     void savePlacement();
 
@@ -94,7 +119,11 @@ private:
     QLineEdit *m_myGridField = nullptr;
     QLabel *m_notPlacedLabel = nullptr;
     QLabel *m_countLabel = nullptr;
+    QPushButton *m_fitButton = nullptr;
+    QPushButton *m_wholeButton = nullptr;
     MapView *m_view = nullptr;
+    // Each projection's zoom, as last left.
+    std::array<std::optional<MapZoom>, 2> m_zooms;
     // Paths shown instead of the view's spots.
     bool m_pathsShown = false;
     QVector<MapSpot> m_paths;

@@ -143,7 +143,7 @@ void AlertController::dispatch(const std::optional<QDateTime> &utc, int tickCoun
     }
     if (toldBefore) {
         // The status line shows it even when it went out before.
-        emit announced(m_clock.nowLocal().time(), alertInWords(own));
+        emit announced(m_clock.nowUtc().time(), alertInWords(own));
     } else if (!own.isEmpty()) {
         // A spot alert due as well goes out at the next mark.
         if (m_lastAlertSent.isEmpty())
@@ -167,7 +167,7 @@ void AlertController::announceCurrent(const AlertChannels &channels)
 {
     m_log(QStringLiteral("Timer Alert - ") + m_currentAlert);
     const QString words = alertInWords(m_currentAlert);
-    emit announced(m_clock.nowLocal().time(), words);
+    emit announced(m_clock.nowUtc().time(), words);
     if (channels.desktopOn)
         m_notifier->notify(QStringLiteral("Spotmira alert"), words);
     if (channels.emailAddress.contains(QLatin1Char('@'))) {
@@ -198,12 +198,12 @@ void AlertController::sendEmail(bool userAsked)
         return;
     const QString recipient = channels.emailAddress;
     if (!m_account.host().contains(QLatin1Char('.')) || !recipient.contains(QLatin1Char('@'))) {
-        emit emailFinished(m_clock.nowLocal().time(), QStringLiteral("Email values not yet set up"),
+        emit emailFinished(m_clock.nowUtc().time(), QStringLiteral("Email values not yet set up"),
                            userAsked);
         return;
     }
     const SmtpLogin login = m_account.login();
-    const MailMessage message{m_config.senderAddress, recipient,
+    const MailMessage message{m_account.senderAddress(), recipient,
                               QStringLiteral("Spotmira Alert ") + m_currentAlert, m_body};
     ++m_emailsUnderWay;
     emit emailSendingChanged(true);
@@ -224,7 +224,7 @@ void AlertController::sendEmail(bool userAsked)
                 emit emailSendingChanged(false);
             if (!error.isEmpty())
                 m_log(QStringLiteral("SMTP Secure Send error ") + error);
-            emit emailFinished(m_clock.nowLocal().time(), error, userAsked);
+            emit emailFinished(m_clock.nowUtc().time(), error, userAsked);
         });
 }
 

@@ -1,6 +1,8 @@
 #include "notify/smtp_account.h"
 
 #include "notify/smtp_settings_file.h"
+#include "platform/address_source.h"
+#include "platform/host_name.h"
 #include "settings/password_protection.h"
 #include "settings/setting_keys.h"
 #include "settings/setup_panel.h"
@@ -22,10 +24,10 @@ bool namesWord(const QString &text, const QString &word)
 }
 
 SmtpAccount::SmtpAccount(SetupPanel &panel, const InstallationConfig &config,
-                         PasswordProtection &passwords, const RunContext &context, Log log,
-                         Tell tell, QObject *parent)
+                         PasswordProtection &passwords, const RunContext &context,
+                         const AddressSource &addresses, Log log, Tell tell, QObject *parent)
     : QObject(parent), m_panel(panel), m_config(config), m_passwords(passwords), m_context(context),
-      m_log(std::move(log)), m_tell(std::move(tell))
+      m_addresses(addresses), m_log(std::move(log)), m_tell(std::move(tell))
 {
     m_panel.smtpHost->setText(m_config.homeHost);
     connect(m_panel.defaultTlsButton, &QPushButton::clicked, this, [this] {
@@ -60,6 +62,7 @@ SmtpAccount::SmtpAccount(SetupPanel &panel, const InstallationConfig &config,
 void SmtpAccount::load(const SettingValues &values)
 {
     m_panel.emailAddress->setText(values.text(u"WSPREmail"));
+    m_panel.emailFrom->setText(values.text(u"WSPREmailFrom"));
     m_panel.userName->setText(values.text(u"WSPRSMPTUserName"));
     m_host = values.text(u"VAVIDAZOHost");
     m_panel.smtpHost->setText(m_host);
@@ -86,6 +89,7 @@ void SmtpAccount::save(SettingValues &values)
     m_host = m_panel.smtpHost->text();
     values.setText(u"VAVIDAZOHost", m_host);
     values.setText(u"WSPREmail", m_panel.emailAddress->text());
+    values.setText(u"WSPREmailFrom", m_panel.emailFrom->text().trimmed());
     values.setText(u"WSPRSMPTUserName", m_panel.userName->text());
     const auto stored = m_unopenedPassword ? m_unopenedPassword : m_passwords.protect(m_password);
     if (stored)
@@ -103,17 +107,22 @@ bool SmtpAccount::isRelayHost(const QString &host) const
 
 QString SmtpAccount::greetingName() const
 {
-    return greetingNameFor(m_host);
+    return ehloName(computerName(), m_addresses.localAddress());
+}
+
+QString SmtpAccount::senderAddress() const
+{
+    const QString field = m_panel.emailFrom->text().trimmed();
+    // The installation's relay sends for the installation's own sender.
+    if (!isMailAddress(field) && isRelayHost() && !m_config.senderAddress.trimmed().isEmpty())
+        return m_config.senderAddress.trimmed();
+    return senderAddressFor(field, m_panel.userName->text(), m_panel.emailAddress->text());
 }
 
 SmtpLogin SmtpAccount::login() const
 {
-    return {m_host,
-            m_port,
-            m_panel.userName->text(),
-            m_panel.password->text(),
-            greetingNameFor(m_host),
-            m_config.caFile};
+    return {m_host,         m_port,         m_panel.userName->text(), m_panel.password->text(),
+            greetingName(), m_config.caFile};
 }
 
 bool SmtpAccount::rationExceeded(int emailCounter) const
@@ -219,6 +228,13 @@ bool SmtpAccount::saveSettingsFile()
 
 bool SmtpAccount::acceptPanel()
 {
+    const QString from = m_panel.emailFrom->text().trimmed();
+    if (!from.isEmpty() && !isMailAddress(from)) {
+        m_tell(QStringLiteral("\"Email FROM\" must be one e-mail address such as "
+                              "name@example.org, or empty: ") +
+               from);
+        return false;
+    }
     if (!saveSettingsFile())
         return false;
     // Only a password the user typed replaces one that could not be opened.

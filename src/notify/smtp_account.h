@@ -10,6 +10,7 @@
 
 namespace spotmira {
 
+class AddressSource;
 class DataFiles;
 class PasswordProtection;
 class SettingValues;
@@ -30,8 +31,10 @@ public:
     // Shows a message the user has to read (a box).
     using Tell = std::function<void(const QString &)>;
 
+    // `addresses` gives the local address an EHLO names when the host name is no domain name.
     SmtpAccount(SetupPanel &panel, const InstallationConfig &config, PasswordProtection &passwords,
-                const RunContext &context, Log log, Tell tell, QObject *parent = nullptr);
+                const RunContext &context, const AddressSource &addresses, Log log, Tell tell,
+                QObject *parent = nullptr);
 
     void load(const SettingValues &values);
     void save(SettingValues &values);
@@ -51,8 +54,11 @@ public:
     int port() const { return m_port; }
     QString password() const { return m_password; }
     bool passwordUnopened() const { return m_unopenedPassword.has_value(); }
-    // The EHLO name of the next send: it follows the host in effect.
+    // The EHLO name of the next send: the computer's host name, or its address literal.
     QString greetingName() const;
+    // The sender of the next send: "Email FROM"; empty, the installation's sender for its
+    // relay, else the SMTP user name when it is an address, else the "Email TO" address.
+    QString senderAddress() const;
     // What a send uses now.
     SmtpLogin login() const;
     // The recipient is not in the home domain and the relay has sent its ration.
@@ -70,6 +76,7 @@ private:
     const InstallationConfig &m_config;
     PasswordProtection &m_passwords;
     const RunContext &m_context;
+    const AddressSource &m_addresses;
     Log m_log;
     Tell m_tell;
 

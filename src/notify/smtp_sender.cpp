@@ -4,11 +4,14 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+
+#include <arpa/inet.h>
 
 #include <cstdlib>
 
@@ -119,10 +122,57 @@ SmtpSecurity securityForPort(int port)
     return SmtpSecurity::StartTls;
 }
 
-QString greetingNameFor(const QString &host)
+QString ehloName(const QString &hostName, const QString &localAddress)
 {
-    const qsizetype dot = host.indexOf(QLatin1Char('.'));
-    return (dot < 0 ? host : host.mid(dot + 1)).left(255).trimmed();
+    static const QRegularExpression domain(
+        QStringLiteral("^(?=.{1,253}$)[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?"
+                       "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
+    QString name = hostName.trimmed();
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    const bool isLocalhost = name.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+                             name.startsWith(QLatin1String("localhost."), Qt::CaseInsensitive);
+    if (domain.match(name).hasMatch() && !isLocalhost)
+        return name;
+    // The address is read and written again, so that only an address reaches the greeting.
+    const QByteArray local = localAddress.trimmed().toLatin1();
+    unsigned char bytes[16];
+    char text[INET6_ADDRSTRLEN] = {};
+    if (inet_pton(AF_INET, local.constData(), bytes) == 1 &&
+        inet_ntop(AF_INET, bytes, text, sizeof text))
+        return QLatin1Char('[') + QLatin1String(text) + QLatin1Char(']');
+    if (inet_pton(AF_INET6, local.constData(), bytes) == 1 &&
+        inet_ntop(AF_INET6, bytes, text, sizeof text))
+        return QStringLiteral("[IPv6:") + QLatin1String(text) + QLatin1Char(']');
+    return QStringLiteral("[127.0.0.1]");
+}
+
+bool isMailAddress(const QString &text)
+{
+    static const QRegularExpression address(
+        QStringLiteral("^[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*"
+                       "@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?"
+                       "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
+    return text.size() <= 254 && address.match(text).hasMatch();
+}
+
+QString senderAddressFor(const QString &fromField, const QString &userName,
+                         const QString &recipient)
+{
+    for (const QString &candidate : {fromField.trimmed(), userName.trimmed()}) {
+        if (isMailAddress(candidate))
+            return candidate;
+    }
+    return recipient.trimmed();
+}
+
+QString envelopeAddress(const QString &from)
+{
+    const qsizetype open = from.lastIndexOf(QLatin1Char('<'));
+    const qsizetype close = from.lastIndexOf(QLatin1Char('>'));
+    if (open >= 0 && close > open)
+        return from.mid(open + 1, close - open - 1).trimmed();
+    return from.trimmed();
 }
 
 QString mailDate(const QDateTime &when)
@@ -154,8 +204,8 @@ QByteArray mailText(const MailMessage &message, const QString &date)
     return text.toLatin1();
 }
 
-QString SmtpSender::send(const SmtpLogin &account, const MailMessage &message,
-                         const StatusLog &log, const std::atomic_bool *cancelled) const
+QString SmtpSender::send(const SmtpLogin &account, const MailMessage &message, const StatusLog &log,
+                         const std::atomic_bool *cancelled) const
 {
     CURL *curl = curl_easy_init();
     if (!curl)
@@ -170,7 +220,7 @@ QString SmtpSender::send(const SmtpLogin &account, const MailMessage &message,
                            QUrl::toPercentEncoding(account.greetingName);
     const QByteArray user = account.userName.toLatin1();
     const QByteArray password = account.password.toLatin1();
-    const QByteArray from = "<" + headerSafe(message.from).toLatin1() + ">";
+    const QByteArray from = "<" + headerSafe(envelopeAddress(message.from)).toLatin1() + ">";
     const QByteArray to = "<" + headerSafe(message.to).toLatin1() + ">";
     const QByteArray caFile = account.caFile.toLocal8Bit();
     Upload upload{mailText(message, mailDate(m_clock.nowLocal())), 0};

@@ -35,8 +35,24 @@ struct MailMessage {
 enum class SmtpSecurity { StartTls, ImplicitTls, StartTlsWhenOffered };
 SmtpSecurity securityForPort(int port);
 
-// The EHLO name for a host: the host after its first ".", at most 255 characters, trimmed.
-QString greetingNameFor(const QString &host);
+// The EHLO name (RFC 5321 section 4.1.1.1): the computer's host name when it is a domain
+// name (dot-separated labels of letters, digits and inner hyphens, at most 63 characters
+// each and 253 in all) other than "localhost"; otherwise an address literal of the local
+// address, "[192.0.2.1]" or "[IPv6:2001:db8::1]", and "[127.0.0.1]" when none is known.
+QString ehloName(const QString &hostName, const QString &localAddress);
+
+// Whether a text is one plain e-mail address, "local@domain": a dot-atom local part and a
+// domain name, nothing else (no display name, blanks or control characters).
+bool isMailAddress(const QString &text);
+
+// The sender of the alert e-mails: the "Email FROM" field when it holds an address; else the
+// SMTP user name when it is one; else the recipient.
+QString senderAddressFor(const QString &fromField, const QString &userName,
+                         const QString &recipient);
+
+// The address of a sender header value for the envelope (MAIL FROM): the part in angle
+// brackets of "Name <a@example.org>", else the whole value, trimmed.
+QString envelopeAddress(const QString &from);
 
 // The Date header's value: day, date, time and the numeric offset from UTC ("+0100").
 QString mailDate(const QDateTime &when);

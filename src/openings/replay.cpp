@@ -5,6 +5,7 @@
 #include "history/history_spot.h"
 #include "history/history_store.h"
 #include "platform/date_time_text.h"
+#include "platform/plain_text.h"
 #include "spots/band_table.h"
 
 namespace spotmira {
@@ -108,10 +109,40 @@ QString replayQuery(const QString &band, qint64 from, qint64 to)
         .arg(where);
 }
 
-ReplayResult replayHistory(HistoryStore *store, const ClickHouseClient *live,
-                           const ReplayRange &range, const RefreshSettings &settings,
+namespace {
+
+// Why the rows read from a server's answer are not its spots; empty when they are (no rows
+// included: a range without spots).
+QString answerFailure(const QByteArray &body, const WsprLive::Answer &lines)
+{
+    if (!lines.failure.isEmpty())
+        return lines.failure;
+    if (!lines.spots.isEmpty())
+        return {};
+    if (lines.dropped > 0)
+        return QStringLiteral("none of the answer's %1 rows could be read").arg(lines.dropped);
+    return body.trimmed().isEmpty() ? QString() : WsprLive::tableFailure(body);
+}
+
+// Whether an answer is JSON: the replay asks for tab-separated values, which are read row
+// by row and can stop at any row; a JSON document is parsed whole first, which no stop
+// could cut short.
+bool isJson(const QByteArray &body)
+{
+    for (const char c : body) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return c == '{' || c == '[';
+    }
+    return false;
+}
+
+} // namespace
+
+ReplayResult replayHistory(HistoryStore *store, const ReplayServer &live, const ReplayRange &range,
+                           const RefreshSettings &settings,
                            const OpeningDetector::Settings &openings, const std::atomic_bool *stop)
 {
+    const auto stopped = [stop] { return stop && stop->load(); };
     ReplayResult result;
     Replay replay(settings, openings);
     ReplaySteps steps(range, replay);
@@ -120,41 +151,92 @@ ReplayResult replayHistory(HistoryStore *store, const ClickHouseClient *live,
     const std::optional<qint64> oldest = store ? store->oldest(band) : std::nullopt;
     const qint64 storedFrom = std::clamp(oldest.value_or(range.to), range.from, range.to);
 
-    if (live && storedFrom > range.from) {
+    if (live.client && storedFrom > range.from && !stopped()) {
+        result.server = live.name;
         const ClickHouseAnswer answer =
-            live->read(replayQuery(range.band, range.from, storedFrom), stop);
+            live.client->read(replayQuery(range.band, range.from, storedFrom), stop);
         if (!answer.ok) {
-            result.failure = QStringLiteral("wspr.live: ") + answer.error;
+            // A stopped transfer is no failure of the server's.
+            if (!stopped())
+                result.liveFailure = answer.error;
+        } else if (isJson(answer.body)) {
+            result.liveFailure =
+                QStringLiteral("the answer is JSON, not the tab-separated values asked for");
         } else {
-            const WsprLive::Answer lines = WsprLive::spotLines(answer.body);
-            for (const QString &line : lines.spots) {
+            WsprLive::ReadLimits limits;
+            limits.cancelled = stop;
+            WsprLive::Answer lines = WsprLive::spotLines(answer.body, limits);
+            // The range ends at the clock's time: a server's row beyond it by more than the
+            // clocks' leeway is a fault, not a spot.
+            result.aheadSpots += dropSpotsAheadOfClock(lines.spots, range.to);
+            if (!stopped())
+                result.liveFailure = answerFailure(answer.body, lines);
+            if (result.liveFailure.isEmpty())
+                result.liveDropped = lines.dropped;
+            for (qsizetype i = 0; result.liveFailure.isEmpty() && i < lines.spots.size(); ++i) {
+                if (stopped())
+                    break;
+                const QString &line = lines.spots.at(i);
                 const auto time =
                     DateTimeText::parseUtc(QStringView(line).left(line.indexOf(QLatin1Char(','))));
-                if (time)
-                    steps.add(line, time->toSecsSinceEpoch());
+                // A server's rows outside the range asked for are not its answer.
+                const qint64 seconds = time ? time->toSecsSinceEpoch() : -1;
+                if (seconds < range.from - range.from % 60 || seconds >= storedFrom) {
+                    ++result.liveDropped;
+                    continue;
+                }
+                steps.add(line, seconds);
+                ++result.liveSpots;
             }
-            result.liveSpots = lines.spots.size();
         }
     }
 
-    if (store && result.failure.isEmpty()) {
-        const QString failure =
-            store->scan(band, storedFrom, range.to, [&](const HistorySpot &spot) {
-                if (stop && stop->load())
-                    return false;
-                if (std::optional<QString> line = spotLineOf(spot))
-                    steps.add(*line, spot.time);
-                ++result.storedSpots;
-                return true;
-            });
-        if (!failure.isEmpty())
-            result.failure = failure;
+    if (store && !stopped()) {
+        result.storeFailure = store->scan(band, storedFrom, range.to, [&](const HistorySpot &spot) {
+            if (stopped())
+                return false;
+            if (std::optional<QString> line = spotLineOf(spot))
+                steps.add(*line, spot.time);
+            ++result.storedSpots;
+            return true;
+        });
     }
-    steps.flush();
-    replay.finish(QDateTime::fromSecsSinceEpoch(range.to, Qt::UTC));
+    result.stopped = stopped();
+    if (!result.stopped) {
+        steps.flush();
+        replay.finish(QDateTime::fromSecsSinceEpoch(range.to, Qt::UTC));
+    }
     result.alerts = replay.alerts();
     result.perDay = Replay::perDay(result.alerts);
     return result;
+}
+
+QString replaySummary(const ReplayResult &result)
+{
+    QString sources = QStringLiteral("%1 spots from the history file").arg(result.storedSpots);
+    if (!result.server.isEmpty()) {
+        sources += result.liveFailure.isEmpty()
+                       ? QStringLiteral(", %1 from %2").arg(result.liveSpots).arg(result.server)
+                       : QStringLiteral("; %1 failed: %2")
+                             .arg(result.server, withoutControlCharacters(result.liveFailure));
+    }
+    if (result.liveDropped > 0)
+        sources += QStringLiteral("; %1 rows of the answer left out").arg(result.liveDropped);
+    if (result.aheadSpots > 0)
+        sources += QStringLiteral("; %1 spots dated after this computer's clock left out")
+                       .arg(result.aheadSpots);
+    QString summary = result.stopped ? QStringLiteral("Replay stopped: %1 alerts until then (%2)")
+                                     : QStringLiteral("%1 alerts (%2)");
+    summary = summary.arg(result.alerts.size()).arg(sources);
+    if (!result.storeFailure.isEmpty())
+        summary += QStringLiteral(". Not complete: the history file: ") +
+                   withoutControlCharacters(result.storeFailure);
+    QStringList days;
+    for (auto it = result.perDay.cbegin(); it != result.perDay.cend(); ++it)
+        days << QStringLiteral("%1: %2").arg(it.key().toString(Qt::ISODate)).arg(it.value());
+    if (!days.isEmpty())
+        summary += QStringLiteral(". Per day: ") + days.join(QStringLiteral(", "));
+    return summary;
 }
 
 } // namespace spotmira

@@ -92,17 +92,49 @@ QString replayQuery(const QString &band, qint64 from, qint64 to);
 struct ReplayResult {
     QList<ReplayAlert> alerts;
     QMap<QDate, int> perDay;
-    // Spots replayed from the history file and from wspr.live.
+    // Spots replayed from the history file and from the ClickHouse server.
     qint64 storedSpots = 0;
     qint64 liveSpots = 0;
-    QString failure;
+    // The server's name as the summary tells it, when it was asked for the part before the
+    // history file; empty when it was not asked.
+    QString server;
+    // Why the server's part is missing; the history file's part is replayed all the same.
+    QString liveFailure;
+    // Rows of the server's answer left out for a value out of its column's range.
+    qint64 liveDropped = 0;
+    // Why the history file's part is missing or cut short.
+    QString storeFailure;
+    // Spots of an answer dated more than MaxSecondsAhead after the range's end (the clock's
+    // time), left out.
+    qint64 aheadSpots = 0;
+    // The replay was stopped before its end: what it has is what it found until then.
+    bool stopped = false;
 };
 
-// Replays `range`: the part before the history file's oldest spot of the band from wspr.live
-// (when `live` is given), the rest from the file (`store`, none without history).
-ReplayResult replayHistory(HistoryStore *store, const ClickHouseClient *live,
-                           const ReplayRange &range, const RefreshSettings &settings,
+// The ClickHouse server a replay asks for the part before the history file, and the name
+// its summary gives it.
+struct ReplayServer {
+    // Not explicit: a client alone is wspr.live.
+    ReplayServer(const ClickHouseClient *server = nullptr,
+                 const QString &serverName = QStringLiteral("wspr.live"))
+        : client(server), name(serverName)
+    {
+    }
+    const ClickHouseClient *client;
+    QString name;
+};
+
+// Replays `range`: the part before the history file's oldest spot of the band from the
+// server (when one is given), the rest from the file (`store`, none without history). The
+// file's part is replayed whatever became of the server's. A set `stop` ends the transfer,
+// the reading and the replay within a tenth of a second, and the result says so.
+ReplayResult replayHistory(HistoryStore *store, const ReplayServer &live, const ReplayRange &range,
+                           const RefreshSettings &settings,
                            const OpeningDetector::Settings &openings,
                            const std::atomic_bool *stop = nullptr);
+
+// The one line that tells a replay's result: how many alerts, from how many spots of the
+// file and of the server, each failure with its reason, alerts per day.
+QString replaySummary(const ReplayResult &result);
 
 } // namespace spotmira

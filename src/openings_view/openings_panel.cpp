@@ -18,8 +18,7 @@ OpeningsPanel::OpeningsPanel(const Clock &clock, HistoryController *history,
                              const QString &wsprLiveAddress,
                              std::function<RefreshSettings()> settings, QWidget *parent)
     : QObject(parent), m_clock(clock), m_history(history), m_wsprLiveAddress(wsprLiveAddress),
-      m_settings(std::move(settings)), m_parent(parent),
-      m_stop(std::make_shared<std::atomic_bool>(false))
+      m_settings(std::move(settings)), m_parent(parent)
 {
     qRegisterMetaType<Opening>();
     m_controller = new OpeningsController(clock, this);
@@ -29,7 +28,13 @@ OpeningsPanel::OpeningsPanel(const Clock &clock, HistoryController *history,
 
 OpeningsPanel::~OpeningsPanel()
 {
-    m_stop->store(true);
+    stopReplay();
+}
+
+void OpeningsPanel::stopReplay()
+{
+    if (m_replayStop)
+        m_replayStop->store(true);
 }
 
 OpeningsWindow *OpeningsPanel::window() const
@@ -79,6 +84,7 @@ void OpeningsPanel::open()
                 emit openingChosen(*opening);
         });
         connect(m_window, &OpeningsWindow::replayRequested, this, &OpeningsPanel::replay);
+        connect(m_window, &OpeningsWindow::replayStopRequested, this, &OpeningsPanel::stopReplay);
     }
     m_window->refresh();
     m_window->show();
@@ -95,13 +101,22 @@ void OpeningsPanel::replay(int hours)
     range.from = range.to - qint64(hours) * 3600;
     range.stepMinutes = std::max(1, settings.intervalMinutes);
     const OpeningDetector::Settings openings = m_controller->settings();
-    const QString address = m_wsprLiveAddress;
+    // The server chosen in the History window, else wspr.live.
+    const QString own = m_history ? m_history->serverAddress() : QString();
+    const ClickHouseLogin login =
+        m_history && !own.isEmpty() ? m_history->serverLogin() : ClickHouseLogin{};
+    const QString address = own.isEmpty() ? m_wsprLiveAddress : own;
+    const QString name = own.isEmpty() ? QStringLiteral("wspr.live") : own;
+    // Each replay has its own stop: a stopped one leaves the next to run.
+    stopReplay();
+    m_replayStop = std::make_shared<std::atomic_bool>(false);
     QPointer<OpeningsPanel> self = this;
-    const auto work = [self, range, settings, openings, address,
-                       stop = m_stop](HistoryStore *store) {
-        const ClickHouseClient live(address);
-        const ReplayResult result = replayHistory(store, address.isEmpty() ? nullptr : &live, range,
-                                                  settings, openings, stop.get());
+    const auto work = [self, range, settings, openings, address, login, name,
+                       stop = m_replayStop](HistoryStore *store) {
+        const ClickHouseClient live(address, login);
+        const ReplayResult result =
+            replayHistory(store, address.isEmpty() ? ReplayServer() : ReplayServer(&live, name),
+                          range, settings, openings, stop.get());
         QMetaObject::invokeMethod(
             self.data(),
             [self, result] {

@@ -41,8 +41,13 @@ public:
 
     void onFetch(const FetchResult &result);
     void open();
-    // Runs the replay over the last `hours`; the window shows the answer.
+    // Runs the replay over the last `hours`; the window shows the answer. The ClickHouse
+    // server chosen in the History window is asked for the part before the history file,
+    // else wspr.live.
     void replay(int hours);
+    // Ends the replay under way at once (its transfer, reading and replaying); a close
+    // calls it before anything waits for the history's thread.
+    void stopReplay();
 
     // An opening's paths as the map draws them, and their midpoints.
     static QVector<MapSpot> mapPaths(const Opening &opening);
@@ -64,7 +69,7 @@ private:
     QWidget *m_parent;
     OpeningsController *m_controller;
     QPointer<OpeningsWindow> m_window;
-    std::shared_ptr<std::atomic_bool> m_stop;
+    std::shared_ptr<std::atomic_bool> m_replayStop;
 };
 
 } // namespace spotmira

@@ -30,6 +30,8 @@ QTableWidget *table(QWidget *parent, const QString &name, const QStringList &hea
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab moves on to the window's next control; the arrow keys move within the table.
+    t->setTabKeyNavigation(false);
     t->verticalHeader()->hide();
     t->horizontalHeader()->setStretchLastSection(true);
     return t;
@@ -130,12 +132,19 @@ void OpeningsWindow::buildControls()
     m_replayButton->setObjectName(QStringLiteral("ReplayButton"));
     m_replayButton->setToolTip(QStringLiteral("What the alert rules in effect would have fired "
                                               "over the range: from the history file, and from "
-                                              "wspr.live before it"));
+                                              "wspr.live (or the ClickHouse server chosen in "
+                                              "History) before it"));
     m_rangeBox = new QComboBox(this);
     m_rangeBox->setObjectName(QStringLiteral("ReplayRange"));
     m_rangeBox->addItems(
         {QStringLiteral("24 h"), QStringLiteral("7 days"), QStringLiteral("30 days")});
+    m_stopButton = new QPushButton(QStringLiteral("Stop"), this);
+    m_stopButton->setObjectName(QStringLiteral("ReplayStop"));
+    m_stopButton->setToolTip(QStringLiteral("Stop the replay under way; what it found until "
+                                            "then is listed"));
+    m_stopButton->setEnabled(false);
     replayBar->addWidget(m_replayButton);
+    replayBar->addWidget(m_stopButton);
     replayBar->addWidget(m_rangeBox);
     m_replaySummary = new QLabel(this);
     m_replaySummary->setObjectName(QStringLiteral("ReplaySummary"));
@@ -143,8 +152,14 @@ void OpeningsWindow::buildControls()
     replayBar->addWidget(m_replaySummary, 1);
     connect(m_replayButton, &QPushButton::clicked, this, [this] {
         m_replayButton->setEnabled(false);
+        m_stopButton->setEnabled(true);
         m_replaySummary->setText(QStringLiteral("Replaying..."));
         emit replayRequested(replayHours());
+    });
+    connect(m_stopButton, &QPushButton::clicked, this, [this] {
+        m_stopButton->setEnabled(false);
+        m_replaySummary->setText(QStringLiteral("Stopping the replay..."));
+        emit replayStopRequested();
     });
     m_replayTable = table(this, QStringLiteral("ReplayTable"),
                           {QStringLiteral("Time (UTC)"), QStringLiteral("Alert")});
@@ -204,6 +219,7 @@ void OpeningsWindow::refresh()
 void OpeningsWindow::showReplay(const ReplayResult &result)
 {
     m_replayButton->setEnabled(true);
+    m_stopButton->setEnabled(false);
     m_replayTable->setRowCount(int(result.alerts.size()));
     for (int row = 0; row < result.alerts.size(); ++row) {
         const ReplayAlert &alert = result.alerts.at(row);
@@ -212,18 +228,7 @@ void OpeningsWindow::showReplay(const ReplayResult &result)
         m_replayTable->setItem(row, 1, new QTableWidgetItem(alert.text));
     }
     m_replayTable->resizeColumnToContents(0);
-    QStringList days;
-    for (auto it = result.perDay.cbegin(); it != result.perDay.cend(); ++it)
-        days << QStringLiteral("%1: %2").arg(it.key().toString(Qt::ISODate)).arg(it.value());
-    QString summary = QStringLiteral("%1 alerts (%2 spots from the history file, %3 from "
-                                     "wspr.live)")
-                          .arg(result.alerts.size())
-                          .arg(result.storedSpots)
-                          .arg(result.liveSpots);
-    if (!days.isEmpty())
-        summary += QStringLiteral(". Per day: ") + days.join(QStringLiteral(", "));
-    if (!result.failure.isEmpty())
-        summary += QStringLiteral(". Not complete: ") + result.failure;
+    const QString summary = replaySummary(result);
     m_replaySummary->setText(summary);
 }
 

@@ -31,7 +31,7 @@ public:
 
     // Fills the list again from the controller.
     void refresh();
-    // The replay's answer; `at` is when it was asked for.
+    // The replay's answer.
     void showReplay(const ReplayResult &result);
     qsizetype rowCount() const;
     // The range chosen for a replay, in hours.
@@ -40,6 +40,7 @@ public:
 signals:
     void openingChosen(qint64 id);
     void replayRequested(int hours);
+    void replayStopRequested();
 
 private:
     void buildControls();
@@ -54,6 +55,7 @@ private:
     QListWidget *m_bandsList = nullptr;
     QComboBox *m_rangeBox = nullptr;
     QPushButton *m_replayButton = nullptr;
+    QPushButton *m_stopButton = nullptr;
     QLabel *m_replaySummary = nullptr;
     QTableWidget *m_replayTable = nullptr;
 };

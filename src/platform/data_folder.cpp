@@ -1,7 +1,10 @@
 #include "platform/data_folder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QtGlobal>
+
+#include <sys/statvfs.h>
 
 namespace spotmira {
 
@@ -16,6 +19,13 @@ QString dataFolderFor(const QString &workingFolder, const QString &homeFolder,
                                  ? xdgDataHome
                                  : QDir::cleanPath(homeFolder) + QStringLiteral("/.local/share");
     return QDir::cleanPath(dataHome + QStringLiteral("/Spotmira"));
+}
+
+bool isOnReadOnlyMount(const QString &folder)
+{
+    struct statvfs status {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &status) == 0 &&
+           (status.f_flag & ST_RDONLY) != 0;
 }
 
 QString enterDataFolder()

@@ -11,6 +11,10 @@ namespace spotmira {
 QString dataFolderFor(const QString &workingFolder, const QString &homeFolder,
                       const QString &xdgDataHome);
 
+// Whether `folder` lies on a file system mounted read-only (statvfs's ST_RDONLY): files
+// opened there earlier may still write, but nothing new can be made.
+bool isOnReadOnlyMount(const QString &folder);
+
 // Makes the data folder for this process's working folder, home and XDG_DATA_HOME the
 // working folder, creating it when missing. Returns an error text, empty on success.
 QString enterDataFolder();

@@ -78,8 +78,8 @@ void ControlBindings::loadProfile(const BandProfile &profile) const
             continue;
         const QString name = QLatin1String(key.name);
         if (key.kind == SettingKind::Integer) {
-            if (const auto number = profile.number(name))
-                binding->load(QString::number(*number));
+            if (const auto number = profile.text(name))
+                binding->load(typedValue(key, *number));
         } else if (key.kind == SettingKind::Flag) {
             if (const auto on = profile.flag(name))
                 binding->load(*on ? QStringLiteral("1") : QStringLiteral("0"));

@@ -107,6 +107,11 @@ bool PasswordProtection::isProtected(const QString &stored)
     return stored.startsWith(Marker);
 }
 
+QString PasswordProtection::keyFileBeside(const QString &settingsFile)
+{
+    return QFileInfo(settingsFile).dir().filePath(QStringLiteral("Harnok.key"));
+}
+
 std::optional<QByteArray> PasswordProtection::key(bool create) const
 {
     KeyRead read = readKey(m_keyFile);

@@ -18,6 +18,8 @@ public:
     const QString &keyFile() const { return m_keyFile; }
 
     static bool isProtected(const QString &stored);
+    // The key file beside the settings file `settingsFile`, where every window keeps it.
+    static QString keyFileBeside(const QString &settingsFile);
 
     // The protected form; nothing when the key cannot be made or read.
     std::optional<QString> protect(const QString &password) const;

@@ -1,5 +1,6 @@
 #include "settings/setting_keys.h"
 
+#include "settings/server_address.h"
 #include "settings/settings_store.h"
 
 #include <algorithm>
@@ -15,27 +16,31 @@ namespace {
 // keys of the band profile files.
 // clang-format off
 constexpr SettingKey Keys[] = {
-    {"SpotmiraLeft", SettingScope::PerInstance, SettingKind::Integer, "100", 0, 0, SettingOwner::Window, SettingReset::InstancesAndShared, {1, " Main  left : ", ReportForm::AsStored, "100"}},
-    {"SpotmiraTop", SettingScope::PerInstance, SettingKind::Integer, "100", 0, 0, SettingOwner::Window, SettingReset::InstancesAndShared, {2, " Main  top : ", ReportForm::AsStored, "100"}},
-    {"SpotmiraWidth", SettingScope::PerInstance, SettingKind::Integer, "430", 0, 0, SettingOwner::Window, SettingReset::InstancesAndShared, {3, " Main  width : ", ReportForm::AsStored, "430"}},
-    {"SpotmiraHeight", SettingScope::PerInstance, SettingKind::Integer, "450", 0, 0, SettingOwner::Window, SettingReset::InstancesAndShared, {4, " Main  height : ", ReportForm::AsStored, "450"}},
+    {"SpotmiraLeft", SettingScope::PerInstance, SettingKind::Integer, "100", -16384, 16384, SettingOwner::Window, SettingReset::InstancesAndShared, {1, " Main  left : ", ReportForm::AsStored, "100"}},
+    {"SpotmiraTop", SettingScope::PerInstance, SettingKind::Integer, "100", -16384, 16384, SettingOwner::Window, SettingReset::InstancesAndShared, {2, " Main  top : ", ReportForm::AsStored, "100"}},
+    {"SpotmiraWidth", SettingScope::PerInstance, SettingKind::Integer, "430", 1, 16384, SettingOwner::Window, SettingReset::InstancesAndShared, {3, " Main  width : ", ReportForm::AsStored, "430"}},
+    {"SpotmiraHeight", SettingScope::PerInstance, SettingKind::Integer, "450", 1, 16384, SettingOwner::Window, SettingReset::InstancesAndShared, {4, " Main  height : ", ReportForm::AsStored, "450"}},
+    {"SpotmiraSLeft", SettingScope::Shared, SettingKind::Integer, "30", -16384, 16384, SettingOwner::Summary, SettingReset::Kept, {}},
+    {"SpotmiraSTop", SettingScope::Shared, SettingKind::Integer, "30", -16384, 16384, SettingOwner::Summary, SettingReset::Kept, {}},
+    {"SpotmiraSWidth", SettingScope::Shared, SettingKind::Integer, "800", 1, 16384, SettingOwner::Summary, SettingReset::Kept, {}},
+    {"SpotmiraSHeight", SettingScope::Shared, SettingKind::Integer, "450", 1, 16384, SettingOwner::Summary, SettingReset::Kept, {}},
     {"SpotmiraFolder", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Window, SettingReset::Kept, {}},
     {"WSPRToneAlert", SettingScope::PerInstance, SettingKind::Flag, "0", 0, 0, SettingOwner::Filters, SettingReset::Instances, {31, " Tone Alerts active : ", ReportForm::AsStored, "0"}},
     {"SpotmiraDScale", SettingScope::PerInstance, SettingKind::Integer, "50", 5, 100, SettingOwner::Filters, SettingReset::Kept, {}},
-    {"WSPRRunCount", SettingScope::PerInstance, SettingKind::Integer, "0", 0, 0, SettingOwner::RunState, SettingReset::Instances, {}},
+    {"WSPRRunCount", SettingScope::PerInstance, SettingKind::Integer, "0", 0, 2147483647, SettingOwner::RunState, SettingReset::Instances, {}},
     {"SpotmiraLastGet", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Acquisition, SettingReset::InstancesAndShared, {}},
     {"WSPRBand", SettingScope::PerInstance, SettingKind::Text, "All", 0, 0, SettingOwner::Filters, SettingReset::InstancesAndShared, {5, " Band selected : ", ReportForm::AsStored, "All"}},
     {"WSPRSpotted", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Filters, SettingReset::InstancesAndShared, {6, " Spotted Call filter : ", ReportForm::AsStored, ""}},
     {"WSPRSpotter", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Filters, SettingReset::InstancesAndShared, {7, " Spotter Call filter : ", ReportForm::AsStored, ""}},
     {"WSPRLogic", SettingScope::PerInstance, SettingKind::Text, "AND", 0, 0, SettingOwner::Filters, SettingReset::InstancesAndShared, {8, " Logic mode : ", ReportForm::AsStored, "AND"}},
-    {"WSPRToneF", SettingScope::PerInstance, SettingKind::Integer, "1200", 0, 0, SettingOwner::Alerts, SettingReset::Kept, {32, " Alert Tone Freq Hz :", ReportForm::AsStored, "1200"}},
+    {"WSPRToneF", SettingScope::PerInstance, SettingKind::Integer, "1200", 400, 2099, SettingOwner::Alerts, SettingReset::Kept, {32, " Alert Tone Freq Hz :", ReportForm::AsStored, "1200"}},
     {"WSPRDistAlert", SettingScope::PerInstance, SettingKind::Flag, "0", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},
     {"VAVIDAZOHost", SettingScope::PerInstance, SettingKind::Text, "Your SMTP Host address", 0, 0, SettingOwner::Smtp, SettingReset::InstancesAndShared, {10, " Email server : ", ReportForm::AsStored, "Not Set"}},
     {"WSPREmail", SettingScope::PerInstance, SettingKind::Text, "Your email", 0, 0, SettingOwner::Smtp, SettingReset::InstancesAndShared, {9, " Email address : ", ReportForm::AsStored, ""}},
     {"WSPRSMPTUserName", SettingScope::PerInstance, SettingKind::Text, "SMTP user Name", 0, 0, SettingOwner::Smtp, SettingReset::Instances, {12, " SMTP UserName : ", ReportForm::AsStored, ""}},
     {"VAVIDAZOpwd", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Smtp, SettingReset::InstancesAndShared, {11, " Email password : Not available here", ReportForm::NotAvailable, ""}},
-    {"VAVIDAZOport", SettingScope::PerInstance, SettingKind::Integer, "587", 0, 0, SettingOwner::Smtp, SettingReset::InstancesAndShared, {13, " SMTP port : ", ReportForm::AsStored, "587"}},
-    {"WSPREmailsCount", SettingScope::Shared, SettingKind::Integer, "0", 0, 0, SettingOwner::Alerts, SettingReset::Kept, {14, " Email alerts via SMTP service : ", ReportForm::AsStored, "0"}},
+    {"VAVIDAZOport", SettingScope::PerInstance, SettingKind::Integer, "587", 1, 65535, SettingOwner::Smtp, SettingReset::InstancesAndShared, {13, " SMTP port : ", ReportForm::AsStored, "587"}},
+    {"WSPREmailsCount", SettingScope::Shared, SettingKind::Integer, "0", 0, 2147483647, SettingOwner::Alerts, SettingReset::Kept, {14, " Email alerts via SMTP service : ", ReportForm::AsStored, "0"}},
     {"WSPRUpdInterval", SettingScope::PerInstance, SettingKind::Integer, "2", 1, 120, SettingOwner::Filters, SettingReset::InstancesAndShared, {15, " Update interval : ", ReportForm::AsStored, "2"}},
     {"WSPRDist", SettingScope::PerInstance, SettingKind::Integer, "1", 0, 100, SettingOwner::Filters, SettingReset::InstancesAndShared, {16, " Min distance setting : ", ReportForm::TimesDistanceScale, "1"}},
     {"WSPRdBmVal", SettingScope::PerInstance, SettingKind::Integer, "1", 0, 60, SettingOwner::Filters, SettingReset::InstancesAndShared, {18, " dB alert threshold setting : ", ReportForm::LessThirty, "1"}},
@@ -73,19 +78,25 @@ constexpr SettingKey Keys[] = {
     {"WSPRBeaconWatch", SettingScope::PerInstance, SettingKind::Integer, "0", 0, 720, SettingOwner::Acquisition, SettingReset::InstancesAndShared, {}},
     {"WSPRBeaconHeard", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Acquisition, SettingReset::InstancesAndShared, {}},
     {"WSPRBeaconSilent", SettingScope::PerInstance, SettingKind::Flag, "0", 0, 0, SettingOwner::Acquisition, SettingReset::InstancesAndShared, {}},
-    {"WSPRMapLeft", SettingScope::PerInstance, SettingKind::Integer, "60", 0, 0, SettingOwner::Map, SettingReset::InstancesAndShared, {}},
-    {"WSPRMapTop", SettingScope::PerInstance, SettingKind::Integer, "60", 0, 0, SettingOwner::Map, SettingReset::InstancesAndShared, {}},
-    {"WSPRMapWidth", SettingScope::PerInstance, SettingKind::Integer, "900", 0, 0, SettingOwner::Map, SettingReset::InstancesAndShared, {}},
-    {"WSPRMapHeight", SettingScope::PerInstance, SettingKind::Integer, "520", 0, 0, SettingOwner::Map, SettingReset::InstancesAndShared, {}},
+    {"WSPRMapLeft", SettingScope::PerInstance, SettingKind::Integer, "60", -16384, 16384, SettingOwner::Map, SettingReset::InstancesAndShared, {}},
+    {"WSPRMapTop", SettingScope::PerInstance, SettingKind::Integer, "60", -16384, 16384, SettingOwner::Map, SettingReset::InstancesAndShared, {}},
+    {"WSPRMapWidth", SettingScope::PerInstance, SettingKind::Integer, "900", 1, 16384, SettingOwner::Map, SettingReset::InstancesAndShared, {}},
+    {"WSPRMapHeight", SettingScope::PerInstance, SettingKind::Integer, "520", 1, 16384, SettingOwner::Map, SettingReset::InstancesAndShared, {}},
     {"WSPRMapProjection", SettingScope::PerInstance, SettingKind::Integer, "0", 0, 1, SettingOwner::Map, SettingReset::InstancesAndShared, {}},
-    {"WSPRHistoryDays", SettingScope::PerInstance, SettingKind::Integer, "30", 0, 36500, SettingOwner::History, SettingReset::InstancesAndShared, {}},
-    {"WSPRHistoryAddress", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::History, SettingReset::InstancesAndShared, {}},
+    {"WSPRHistoryDays", SettingScope::PerInstance, SettingKind::Integer, "30", 0, 3650, SettingOwner::History, SettingReset::InstancesAndShared, {}},
+    {"WSPRHistoryAddress", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::History, SettingReset::InstancesAndShared, {0, nullptr, ReportForm::RedactedAddress, ""}},
+    {"WSPRHistoryUser", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::History, SettingReset::InstancesAndShared, {}},
+    {"WSPRHistoryPassword", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::History, SettingReset::InstancesAndShared, {0, nullptr, ReportForm::NotAvailable, ""}},
     {"WSPROpeningPaths", SettingScope::PerInstance, SettingKind::Integer, "2", 2, 50, SettingOwner::Alerts, SettingReset::InstancesAndShared, {}},
     {"WSPROpeningMinutes", SettingScope::PerInstance, SettingKind::Integer, "30", 5, 240, SettingOwner::Alerts, SettingReset::InstancesAndShared, {}},
     {"WSPROpeningLimit", SettingScope::PerInstance, SettingKind::Integer, "6", 1, 60, SettingOwner::Alerts, SettingReset::InstancesAndShared, {}},
     {"WSPROpeningBands", SettingScope::PerInstance, SettingKind::Text, "10 m,6 m,4 m,2 m,70 cm", 0, 0, SettingOwner::Alerts, SettingReset::InstancesAndShared, {}},
     {"WSPROpeningsTold", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::RunState, SettingReset::Instances, {}},
     {"WSPRMyGrid", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Map, SettingReset::InstancesAndShared, {}},
+    {"WSPRMapZoomWorld", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Map, SettingReset::InstancesAndShared, {}},
+    {"WSPRMapZoomAzimuthal", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Map, SettingReset::InstancesAndShared, {}},
+    {"WSPREmailFrom", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Smtp, SettingReset::InstancesAndShared, {}},
+    {"WSPRMyCall", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Filters, SettingReset::InstancesAndShared, {}},
     {"Spotted", SettingScope::Profile, SettingKind::Text, "", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},
     {"Spotter", SettingScope::Profile, SettingKind::Text, "", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},
     {"Logic", SettingScope::Profile, SettingKind::Text, "AND", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},
@@ -95,7 +106,7 @@ constexpr SettingKey Keys[] = {
     {"ETVal", SettingScope::Profile, SettingKind::Integer, "30", 2, 120, SettingOwner::Filters, SettingReset::Kept, {}},
     {"ECVal", SettingScope::Profile, SettingKind::Integer, "20", 5, 1000, SettingOwner::Filters, SettingReset::Kept, {}},
     {"SNRVal", SettingScope::Profile, SettingKind::Integer, "1", 0, 60, SettingOwner::Filters, SettingReset::Kept, {}},
-    {"ATNVal", SettingScope::Profile, SettingKind::Integer, "12", 0, 0, SettingOwner::Alerts, SettingReset::Kept, {}},
+    {"ATNVal", SettingScope::Profile, SettingKind::Integer, "12", 4, 20, SettingOwner::Alerts, SettingReset::Kept, {}},
     {"VDMOn", SettingScope::Profile, SettingKind::Flag, "0", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},
     {"SKMOn", SettingScope::Profile, SettingKind::Flag, "0", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},
     {"HTXOn", SettingScope::Profile, SettingKind::Flag, "0", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},
@@ -115,27 +126,28 @@ QString storeText(const SettingsStore &store, const SettingKey &key, int instanc
                       fallback);
 }
 
-// A stored text read as the row's kind: integers and flags that are no whole number give
-// the fallback, integers out of range are brought inside (or give the fallback).
-QString typed(const SettingKey &key, const QString &stored)
+} // namespace
+
+// A value that is no whole number, a flag other than 0 or 1, or an integer outside the row's
+// range gives the fallback: a hand-edited or damaged file (a negative retention, a huge
+// window) never acts as a deliberate choice.
+QString typedValue(const SettingKey &key, const QString &stored)
 {
     if (key.kind == SettingKind::Text)
         return stored;
     bool ok = false;
-    int value = stored.trimmed().toInt(&ok);
+    const int value = stored.trimmed().toInt(&ok);
     if (!ok)
         return QLatin1String(key.fallback);
     if (key.kind == SettingKind::Flag)
-        return value != 0 ? QStringLiteral("1") : QStringLiteral("0");
-    if (key.minimum != 0 || key.maximum != 0) {
-        if (key.outOfRangeIsFallback && (value < key.minimum || value > key.maximum))
-            return QLatin1String(key.fallback);
-        value = std::clamp(value, key.minimum, key.maximum);
-    }
+        return value == 0 || value == 1 ? QString::number(value) : QLatin1String(key.fallback);
+    // A row without a range (both 0) takes any number; the key table's test requires every
+    // number row to have one.
+    const bool ranged = key.minimum != 0 || key.maximum != 0;
+    if (ranged && (value < key.minimum || value > key.maximum))
+        return QLatin1String(key.fallback);
     return QString::number(value);
 }
-
-} // namespace
 
 std::span<const SettingKey> settingKeys()
 {
@@ -160,7 +172,7 @@ SettingValues SettingValues::load(const SettingsStore &store, int instance)
             store.contains(QLatin1String(key.name),
                            key.scope == SettingScope::Shared ? SettingsStore::Shared : instance);
         const QString text = storeText(store, key, instance, QLatin1String(key.fallback));
-        values.set(QLatin1String(key.name), typed(key, text), stored);
+        values.set(QLatin1String(key.name), typedValue(key, text), stored);
     }
     return values;
 }
@@ -248,6 +260,8 @@ QStringList settingsReport(const SettingsStore &store, int instance, int distanc
         if (line.form == ReportForm::NotAvailable)
             return QString::fromLatin1(line.label);
         const QString value = storeText(store, key, instance, QLatin1String(line.fallback));
+        if (line.form == ReportForm::RedactedAddress)
+            return QLatin1String(line.label) + ServerAddress::redacted(value);
         if (key.kind == SettingKind::Text)
             return QLatin1String(line.label) + value;
         bool ok = false;
@@ -275,8 +289,10 @@ QStringList settingsReport(const SettingsStore &store, int instance, int distanc
                 ordered[line.order] = shown(key, line);
         }
         if (key.report.order == 0) {
-            const QByteArray label = QByteArray(" ") + key.name + " : ";
-            others << shown(key, {0, label.constData(), ReportForm::AsStored, key.fallback});
+            // A secret says only that it is not shown; an address loses its password.
+            const bool secret = key.report.form == ReportForm::NotAvailable;
+            const QByteArray label = QByteArray(" ") + key.name + (secret ? " : not shown" : " : ");
+            others << shown(key, {0, label.constData(), key.report.form, key.fallback});
         }
     }
     QStringList lines;

@@ -27,7 +27,9 @@ enum class SettingOwner {
     Acquisition,
     Map,
     History,
-    RunState
+    RunState,
+    // The Spotmira_summary program's window.
+    Summary
 };
 
 // Which passes of "/reset" delete the value: none, the per-instance pass for instances 1 to
@@ -43,6 +45,8 @@ enum class ReportForm {
     LessThirty,
     // Never shown: the line only says so.
     NotAvailable,
+    // A server address with any password in it replaced by "***".
+    RedactedAddress,
 };
 
 // One line of the settings report: its place among the lines, label, form and default.
@@ -60,8 +64,8 @@ struct SettingKey {
     SettingKind kind;
     // The value when none is stored (text; flags "1" or "0").
     const char *fallback;
-    // Integers: a stored value outside [minimum, maximum] is brought inside, or with
-    // `outOfRangeIsFallback` replaced by the fallback. Both 0: any value.
+    // Integers: a stored value outside [minimum, maximum] gives the fallback. Every number
+    // row has a range (the table's test checks it).
     int minimum;
     int maximum;
     SettingOwner owner;
@@ -69,15 +73,22 @@ struct SettingKey {
     // The report's line, and the second line one value has had all along (order 0: none).
     ReportLine report;
     ReportLine secondReport = {};
+    // Rows written before every out-of-range value gave the fallback set this; it is the
+    // rule of every row now and changes nothing.
     bool outOfRangeIsFallback = false;
 };
+
+// A stored text read as `key`'s kind: the text itself for a text row; for a number or a flag
+// the value, or the row's fallback when the text is no whole number or out of range.
+QString typedValue(const SettingKey &key, const QString &stored);
 
 // Every value the program stores, in the order they are saved.
 std::span<const SettingKey> settingKeys();
 // The row of `name`; none for a name the table does not hold.
 const SettingKey *settingKey(QAnyStringView name);
 
-// Stored values read through the table: typed, defaulted and within range.
+// Stored values read through the table: typed, and the row's default for a value that is
+// absent, no number or out of range.
 class SettingValues {
 public:
     // Every per-instance and shared row, as stored for `instance`.

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSpinBox>
 
@@ -70,6 +72,12 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
     emailAddress = lineEdit(this, QStringLiteral("Edit21"), {}, QStringLiteral("Your email"),
                             QStringLiteral("Your personal email address to send alerts to"));
     left->addWidget(emailAddress, row++, 1, 1, 3);
+    left->addWidget(caption(QStringLiteral("Email FROM"), this), row, 0);
+    emailFrom = lineEdit(this, QStringLiteral("EditEmailFrom"), {}, {},
+                         QStringLiteral("The sender address of the alert e-mails; empty uses the "
+                                        "SMTP username when it is an address, else Email TO"));
+    emailFrom->setPlaceholderText(QStringLiteral("the SMTP username or Email TO"));
+    left->addWidget(emailFrom, row++, 1, 1, 3);
     scriptNote = caption(QStringLiteral("(Alerts: If blank then 'runcode.sh' active)"), this);
     scriptNote->setWordWrap(true);
     left->addWidget(scriptNote, row++, 0, 1, 4);
@@ -148,6 +156,7 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
     left->addLayout(counters, row++, 0, 1, 4);
 
     registryView = new QPlainTextEdit(this);
+    registryView->setTabChangesFocus(true);
     registryView->setObjectName(QStringLiteral("Memo1"));
     registryView->setReadOnly(true);
     registryView->setToolTip(
@@ -200,6 +209,13 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
                                              "when WSPRnet fails"));
     sourceSelector->setEditable(false);
     right->addWidget(sourceSelector, row++, 1, 1, 2);
+    right->addWidget(caption(QStringLiteral("My call"), this), row, 0);
+    myCall = lineEdit(this, QStringLiteral("EditMyCall"), {}, {},
+                      QStringLiteral("Your call sign: your own spots, the beacon watch, My Spots "
+                                     "and Summary; /mycall= on the command line wins"));
+    myCall->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[A-Za-z0-9]{0,12}")), myCall));
+    right->addWidget(myCall, row++, 1, 1, 2);
     right->addWidget(caption(QStringLiteral("Beacon watch"), this), row, 0);
     beaconWatchBox = beaconMinutes(this);
     right->addWidget(beaconWatchBox, row++, 1, 1, 2);

@@ -27,6 +27,8 @@ public:
     static constexpr int FontRows = 5;
 
     QLineEdit *emailAddress;
+    // "WSPREmailFrom": the alert e-mails' sender; empty for the rule of SmtpAccount.
+    QLineEdit *emailFrom;
     QLineEdit *smtpHost;
     QLineEdit *userName;
     QLineEdit *password;
@@ -51,6 +53,8 @@ public:
     // ("WSPRBeaconWatch": minutes, 0 off).
     QComboBox *sourceSelector;
     QSpinBox *beaconWatchBox;
+    // "WSPRMyCall": the own call sign when the command line gives none.
+    QLineEdit *myCall;
 
     QScrollBar *distanceScaleSlider;
     QLineEdit *distanceScaleBox;

@@ -32,6 +32,7 @@ void AcquisitionView::showPublicAddress()
 void AcquisitionView::showFetch(const FetchResult &result)
 {
     const QDateTime now = m_clock.nowLocal();
+    const QTime utc = m_clock.nowUtc().time();
     m_fetchFailure = result.failure;
     m_waiting.clear();
     m_status.fetchWaiting({});
@@ -39,10 +40,10 @@ void AcquisitionView::showFetch(const FetchResult &result)
         if (result.parsed)
             m_topBar.entriesBox->setText(QString::number(result.spots.size()));
         m_topBar.lastUpdateBox->setText(DateTimeText::longTime(now.time()));
-        m_status.fetchSucceeded(now.time(), result.spots.size(),
-                                WsprLive::sourceName(result.source), result.wsprnetFailure);
+        m_status.fetchSucceeded(utc, result.spots.size(), WsprLive::sourceName(result.source),
+                                result.wsprnetFailure);
     } else {
-        m_status.fetchFailed(now.time(), result.failure, m_acquisition.nextUpdate().time());
+        m_status.fetchFailed(utc, result.failure, m_acquisition.nextUpdate().toUTC().time());
     }
     updateLamp();
     showStatus();
@@ -61,8 +62,11 @@ void AcquisitionView::updateLamp()
     QString failure = m_acquisition.lookupFailure();
     if (failure.isEmpty())
         failure = !m_waiting.isEmpty() ? m_waiting : m_fetchFailure;
-    const LampLook look = lampLook(m_acquisition.isFetching(), m_acquisition.isBusy(),
-                                   isUsablePublicAddress(m_acquisition.publicAddress()), failure);
+    // Without lookups ("/noip") no address is ever known, and none is missing.
+    const bool addressKnown = isUsablePublicAddress(m_acquisition.publicAddress()) ||
+                              (!m_acquisition.looksUpAddress() && !m_acquisition.isOffLine());
+    const LampLook look =
+        lampLook(m_acquisition.isFetching(), m_acquisition.isBusy(), addressKnown, failure);
     QWidget *lamp = m_topBar.connectivityLamp;
     controls::setBackground(
         lamp, look.colour.isValid() ? look.colour : m_topBar.palette().color(QPalette::Button));

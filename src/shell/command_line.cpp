@@ -56,6 +56,28 @@ QString myCall(const QString &commandLineText)
     return value->trimmed().toUpper();
 }
 
+QString callSignFrom(const QString &text)
+{
+    QString call = text.trimmed();
+    qsizetype cut = call.indexOf(QLatin1Char(' '));
+    if (cut < 0)
+        cut = call.indexOf(QLatin1Char('/'));
+    if (cut >= 0)
+        call.truncate(cut);
+    call = call.trimmed().toUpper();
+    call.removeIf([](QChar c) {
+        return !((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                 (c >= QLatin1Char('0') && c <= QLatin1Char('9')));
+    });
+    return call;
+}
+
+QString callSignInEffect(const QString &commandLineText, const QString &setupCall)
+{
+    const QString call = myCall(commandLineText);
+    return call.isEmpty() ? callSignFrom(setupCall) : call;
+}
+
 QString band(const QString &commandLineText)
 {
     static constexpr std::array<const char *, 16> BandOptions = {

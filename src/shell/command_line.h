@@ -20,6 +20,13 @@ QString textEditor(const QString &commandLineText);
 // and in upper case; empty when absent.
 QString myCall(const QString &commandLineText);
 
+// A call sign typed elsewhere (the setup panel's "My call"), read by the same rule as the
+// "/mycall=" value; letters and digits only remain, so it is safe in a file name.
+QString callSignFrom(const QString &text);
+
+// The call sign in effect: the "/mycall=" value, else the setup panel's "My call".
+QString callSignInEffect(const QString &commandLineText, const QString &setupCall);
+
 // The band of the band options ("/2" ... "/432"), the last match in the fixed order
 // winning; empty when none is given.
 QString band(const QString &commandLineText);

@@ -1,15 +1,19 @@
 #include "shell/main_window.h"
 
+#include "history/history_controller.h"
 #include "history_view/history_panel.h"
 #include "map/map_window.h"
 #include "net/address_watcher.h"
+#include "net/public_address.h"
 #include "openings/openings_controller.h"
 #include "openings_view/openings_panel.h"
 #include "platform/date_time_text.h"
 #include "platform/host_name.h"
+#include "platform/instance_claim.h"
 #include "platform/process_list.h"
 #include "platform/program_locator.h"
 #include "settings/password_protection.h"
+#include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "settings/setup_panel.h"
 #include "shell/command_line.h"
@@ -87,7 +91,14 @@ MainWindow::MainWindow(const QStringList &arguments, const MainWindowServices &s
     m_watcher = new AddressWatcher(services.addresses, 1000, this);
     m_watcher->activate();
     m_context.commandLineText = CommandLine::joinArguments(arguments);
-    m_context.instance = countProcessesNamed(ownExecutableName());
+    // Claimed: each copy takes the lowest number free among the copies of these settings and
+    // holds it until it ends (the count serves only when no lock can be had). The locks sit
+    // beside the settings the numbers keep apart ("~/.config/Harnok/").
+    const QFileInfo settingsFile(m_store->fileName());
+    m_instanceClaim = InstanceClaim::forThisProcess(
+        settingsFile.absoluteDir().filePath(settingsFile.completeBaseName()), ownExecutableName(),
+        countProcessesNamed(ownExecutableName()));
+    m_context.instance = m_instanceClaim->number();
     setWindowTitle(versionCaption(QCoreApplication::applicationFilePath()));
 
     createControllers(services);
@@ -132,6 +143,7 @@ void MainWindow::buildControls()
     m_alertMemo = new QPlainTextEdit(client);
     m_alertMemo->setObjectName(QStringLiteral("Memo2"));
     m_alertMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_alertMemo->setTabChangesFocus(true);
     m_alertMemo->hide();
 
     m_setup = new SetupPanel(client);
@@ -168,7 +180,7 @@ void MainWindow::createControllers(const MainWindowServices &services)
     m_acquisitionView =
         new AcquisitionView(*m_acquisition, *m_topBar, *m_statusLabel, m_clock, this);
     m_smtp = new SmtpAccount(
-        *m_setup, m_config, *m_passwords, m_context, log,
+        *m_setup, m_config, *m_passwords, m_context, services.addresses, log,
         [this](const QString &text) { showMessage(this, QStringLiteral("Spotmira"), text); }, this);
     const auto channels = [this] {
         const FilterColumn &f = *m_filters;
@@ -191,6 +203,8 @@ void MainWindow::createControllers(const MainWindowServices &services)
     // Spot history: every fetch kept; the History window beside the map.
     m_history = new HistoryPanel(m_context.instance, QDir::currentPath(), m_config.wsprLiveAddress,
                                  m_grid, this);
+    connect(m_history, &HistoryPanel::logLine, this, &MainWindow::log);
+    m_history->controller()->setNow([this] { return m_clock.nowUtc().toSecsSinceEpoch(); });
     // Openings: found in every fetch by the alert controls in effect, listed, on the map.
     m_openings = new OpeningsPanel(
         m_clock, m_history->controller(), m_config.wsprLiveAddress,
@@ -231,7 +245,13 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    m_layout->placeGrid();
+    m_layout->fitClient(centralWidget()->size());
+}
+
+QSize MainWindow::sizeHint() const
+{
+    // The form's arrangement, where a first start opens.
+    return m_layout->fullLeast() + QSize(0, statusBar()->sizeHint().height());
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)
@@ -277,7 +297,8 @@ void MainWindow::startUp()
 
     QPalette progress = m_topBar->slotProgress->palette();
     progress.setColor(QPalette::Base, palette().color(QPalette::Window));
-    progress.setColor(QPalette::Highlight, QColor(255, 0, 0));
+    // A neutral grey: the bar is a clock, not a warning.
+    progress.setColor(QPalette::Highlight, palette().color(QPalette::Dark));
     m_topBar->slotProgress->setPalette(progress);
 
     m_alerts->loadLog(option("/trimalerts"));
@@ -288,17 +309,9 @@ void MainWindow::startUp()
     m_topBar->emailTestButton->setVisible(option("/emailtest"));
     m_setup->customButton->setVisible(option("/custom"));
 
-    const QString call = CommandLine::myCall(commandLine);
-    m_spotView->startOwnSpots(call);
-    if (!call.isEmpty()) {
-        m_topBar->mySpotsButton->show();
-        m_bandFromCode = true;
-        m_topBar->bandSelector->insertItem(0, QStringLiteral("MyCall"));
-        m_bandFromCode = false;
-        m_acquisition->watchBeacon(call);
-    }
-    m_topBar->summaryButton->setVisible(
-        !call.isEmpty() && !findCompanionProgram(QLatin1String(SummaryProgram)).isEmpty());
+    // Before the stored band is loaded: it may be "MyCall".
+    useCallSign(CommandLine::callSignInEffect(
+        commandLine, SettingValues::load(*m_store, m_context.instance).text(u"WSPRMyCall")));
 
     m_settings->loadRunState();
     m_settings->load();
@@ -325,11 +338,15 @@ void MainWindow::startUp()
     if (option("/noalert"))
         m_filters->alertsBox->setChecked(false);
     m_acquisitionView->setShowAddress(!option("/noip"));
+    // "/noip": the echo service is never asked, so nothing about this computer leaves it.
+    m_acquisition->setAddressLookup(!option("/noip"));
     m_spotView->clearSpots();
 
     log(QStringLiteral("CMD ") + commandLine);
     for (const QString &problem : m_config.problems)
         log(problem);
+    if (!m_instanceClaim->failure().isEmpty())
+        log(QStringLiteral("Instance number not claimed: ") + m_instanceClaim->failure());
 
     const QString band = CommandLine::band(commandLine);
     if (!band.isEmpty())
@@ -346,6 +363,36 @@ void MainWindow::startUp()
         // Not shown at all (minimised, say): the program runs all the same.
         QTimer::singleShot(FirstPaintWaitMs, this, &MainWindow::startNetwork);
     }
+}
+
+void MainWindow::useCallSign(const QString &call)
+{
+    if (call == m_spotView->callSign() && m_started && m_spotView->mySpots())
+        return;
+    // The spots of the call used so far are kept in its own file.
+    m_spotView->saveMySpots(true);
+    m_spotView->startOwnSpots(call);
+    m_topBar->mySpotsButton->setVisible(!call.isEmpty());
+    QComboBox *bands = m_topBar->bandSelector;
+    const bool listed = bands->count() > 0 && bands->itemText(0) == QLatin1String("MyCall");
+    if (!call.isEmpty() && !listed) {
+        m_bandFromCode = true;
+        bands->insertItem(0, QStringLiteral("MyCall"));
+        m_bandFromCode = false;
+    } else if (call.isEmpty() && listed) {
+        const bool chosen = bands->currentText() == QLatin1String("MyCall");
+        m_bandFromCode = true;
+        bands->removeItem(0);
+        m_bandFromCode = false;
+        // A fetch for a call no longer set would ask for no call at all.
+        if (chosen)
+            bands->setCurrentText(QStringLiteral("All"));
+    }
+    m_acquisition->watchBeacon(call);
+    m_topBar->summaryButton->setVisible(
+        !call.isEmpty() && !findCompanionProgram(QLatin1String(SummaryProgram)).isEmpty());
+    if (call.isEmpty())
+        m_topBar->spotsCountBox->clear();
 }
 
 void MainWindow::reportFileWrite(const QString &path, const QString &error)
@@ -388,10 +435,22 @@ void MainWindow::connectControls()
     });
 
     const FilterColumn &f = *m_filters;
-    connect(m_topBar->bandSelector, &QComboBox::currentTextChanged, this, [this] {
-        if (!m_bandFromCode)
+    // A band chosen from the list, or set by code, switches at once; a band being typed
+    // switches once, when it is whole: on Enter, or when the focus leaves the box. The box
+    // completes what is typed from its list.
+    QComboBox *bands = m_topBar->bandSelector;
+    connect(bands->lineEdit(), &QLineEdit::textEdited, this, [this] { m_bandTyped = true; });
+    connect(bands, &QComboBox::currentTextChanged, this, [this] {
+        if (!m_bandFromCode && !m_bandTyped)
             bandSwitch();
     });
+    const auto bandChosen = [this] {
+        m_bandTyped = false;
+        if (m_topBar->bandSelector->currentText() != m_switchedBand)
+            bandSwitch();
+    };
+    connect(bands, &QComboBox::activated, this, bandChosen);
+    connect(bands->lineEdit(), &QLineEdit::editingFinished, this, bandChosen);
     connect(&f, &FilterColumn::filtersChanged, m_spotView, &SpotViewController::refreshAndFocus);
     connect(&f, &FilterColumn::sliderMoved, m_ticker, &Ticker::armDeferredRefresh);
     connect(&f, &FilterColumn::callFilterEntered, this, [this] {
@@ -408,8 +467,11 @@ void MainWindow::connectControls()
         m_settings->saveBandProfile(m_topBar->bandSelector->currentText().trimmed());
     });
     connect(m_topBar->updateNowButton, &QPushButton::clicked, this, [this] {
-        // Asked for by the user: a fetch that waits for the address check need not wait.
-        if (m_acquisition->waitsForAddress())
+        // Asked for by the user: the network and an address not known yet are checked now,
+        // beside the fetch.
+        if (m_acquisition->waitsForNetwork() ||
+            (m_acquisition->looksUpAddress() &&
+             !isUsablePublicAddress(m_acquisition->publicAddress())))
             checkAddress();
         UpdateNow();
     });
@@ -426,6 +488,12 @@ void MainWindow::connectControls()
     connect(m_spotView, &SpotViewController::mySpotsCounted, this,
             [this](qsizetype count) { m_topBar->spotsCountBox->setText(QString::number(count)); });
     m_find->searchField->installEventFilter(this);
+
+    // "My call" in Setup takes effect at Save/Close, unless "/mycall=" names the call.
+    connect(m_settings, &SettingsBinder::setupAccepted, this, [this] {
+        useCallSign(
+            CommandLine::callSignInEffect(m_context.commandLineText, m_setup->myCall->text()));
+    });
 
     m_exports->connectTopBar(*m_topBar);
     connect(m_exports, &ExportActions::startFailed, m_acquisitionView,
@@ -451,8 +519,8 @@ void MainWindow::connectAcquisition()
 {
     connect(m_watcher, &AddressWatcher::onlineChanged, this, [this](bool online) {
         if (online) {
-            // Back on line: the lookup runs now and the fetch follows it.
-            if (m_acquisition->isOffLine()) {
+            // Back on line: the address check and the fetch run now.
+            if (m_acquisition->isOffLine() && m_networkStarted) {
                 checkAddress();
                 UpdateNow();
             }
@@ -542,15 +610,23 @@ void MainWindow::onFetchFinished(const FetchResult &result)
         return;
     RefreshView();
     m_grid->viewport()->update();
-    m_grid->setFocus();
+    // The grid takes the focus from the control that asked for the fetch (the band box, the
+    // update button), but not from one the user has moved on to meanwhile: a fetch that
+    // ends while a field is typed into or a control was reached by Tab leaves it there.
+    const QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this || focus == m_topBar->bandSelector ||
+        focus == m_topBar->bandSelector->lineEdit() || focus == m_topBar->updateNowButton)
+        m_grid->setFocus();
 }
 
 void MainWindow::UpdateNow()
 {
-    if (m_closing)
+    // Nothing is fetched before the start-up lets the network start (a notice it shows may
+    // hold it), nor after a close.
+    if (m_closing || !m_networkStarted)
         return;
     // One fetch at a time: an update asked for meanwhile follows the one under way.
-    if (m_acquisition->isBusy()) {
+    if (m_acquisition->isFetching()) {
         m_acquisition->queueFollowUp();
         return;
     }
@@ -565,12 +641,8 @@ void MainWindow::UpdateNow()
                                m_config.wsprLiveAddress};
     if (m_acquisition->update(request))
         m_grid->setCursor(Qt::BusyCursor);
-    else if (m_acquisition->waitsForAddress() && !m_acquisition->isBusy())
-        m_acquisitionView->showWaiting(
-            !isOnLine(m_watcher->localAddress())
-                ? NoNetwork
-                : QStringLiteral("Fetches wait for the address check, next at ") +
-                      DateTimeText::longTime(m_ticker->nextAddressCheck().time()));
+    else if (m_acquisition->waitsForNetwork())
+        m_acquisitionView->showWaiting(NoNetwork);
 }
 
 void MainWindow::checkAddress()
@@ -594,6 +666,7 @@ void MainWindow::closeDown()
     m_closedDown = true;
     // Transfers end at once; no answer is handled after this.
     m_acquisition->cancel();
+    m_openings->stopReplay();
     m_alerts->close();
     m_ticker->stop();
     m_spotView->saveMySpots(true);
@@ -607,7 +680,9 @@ void MainWindow::closeDown()
 void MainWindow::setBandText(const QString &band)
 {
     m_bandFromCode = true;
+    m_bandTyped = false;
     m_topBar->bandSelector->setEditText(band);
+    m_switchedBand = band;
     m_bandFromCode = false;
     // The VHF controls follow the band however it is set.
     m_filters->setVhfDistanceControlsVisible(showsVhfDistanceControls(band, true));
@@ -616,6 +691,7 @@ void MainWindow::setBandText(const QString &band)
 void MainWindow::bandSwitch()
 {
     const QString band = m_topBar->bandSelector->currentText();
+    m_switchedBand = band;
     if (!m_rememberedBand.isEmpty())
         m_settings->saveBandProfile(m_rememberedBand.trimmed());
     m_filters->setVhfDistanceControlsVisible(showsVhfDistanceControls(band, true));

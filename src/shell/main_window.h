@@ -31,6 +31,7 @@ class FilterColumn;
 class FindPanel;
 class HistoryPanel;
 class HttpGetter;
+class InstanceClaim;
 class Launcher;
 class MapLink;
 class WindowLayout;
@@ -72,6 +73,9 @@ public:
     void requestClose();
     int runCount() const;
     SettingsStore &settingsStore() { return *m_store; }
+    // The least size of the form's arrangement; the window can be made smaller, down to the
+    // compact arrangement's least size.
+    QSize sizeHint() const override;
 
     // The controllers, for what drives or watches the window from outside.
     Acquisition &acquisition() { return *m_acquisition; }
@@ -135,6 +139,9 @@ private:
     void onFetchFinished(const FetchResult &result);
     void checkAddress();
     void setBandText(const QString &band);
+    // The own call sign in effect from now on: own spots, "My Spots", "MyCall", the beacon
+    // watch and "Summary" follow it; an empty call turns them off.
+    void useCallSign(const QString &call);
     void bandSwitch();
     void closeDown();
     // One line of the diagnostic log, after the instance number.
@@ -146,6 +153,7 @@ private:
     DiagnosticLog m_log;
     std::unique_ptr<SettingsStore> m_store;
     std::unique_ptr<PasswordProtection> m_passwords;
+    std::shared_ptr<const InstanceClaim> m_instanceClaim;
 
     TopBar *m_topBar = nullptr;
     FilterColumn *m_filters = nullptr;
@@ -172,6 +180,10 @@ private:
     Ticker *m_ticker = nullptr;
 
     QString m_rememberedBand;
+    // The band text of the last band switch or of the last setting by code.
+    QString m_switchedBand;
+    // The band box holds a text being typed, not yet switched to.
+    bool m_bandTyped = false;
     bool m_bandFromCode = false;
     bool m_started = false;
     bool m_networkStarted = false;

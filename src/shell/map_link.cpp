@@ -19,6 +19,18 @@ MapLink::MapLink(int instance, SpotViewController &spotView, SpotGrid &grid,
 
 MapWindow &MapLink::open()
 {
+    MapWindow &map = update();
+    // A minimised map comes back as it was; "Map" always brings it to the front.
+    if (map.isMinimized())
+        map.setWindowState(map.windowState() & ~Qt::WindowMinimized);
+    map.show();
+    map.raise();
+    map.activateWindow();
+    return map;
+}
+
+MapWindow &MapLink::update()
+{
     if (!m_map) {
         m_map = new MapWindow(m_instance, &m_window);
         connect(m_map, &MapWindow::gridCellClicked, this, [this](int column, int row) {
@@ -38,18 +50,13 @@ MapWindow &MapLink::open()
     input.colours = m_spotView.colours();
     input.callSign = m_spotView.callSign();
     m_map->setInput(input);
-    if (!m_map->isVisible()) {
-        m_map->show();
-        m_map->raise();
-        m_map->activateWindow();
-    }
     return *m_map;
 }
 
 void MapLink::follow()
 {
     if (m_map && m_map->isVisible())
-        open();
+        update();
 }
 
 void MapLink::close()

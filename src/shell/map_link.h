@@ -22,7 +22,8 @@ public:
     MapLink(int instance, SpotViewController &spotView, SpotGrid &grid, QComboBox &bandSelector,
             QCheckBox &farBox, QWidget &window, QObject *parent = nullptr);
 
-    // Shows the map with the current view, opening it first when it is not open.
+    // Shows the map with the current view, opening it first when it is not open, and brings
+    // it to the front (from a minimised state too).
     MapWindow &open();
     // The grid shows other rows: an open map follows them.
     void follow();
@@ -30,6 +31,9 @@ public:
     void close();
 
 private:
+    // The map, made when first asked for, fed with the current view.
+    MapWindow &update();
+
     SpotViewController &m_spotView;
     SpotGrid &m_grid;
     QComboBox &m_bandSelector;

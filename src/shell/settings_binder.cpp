@@ -29,6 +29,13 @@
 
 namespace spotmira {
 
+namespace {
+
+// How far a further copy of the program opens from each one running: about a title bar.
+constexpr int CopyOffset = 32;
+
+} // namespace
+
 SettingsBinder::SettingsBinder(const Parts &parts, QObject *parent)
     : QObject(parent), m_parts(parts)
 {
@@ -94,6 +101,7 @@ void SettingsBinder::bindControls()
     b.bind("WSPRTimeSet", "TIMESELOn", f.timeBox);
     b.bind("WSPRLinesSet", "ECOn", f.entriesBox);
     b.bind("WSPRDistMode", "VDMOn", f.vhfDistModeBox);
+    b.bind("WSPRMyCall", nullptr, m_parts.setup.myCall);
     b.bind(
         "WSPRSource", nullptr,
         [this](const QString &source) {
@@ -113,18 +121,41 @@ void SettingsBinder::bindControls()
 
 void SettingsBinder::load()
 {
-    const SettingValues values = SettingValues::load(m_parts.store, m_parts.context.instance);
-    const QRect stored(values.integer(u"SpotmiraLeft"), values.integer(u"SpotmiraTop"),
-                       values.integer(u"SpotmiraWidth"), values.integer(u"SpotmiraHeight"));
-    const QScreen *screen = m_parts.window.screen();
-    // The window's frame (once shown) and its least size count: what is fitted is what shows.
+    const int instance = m_parts.context.instance;
+    const SettingValues values = SettingValues::load(m_parts.store, instance);
+    // The place kept is the client area's, never the frame's: the frame's size is known only
+    // once the window manager has framed the window, so mixing the two would move the window
+    // by the frame's height at every start.
+    // The copies running (instances 1 to this one's less one) opened by the same rule from
+    // their stored places: each further copy keeps apart from all of them.
+    QPoint corner;
+    QList<QPoint> taken;
+    for (int copy = 1; copy <= instance; ++copy) {
+        const SettingValues place =
+            copy == instance ? values : SettingValues::load(m_parts.store, copy);
+        corner = controls::placedApart(
+            QPoint(place.integer(u"SpotmiraLeft"), place.integer(u"SpotmiraTop")), taken,
+            CopyOffset);
+        taken << corner;
+    }
     QWidget &window = m_parts.window;
-    const QSize frame = window.frameGeometry().size() - window.size();
-    const QRect wanted(stored.topLeft(), stored.size().expandedTo(window.minimumSize()) + frame);
-    const QRect place =
-        screen ? controls::fittedInside(wanted, controls::availableArea(*screen)) : wanted;
-    window.move(place.topLeft());
-    window.resize(place.size() - frame);
+    // A first start opens in the form's arrangement, where the screen holds it.
+    const QSize size =
+        values.isStored(u"SpotmiraWidth") && values.isStored(u"SpotmiraHeight")
+            ? QSize(values.integer(u"SpotmiraWidth"), values.integer(u"SpotmiraHeight"))
+            : window.sizeHint();
+    const QRect stored(corner, size.expandedTo(window.minimumSize()));
+    // The window's frame (once shown) and its least size count: what is fitted is what shows.
+    const QRect outer = window.frameGeometry();
+    const QRect inner = window.geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const QScreen *screen = window.screen();
+    const QRect place = screen ? controls::fittedInside(stored.marginsAdded(frame),
+                                                        controls::availableArea(*screen))
+                                     .marginsRemoved(frame)
+                               : stored;
+    window.setGeometry(place);
     m_parts.setup.runCount->setText(QString::number(m_runCount));
     m_parts.setup.distanceScaleSlider->setValue(values.integer(u"SpotmiraDScale"));
     m_parts.spotView.setDistanceScale(m_parts.setup.distanceScaleSlider->value());
@@ -163,8 +194,8 @@ void SettingsBinder::load()
 void SettingsBinder::save()
 {
     SettingValues values;
-    values.setInteger(u"SpotmiraLeft", m_parts.window.x());
-    values.setInteger(u"SpotmiraTop", m_parts.window.y());
+    values.setInteger(u"SpotmiraLeft", m_parts.window.geometry().x());
+    values.setInteger(u"SpotmiraTop", m_parts.window.geometry().y());
     values.setInteger(u"SpotmiraWidth", m_parts.window.width());
     values.setInteger(u"SpotmiraHeight", m_parts.window.height());
     values.setText(u"SpotmiraFolder", QDir::currentPath() + QDir::separator());
@@ -265,6 +296,7 @@ void SettingsBinder::acceptSetup()
         return;
     save();
     m_parts.setup.hide();
+    emit setupAccepted();
 }
 
 } // namespace spotmira

@@ -64,6 +64,10 @@ public:
     void openSetup();
     void acceptSetup();
 
+signals:
+    // Save/Close stored the panel's values.
+    void setupAccepted();
+
 private:
     void bindControls();
     void connectSetup();

@@ -19,6 +19,11 @@ using namespace controls;
 
 namespace {
 
+const QString SlotBarHint = QStringLiteral(
+    "Progress of current time versus 2 minute WSPR Tx timeslot\nWSPR transmissions start "
+    "at every even minute and last about 2 minutes: the bar fills once per slot and starts "
+    "again empty. It is a clock, not an error or a download.");
+
 QLabel *link(QWidget *parent, const QString &formName, const QRect &place, const QString &text,
              const QColor &colour, const QString &hint)
 {
@@ -76,8 +81,7 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
     slotProgress->setRange(0, 100);
     slotProgress->setValue(0);
     slotProgress->setTextVisible(false);
-    slotProgress->setToolTip(
-        QStringLiteral("Progress of current time versus 2 minute WSPR Tx timeslot"));
+    slotProgress->setToolTip(SlotBarHint);
 
     updateNowButton =
         button(this, QStringLiteral("Button1"), {192, 9, 89, 25}, QStringLiteral("Update NOW"),

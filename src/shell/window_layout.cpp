@@ -17,6 +17,8 @@
 #include <QStatusBar>
 #include <QStyle>
 
+#include <QWidget>
+
 #include <algorithm>
 
 namespace spotmira {
@@ -46,7 +48,7 @@ WindowLayout::WindowLayout(QMainWindow &window, const Panels &panels)
 {
 }
 
-void WindowLayout::layOutByFont()
+MetricLayout WindowLayout::placeControls()
 {
     const MetricLayout layout =
         controls::placeByFont({m_topBar, m_filters}, {DesignGridCorner, DesignSetupPlace.topLeft(),
@@ -58,6 +60,32 @@ void WindowLayout::layOutByFont()
     m_alertMemo->setGeometry(
         QRect(layout.at(DesignMemoPlace.topLeft()), layout.size(DesignMemoPlace.size())));
     controls::placeByFont({m_find});
+    return layout;
+}
+
+void WindowLayout::layOutByFont()
+{
+    m_compactLeast = QSize();
+    arrange(std::nullopt);
+}
+
+void WindowLayout::fitClient(const QSize &client)
+{
+    // The form's arrangement while the window holds it, else the compact one at the
+    // window's width; the grid alone follows a size within the same arrangement.
+    const bool compact = m_screenCompact || client.width() < m_fullLeast.width() ||
+                         client.height() < m_fullLeast.height();
+    if (m_arranging || (compact == m_compact && (!compact || client.width() == m_wrapWidth))) {
+        placeGrid();
+        return;
+    }
+    arrange(client);
+}
+
+void WindowLayout::arrange(const std::optional<QSize> &client)
+{
+    m_arranging = true;
+    MetricLayout layout = placeControls();
 
     // Nothing the form places may lie outside the window: the smallest client area holds
     // every control, the setup panel and the grid at its smallest.
@@ -67,20 +95,36 @@ void WindowLayout::layOutByFont()
         least = least.expandedTo(panel->size());
     least = least.expandedTo(QSize(m_setup->geometry().right() + 1 + m_gridMargin.width(),
                                    m_setup->geometry().bottom() + 1 + m_gridMargin.height()));
+    m_fullLeast = least;
 
     // The window's frame (known once shown) and status line around the client area.
     const QSize chrome = m_window.frameGeometry().size() - m_window.size() +
                          QSize(0, m_window.statusBar()->sizeHint().height());
     const QRect available =
         m_window.screen() ? controls::availableArea(*m_window.screen()) : QRect();
-    m_compact = available.isValid() && (least.width() + chrome.width() > available.width() ||
-                                        least.height() + chrome.height() > available.height());
-    if (m_compact)
-        least = layOutCompact(layout, available.size() - chrome);
-    else
+    QSize room =
+        available.isValid() ? available.size() - chrome : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_screenCompact = least.width() > room.width() || least.height() > room.height();
+    if (client)
+        room = room.boundedTo(*client);
+    m_compact = least.width() > room.width() || least.height() > room.height();
+    if (!m_compactLeast.isValid()) {
+        // The compact arrangement's least size: the top bar wrapped into rows a third of the
+        // form's width (or the screen's, when narrower); the window may be made that small.
+        m_compactLeast =
+            layOutCompact(layout, QSize(std::min(least.width() / 3, room.width()), room.height()));
+        layout = placeControls();
+    }
+    if (m_compact) {
+        m_wrapWidth = std::max(room.width(), m_compactLeast.width());
+        layOutCompact(layout, QSize(m_wrapWidth, room.height()));
+    } else {
         setFiltersScrolled(false);
-    m_window.centralWidget()->setMinimumSize(least);
-    m_window.setMinimumSize(least + QSize(0, m_window.statusBar()->sizeHint().height()));
+    }
+    const QSize minimum = m_compactLeast.boundedTo(least);
+    m_window.centralWidget()->setMinimumSize(minimum);
+    m_window.setMinimumSize(minimum + QSize(0, m_window.statusBar()->sizeHint().height()));
+    m_arranging = false;
     placeGrid();
 }
 
@@ -129,6 +173,8 @@ void WindowLayout::setFiltersScrolled(bool scrolled)
     m_filterScroll->takeWidget();
     m_filterScroll->hide();
     m_filters->setParent(m_window.centralWidget());
+    // Where the scroll area had scrolled it, the panel lies on the client's origin again.
+    m_filters->move(0, 0);
     m_filters->setAutoFillBackground(false);
     m_filters->stackUnder(m_grid);
     m_filters->show();

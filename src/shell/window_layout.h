@@ -4,6 +4,8 @@
 
 #include <QSize>
 
+#include <optional>
+
 class QLabel;
 class QMainWindow;
 class QPlainTextEdit;
@@ -40,8 +42,18 @@ public:
     // The grid takes the client area right of the filters and under the top bar, less the
     // find panel's strip while that is open.
     void placeGrid();
+    // After the window's size changed: the form's arrangement while the client area holds
+    // it, else the compact one, wrapped to the client's width.
+    void fitClient(const QSize &client);
+    // The least client size of the form's arrangement.
+    QSize fullLeast() const { return m_fullLeast; }
 
 private:
+    // The controls placed by the font, the form's arrangement; returns the placing.
+    MetricLayout placeControls();
+    // Lays the window out for `client` (the screen's room when none): the form's
+    // arrangement when it fits, else the compact one; sets the window's least size.
+    void arrange(const std::optional<QSize> &client);
     // On a screen with less room than the form's arrangement needs: the top bar wrapped into
     // rows of the screen's width, the filter column in a scroll area under it, the grid
     // beside that. Returns the smallest client size.
@@ -65,6 +77,13 @@ private:
     // Holds the filter column in the compact arrangement.
     QScrollArea *m_filterScroll = nullptr;
     bool m_compact = false;
+    // The screen itself is too small for the form's arrangement.
+    bool m_screenCompact = false;
+    bool m_arranging = false;
+    // The width the compact arrangement's top bar is wrapped to.
+    int m_wrapWidth = 0;
+    QSize m_fullLeast;
+    QSize m_compactLeast;
 };
 
 } // namespace spotmira

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace spotmira {
 
 // A spot line holds the cell texts of one row of the spot listing, each followed by ",":
 // UTC date-time, reported call, MHz, SNR, drift, grid, dBm, watts, reporter, reporter
-// grid, km, miles. A spot list keeps them in listing order, duplicates included.
+// grid, km, miles; the live listing adds the mode ("WSPR-2") and the reporter's version,
+// and a line keeps them as the page gave them. A cell holding only padding gives no field.
+// A spot list keeps the lines in listing order, duplicates included.
 using SpotList = QStringList;
 
 namespace SpotField {
@@ -49,5 +52,29 @@ public:
 private:
     std::array<QStringView, Count> m_fields{};
 };
+
+// The twelve fields of a spot line read by their meaning, views into the line: for the
+// twelve cells of older listing pages and for the fourteen of the live page (the mode and
+// version after the miles, the version often only padding), the transmitter's empty grid
+// (a compound call sends none) given back as an empty field. Told apart by the one cell
+// that shows itself: a grid and a mode begin with a letter, the numbers around them do
+// not. Nothing for a line whose cells cannot be told (another empty cell moved them).
+std::optional<std::array<QStringView, SpotFields::Count>> spotCellsOf(QStringView line);
+
+// How far ahead of the program's clock a spot's time may lie: the clocks of reporters and
+// of this machine differ a little, a spot from the future is a fault.
+inline constexpr qint64 MaxSecondsAhead = 600;
+
+// Whether a spot at `spotSeconds` lies more than MaxSecondsAhead after `nowSeconds` (UTC
+// seconds): every reader refuses such a spot.
+inline bool isAheadOfClock(qint64 spotSeconds, qint64 nowSeconds)
+{
+    return spotSeconds > nowSeconds + MaxSecondsAhead;
+}
+
+// Takes the spots dated more than MaxSecondsAhead after `nowSeconds` out of `spots`, the
+// others kept in order; gives how many went. A line whose time cannot be read stays: its
+// readers refuse it on their own.
+qsizetype dropSpotsAheadOfClock(SpotList &spots, qint64 nowSeconds);
 
 } // namespace spotmira

@@ -1,6 +1,7 @@
 #include "summary/summary_window.h"
 
 #include "platform/launcher.h"
+#include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "spots/band_table.h"
 #include "spots/text_file.h"
@@ -82,11 +83,10 @@ SummaryWindow::SummaryWindow(SettingsStore &store, Launcher &launcher, QWidget *
     setWindowTitle(QStringLiteral("Spotmira Summary for MySpots data file"));
     setWindowIcon(desktopIcon(QStringLiteral("spotmira-summary")));
     buildControls();
-    const auto placement = [this](const char *name, int fallback) {
-        return m_store.integer(QLatin1String(name), SettingsStore::Shared, fallback);
-    };
-    move(placement("SpotmiraSLeft", 30), placement("SpotmiraSTop", 30));
-    resize(placement("SpotmiraSWidth", 800), placement("SpotmiraSHeight", 450));
+    // The place is one of the key table's shared rows, read as every stored value is.
+    const SettingValues placement = SettingValues::load(m_store, SettingsStore::Shared);
+    move(placement.integer(u"SpotmiraSLeft"), placement.integer(u"SpotmiraSTop"));
+    resize(placement.integer(u"SpotmiraSWidth"), placement.integer(u"SpotmiraSHeight"));
 }
 
 void SummaryWindow::buildControls()
@@ -380,10 +380,12 @@ void SummaryWindow::exportSummary()
 
 void SummaryWindow::closeEvent(QCloseEvent *event)
 {
-    m_store.setInteger(QStringLiteral("SpotmiraSLeft"), SettingsStore::Shared, x());
-    m_store.setInteger(QStringLiteral("SpotmiraSTop"), SettingsStore::Shared, y());
-    m_store.setInteger(QStringLiteral("SpotmiraSWidth"), SettingsStore::Shared, width());
-    m_store.setInteger(QStringLiteral("SpotmiraSHeight"), SettingsStore::Shared, height());
+    SettingValues placement;
+    placement.setInteger(u"SpotmiraSLeft", x());
+    placement.setInteger(u"SpotmiraSTop", y());
+    placement.setInteger(u"SpotmiraSWidth", width());
+    placement.setInteger(u"SpotmiraSHeight", height());
+    placement.save(m_store, SettingsStore::Shared);
     m_store.sync();
     QMainWindow::closeEvent(event);
 }

@@ -120,10 +120,56 @@ QString alertListLine(const QStringList &cells)
            QStringLiteral("Km. ");
 }
 
+namespace {
+
+// A beacon-watch or opening alert, "date time,text" as the alert list keeps it, in words:
+// what happened first, then when. The texts are those the beacon watch and the openings
+// detector write; any other text comes back empty.
+QString eventInWords(const QString &alertLine)
+{
+    const qsizetype comma = alertLine.indexOf(QLatin1Char(','));
+    if (comma < 0 || !DateTimeText::parseUtc(QStringView(alertLine).left(comma)))
+        return {};
+    const QString text = alertLine.mid(comma + 1);
+    static const QRegularExpression silent(QStringLiteral("^(\\S+) not heard since (.+)$"));
+    static const QRegularExpression again(
+        QStringLiteral("^(\\S+) heard again at (\\d\\d:\\d\\d UTC) by (\\S+), (\\d+) km$"));
+    static const QRegularExpression opened(
+        QStringLiteral("^(.+) open (\\S+)-(\\S+) since (\\d\\d:\\d\\d UTC): (\\d+) paths, best "
+                       "([\\d,]+) km (\\S+)-(\\S+)$"));
+    static const QRegularExpression closed(
+        QStringLiteral("^(.+) (\\S+)-(\\S+) closed at (\\d\\d:\\d\\d UTC) after (\\d+) min$"));
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    if (const QRegularExpressionMatch m = silent.match(text); m.hasMatch()) {
+        const QString since = m.captured(2) == QLatin1String("start")
+                                  ? QStringLiteral("the program started")
+                                  : m.captured(2);
+        return QStringLiteral("Beacon watch: %1 has not been heard since %2")
+            .arg(m.captured(1), since);
+    }
+    if (const QRegularExpressionMatch m = again.match(text); m.hasMatch())
+        return QStringLiteral("Beacon watch: %1 heard again at %2 by %3, %4 km")
+            .arg(m.captured(1), m.captured(2), m.captured(3),
+                 english.toString(m.captured(4).toInt()));
+    if (const QRegularExpressionMatch m = opened.match(text); m.hasMatch())
+        return QStringLiteral("Opening on %1 between %2 and %3 since %4: %5 paths, the longest "
+                              "%6 km from %7 to %8")
+            .arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4), m.captured(5),
+                 m.captured(6), m.captured(7), m.captured(8));
+    if (const QRegularExpressionMatch m = closed.match(text); m.hasMatch())
+        return QStringLiteral("Opening on %1 between %2 and %3 closed at %4 after %5 minutes")
+            .arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4), m.captured(5));
+    return {};
+}
+
+} // namespace
+
 QString alertInWords(const QString &alertLine)
 {
-    if (alertLine.count(QLatin1Char(',')) != AlertCommas)
-        return alertLine;
+    if (alertLine.count(QLatin1Char(',')) != AlertCommas) {
+        const QString event = eventInWords(alertLine);
+        return event.isEmpty() ? alertLine : event;
+    }
     std::array<QStringView, AlertCommas + 1> fields;
     SplitFields(alertLine, QLatin1Char(','), fields);
     const QStringView reported = fields[1].trimmed();

@@ -47,8 +47,10 @@ QString alertListLine(const QStringList &rowCells);
 // An alert-list line in words, for where it reaches the user (notification, status line):
 // "2026-12-15 14:20,Q1ABC,50.294512,+3dBm,Q2XYZ,1000Km. " gives "6 m: Q1ABC heard by Q2XYZ,
 // 1,000 km, +3 dB, 14:20 UTC". The SNR is in dB whatever the line calls it, thousands are
-// separated by "," in any locale, and a frequency outside every band is given in MHz. Any
-// other text, a beacon-watch alert or a line that does not read, comes back as it is.
+// separated by "," in any locale, and a frequency outside every band is given in MHz. A
+// beacon-watch or opening alert is said in words as well ("Beacon watch: Q1ABC has not been
+// heard since 10:46 UTC", "Opening on 6 m between IO and JN since 14:02 UTC: ..."); any other
+// text, or a line that does not read, comes back as it is.
 QString alertInWords(const QString &alertLine);
 
 // Adds a painted alert row's line to the alert list: only a row above the lines slider's

@@ -1,6 +1,21 @@
 #include "view/cell_style.h"
 
+#include <QStringList>
+
 namespace spotmira {
+
+namespace {
+
+const QColor OwnCallRed(255, 0, 0);
+
+// "bold Red on CustomLtRed" from a font setting and a background name.
+QString look(const ColourScheme &scheme, ColourScheme::Font font, const QString &background)
+{
+    return (scheme.bold[font] ? QStringLiteral("bold ") : QString()) + scheme.fontColour[font] +
+           QStringLiteral(" on ") + background;
+}
+
+} // namespace
 
 bool isRecordingBand(const QString &bandText)
 {
@@ -43,17 +58,22 @@ CellStyle cellStyle(const CellContext &cell, const ColourScheme &scheme)
             font(ColourScheme::BetweenDistances);
         if (has("mc")) {
             style.bold = true;
-            style.text = QColor(255, 0, 0);
+            style.text = OwnCallRed;
             style.background = QColor(Qt::white);
         }
         if (has("ld")) {
             style.bold = true;
-            style.text = QColor(Qt::black);
+            style.text = has("mc") ? OwnCallRed : QColor(Qt::black);
             style.background = QColor(0, 255, 0);
         }
         if (has("al")) {
             font(ColourScheme::Alert);
             style.background = ColourOfName(scheme.highlightLines);
+            // One's own call stays red on an alert row: both show.
+            if (has("mc")) {
+                style.bold = true;
+                style.text = OwnCallRed;
+            }
         }
     }
 
@@ -63,6 +83,35 @@ CellStyle cellStyle(const CellContext &cell, const ColourScheme &scheme)
     if (cell.findActive && cell.row == cell.findRow && cell.column == cell.findColumn)
         style.background = QColor(255, 0, 255);
     return style;
+}
+
+} // namespace spotmira
+
+namespace spotmira {
+
+QString colourLegend(const ColourScheme &scheme)
+{
+    const QString lines = scheme.oddLines + QLatin1Char('/') + scheme.evenLines;
+    QStringList legend{
+        QStringLiteral("Row colours on the bands 6, 4, 2 and 432 m (the colours chosen in "
+                       "Setup):"),
+        look(scheme, ColourScheme::Alert, scheme.highlightLines) +
+            QStringLiteral(": alert (VHF distance mode: between the distances and above the "
+                           "SNR)"),
+        look(scheme, ColourScheme::BetweenDistances, lines) +
+            QStringLiteral(": between Min KM and Max KM"),
+        look(scheme, ColourScheme::AboveThreshold, lines) +
+            QStringLiteral(": SNR above the threshold (SNR alert)"),
+        look(scheme, ColourScheme::BeyondDistance, lines) +
+            QStringLiteral(": beyond Min KM, not between Min KM and Max KM"),
+        QStringLiteral("bold Black on Lime: far spot (beyond Far Alert K)"),
+        QStringLiteral("bold Red on White: your own call; red text on an alert or far row: "
+                       "that alert is of your own call"),
+        look(scheme, ColourScheme::Normal, lines) +
+            QStringLiteral(": other spots, odd and even rows"),
+        QStringLiteral("Fuchsia: the cell found by Find; a frame: the selected row"),
+        QStringLiteral("Other bands and All: rows in the line colours only")};
+    return legend.join(QLatin1Char('\n'));
 }
 
 } // namespace spotmira

@@ -40,4 +40,8 @@ bool recordsAlert(const QString &bandText, const QString &rowTag, bool farTicked
 // Background, font colour and weight of a cell; a pure function of its context.
 CellStyle cellStyle(const CellContext &cell, const ColourScheme &scheme);
 
+// What each row colour means, in the colour names of `scheme`, one line per colour: the
+// grid's tool tip.
+QString colourLegend(const ColourScheme &scheme);
+
 } // namespace spotmira

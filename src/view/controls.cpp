@@ -95,6 +95,18 @@ QRect fittedInside(const QRect &wanted, const QRect &available)
     return {x, y, width, height};
 }
 
+QPoint placedApart(const QPoint &wanted, const QList<QPoint> &taken, int step)
+{
+    QPoint place = wanted;
+    const auto near = [&place, step](const QPoint &other) {
+        return std::abs(other.x() - place.x()) < step && std::abs(other.y() - place.y()) < step;
+    };
+    // A corner stays near for two steps at most, so this ends within 2 × taken.size() + 1.
+    while (std::any_of(taken.cbegin(), taken.cend(), near))
+        place += QPoint(step, step);
+    return place;
+}
+
 QRect availableArea(const QScreen &screen)
 {
     const qreal ratio = screen.devicePixelRatio();
@@ -139,6 +151,8 @@ QScrollBar *slider(QWidget *parent, const QString &formName, const QRect &place,
     bar->setRange(minimum, maximum);
     bar->setValue(position);
     bar->setPageStep(1);
+    // Reached by Tab like every other control, and moved by the arrow keys.
+    bar->setFocusPolicy(Qt::StrongFocus);
     return bar;
 }
 

@@ -50,6 +50,10 @@ std::function<void()> bindValueBox(QScrollBar *slider, QLineEdit *box,
 // the area, no edge outside it. A stored place from another screen or a corrupt value must
 // not keep a window out of reach.
 QRect fittedInside(const QRect &wanted, const QRect &available);
+// `wanted` moved down and right by `step` until it lies `step` or more from every corner in
+// `taken` (the places of the copies already running), so that a further copy never opens
+// exactly over another.
+QPoint placedApart(const QPoint &wanted, const QList<QPoint> &taken, int step);
 // The screen's available area in whole device pixels: at a fractional scale its size in
 // device-independent pixels is rounded, perhaps up by one.
 QRect availableArea(const QScreen &screen);

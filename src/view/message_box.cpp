@@ -10,6 +10,11 @@ MessageHandler &handler()
     static MessageHandler current;
     return current;
 }
+QuestionHandler &questionHandler()
+{
+    static QuestionHandler current;
+    return current;
+}
 } // namespace
 
 void showMessage(QWidget *parent, const QString &caption, const QString &text)
@@ -26,6 +31,23 @@ void showMessage(QWidget *parent, const QString &caption, const QString &text)
 void setMessageHandler(MessageHandler newHandler)
 {
     handler() = std::move(newHandler);
+}
+
+bool askQuestion(QWidget *parent, const QString &caption, const QString &text)
+{
+    if (questionHandler())
+        return questionHandler()(caption, text);
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                    parent);
+    box.setTextFormat(Qt::PlainText);
+    // Enter keeps the spots: deleting them takes a deliberate choice.
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void setQuestionHandler(QuestionHandler newHandler)
+{
+    questionHandler() = std::move(newHandler);
 }
 
 } // namespace spotmira

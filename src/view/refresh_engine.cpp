@@ -354,11 +354,17 @@ QString RowTag(const AlertFlags &flags, const QString &reportedCall, const QStri
     if (flags.alert)
         tag = QStringLiteral("al");
     const bool isAlert = tag == QLatin1String("al");
-    if (!isAlert && callSign.compare(reportedCall, Qt::CaseInsensitive) == 0)
-        tag = QStringLiteral("mc :") % callSign % QLatin1Char(' ') % reportedCall;
+    const bool ownCall = callSign.compare(reportedCall, Qt::CaseInsensitive) == 0;
+    const QString ownCallTag = QStringLiteral("mc :") % callSign % QLatin1Char(' ') % reportedCall;
+    if (!isAlert && ownCall)
+        tag = ownCallTag;
     if (!isAlert && distance >= farDistance)
         tag =
             QStringLiteral("ld: ") % distanceText % QLatin1Char(' ') % QString::number(farDistance);
+    // An alert or far row of one's own call keeps the own-call tag after its own, so that
+    // the row shows both.
+    if (ownCall && tag != ownCallTag)
+        tag += QLatin1Char(' ') + ownCallTag;
     return tag;
 }
 

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -17,6 +18,10 @@ namespace {
 
 constexpr int RowHeight = 20;
 constexpr int DefaultColumnWidth = 60;
+const QString GridHint =
+    QStringLiteral("The results as filtered locally but sourced from WSPRNET appear here");
+// Width in pixels of the highlight band that frames the selected row.
+constexpr int SelectionBand = 2;
 
 // Fills the cell with its background and writes its text at the top-left corner, without
 // margin, clipped to the cell.
@@ -37,10 +42,53 @@ public:
         painter->setPen(style.text);
         painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                           index.data().toString());
+        if (option.state & QStyle::State_Selected)
+            drawSelectionFrame(painter, option, index, style.background);
         painter->restore();
     }
 
 private:
+    // The selected row framed along its top and bottom and at its two ends: a band of the
+    // palette's highlight colour with a line inside it in black or white, whichever stands
+    // out from the cell's background, so the frame shows over every row colour.
+    void drawSelectionFrame(QPainter *painter, const QStyleOptionViewItem &option,
+                            const QModelIndex &index, const QColor &background) const
+    {
+        const QRect r = option.rect;
+        const QColor inner = background.lightnessF() > 0.5 ? Qt::black : Qt::white;
+        const bool first = index.column() == firstShownColumn(index);
+        const bool last = index.column() == lastShownColumn(index);
+        const auto band = [&](int width, const QColor &colour, int inset) {
+            painter->fillRect(r.left(), r.top() + inset, r.width(), width, colour);
+            painter->fillRect(r.left(), r.bottom() + 1 - inset - width, r.width(), width, colour);
+            if (first)
+                painter->fillRect(r.left() + inset, r.top(), width, r.height(), colour);
+            if (last)
+                painter->fillRect(r.right() + 1 - inset - width, r.top(), width, r.height(),
+                                  colour);
+        };
+        band(SelectionBand, m_grid->palette().color(QPalette::Active, QPalette::Highlight), 0);
+        band(1, inner, SelectionBand);
+    }
+
+    int firstShownColumn(const QModelIndex &index) const
+    {
+        for (int column = 0; column < index.model()->columnCount(); ++column) {
+            if (!m_grid->isColumnHidden(column) && m_grid->columnWidth(column) > 0)
+                return column;
+        }
+        return 0;
+    }
+
+    int lastShownColumn(const QModelIndex &index) const
+    {
+        for (int column = index.model()->columnCount() - 1; column >= 0; --column) {
+            if (!m_grid->isColumnHidden(column) && m_grid->columnWidth(column) > 0)
+                return column;
+        }
+        return 0;
+    }
+
     SpotGrid *m_grid;
 };
 
@@ -50,8 +98,7 @@ SpotGrid::SpotGrid(QWidget *parent)
     : QTableView(parent), m_model(new SpotGridModel(this)), m_heading(new QTableView(this))
 {
     setObjectName(QStringLiteral("XStringGrid1"));
-    setToolTip(
-        QStringLiteral("The results as filtered locally but sourced from WSPRNET appear here"));
+    setToolTip(GridHint);
     setModel(m_model);
     setItemDelegate(new CellPainter(this));
     horizontalHeader()->hide();
@@ -63,6 +110,11 @@ SpotGrid::SpotGrid(QWidget *parent)
     horizontalHeader()->setDefaultSectionSize(DefaultColumnWidth);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // A click in the grid or on the map selects the spot's whole row.
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab and Shift+Tab move on to the window's other controls; the arrow keys move
+    // within the grid.
+    setTabKeyNavigation(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setStyleSheet(QStringLiteral("QTableView { gridline-color: black; }"));
     m_model->setSize(13, 2);
@@ -164,6 +216,12 @@ CellStyle SpotGrid::styleOf(int column, int row) const
     plain.background = palette().color(QPalette::Base);
     plain.text = palette().color(QPalette::Text);
     return plain;
+}
+
+void SpotGrid::setLegend(const QString &legend)
+{
+    setToolTip(legend.isEmpty() ? GridHint : GridHint + QStringLiteral("\n\n") + legend);
+    m_heading->setToolTip(toolTip());
 }
 
 void SpotGrid::scrollToTopRow(int row)

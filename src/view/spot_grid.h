@@ -23,6 +23,8 @@ public:
     using Styler = std::function<CellStyle(int column, int row)>;
     void setStyler(Styler styler) { m_styler = std::move(styler); }
     CellStyle styleOf(int column, int row) const;
+    // The tool tip: the grid's hint, then what its colours mean.
+    void setLegend(const QString &legend);
 
     // Scrolls so that `row` is the topmost row below the fixed row 0.
     void scrollToTopRow(int row);

@@ -12,8 +12,10 @@
 #include "view/spot_grid.h"
 #include "view/spot_grid_model.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +36,7 @@ SpotViewController::SpotViewController(const SpotViewControls &controls, const C
     : QObject(parent), m_controls(controls), m_clock(clock), m_context(context), m_files(files)
 {
     SpotGrid *grid = m_controls.grid;
+    grid->setLegend(colourLegend(m_colours));
     connect(grid, &SpotGrid::cellSelected, this, &SpotViewController::onCellSelected);
     connect(grid, &SpotGrid::findRequested, this, [this] { showFindPanel(true); });
     connect(grid, &SpotGrid::findNextRequested, this, [this] {
@@ -74,8 +77,10 @@ void SpotViewController::connectFind()
 void SpotViewController::startOwnSpots(const QString &callSign)
 {
     m_callSign = callSign;
-    if (callSign.isEmpty())
+    if (callSign.isEmpty()) {
+        m_mySpots.reset();
         return;
+    }
     m_mySpots.emplace();
     QString error;
     if (const auto lines = TextFile::readLines(m_context.spotsFile(callSign), &error))
@@ -110,6 +115,7 @@ void SpotViewController::showSpots(const SpotList &spots, bool parsed, const QSt
 void SpotViewController::setColours(const ColourScheme &colours)
 {
     m_colours = colours;
+    m_controls.grid->setLegend(colourLegend(m_colours));
     m_controls.grid->viewport()->update();
 }
 
@@ -201,9 +207,14 @@ void SpotViewController::refreshAllBands()
 void SpotViewController::finishRefresh()
 {
     SpotGrid *grid = m_controls.grid;
-    grid->setCurrentIndex(grid->cells()->index(0, 0));
+    // The current cell goes back to the top without selecting the caption row.
+    grid->selectionModel()->setCurrentIndex(grid->cells()->index(0, 0),
+                                            QItemSelectionModel::NoUpdate);
     grid->viewport()->repaint();
-    if (m_controls.afterRefresh)
+    // Only a window without a focused control gets one: the minute's refresh must not move
+    // the focus away from the control the user has reached by Tab or is typing into.
+    const QWidget *focus = QApplication::focusWidget();
+    if (m_controls.afterRefresh && (!focus || focus->window() != m_controls.afterRefresh->window()))
         m_controls.afterRefresh->setFocus();
 }
 
@@ -257,7 +268,7 @@ void SpotViewController::showFindPanel(bool focusSearchField)
 bool SpotViewController::handleFindKey(const QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F && event->modifiers() == Qt::ControlModifier) {
-        showFindPanel(false);
+        showFindPanel(true);
         return true;
     }
     if (event->key() == Qt::Key_F3) {

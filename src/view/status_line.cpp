@@ -32,7 +32,7 @@ void StatusLine::fetchSucceeded(const QTime &at, qsizetype spots, const QString 
                                 const QString &wsprnetFailure)
 {
     m_fetchFailed = false;
-    m_fetch = QStringLiteral("Fetched at %1: %2 spots from %3")
+    m_fetch = QStringLiteral("Fetched at %1 UTC: %2 spots from %3")
                   .arg(DateTimeText::longTime(at))
                   .arg(spots)
                   .arg(source);
@@ -44,7 +44,7 @@ void StatusLine::fetchSucceeded(const QTime &at, qsizetype spots, const QString 
 void StatusLine::fetchFailed(const QTime &at, const QString &reason, const QTime &nextTry)
 {
     m_fetchFailed = true;
-    m_fetch = QStringLiteral("Fetch failed at %1: %2; next try %3")
+    m_fetch = QStringLiteral("Fetch failed at %1 UTC: %2; next try %3 UTC")
                   .arg(DateTimeText::longTime(at), withoutControlCharacters(reason),
                        DateTimeText::longTime(nextTry));
 }
@@ -71,7 +71,7 @@ void StatusLine::fileWritten(const QString &fileName, const QString &error)
 
 void StatusLine::alertAnnounced(const QTime &at, const QString &alert)
 {
-    m_alert = QStringLiteral("Alert at %1: %2")
+    m_alert = QStringLiteral("Alert at %1 UTC: %2")
                   .arg(DateTimeText::longTime(at), withoutControlCharacters(alert));
 }
 
@@ -79,7 +79,7 @@ void StatusLine::emailFailed(const QTime &at, const QString &error)
 {
     m_email = error.isEmpty()
                   ? QString()
-                  : QStringLiteral("E-mail failed at %1: %2")
+                  : QStringLiteral("E-mail failed at %1 UTC: %2")
                         .arg(DateTimeText::longTime(at), withoutControlCharacters(error));
 }
 

@@ -20,7 +20,7 @@ LampLook lampLook(bool fetching, bool lookingUp, bool addressUsable, const QStri
 // What the window's status line says: how the last fetch went (a failure stays until the
 // next success), why the last address lookup failed, every file that could not be written
 // (until a later write of it succeeds) and the newest alert. Texts from the network lose
-// their control characters.
+// their control characters. Every time given is UTC and is shown with "UTC".
 class StatusLine {
 public:
     // `source` names where the spots came from; `wsprnetFailure` says why WSPRnet failed

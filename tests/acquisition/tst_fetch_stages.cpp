@@ -23,7 +23,8 @@ using namespace spotmira::testing;
 
 namespace {
 
-const QDateTime Start(QDate(2026, 12, 15), QTime(10, 3, 31));
+// In the local zone, at the instant the spots' UTC times lead up to.
+const QDateTime Start = QDateTime(QDate(2026, 12, 15), QTime(10, 3, 31), Qt::UTC).toLocalTime();
 
 const QString NoSpotTable =
     QStringLiteral("WSPRnet's page has no spot table (its format may have changed)");
@@ -144,8 +145,8 @@ private slots:
                  }));
         QCOMPARE(result->spots.size(), 3);
         QCOMPARE(result->spots.first(),
-                 QStringLiteral("2026-12-15 10:00,Q0ABC,14.097000,0,0,AB12,37,5.012,"
-                                "Q0XYZ,CD34,1000,621,"));
+                 QStringLiteral("2026-12-15 10:00,Q0ABC,14.097000,0,0,AB12,+37,5.012,"
+                                "Q0XYZ,CD34,1000,621,WSPR-2,"));
         const QByteArray listing = readBytes(QStringLiteral("pc#WSPRRep2.txt"));
         QCOMPARE(listing.count("\r\n"), 151);
         QCOMPARE(readBytes(QStringLiteral("WSPRRep2.htm")), listing);
@@ -153,7 +154,8 @@ private slots:
         QCOMPARE(readBytes(QStringLiteral("pc#WSPRRep2.csv")),
                  (result->spots.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
         // Instance 2, interval 1 minute, fetch at 10:03:31: 10:04:31 rounds to 10:05.
-        QCOMPARE(engine->nextUpdate(), QDateTime(QDate(2026, 12, 15), QTime(10, 5, 20, 400)));
+        QCOMPARE(engine->nextUpdate(),
+                 QDateTime(QDate(2026, 12, 15), QTime(10, 5, 20, 400), Qt::UTC));
         QCOMPARE(engine->lastRetrieval(), m_clock.nowLocal());
     }
 
@@ -377,7 +379,8 @@ private slots:
             QVERIFY(result);
             QVERIFY(!result->ok);
             QCOMPARE(result->failure, QStringLiteral("WSPRnet asked to wait until ") +
-                                          DateTimeText::longTime(until.time()));
+                                          DateTimeText::longTime(until.toUTC().time()) +
+                                          QStringLiteral(" UTC"));
             QCOMPARE(m_server->requestPaths().size(), 1);
             QVERIFY(engine->nextUpdate() >= until);
             m_clock.advanceSeconds(1);
@@ -416,8 +419,10 @@ private slots:
         QVERIFY(result);
         QVERIFY2(result->ok, qPrintable(result->failure));
         QCOMPARE(result->source, SpotSource::WsprLive);
-        QCOMPARE(result->wsprnetFailure, QStringLiteral("WSPRnet asked to wait until ") +
-                                             DateTimeText::longTime(Start.addSecs(600).time()));
+        QCOMPARE(result->wsprnetFailure,
+                 QStringLiteral("WSPRnet asked to wait until ") +
+                     DateTimeText::longTime(Start.addSecs(600).toUTC().time()) +
+                     QStringLiteral(" UTC"));
         QCOMPARE(result->spots.size(), 1);
         QVERIFY(m_server->requestPaths().isEmpty());
         QCOMPARE(live.requestPaths().size(), 1);
@@ -435,10 +440,10 @@ private slots:
         result = fetched(*engine, either);
         QVERIFY(result && !result->ok);
         QCOMPARE(result->failure,
-                 QStringLiteral("WSPRnet: WSPRnet asked to wait until %1; wspr.live: wspr.live "
-                                "asked to wait until %2")
-                     .arg(DateTimeText::longTime(Start.addSecs(600).time()),
-                          DateTimeText::longTime(Start.addSecs(300).time())));
+                 QStringLiteral("WSPRnet: WSPRnet asked to wait until %1 UTC; wspr.live: "
+                                "wspr.live asked to wait until %2 UTC")
+                     .arg(DateTimeText::longTime(Start.addSecs(600).toUTC().time()),
+                          DateTimeText::longTime(Start.addSecs(300).toUTC().time())));
         QCOMPARE(live.requestPaths().size(), 2);
         QVERIFY(m_server->requestPaths().isEmpty());
         // Both wait: the first to be free sets the next update.
@@ -493,12 +498,73 @@ private slots:
         QCOMPARE(spotmira::resultFitsBand(result, now), fits);
     }
 
-    void noUsableAddressRequestsNothing()
+    // No address known yet: WSPRnet's activity test decides, as after a lookup.
+    void fetchNeedsNoAddress()
     {
         auto engine = acquisition();
+        const auto result = fetched(*engine, request(QStringLiteral("All")));
+        QVERIFY(result);
+        QVERIFY(result->ok);
+        QCOMPARE(result->spots.size(), 3);
+        QCOMPARE(m_server->requestPaths(),
+                 QStringList({QStringLiteral("/drupal/wsprnet/activity"),
+                              QStringLiteral("/olddb.php?mode=html&limit=1000")}));
+        QCOMPARE(engine->publicAddress(), QString());
+    }
+
+    // An echo service that never answers holds neither source back; a fetch asked for
+    // meanwhile runs at once, not after the lookup.
+    void fetchRunsWhileTheLookupHangs_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::newRow("WSPRnet") << int(SpotSource::Wsprnet);
+        QTest::newRow("WSPRnet, then wspr.live") << int(SpotSource::WsprnetThenWsprLive);
+    }
+
+    void fetchRunsWhileTheLookupHangs()
+    {
+        QFETCH(int, source);
+        m_server->set(QStringLiteral("hang"), QStringLiteral("/"));
+        auto engine = acquisition();
+        QSignalSpy lookups(engine.get(), &Acquisition::lookupFinished);
+        engine->lookUpPublicAddress(QStringLiteral("192.0.2.10"),
+                                    m_server->url(QStringLiteral("/")));
+        QTRY_VERIFY(m_server->requestPaths().contains(QStringLiteral("/")));
+        QVERIFY(engine->isBusy());
+        FetchRequest asked = request(QStringLiteral("All"));
+        asked.source = SpotSource(source);
+        const auto result = fetched(*engine, asked);
+        QVERIFY(result);
+        QVERIFY(result->ok);
+        QCOMPARE(result->spots.size(), 3);
+        QVERIFY(
+            m_server->requestPaths().contains(QStringLiteral("/olddb.php?mode=html&limit=1000")));
+        // The lookup is still under way, and a second one is not started beside it.
+        QVERIFY(lookups.isEmpty());
+        engine->lookUpPublicAddress(QStringLiteral("192.0.2.10"),
+                                    m_server->url(QStringLiteral("/")));
+        QCOMPARE(m_server->requestPaths().count(QStringLiteral("/")), 1);
+        engine->cancel();
+        QVERIFY(engine->waitForIdle(2000));
+    }
+
+    // Off line, WSPRnet is not asked at all; the next address check that finds the network
+    // lets the fetch run again.
+    void offLineRequestsNothing()
+    {
+        auto engine = acquisition();
+        engine->setOffline();
         QVERIFY(!engine->fetch(request(QStringLiteral("All"))));
+        QVERIFY(engine->waitsForNetwork());
         QVERIFY(m_server->requestPaths().isEmpty());
         QVERIFY(!engine->isBusy());
+        engine->setAddressLookup(false);
+        engine->checkAddress(QStringLiteral("192.0.2.10"), m_server->url(QStringLiteral("/")));
+        QVERIFY(!engine->isBusy());
+        const auto result = fetched(*engine, request(QStringLiteral("All")));
+        QVERIFY(result && result->ok);
+        // Without lookups the echo service is never asked.
+        QVERIFY(!m_server->requestPaths().contains(QStringLiteral("/")));
     }
 
     void echoAnswers_data()
@@ -537,7 +603,9 @@ private slots:
         QCOMPARE(finished.first().at(1).toString(), failure);
         if (!failure.isEmpty()) {
             QCOMPARE(m_log.at(1), QStringLiteral("1: IPLookup error: ") + failure);
-            QVERIFY(!engine->fetch(request(QStringLiteral("All"))));
+            // The fetch goes on all the same.
+            const auto result = fetched(*engine, request(QStringLiteral("All")));
+            QVERIFY(result && result->ok);
         }
         // The raw answer never reaches the log.
         if (address.isEmpty())

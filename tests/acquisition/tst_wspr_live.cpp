@@ -25,6 +25,21 @@ using namespace spotmira::testing;
 
 namespace {
 
+// The twelve fields of each spot line as its readers take them, "|"-joined: the live
+// listing's rows carry a mode after them, wspr.rx holds none.
+QStringList spotFields(const QStringList &lines)
+{
+    QStringList fields;
+    for (const QString &line : lines) {
+        const auto cells = spotCellsOf(line);
+        QStringList texts;
+        for (const QStringView cell : cells.value_or(std::array<QStringView, 12>{}))
+            texts << cell.toString();
+        fields << texts.join(QLatin1Char('|'));
+    }
+    return fields;
+}
+
 const QDateTime NowUtc(QDate(2026, 12, 15), QTime(10, 0, 30), Qt::UTC);
 // NowUtc less one day, and less seven days.
 constexpr qint64 DayBefore = 1797242430;
@@ -368,7 +383,9 @@ private slots:
         QFETCH(QString, snr);
         QFETCH(QString, power);
         QFETCH(QString, txLoc);
-        const QString expected = ParseSpotRow(listingRowLine(listed));
+        // The twelve cells of a spot, as an older listing page's row gave them: wspr.rx
+        // holds no mode to stand after them.
+        const QString expected = ParseSpotRow(listingRowLine(listed, true, true));
         const QString tsv = QStringLiteral("1797328680\tQ1ABC\t14097062\t%1\t-1\t%3\t%2\tQ1XYZ\t"
                                            "CD34\t1000\n")
                                 .arg(snr, power, txLoc);
@@ -618,12 +635,15 @@ private slots:
         QVERIFY(fromLive->parsed);
         QCOMPARE(fromLive->source, SpotSource::WsprLive);
         QCOMPARE(fromLive->spots.size(), count);
-        QCOMPARE(fromLive->spots, fromWsprnet->spots);
+        QCOMPARE(spotFields(fromLive->spots), spotFields(fromWsprnet->spots));
         QCOMPARE(fromLive->band, QStringLiteral("20"));
-        // The same ".csv" file; WSPRnet is not asked at all.
+        // The ".csv" file holds the same spots; WSPRnet is not asked at all.
         QFile csv(QStringLiteral("WSPRRep1.csv"));
         QVERIFY(csv.open(QIODevice::ReadOnly));
-        QCOMPARE(csv.readAll(), wsprnetCsv);
+        const auto csvLines = [](const QByteArray &bytes) {
+            return QString::fromLatin1(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        };
+        QCOMPARE(spotFields(csvLines(csv.readAll())), spotFields(csvLines(wsprnetCsv)));
         QCOMPARE(m_wsprnet->requestPaths(), QStringList());
         QCOMPARE(m_log.size(), 2);
         QCOMPARE(m_log.first(),
@@ -716,6 +736,79 @@ private slots:
                  (QStringList{QStringLiteral("1 wspr.live rows left out (a value out of range or "
                                              "of the wrong type): 2"),
                               QStringLiteral("1 wspr.live result: 1")}));
+    }
+
+    // A spot dated more than ten minutes after the clock is refused, from either source,
+    // and counted in the log; one within ten minutes is a clock's difference and kept.
+    void spotsAheadOfTheClockAreRefused_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::newRow("WSPRnet listing") << int(SpotSource::Wsprnet);
+        QTest::newRow("wspr.live") << int(SpotSource::WsprLive);
+    }
+
+    void spotsAheadOfTheClockAreRefused()
+    {
+        QFETCH(int, source);
+        if (!m_wsprnet)
+            QSKIP("the stand-in did not start");
+        const qint64 now = NowUtc.toSecsSinceEpoch();
+        // Two minutes before, nine and eleven minutes after, and a spot of 2100.
+        const QList<qint64> times = {now - 120, now + 540, now + 660, 4102444800};
+        QList<WsprRxRow> rows;
+        for (qsizetype i = 0; i < times.size(); ++i) {
+            WsprRxRow row;
+            row.time = times.at(i);
+            row.txSign = QStringLiteral("Q%1ABC").arg(i);
+            row.txLoc = QStringLiteral("AB12");
+            row.rxSign = QStringLiteral("Q%1XYZ").arg(i);
+            row.rxLoc = QStringLiteral("CD34");
+            row.frequency = 14097062;
+            row.band = 14;
+            row.power = 37;
+            row.snr = -21;
+            row.distance = 1000;
+            rows << row;
+        }
+        QByteArray body;
+        if (SpotSource(source) == SpotSource::Wsprnet) {
+            body = listingPageOf(rows);
+        } else {
+            for (const WsprRxRow &row : rows)
+                body += QStringLiteral("%1\t%2\t%3\t%4\t0\t%5\t%6\t%7\t%8\t%9\n")
+                            .arg(row.time)
+                            .arg(row.txSign)
+                            .arg(row.frequency)
+                            .arg(row.snr)
+                            .arg(row.txLoc)
+                            .arg(row.power)
+                            .arg(row.rxSign, row.rxLoc)
+                            .arg(row.distance)
+                            .toUtf8();
+        }
+        const QString answer = m_dir.filePath(QStringLiteral("ahead.txt"));
+        QFile file(answer);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(body);
+        file.close();
+        QVERIFY(m_wsprnet->set(QStringLiteral("listing"), answer));
+        QFile::remove(QStringLiteral("WSPRRep1.csv"));
+        auto engine = acquisition();
+        QVERIFY(engine);
+        FetchRequest form = request(QStringLiteral("20"), false, false, {}, SpotSource(source));
+        form.host = m_wsprnet->host();
+        form.wsprLiveAddress = m_wsprnet->url(QStringLiteral("/olddb"));
+        const auto result = fetched(*engine, form);
+        QVERIFY(result);
+        QVERIFY2(result->ok, qPrintable(result->failure));
+        QCOMPARE(result->spots.size(), 2);
+        QVERIFY(result->spots.at(0).contains(QLatin1String("Q0ABC")));
+        QVERIFY(result->spots.at(1).contains(QLatin1String("Q1ABC")));
+        QVERIFY2(m_log.contains(QStringLiteral("1 Spots dated more than 10 minutes after this "
+                                               "computer's clock left out: 2")),
+                 qPrintable(m_log.join(QLatin1Char('\n'))));
+        QCOMPARE(readBytes(QStringLiteral("WSPRRep1.csv")),
+                 (result->spots.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
     }
 
     // An answer that is no table of wspr.live's is a failed fetch with its reason; a table

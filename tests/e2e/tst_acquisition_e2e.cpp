@@ -1,8 +1,11 @@
-// Closing the built program while it waits on the network or on a message: it exits at
-// once, with its closing steps done and nothing after them.
+// Closing the built program while it waits on the network, on a message or on a history
+// file another program holds: it exits at once, with its closing steps done and nothing
+// after them.
+#include "history/history_store.h"
 #include "net/http_client.h"
 #include "support/program_under_test.h"
 #include "support/read_bytes.h"
+#include "support/sqlite_holder.h"
 #include "support/standin_server.h"
 
 #include <QDir>
@@ -146,6 +149,52 @@ private slots:
         // The start-up went no further: no request, no report file.
         QVERIFY(m_server->requestPaths().isEmpty());
         QVERIFY(QDir(dir.path()).entryList({QStringLiteral("WSPRRep*")}).isEmpty());
+    }
+
+    void closeWhileAnotherProgramHoldsTheHistory()
+    {
+        if (!SqliteHolder::isInstalled())
+            QSKIP("the sqlite3 shell is not installed (scripts/install-deps.sh installs it)");
+        QVERIFY(QDir().mkpath(settingsFolder()));
+        QSettings(settingsFile(), QSettings::IniFormat)
+            .setValue(QStringLiteral("WSPRHistoryDays1"), QStringLiteral("36500"));
+        QTemporaryDir dir;
+        const QString history = dir.filePath(HistoryStore::fileName());
+        {
+            HistoryStore store;
+            QCOMPARE(store.open(history), QString());
+        }
+        auto holder = std::make_unique<SqliteHolder>(history, "BEGIN EXCLUSIVE;");
+        QVERIFY(holder->isHolding());
+        auto spotmira =
+            start(dir.path(), {QStringLiteral("/mycall=q1abc"), QStringLiteral("/log")});
+        QVERIFY(spotmira);
+        // The listing's spots have gone to the history, which waits for the file.
+        const QString log = dir.filePath(QStringLiteral("WSPRLog1.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(readBytes(log).contains("Get-HTTP result"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(spotmira->processId(), SIGTERM), 20000);
+
+        const qint64 took = terminate(*spotmira);
+        qInfo("closed in %lld ms while another program held the history", took);
+        QVERIFY(took >= 0);
+        QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+        const QStringList pending = {QStringLiteral("Spotmira-history-pending-*.tsv")};
+        QCOMPARE(QDir(dir.path()).entryList(pending).size(), 1);
+        QVERIFY(logLines(log).last().endsWith("1: CLOSING"));
+
+        // Let go, and started again with no listing coming: the kept spots are written in.
+        holder.reset();
+        m_server->set(QStringLiteral("hang"), QStringLiteral("/olddb"));
+        spotmira = start(dir.path(), {QStringLiteral("/mycall=q1abc"), QStringLiteral("/log")});
+        QVERIFY(spotmira);
+        const auto count = [&history] {
+            HistoryStore store;
+            return store.open(history).isEmpty() ? store.count() : -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(count(), qint64(3), 20000);
+        QTRY_VERIFY(QDir(dir.path()).entryList(pending).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(spotmira->processId(), SIGTERM), 20000);
+        QVERIFY(terminate(*spotmira) >= 0);
     }
 };
 

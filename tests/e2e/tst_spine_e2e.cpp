@@ -116,6 +116,68 @@ private slots:
                               QStringLiteral("WSPRLog3.txt")}));
     }
 
+    // Copies started at the same moment count each other alike; each must still get a
+    // number of its own, so that none shares another's log, alert and report files.
+    void copiesStartedTogetherGetOneToN()
+    {
+        constexpr int Copies = 4;
+        QTemporaryDir config;
+        // Nothing leaves the machine: both servers are a closed port on the loopback.
+        QFile ini(config.filePath(QStringLiteral("spotmira.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[General]\nWsprnetHost=127.0.0.1:1\nEchoServiceAddress=http://127.0.0.1:1/\n"
+                  "WsprLiveAddress=http://127.0.0.1:1/\n");
+        ini.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SPOTMIRA_CONFIG"), ini.fileName());
+        for (int round = 1; round <= 10; ++round) {
+            QTemporaryDir dir;
+            std::vector<std::unique_ptr<QProcess>> copies;
+            for (int i = 0; i < Copies; ++i) {
+                copies.push_back(std::make_unique<QProcess>());
+                copies.back()->setProcessEnvironment(environment);
+                copies.back()->setWorkingDirectory(dir.path());
+                copies.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            }
+            for (auto &copy : copies)
+                copy->start(program("Spotmira"), {QStringLiteral("/log")});
+            for (auto &copy : copies)
+                QVERIFY(copy->waitForStarted());
+            // Each start writes its "CMD" line into the log of the number it took.
+            const auto starts = [&dir] {
+                int lines = 0;
+                for (const QString &name :
+                     QDir(dir.path()).entryList({QStringLiteral("WSPRLog*.txt")}))
+                    for (const QByteArray &line : logLines(dir.filePath(name)))
+                        lines += line.contains(": CMD  /log") ? 1 : 0;
+                return lines;
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(starts(), Copies, 30000);
+            for (auto &copy : copies) {
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    spotmira::testing::catchesSignal(copy->processId(), SIGTERM), 20000);
+                QVERIFY(terminate(*copy));
+            }
+            // Each number's log holds one start, under that number. (A copy above 3 later
+            // logs as 0, which the fetch schedule makes of such numbers.)
+            for (int n = 1; n <= Copies; ++n) {
+                const QString name = QStringLiteral("WSPRLog%1.txt").arg(n);
+                const QByteArray number = QByteArray::number(n);
+                int starts = 0;
+                for (const QByteArray &line : logLines(dir.filePath(name))) {
+                    const QByteArray message = line.mid(20);
+                    QVERIFY2(message.startsWith(number + ':') || message.startsWith(number + ' '),
+                             line.constData());
+                    starts += message.startsWith(number + ": CMD  /log") ? 1 : 0;
+                }
+                QVERIFY2(starts == 1, qPrintable(QStringLiteral("round %1, %2: %3 starts")
+                                                     .arg(round)
+                                                     .arg(name)
+                                                     .arg(starts)));
+            }
+        }
+    }
+
     void readOnlyFolderAndOddArguments()
     {
         QTemporaryDir dir;

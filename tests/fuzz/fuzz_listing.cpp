@@ -1,6 +1,7 @@
 // libFuzzer target for the listing: the listing parser (from bytes and from lines), the row
-// reader, the field splitter and the spot-line readers (date-times, own-spot lines, both
-// refresh views), each checked against the plain reference. Any difference aborts.
+// reader, the field splitter and the spot-line readers (date-times, own-spot lines, the
+// cells of either page form, both refresh views), each checked against the plain reference.
+// Any difference aborts.
 #include "fuzz_check.h"
 #include "platform/date_time_text.h"
 #include "reference/reference_spot_path.h"
@@ -40,6 +41,27 @@ SpotList fuzzPage(const QByteArray &page)
     return plain;
 }
 
+// The cells of a spot line by the plain rule, one list of texts: the line's end dropped, the
+// empty grid put back where the power stands in its place, then twelve cells with a number
+// last, or a mode (a letter first) after them and perhaps a version.
+std::optional<QStringList> plainCells(QStringList cells)
+{
+    const auto lettered = [](const QString &cell) {
+        const QString text = cell.trimmed();
+        return !text.isEmpty() && text.front().isLetter();
+    };
+    if (!cells.isEmpty() && cells.last().trimmed().isEmpty())
+        cells.removeLast();
+    if (cells.size() > 5 && !cells.at(5).trimmed().isEmpty() && !lettered(cells.at(5)))
+        cells.insert(5, QString());
+    const bool twelve = cells.size() == 12 && !lettered(cells.at(11));
+    const bool live = (cells.size() == 13 || cells.size() == 14) && !lettered(cells.at(11)) &&
+                      lettered(cells.at(12));
+    if (!twelve && !live)
+        return std::nullopt;
+    return cells.first(12);
+}
+
 void fuzzSpotLine(const QString &line)
 {
     // The reference's fields in one split rather than one reference call per index, so that
@@ -64,6 +86,11 @@ void fuzzSpotLine(const QString &line)
     require(spotTime(first) == reference::spotTime(first), "spotTime");
     require(MySpotsLine(line, false) == reference::mySpotsLine(line, false), "own spot");
     require(MySpotsLine(line, true) == reference::mySpotsLine(line, true), "own spot, all bands");
+    const auto cells = spotCellsOf(line);
+    const std::optional<QStringList> plain = plainCells(parts);
+    require(cells.has_value() == plain.has_value(), "spot cells found");
+    for (qsizetype i = 0; cells && i < 12; ++i)
+        require((*cells)[size_t(i)] == plain->at(i), "spot cells");
 }
 
 // The settings come from the input's first bytes, so that every rule gets its turn.

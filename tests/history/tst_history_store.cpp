@@ -1,13 +1,20 @@
 // The history store on real SQLite files: each spot kept once, bands from the band table,
 // the schema version, index use, retention, and the faults a file meets (full disk,
-// read-only folder, corrupt file, newer schema, two writers, a writer killed mid-write).
+// read-only folder, corrupt file, newer schema, two writers, a writer killed mid-write,
+// another program holding the file, a folder turning read-only, an export that hangs).
 #include "history/history_controller.h"
+#include "history/history_pending.h"
 #include "history/history_store.h"
 #include "history_fixture.h"
+#include "platform/data_folder.h"
+#include "spots/spot_table_parser.h"
+#include "support/listing_page.h"
 #include "support/scratch_mount.h"
+#include "support/sqlite_holder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -15,8 +22,14 @@
 #include <QTest>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 using namespace spotmira;
 using namespace spotmira::testing;
@@ -58,6 +71,68 @@ QString writerProgram()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/history_writer");
 }
 
+qint64 spotCount(const QString &path)
+{
+    return sqlRows(path, QStringLiteral("SELECT count(*) FROM spots")).value(0).toLongLong();
+}
+
+// Spots of the last few hours, which the retention keeps.
+QList<HistorySpot> recentSpots(int count, int salt)
+{
+    return fixtureSpots(count, QDateTime::currentSecsSinceEpoch() - 6 * 3600 + salt * 60, salt);
+}
+
+// A server on 127.0.0.1 that takes every connection and never answers.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
+            ::listen(m_socket, 16) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_taker = std::thread([this] {
+            for (int caller; (caller = ::accept(m_socket, nullptr, nullptr)) >= 0;) {
+                std::lock_guard lock(m_mutex);
+                m_callers.push_back(caller);
+            }
+        });
+    }
+    ~SilentServer()
+    {
+        ::shutdown(m_socket, SHUT_RDWR);
+        if (m_taker.joinable())
+            m_taker.join();
+        ::close(m_socket);
+        for (const int caller : m_callers)
+            ::close(caller);
+    }
+    int port() const { return m_port; }
+    int callers()
+    {
+        std::lock_guard lock(m_mutex);
+        return int(m_callers.size());
+    }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+    std::thread m_taker;
+    std::mutex m_mutex;
+    std::vector<int> m_callers;
+};
+
+QStringList pendingFiles(const QString &folder)
+{
+    return QDir(folder).entryList({HistoryController::pendingPattern()}, QDir::Files);
+}
+
 } // namespace
 
 class HistoryStoreTest : public QObject {
@@ -68,11 +143,14 @@ private slots:
     void unreadableLinesLeftOut_data();
     void unreadableLinesLeftOut();
     void compoundCallWithoutGrid();
+    void listingRowsOfEveryForm_data();
+    void listingRowsOfEveryForm();
     void eachSpotKeptOnce_data();
     void eachSpotKeptOnce();
     void scanReadsBackWhatWasStored();
     void schemaVersionStored();
     void newerSchemaRefusedUntouched();
+    void fileOfTheFirstSchemaKeepsItsSpots();
     void chartQueriesUseIndexes_data();
     void chartQueriesUseIndexes();
     void retentionPrunes();
@@ -83,7 +161,44 @@ private slots:
     void openWaitsForAnotherCopysWrite();
     void twoProcessesWriteAtOnce();
     void killedWriterLosesNoCommittedFetch();
+    void cancelledChartStopsAndLeavesTheFileFree();
+    void closeWhileAnotherProgramHoldsTheFile_data();
+    void closeWhileAnotherProgramHoldsTheFile();
+    void folderTurnsReadOnlyDuringARun();
+    void fetchesNeverWaitForALongJob_data();
+    void fetchesNeverWaitForALongJob();
 };
+
+// A close interrupts a chart being read: it ends with nothing, its read transaction is ended,
+// and the file answers the next chart and takes the next write.
+void HistoryStoreTest::cancelledChartStopsAndLeavesTheFileFree()
+{
+    QTemporaryDir folder;
+    HistoryStore store;
+    QCOMPARE(store.open(folder.filePath(HistoryStore::fileName())), QString());
+    const QList<HistorySpot> spots = fixtureSpots(20000, FixtureStart);
+    QCOMPARE(store.store(spots).added, 20000);
+    HistoryQuery query;
+    query.subject = HistorySubject::Band;
+    query.band = spots.first().band;
+    query.from = FixtureStart - 86400;
+    query.to = FixtureStart + 30 * 86400;
+
+    const std::atomic_bool cancelled{true};
+    const HistoryCharts stopped = store.charts(query, &cancelled);
+    QCOMPARE(stopped.failure, QStringLiteral("cancelled"));
+    QVERIFY(stopped.isEmpty());
+    QVERIFY(stopped.points.isEmpty());
+
+    const std::atomic_bool goOn{false};
+    const HistoryCharts charts = store.charts(query, &goOn);
+    QCOMPARE(charts.failure, QString());
+    QVERIFY(charts.spotCount() > 0);
+    // No transaction was left open: another copy's write goes through at once.
+    HistoryStore other;
+    QCOMPARE(other.open(folder.filePath(HistoryStore::fileName())), QString());
+    QCOMPARE(other.store(fixtureSpots(10, FixtureStart + 40 * 86400, 7)).failure, QString());
+}
 
 void HistoryStoreTest::bandFromTheBandTable_data()
 {
@@ -141,6 +256,73 @@ void HistoryStoreTest::compoundCallWithoutGrid()
     QCOMPARE(spot->power, 37);
     QCOMPARE(spot->hertz, 14097123);
     QCOMPARE(spot->rxLoc, QStringLiteral("EN52"));
+}
+
+void HistoryStoreTest::listingRowsOfEveryForm_data()
+{
+    // The row as the page holds it; what the history keeps of it, "|"-joined: time, tx,
+    // tx grid, Hz, SNR, dBm, rx, rx grid, km. Empty: the row is refused.
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("kept");
+    const auto cells = [](const QString &grid, const QString &rxGrid) {
+        return QStringList{QStringLiteral("2026-12-15 10:02"),
+                           QStringLiteral("Q1ABC/P"),
+                           QStringLiteral("14.097123"),
+                           QStringLiteral("+4"),
+                           QStringLiteral("-1"),
+                           grid,
+                           QStringLiteral("+23"),
+                           QStringLiteral("0.200"),
+                           QStringLiteral("K9XYZ"),
+                           rxGrid,
+                           QStringLiteral("7210"),
+                           QStringLiteral("4480")};
+    };
+    const QString grid = QStringLiteral("JO01");
+    const QString rxGrid = QStringLiteral("EN52");
+    const QString spot = QStringLiteral("1797328920|Q1ABC/P|JO01|14097123|4|23|K9XYZ|EN52|7210");
+    const QString noGrid = QStringLiteral("1797328920|Q1ABC/P||14097123|4|23|K9XYZ|EN52|7210");
+    QTest::newRow("live page, real row") << RealListingRows.at(0)
+                                         << QStringLiteral("1791982320|DL2NL|JO31|10140193|1|23|"
+                                                           "DL2NL/1|JO31|0");
+    QTest::newRow("live page, second real row")
+        << RealListingRows.at(1)
+        << QStringLiteral("1791982320|EA8BFK|IL38|14095600|-22|37|K1JT|FN20|5420");
+    QTest::newRow("live page") << listingRowLine(cells(grid, rxGrid)) << spot;
+    QTest::newRow("live page, a version")
+        << listingRowLine(cells(grid, rxGrid) << ListingMode << QStringLiteral("2.7.0")) << spot;
+    QTest::newRow("live page, no transmitter grid")
+        << listingRowLine(cells(QString(), rxGrid)) << noGrid;
+    QTest::newRow("live page, no transmitter grid, a version")
+        << listingRowLine(cells(QString(), rxGrid) << ListingMode << QStringLiteral("2.7.0"))
+        << noGrid;
+    QTest::newRow("older page") << listingRowLine(cells(grid, rxGrid), true, true) << spot;
+    QTest::newRow("older page, no transmitter grid")
+        << listingRowLine(cells(QString(), rxGrid), true, true) << noGrid;
+    // The mode would stand where the miles should, the miles where the km: refused rather
+    // than kept with the wrong distance.
+    QTest::newRow("live page, no reporter grid")
+        << listingRowLine(cells(grid, QString())) << QString();
+    QTest::newRow("older page, no reporter grid")
+        << listingRowLine(cells(grid, QString()), true, true) << QString();
+}
+
+void HistoryStoreTest::listingRowsOfEveryForm()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, kept);
+    const std::optional<HistorySpot> spot = historySpotOf(ParseSpotRow(row), SpotSource::Wsprnet);
+    if (kept.isEmpty()) {
+        QVERIFY(!spot);
+        return;
+    }
+    QVERIFY(spot);
+    QCOMPARE(QStringList({QString::number(spot->time), spot->txSign, spot->txLoc,
+                          QString::number(spot->hertz), QString::number(spot->snr),
+                          QString::number(spot->power), spot->rxSign, spot->rxLoc,
+                          QString::number(spot->distance)})
+                 .join(QLatin1Char('|')),
+             kept);
 }
 
 void HistoryStoreTest::eachSpotKeptOnce_data()
@@ -241,6 +423,40 @@ void HistoryStoreTest::schemaVersionStored()
     QCOMPARE(store.count(), 0);
 }
 
+// A file of the first schema (no order of storing): brought up with its spots as they were,
+// counted as stored before the numbering; the next fetch's spots get the first number.
+void HistoryStoreTest::fileOfTheFirstSchemaKeepsItsSpots()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(HistoryStore::fileName());
+    for (const char *sql :
+         {"CREATE TABLE spots (time INTEGER NOT NULL, tx_sign TEXT NOT NULL, tx_loc TEXT NOT "
+          "NULL, rx_sign TEXT NOT NULL, rx_loc TEXT NOT NULL, frequency INTEGER NOT NULL, band "
+          "INTEGER NOT NULL, snr INTEGER NOT NULL, drift INTEGER NOT NULL, power INTEGER NOT "
+          "NULL, distance INTEGER NOT NULL, source INTEGER NOT NULL, PRIMARY KEY (time, "
+          "tx_sign, rx_sign, band)) WITHOUT ROWID",
+          "INSERT INTO spots VALUES (1714521600, 'Q1A', 'JO01', 'K9X', 'EN52', 14097100, 14, "
+          "-5, 0, 37, 6500, 0)",
+          "PRAGMA user_version = 1"})
+        sqlRows(path, QLatin1String(sql));
+    HistoryStore store;
+    QCOMPARE(store.open(path), QString());
+    QCOMPARE(sqlRows(path, QStringLiteral("PRAGMA user_version")),
+             QStringList{QString::number(HistoryStore::SchemaVersion)});
+    QCOMPARE(store.store(fixtureSpots(3)).added, 3);
+    QCOMPARE(sqlRows(path, QStringLiteral("SELECT tx_sign, distance FROM spots WHERE stored = 0")),
+             QStringList{"Q1A|6500"});
+    QCOMPARE(sqlRows(path, QStringLiteral("SELECT stored, count(*) FROM spots GROUP BY stored")),
+             (QStringList{"0|1", "1|3"}));
+    QString failure;
+    const HistoryStore::StoredBatch batch =
+        store.spotsStoredAfter({}, FixtureStart + 86400, 10, &failure);
+    QCOMPARE(failure, QString());
+    QCOMPARE(batch.spots.size(), 4);
+    QCOMPARE(batch.spots.first().txSign, QStringLiteral("Q1A"));
+    QCOMPARE(batch.last.stored, qint64(1));
+}
+
 void HistoryStoreTest::newerSchemaRefusedUntouched()
 {
     QTemporaryDir folder;
@@ -256,8 +472,10 @@ void HistoryStoreTest::newerSchemaRefusedUntouched()
     QTRY_VERIFY(written.size() >= 2);
     const QString error = written.last().at(1).toString();
     QVERIFY2(error.contains(QLatin1String("newer Spotmira")) &&
-                 error.contains(QLatin1String("schema 2")),
+                 error.contains(QStringLiteral("schema %1").arg(HistoryStore::SchemaVersion + 1)),
              qPrintable(error));
+    // The reason tells once that the history is off.
+    QCOMPARE(error.count(QLatin1String("history off")), 1);
     QCOMPARE(fileBytes(path), before);
     QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
 }
@@ -514,6 +732,186 @@ void HistoryStoreTest::killedWriterLosesNoCommittedFetch()
                       .arg(FixtureStart + (fetch + 1) * 86400LL));
         QCOMPARE(inFetch, QStringList{QString::number(Size)});
     }
+}
+
+void HistoryStoreTest::closeWhileAnotherProgramHoldsTheFile_data()
+{
+    QTest::addColumn<QByteArray>("hold");
+    QTest::newRow("write transaction") << QByteArray("BEGIN EXCLUSIVE;");
+    // Not even a reader gets in.
+    QTest::newRow("exclusive locking mode")
+        << QByteArray("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM spots "
+                      "WHERE time < 0;");
+}
+
+void HistoryStoreTest::closeWhileAnotherProgramHoldsTheFile()
+{
+    QFETCH(QByteArray, hold);
+    if (!SqliteHolder::isInstalled())
+        QSKIP("the sqlite3 shell is not installed (scripts/install-deps.sh installs it)");
+    QTemporaryDir folder;
+    const QString path = folder.filePath(HistoryStore::fileName());
+    {
+        HistoryStore store;
+        QCOMPARE(store.open(path), QString());
+        QCOMPARE(store.store(recentSpots(100, 0)).added, 100);
+    }
+    auto other = std::make_unique<SqliteHolder>(path, hold);
+    QVERIFY(other->isHolding());
+
+    // A write waits for the lock, and gives up as soon as it is told to stop.
+    {
+        std::atomic_bool stop{false};
+        HistoryStore store;
+        store.setStop([&stop] { return stop.load(); });
+        QString failure = QStringLiteral("not run");
+        std::unique_ptr<QThread> writer(QThread::create([&] {
+            failure = store.open(path);
+            if (failure.isEmpty())
+                failure = store.store(recentSpots(10, 3)).failure;
+        }));
+        writer->start();
+        QVERIFY2(!writer->wait(QDeadlineTimer(300)), qPrintable(failure));
+        stop = true;
+        QVERIFY(writer->wait(QDeadlineTimer(1000)));
+        QVERIFY(!failure.isEmpty());
+    }
+
+    auto history = std::make_unique<HistoryController>(folder.path(), 30);
+    // The openings' look back at start is answered at once, with the file or without it.
+    std::atomic_bool lookedBack{false};
+    history->withStore([&lookedBack](HistoryStore *) { lookedBack = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(lookedBack, 3000);
+    QSignalSpy stored(history.get(), &HistoryController::stored);
+    history->storeFetch(spotLines(recentSpots(300, 1)), SpotSource::Wsprnet);
+    history->storeFetch(spotLines(recentSpots(50, 2)), SpotSource::WsprLive);
+    // Whether the write waits for the lock by now or has not begun, its spots are kept.
+    QElapsedTimer closing;
+    closing.start();
+    history.reset();
+    const qint64 took = closing.elapsed();
+    qInfo("closed in %lld ms while another program held the file", took);
+    QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+    QCOMPARE(stored.size(), 0);
+
+    // What could not be written waits beside the file, whole.
+    const QStringList pending = pendingFiles(folder.path());
+    QCOMPARE(pending.size(), 1);
+    QString failure;
+    const QList<HistorySpot> kept =
+        HistoryPending::read(folder.filePath(pending.first()), &failure);
+    QCOMPARE(failure, QString());
+    QCOMPARE(kept.size(), 350);
+    QCOMPARE(kept.last().source, SpotSource::WsprLive);
+    other.reset();
+    QCOMPARE(spotCount(path), 100);
+
+    // The next start writes it in and removes it.
+    HistoryController again(folder.path(), 30);
+    QSignalSpy storedAgain(&again, &HistoryController::stored);
+    QTRY_COMPARE(storedAgain.size(), 1);
+    QCOMPARE(storedAgain.first().at(0).value<qsizetype>(), 350);
+    QCOMPARE(spotCount(path), 450);
+    QVERIFY(pendingFiles(folder.path()).isEmpty());
+}
+
+void HistoryStoreTest::folderTurnsReadOnlyDuringARun()
+{
+    QTemporaryDir base;
+    const QString folder = base.filePath(QStringLiteral("data"));
+    QDir().mkpath(folder);
+    HistoryController history(folder, 30);
+    QSignalSpy written(&history, &HistoryController::fileWritten);
+    QSignalSpy stored(&history, &HistoryController::stored);
+    QSignalSpy charts(&history, &HistoryController::chartsReady);
+    history.storeFetch(spotLines(recentSpots(300, 0)), SpotSource::Wsprnet);
+    QTRY_COMPARE(stored.size(), 1);
+    history.requestCharts({});
+    QTRY_COMPARE(charts.size(), 1);
+
+    // The file, its journal and its shared memory are open when the folder turns read-only.
+    auto mount = std::make_unique<ScratchMount>(folder, ScratchMount::Kind::ReadOnly);
+    if (!mount->isMounted())
+        QSKIP("mounting needs root");
+    const QString off = QStringLiteral("the data folder is read-only; history off");
+    history.storeFetch(spotLines(recentSpots(300, 1)), SpotSource::Wsprnet);
+    QTRY_VERIFY(!written.isEmpty() && written.last().at(1).toString() == off);
+    QCOMPARE(stored.size(), 1);
+    history.requestCharts({});
+    QTRY_COMPARE(charts.size(), 2);
+    QVERIFY(
+        charts.last().at(0).value<HistoryCharts>().failure.contains(QLatin1String("read-only")));
+    history.prune();
+    std::atomic_bool read{false};
+    std::atomic_bool withFile{true};
+    history.withStore([&](HistoryStore *store) {
+        withFile = store != nullptr;
+        read = true;
+    });
+    QTRY_VERIFY(read);
+    QVERIFY(!withFile);
+
+    // Nothing of the history holds the folder, so it can come back; the next fetch then
+    // writes the spots held back and its own.
+    mount->unmount();
+    QVERIFY(!isOnReadOnlyMount(folder));
+    written.clear();
+    history.storeFetch(spotLines(recentSpots(300, 2)), SpotSource::Wsprnet);
+    QTRY_COMPARE(stored.size(), 2);
+    QCOMPARE(written.last().at(1).toString(), QString());
+    QCOMPARE(spotCount(history.path()), 900);
+}
+
+void HistoryStoreTest::fetchesNeverWaitForALongJob_data()
+{
+    QTest::addColumn<QString>("job");
+    QTest::newRow("export to a server that never answers") << QStringLiteral("export");
+    QTest::newRow("a replay that takes long") << QStringLiteral("replay");
+}
+
+void HistoryStoreTest::fetchesNeverWaitForALongJob()
+{
+    QFETCH(QString, job);
+    SilentServer silent;
+    QVERIFY(silent.port() > 0);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(HistoryStore::fileName());
+    {
+        HistoryStore store;
+        QCOMPARE(store.open(path), QString());
+        QCOMPARE(store.store(recentSpots(100, 0)).added, 100);
+    }
+    auto history = std::make_unique<HistoryController>(folder.path(), 30);
+    QSignalSpy exported(history.get(), &HistoryController::exportFinished);
+    std::atomic_bool replaying{false};
+    if (job == QLatin1String("export")) {
+        history->exportTo(QStringLiteral("http://127.0.0.1:%1/").arg(silent.port()));
+        QTRY_VERIFY(silent.callers() > 0);
+    } else {
+        // Reads until the history closes.
+        history->withStore([&replaying](HistoryStore *store, const std::atomic_bool &cancelled) {
+            replaying = store != nullptr;
+            while (!cancelled)
+                store->count();
+        });
+        QTRY_VERIFY(replaying);
+    }
+
+    QSignalSpy stored(history.get(), &HistoryController::stored);
+    for (int fetch = 1; fetch <= 3; ++fetch) {
+        history->storeFetch(spotLines(recentSpots(200, fetch)), SpotSource::Wsprnet);
+        QTRY_COMPARE(stored.size(), fetch);
+    }
+    QCOMPARE(spotCount(path), 700);
+    QVERIFY(exported.isEmpty());
+
+    QElapsedTimer closing;
+    closing.start();
+    history.reset();
+    const qint64 took = closing.elapsed();
+    qInfo("closed in %lld ms during the %s", took, qPrintable(job));
+    QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+    QVERIFY(pendingFiles(folder.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(HistoryStoreTest)

@@ -7,15 +7,21 @@
 #include "history_fixture.h"
 #include "history_view/history_panel.h"
 #include "history_view/history_window.h"
+#include "settings/password_protection.h"
+#include "settings/settings_store.h"
 #include "support/clean_settings.h"
 #include "support/clickhouse_server.h"
+#include "support/clickhouse_standin.h"
+#include "view/message_box.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -98,6 +104,9 @@ private slots:
     void clickSelectsTheGridRow();
     void savesPicture();
     void clickHouseSourceGivesTheSameCharts();
+    void hostileServerAnswersAreDrawnSafely();
+    void clickHousePasswordIsNeverShown();
+    void typedDaysApplyOnEnterAfterAsking();
 
 private:
     void showQuery(HistoryWindow &window);
@@ -308,6 +317,255 @@ void HistoryWindowTest::clickHouseSourceGivesTheSameCharts()
     QCOMPARE(remote.points.size(), local.points.size());
     QVERIFY(m_window->statusText().contains(server.address()));
     child<QComboBox>(m_window, "HistorySource")->setCurrentIndex(0);
+}
+
+// A server whose hours lie before 1970 and in other bands than asked for: the rows are
+// dropped and counted in the log, the rest drawn.
+void HistoryWindowTest::hostileServerAnswersAreDrawnSafely()
+{
+    const HistoryQuery query = m_window->currentQuery();
+    const QByteArray hour = QByteArray::number(query.to - 3600 - query.to % 3600);
+    ClickHouseStandin server(
+        {{QStringLiteral("count()"),
+          "-3600\t14\t5\n-7200\t14\t2\n" + hour + "\t14\t3\n" + hour + "\t31337\t9\n"},
+         {QStringLiteral("uniqExact"), "-3600\t1000\t2\n" + hour + "\t900\t1\n"},
+         {QStringLiteral("ORDER BY t DESC"), "-5\t-3\t14\tQ1ABC\tQ2XYZ\t14097100\t900\n"}});
+    QVERIFY(server.isRunning());
+    auto *address = child<QLineEdit>(m_window, "HistoryAddress");
+    address->setText(server.address());
+    QMetaObject::invokeMethod(address, "editingFinished");
+    QSignalSpy logged(m_panel.get(), &HistoryPanel::logLine);
+    child<QComboBox>(m_window, "HistorySource")->setCurrentIndex(1);
+    showQuery(*m_window);
+    const HistoryCharts charts = m_window->chartView()->scene().charts();
+    QCOMPARE(charts.failure, QString());
+    QCOMPARE(charts.perHourBand.size(), 1);
+    QCOMPARE(charts.perHour.size(), 1);
+    QVERIFY(charts.points.isEmpty());
+    QCOMPARE(charts.droppedRows, 5);
+    QVERIFY(!m_window->grab().isNull());
+    QCOMPARE(logged.size(), 1);
+    QVERIFY(logged.first().at(0).toString().startsWith(QStringLiteral("History: 5 rows")));
+    child<QComboBox>(m_window, "HistorySource")->setCurrentIndex(0);
+    address->clear();
+    QMetaObject::invokeMethod(address, "editingFinished");
+}
+
+// Stored settings as the program's file holds them.
+QByteArray settingsFileText()
+{
+    QFile file(SettingsStore().fileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The server's password reaches the server and nowhere else: not the address field, the
+// status line or the settings file; a clear one stored by an earlier version still works
+// and is stored protected from the next start.
+void HistoryWindowTest::clickHousePasswordIsNeverShown()
+{
+    if (!ClickHouseServer::isInstalled())
+        QSKIP("clickhouse-server is not installed (scripts/install-deps.sh installs it)");
+    ClickHouseServer server;
+    QVERIFY2(server.isRunning(), qPrintable(server.log()));
+    WsprRxRow row;
+    row.time = Now.toSecsSinceEpoch() - 3600;
+    row.txSign = QStringLiteral("Q1ABC");
+    row.txLoc = QStringLiteral("JO01");
+    row.rxSign = QStringLiteral("R1X");
+    row.rxLoc = QStringLiteral("FN42");
+    row.distance = 5000;
+    row.frequency = 14097100;
+    row.power = 37;
+    row.snr = -12;
+    QVERIFY(server.fill({row}));
+    const QString password = QLatin1String(ClickHouseServer::Password);
+    const QString bare = server.address().replace(
+        QStringLiteral("http://"),
+        QStringLiteral("http://%1@").arg(QLatin1String(ClickHouseServer::PasswordUser)));
+    const QString typed = QString(bare).replace(QStringLiteral("spotter@"),
+                                                QStringLiteral("spotter:%1@").arg(password));
+
+    auto *address = child<QLineEdit>(m_window, "HistoryAddress");
+    auto *secret = child<QLineEdit>(m_window, "HistoryPassword");
+    QVERIFY(secret);
+    QCOMPARE(secret->echoMode(), QLineEdit::Password);
+    address->setText(typed);
+    QMetaObject::invokeMethod(address, "editingFinished");
+    // The user and the password move to their own fields; the address is the base address.
+    QCOMPARE(address->text(), server.address());
+    QCOMPARE(child<QLineEdit>(m_window, "HistoryUser")->text(),
+             QLatin1String(ClickHouseServer::PasswordUser));
+    QCOMPARE(secret->text(), password);
+    child<QComboBox>(m_window, "HistorySource")->setCurrentIndex(1);
+    showQuery(*m_window);
+    QCOMPARE(m_window->chartView()->scene().charts().failure, QString());
+    QVERIFY2(m_window->statusText().contains(server.address()), qPrintable(m_window->statusText()));
+    QVERIFY(!m_window->statusText().contains(password));
+    QVERIFY(!settingsFileText().contains(password.toUtf8()));
+    const QString kept = SettingsStore().text(QStringLiteral("WSPRHistoryPassword"), 1, {});
+    QVERIFY(PasswordProtection::isProtected(kept));
+
+    // A wrong password is refused by the server: the one typed is the one sent.
+    secret->setText(QStringLiteral("wrong-pw"));
+    QMetaObject::invokeMethod(secret, "editingFinished");
+    showQuery(*m_window);
+    QVERIFY(!m_window->chartView()->scene().charts().failure.isEmpty());
+    QVERIFY(!m_window->statusText().contains(QStringLiteral("wrong-pw")));
+    secret->setText(password);
+    QMetaObject::invokeMethod(secret, "editingFinished");
+
+    // An earlier version's clear address: read and used, then stored protected.
+    {
+        QSettings ini(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"));
+        ini.setValue(QStringLiteral("WSPRHistoryAddress2"), typed);
+        ini.remove(QStringLiteral("WSPRHistoryPassword2"));
+    }
+    QWidget main;
+    QTableView grid(&main);
+    HistoryPanel older(2, m_folder.path(), QString(), &grid, &main);
+    QVERIFY(!settingsFileText().contains(password.toUtf8()));
+    older.open(QStringLiteral("q1abc"));
+    HistoryWindow *window = older.window();
+    QCOMPARE(child<QLineEdit>(window, "HistoryAddress")->text(), server.address());
+    QCOMPARE(window->serverAddress(), server.address());
+    QCOMPARE(window->login().user, QLatin1String(ClickHouseServer::PasswordUser));
+    QCOMPARE(window->login().password, password);
+    child<QComboBox>(window, "HistorySource")->setCurrentIndex(1);
+    showQuery(*window);
+    QCOMPARE(window->chartView()->scene().charts().failure, QString());
+    QVERIFY(!window->statusText().contains(password));
+    window->close();
+    child<QComboBox>(m_window, "HistorySource")->setCurrentIndex(0);
+    address->clear();
+    secret->clear();
+    QMetaObject::invokeMethod(address, "editingFinished");
+}
+
+// "History days" is applied on Enter or when the focus leaves the box, never at each
+// keystroke; a value that would delete spots asks first, and Cancel keeps them.
+void HistoryWindowTest::typedDaysApplyOnEnterAfterAsking()
+{
+    QTemporaryDir folder;
+    QWidget main;
+    QTableView grid(&main);
+    {
+        QSettings ini(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"));
+        ini.setValue(QStringLiteral("WSPRHistoryDays3"), QStringLiteral("30"));
+    }
+    HistoryPanel panel(3, folder.path(), QString(), &grid, &main);
+    HistoryController &history = *panel.controller();
+    QCOMPARE(history.retentionDays(), 30);
+    // One spot every six hours over the 29 days before now.
+    const qint64 now = QDateTime(QDate(2026, 12, 31), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
+    history.setNow([now] { return now; });
+    QList<HistorySpot> spots;
+    for (qint64 time = now - 29 * 86400; time < now; time += 6 * 3600) {
+        HistorySpot spot;
+        spot.time = time;
+        spot.txSign = QStringLiteral("Q1ABC");
+        spot.txLoc = QStringLiteral("JO01");
+        spot.rxSign = QStringLiteral("R1X");
+        spot.rxLoc = QStringLiteral("FN42");
+        spot.hertz = 14097100;
+        spot.band = HistoryBand::codeOf(spot.hertz);
+        spot.power = 37;
+        spot.distance = 5000;
+        spots << spot;
+    }
+    QSignalSpy stored(&history, &HistoryController::stored);
+    history.storeFetch(spotLines(spots), SpotSource::WsprLive);
+    QTRY_COMPARE(stored.size(), 1);
+    const auto kept = [&history] {
+        auto count = std::make_shared<std::atomic<qint64>>(-2);
+        history.withStore(
+            [count](HistoryStore *store) { count->store(store ? store->count() : -1); });
+        return QTest::qWaitFor([count] { return count->load() != -2; }) ? count->load()
+                                                                        : qint64(-3);
+    };
+    QCOMPARE(kept(), qint64(spots.size()));
+    const auto olderThan = [&spots](qint64 cutoff) {
+        return std::count_if(spots.cbegin(), spots.cend(),
+                             [cutoff](const HistorySpot &spot) { return spot.time < cutoff; });
+    };
+
+    QStringList questions;
+    bool answer = false;
+    setQuestionHandler([&](const QString &caption, const QString &text) {
+        questions << caption + QLatin1Char('|') + text;
+        return answer;
+    });
+    panel.open(QStringLiteral("Q1ABC"));
+    HistoryWindow *window = panel.window();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto *days = child<QSpinBox>(window, "HistoryDays");
+    days->setFocus();
+    QTRY_VERIFY(days->hasFocus());
+    const auto typeDays = [days](const QString &text) {
+        days->selectAll();
+        QTest::keyClicks(days, text);
+    };
+    const auto storedDays = [] {
+        return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"))
+            .value(QStringLiteral("WSPRHistoryDays3"))
+            .toString();
+    };
+
+    // "10" over "30" passes through "1": nothing is applied while typing.
+    typeDays(QStringLiteral("1"));
+    QCoreApplication::processEvents();
+    QCOMPARE(history.retentionDays(), 30);
+    typeDays(QStringLiteral("10"));
+    QCoreApplication::processEvents();
+    QCOMPARE(history.retentionDays(), 30);
+    QVERIFY(questions.isEmpty());
+    QCOMPARE(kept(), qint64(spots.size()));
+
+    // Enter asks; Cancel keeps the spots and the retention.
+    QTest::keyClick(days, Qt::Key_Return);
+    QTRY_COMPARE(questions.size(), 1);
+    const qint64 cutoff10 = now - 10 * 86400;
+    QCOMPARE(questions.first(), QStringLiteral("History days|Delete %1 spots older than %2?")
+                                    .arg(olderThan(cutoff10))
+                                    .arg(QStringLiteral("2026-12-21")));
+    QTRY_COMPARE(days->value(), 30);
+    QCOMPARE(history.retentionDays(), 30);
+    QCOMPARE(storedDays(), QStringLiteral("30"));
+    QCOMPARE(kept(), qint64(spots.size()));
+
+    // OK deletes them, and the value is stored under its key.
+    answer = true;
+    typeDays(QStringLiteral("20"));
+    QTest::keyClick(days, Qt::Key_Enter);
+    QTRY_COMPARE(questions.size(), 2);
+    QCOMPARE(questions.last(), QStringLiteral("History days|Delete %1 spots older than %2?")
+                                   .arg(olderThan(now - 20 * 86400))
+                                   .arg(QStringLiteral("2026-12-11")));
+    QTRY_COMPARE(history.retentionDays(), 20);
+    QCOMPARE(storedDays(), QStringLiteral("20"));
+    QTRY_COMPARE(kept(), qint64(spots.size() - olderThan(now - 20 * 86400)));
+
+    // Leaving the box applies it too; a value that deletes nothing asks nothing.
+    typeDays(QStringLiteral("25"));
+    QCOMPARE(history.retentionDays(), 20);
+    child<QLineEdit>(window, "HistoryCall")->setFocus();
+    QTRY_COMPARE(history.retentionDays(), 25);
+    QCOMPARE(questions.size(), 2);
+    QCOMPARE(storedDays(), QStringLiteral("25"));
+
+    // No history at all: every spot, asked in those words.
+    answer = false;
+    days->setFocus();
+    QTRY_VERIFY(days->hasFocus());
+    typeDays(QStringLiteral("0"));
+    QTest::keyClick(days, Qt::Key_Return);
+    QTRY_COMPARE(questions.size(), 3);
+    QVERIFY2(questions.last().contains(QStringLiteral("Delete all %1 spots kept")
+                                           .arg(spots.size() - olderThan(now - 20 * 86400))),
+             qPrintable(questions.last()));
+    QTRY_COMPARE(days->value(), 25);
+    QCOMPARE(history.retentionDays(), 25);
+    setQuestionHandler({});
+    window->close();
 }
 
 QTEST_MAIN(HistoryWindowTest)

@@ -11,6 +11,7 @@
 #include "spots/run_context.h"
 #include "support/recording_launcher.h"
 #include "support/scratch_mount.h"
+#include "support/settable_address.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,6 +62,7 @@ private:
     QTemporaryDir m_dir;
     FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(10, 30, 10), Qt::UTC)};
     RunContext m_context;
+    SettableAddress m_address;
     InstallationConfig m_config;
     RecordingLauncher m_launcher;
     RecordingTones m_tones;
@@ -93,7 +95,7 @@ private slots:
         m_panel = std::make_unique<SetupPanel>();
         m_passwords = std::make_unique<PasswordProtection>(m_dir.filePath(QStringLiteral("k.key")));
         m_account = std::make_unique<SmtpAccount>(
-            *m_panel, m_config, *m_passwords, m_context, [](const QString &) {},
+            *m_panel, m_config, *m_passwords, m_context, m_address, [](const QString &) {},
             [this](const QString &text) { m_told << text; });
         m_files = std::make_unique<DataFiles>();
         m_channels = AlertChannels{true, true, true, QString(), 2};
@@ -122,8 +124,8 @@ private slots:
         QCOMPARE(alerts->alerts().count(), 2);
         // The log is written off the caller's thread.
         QTRY_COMPARE(readBytes(QStringLiteral("WSPR_Alerts1.txt")),
-                 QByteArray("2026-12-15 10:27,Q3FAR,50.294512,-9dBm,Q9ZZZ,2500Km. \r\n"
-                            "2026-12-15 10:29,Q1NEW,50.294512,3dBm,Q9ZZZ,1000Km. \r\n"));
+                     QByteArray("2026-12-15 10:27,Q3FAR,50.294512,-9dBm,Q9ZZZ,2500Km. \r\n"
+                                "2026-12-15 10:29,Q1NEW,50.294512,3dBm,Q9ZZZ,1000Km. \r\n"));
         // Band 20 records nothing, however tagged.
         alerts->offerRows(Rows({row("2026-12-15 10:29", "Q5X", "3", "1000", "al")}),
                           QStringLiteral("20"), true, 4, {}, {});
@@ -177,7 +179,7 @@ private slots:
         alerts->dispatch(std::nullopt, 30);
         QCOMPARE(announced.size(), 1);
         QCOMPARE(announced.first().at(1).toString(),
-                 QStringLiteral("2026-12-15 10:30,Q1ABC not heard since 09:00 UTC"));
+                 QStringLiteral("Beacon watch: Q1ABC has not been heard since 09:00 UTC"));
     }
 
     // One case rule for the relay and home-domain words; an empty word names nothing.
@@ -234,7 +236,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         PasswordProtection passwords(folder + QStringLiteral("/Harnok.key"));
         SmtpAccount account(
-            *m_panel, m_config, passwords, m_context, [](const QString &) {},
+            *m_panel, m_config, passwords, m_context, m_address, [](const QString &) {},
             [](const QString &) {});
         m_panel->password->setText(QStringLiteral("secret"));
         m_panel->smtpHost->setText(QStringLiteral("mail.example.net"));

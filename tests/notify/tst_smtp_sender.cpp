@@ -43,23 +43,78 @@ private slots:
         QCOMPARE(securityForPort(25), SmtpSecurity::StartTlsWhenOffered);
     }
 
-    void greetingFollowsTheHost_data()
+    void ehloNamesTheComputer_data()
     {
-        QTest::addColumn<QString>("host");
-        QTest::addColumn<QString>("greeting");
-        QTest::newRow("domain") << "mail.example.net"
-                                << "example.net";
-        QTest::newRow("no dot") << "localhost"
-                                << "localhost";
-        QTest::newRow("long") << QStringLiteral("m.") + QString(300, QLatin1Char('a'))
-                              << QString(255, QLatin1Char('a'));
+        QTest::addColumn<QString>("hostName");
+        QTest::addColumn<QString>("localAddress");
+        QTest::addColumn<QString>("ehlo");
+        QTest::newRow("host name") << "shack"
+                                   << "192.0.2.1"
+                                   << "shack";
+        QTest::newRow("full name") << "shack.example.org."
+                                   << "192.0.2.1"
+                                   << "shack.example.org";
+        QTest::newRow("blank, address literal") << ""
+                                                << "192.0.2.1"
+                                                << "[192.0.2.1]";
+        QTest::newRow("underscore") << "my_pc"
+                                    << "192.0.2.1"
+                                    << "[192.0.2.1]";
+        QTest::newRow("localhost") << "localhost"
+                                   << "192.0.2.1"
+                                   << "[192.0.2.1]";
+        QTest::newRow("label too long") << QString(64, QLatin1Char('a')) << "192.0.2.1"
+                                        << "[192.0.2.1]";
+        QTest::newRow("line break") << "shack\r\nRCPT TO:<x@evil>"
+                                    << "192.0.2.1"
+                                    << "[192.0.2.1]";
+        QTest::newRow("IPv6") << ""
+                              << "2001:db8::1"
+                              << "[IPv6:2001:db8::1]";
+        QTest::newRow("nothing known") << ""
+                                       << "not an address"
+                                       << "[127.0.0.1]";
     }
 
-    void greetingFollowsTheHost()
+    void ehloNamesTheComputer()
     {
-        QFETCH(QString, host);
-        QFETCH(QString, greeting);
-        QCOMPARE(greetingNameFor(host), greeting);
+        QFETCH(QString, hostName);
+        QFETCH(QString, localAddress);
+        QFETCH(QString, ehlo);
+        QCOMPARE(ehloName(hostName, localAddress), ehlo);
+    }
+
+    void senderRule_data()
+    {
+        QTest::addColumn<QString>("fromField");
+        QTest::addColumn<QString>("userName");
+        QTest::addColumn<QString>("sender");
+        QTest::newRow("Email FROM") << " shack@example.org "
+                                    << "me@example.com"
+                                    << "shack@example.org";
+        QTest::newRow("user name") << ""
+                                   << "me@example.com"
+                                   << "me@example.com";
+        QTest::newRow("user name no address") << ""
+                                              << "alerts"
+                                              << "op@example.net";
+        QTest::newRow("Email FROM no address") << "shack"
+                                               << "alerts"
+                                               << "op@example.net";
+        QTest::newRow("header in Email FROM") << "a@example.org\r\nBcc: x@evil"
+                                              << "alerts"
+                                              << "op@example.net";
+        QTest::newRow("display name") << "Op <a@example.org>"
+                                      << "alerts"
+                                      << "op@example.net";
+    }
+
+    void senderRule()
+    {
+        QFETCH(QString, fromField);
+        QFETCH(QString, userName);
+        QFETCH(QString, sender);
+        QCOMPARE(senderAddressFor(fromField, userName, QStringLiteral("op@example.net")), sender);
     }
 
     void dateHasANumericOffset_data()
@@ -93,7 +148,7 @@ private slots:
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(server.messageCount(), 1);
         const QByteArray mail = server.message(1);
-        QVERIFY(mail.contains("From: spotmira@example.org\r\n"));
+        QVERIFY(mail.contains("\r\nFrom: spotmira@example.org\r\n"));
         // Dated by the program's clock, not the machine's.
         QVERIFY2(mail.contains("\r\nDate: Tue, 15 Dec 2026 10:28:05 -0330\r\n") ||
                      mail.startsWith("Date: Tue, 15 Dec 2026 10:28:05 -0330\r\n"),
@@ -105,6 +160,8 @@ private slots:
         QVERIFY(mail.contains("Priority: urgent\r\nX-Priority: 2\r\nImportance: high\r\n"));
         QVERIFY(mail.contains("\r\n\r\nSpotmira Alerts:\r\n.\r\n2026-12-15 10:28,Q1AAA,"));
         const QJsonObject envelope = server.envelope(1);
+        QCOMPARE(envelope.value(QStringLiteral("from")).toString(),
+                 QStringLiteral("spotmira@example.org"));
         QCOMPARE(envelope.value(QStringLiteral("ehlo")).toString(),
                  QStringLiteral("shack.example"));
         QVERIFY(envelope.value(QStringLiteral("tls")).toBool());
@@ -116,6 +173,22 @@ private slots:
         // Neither the password nor its base64 form is logged.
         QVERIFY(!all.contains(QStringLiteral("s3cret")));
         QVERIFY(!all.contains(QStringLiteral("czNjcmV0")));
+    }
+
+    // An installation's sender with a display name: the name in the header, the address
+    // alone in the envelope.
+    void displayNameStaysInTheHeader()
+    {
+        SmtpServer server(QStringLiteral("starttls"));
+        QVERIFY(server.isRunning());
+        MailMessage message = Message;
+        message.from = QStringLiteral("Spotmira alerts <alerts@example.org>");
+        const QString error =
+            SmtpSender(m_clock).send(account(server), message, [](const QString &) {});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(server.message(1).contains("\r\nFrom: Spotmira alerts <alerts@example.org>\r\n"));
+        QCOMPARE(server.envelope(1).value(QStringLiteral("from")).toString(),
+                 QStringLiteral("alerts@example.org"));
     }
 
     void failures()

@@ -2,6 +2,7 @@
 // fetch by fetch: found, announced once at a dispatch mark, its end logged, listed in the
 // Openings window, its paths shown on the map with their midpoints marked; and the replay
 // over the history file the window wrote gives the alerts the live run gave.
+#include "history/clickhouse_client.h"
 #include "history/history_store.h"
 #include "map/map_window.h"
 #include "net/http_client.h"
@@ -17,12 +18,15 @@
 #include "support/notification_bus.h"
 #include "support/recording_launcher.h"
 #include "support/settable_address.h"
+#include "support/sqlite_holder.h"
 #include "support/standin_server.h"
 #include "support/window_test.h"
 #include "view/alert_log.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
@@ -105,6 +109,10 @@ QStringList threeBands(bool extraPath)
 const QString SixOpen = QStringLiteral("6 m open IO-JN since 14:20 UTC");
 const QString TenOpen = QStringLiteral("10 m open EM-IO since 14:21 UTC");
 const QString TwentyOpen = QStringLiteral("20 m open FN-JN");
+// The same in a notification's words.
+const QString SixTold = QStringLiteral("Opening on 6 m between IO and JN since 14:20 UTC");
+const QString TenTold = QStringLiteral("Opening on 10 m between EM and IO since 14:21 UTC");
+const QString TwentyTold = QStringLiteral("Opening on 20 m between FN and JN");
 
 } // namespace
 
@@ -245,8 +253,12 @@ private slots:
         QTRY_COMPARE(openings.listed().size(), 1);
         QVERIFY(window->alerts().lines().contains(QStringLiteral("2026-06-15 14:30,") + opened));
         tickAt(*window, utcAt(14, 30, 10));
-        QTRY_COMPARE(told(*m_bus, opened), 1);
-        QVERIFY(window->statusText().contains(opened));
+        // Told in words, as spot alerts are.
+        const QString openedWords =
+            QStringLiteral("Opening on 6 m between IO and JN since 14:20 UTC: 3 paths, the "
+                           "longest 1,850 km from Q1ABC to Q2DEF");
+        QTRY_COMPARE(told(*m_bus, openedWords), 1);
+        QVERIFY(window->statusText().contains(openedWords));
 
         // More paths keep it open, told no more.
         fetchAt(*window, 35, 3);
@@ -255,7 +267,7 @@ private slots:
         tickAt(*window, utcAt(14, 35, 20));
         // The new path's own alert goes out; the opening is not told again.
         QTRY_VERIFY(told(*m_bus, QStringLiteral("Q5CC")) == 1);
-        QCOMPARE(told(*m_bus, opened), 1);
+        QCOMPARE(told(*m_bus, openedWords), 1);
 
         // The list, and a click that shows the opening's paths on the map.
         control<QPushButton>(*window, "OpeningsButton")->click();
@@ -310,7 +322,7 @@ private slots:
                           utcAt(15, 2).toSecsSinceEpoch(), 5};
         const ReplayResult replayed = replayHistory(
             &store, nullptr, range, window->spotView().readSettings(), openings.settings());
-        QVERIFY(replayed.failure.isEmpty());
+        QVERIFY(replayed.storeFailure.isEmpty() && replayed.liveFailure.isEmpty());
         QStringList live;
         for (const QString &line : window->alerts().lines()) {
             if (line == closed)
@@ -360,22 +372,22 @@ private slots:
         clearStoredSettings();
         m_clock.setLocal(utcAt(14, 25));
         QVERIFY(m_server->set(QStringLiteral("listing"), page(4)));
-        const qsizetype six = told(*m_bus, SixOpen);
-        const qsizetype ten = told(*m_bus, TenOpen);
-        const qsizetype twenty = told(*m_bus, TwentyOpen);
+        const qsizetype six = told(*m_bus, SixTold);
+        const qsizetype ten = told(*m_bus, TenTold);
+        const qsizetype twenty = told(*m_bus, TwentyTold);
         auto window = freshProfile(true, true);
         QVERIFY(window);
         OpeningsController &openings = *window->openings().controller();
         QTRY_COMPARE(openings.listed().size(), 3);
         marksFrom(*window, 14, 25, 10);
-        QTRY_COMPARE(told(*m_bus, SixOpen), six + 1);
-        QTRY_COMPARE(told(*m_bus, TenOpen), ten + 1);
+        QTRY_COMPARE(told(*m_bus, SixTold), six + 1);
+        QTRY_COMPARE(told(*m_bus, TenTold), ten + 1);
         QTRY_COMPARE(countContaining(scriptLog(), SixOpen), 1);
         QTRY_COMPARE(countContaining(scriptLog(), TenOpen), 1);
         marksFrom(*window, 14, 26, 0);
-        QCOMPARE(told(*m_bus, SixOpen), six + 1);
-        QCOMPARE(told(*m_bus, TenOpen), ten + 1);
-        QCOMPARE(told(*m_bus, TwentyOpen), twenty);
+        QCOMPARE(told(*m_bus, SixTold), six + 1);
+        QCOMPARE(told(*m_bus, TenTold), ten + 1);
+        QCOMPARE(told(*m_bus, TwentyTold), twenty);
         QCOMPARE(countContaining(scriptLog(), TwentyOpen), 0);
 
         control<QPushButton>(*window, "OpeningsButton")->click();
@@ -445,6 +457,62 @@ private slots:
         QCOMPARE(countContaining(scriptLog(), SixOpen), 1);
         QCOMPARE(countContaining(scriptLog(), TenOpen), 1);
         QCOMPARE(m_bus->calls().size(), calls);
+    }
+
+    void openingFoundWhileAnotherProgramHoldsTheHistory()
+    {
+        if (!SqliteHolder::isInstalled())
+            QSKIP("the sqlite3 shell is not installed (scripts/install-deps.sh installs it)");
+        {
+            HistoryStore store;
+            QCOMPARE(store.open(HistoryStore::fileName()), QString());
+        }
+        SqliteHolder other(QDir::current().absoluteFilePath(HistoryStore::fileName()),
+                           "BEGIN EXCLUSIVE;");
+        QVERIFY(other.isHolding());
+        m_clock.setLocal(utcAt(14, 25));
+        QVERIFY(m_server->set(QStringLiteral("listing"), page(1)));
+        auto window = started();
+        QVERIFY(window);
+        OpeningsController &openings = *window->openings().controller();
+        // The look back at start does not wait for the file: the opening is found by the
+        // fetch that brings it.
+        fetchAt(*window, 30, 2);
+        QTRY_COMPARE(openings.listed().size(), 1);
+        QCOMPARE(openings.listed().constFirst().paths.size(), 3);
+    }
+
+    // A server's rows dated more than ten minutes after the range's end, the clock's time,
+    // are refused and counted; the summary says so.
+    void replayRefusesSpotsAheadOfTheClock()
+    {
+        const qint64 to = utcAt(15, 0).toSecsSinceEpoch();
+        QByteArray answer;
+        for (const auto &[time, call] : {std::pair{utcAt(14, 40).toSecsSinceEpoch(), "Q1AA"},
+                                         {to - 120, "Q2BB"},
+                                         {to + 660, "Q3CC"},
+                                         {qint64(4102444800), "Q4DD"}})
+            answer += QByteArray::number(time) + '\t' + call +
+                      "\t50294512\t-10\t0\tIO91\t23\tQ9ZZ\tJN45\t1200\n";
+        const QString file = m_pages.filePath(QStringLiteral("ahead.tsv"));
+        QFile tsv(file);
+        QVERIFY(tsv.open(QIODevice::WriteOnly) && tsv.write(answer) == answer.size());
+        tsv.close();
+        QVERIFY(m_server->set(QStringLiteral("listing"), file));
+        const ClickHouseClient live(m_server->url(QStringLiteral("/olddb")));
+        RefreshSettings settings;
+        settings.band = QStringLiteral("6");
+        const ReplayResult result =
+            replayHistory(nullptr, &live, {QStringLiteral("6"), to - 3600, to, 5}, settings, {});
+        QCOMPARE(result.liveFailure, QString());
+        QCOMPARE(result.liveSpots, qint64(2));
+        QCOMPARE(result.aheadSpots, qint64(2));
+        OpeningsController controller(m_clock);
+        OpeningsWindow shown(&controller);
+        shown.showReplay(result);
+        QVERIFY(shown.findChild<QLabel *>(QStringLiteral("ReplaySummary"))
+                    ->text()
+                    .contains(QLatin1String("2 spots dated after this computer's clock left out")));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "settings/band_profile.h"
 #include "settings/password_protection.h"
+#include "settings/server_address.h"
 #include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "support/scratch_mount.h"
@@ -112,6 +113,176 @@ private slots:
         const QString shown = settingsReport(store, 1, 50).join(QLatin1Char('\n'));
         QVERIFY(!shown.contains(QStringLiteral("secret")));
         QVERIFY(shown.contains(QStringLiteral(" Tone Alerts active : True ")));
+    }
+
+    // Every number and flag row of the table has a range its default lies in.
+    void everyNumberHasARange()
+    {
+        for (const SettingKey &key : settingKeys()) {
+            if (key.kind != SettingKind::Integer)
+                continue;
+            QVERIFY2(key.minimum < key.maximum, key.name);
+            const int fallback = QByteArray(key.fallback).toInt();
+            QVERIFY2(fallback >= key.minimum && fallback <= key.maximum, key.name);
+        }
+    }
+
+    // A stored value out of its row's range, negative, text or too large for a number takes
+    // the row's default, for every number and flag row of the table (the settings file's and
+    // the band profiles' alike).
+    void hostileValuesTakeTheDefault_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        for (const SettingKey &key : settingKeys()) {
+            QStringList hostile = {
+                QStringLiteral("abc"),          QStringLiteral("99999999999999999999"),
+                QStringLiteral("-99999999999"), QStringLiteral("12abc"),
+                QStringLiteral("1e3"),          QString()};
+            if (key.kind == SettingKind::Text)
+                continue;
+            if (key.kind == SettingKind::Flag)
+                hostile << QStringLiteral("-5") << QStringLiteral("2") << QStringLiteral("-1");
+            else
+                hostile << QString::number(qint64(key.minimum) - 1)
+                        << QString::number(qint64(key.maximum) + 1)
+                        << QString::number(std::min(qint64(key.minimum) - 5, qint64(-5)))
+                        << QStringLiteral("2147483647") << QStringLiteral("-2147483648");
+            for (const QString &value : hostile) {
+                if (key.kind == SettingKind::Integer && value.toLongLong() >= key.minimum &&
+                    value.toLongLong() <= key.maximum &&
+                    (value.toInt() != 0 || value == QLatin1String("0")))
+                    continue; // within the range after all (the run count's maximum)
+                QTest::addRow("%s=%s", key.name, qPrintable(value))
+                    << QString::fromLatin1(key.name) << value;
+            }
+        }
+    }
+
+    void hostileValuesTakeTheDefault()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        const SettingKey *key = settingKey(name);
+        QVERIFY(key);
+        QCOMPARE(typedValue(*key, value), QLatin1String(key->fallback));
+        if (key->scope == SettingScope::Profile)
+            return;
+        SettingsStore store(ini());
+        const int instance = key->scope == SettingScope::Shared ? SettingsStore::Shared : 3;
+        store.setText(name, instance, value);
+        const SettingValues values = SettingValues::load(store, 3);
+        QCOMPARE(values.text(name), QLatin1String(key->fallback));
+        QVERIFY(values.isStored(name));
+    }
+
+    // Values inside the range stay what they are, at both ends.
+    void valuesInRangeStay()
+    {
+        for (const SettingKey &key : settingKeys()) {
+            if (key.kind == SettingKind::Integer) {
+                for (const int value : {key.minimum, key.maximum})
+                    QCOMPARE(typedValue(key, QStringLiteral(" %1 ").arg(value)).toInt(), value);
+            } else if (key.kind == SettingKind::Flag) {
+                QCOMPARE(typedValue(key, QStringLiteral("1")), QStringLiteral("1"));
+                QCOMPARE(typedValue(key, QStringLiteral("0")), QStringLiteral("0"));
+            }
+        }
+    }
+
+    void serverAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("bare");
+        QTest::newRow("none") << "http://127.0.0.1:8123/"
+                              << "http://127.0.0.1:8123/"
+                              << ""
+                              << "http://127.0.0.1:8123/";
+        QTest::newRow("user only") << "http://ham@h:8123/"
+                                   << "http://ham@h:8123/"
+                                   << ""
+                                   << "http://ham@h:8123/";
+        QTest::newRow("user and password") << "https://ham:s3cret@h:8443/db?x=1"
+                                           << "https://ham:***@h:8443/db?x=1"
+                                           << "s3cret"
+                                           << "https://ham@h:8443/db?x=1";
+        QTest::newRow("encoded password, @ in it") << "http://ham:p%40ss%3Aw@h/"
+                                                   << "http://ham:***@h/"
+                                                   << "p@ss:w"
+                                                   << "http://ham@h/";
+        QTest::newRow("no scheme") << "ham:pw@db.example:8123"
+                                   << "ham:***@db.example:8123"
+                                   << "pw"
+                                   << "ham@db.example:8123";
+        QTest::newRow("@ in the path only") << "http://h/a@b:c"
+                                            << "http://h/a@b:c"
+                                            << ""
+                                            << "http://h/a@b:c";
+    }
+
+    void serverAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, shown);
+        QFETCH(QString, password);
+        QFETCH(QString, bare);
+        QCOMPARE(ServerAddress::redacted(address), shown);
+        QCOMPARE(ServerAddress::password(address), password);
+        QCOMPARE(ServerAddress::withoutPassword(address), bare);
+        if (!password.isEmpty()) {
+            const QString joined = ServerAddress::withPassword(bare, password);
+            QCOMPARE(ServerAddress::password(joined), password);
+            QCOMPARE(ServerAddress::withoutPassword(joined), bare);
+        }
+        QCOMPARE(ServerAddress::withPassword(QStringLiteral("http://h:1/"), QStringLiteral("p w")),
+                 QStringLiteral("http://default:p%20w@h:1/"));
+    }
+
+    // The History window's ClickHouse password: an old clear one in the address still reads,
+    // and a save keeps it only protected; neither the file nor the report shows it.
+    void historyServerPassword()
+    {
+        PasswordProtection passwords(m_dir.filePath(QStringLiteral("keys/Harnok.key")));
+        const QString secret = QStringLiteral("Xy7-s3cret");
+        {
+            SettingsStore store(ini());
+            store.setText(QStringLiteral("WSPRHistoryAddress"), 2,
+                          QStringLiteral("http://ham:%1@127.0.0.1:8123/").arg(secret));
+            HistoryServer server = HistoryServer::load(store, passwords, 2);
+            QVERIFY(server.clearPasswordStored);
+            QVERIFY(server.storedInAddress);
+            // The address is a base address: the user and the password have fields of their
+            // own.
+            QCOMPARE(server.address, QStringLiteral("http://127.0.0.1:8123/"));
+            QCOMPARE(server.user, QStringLiteral("ham"));
+            QCOMPARE(server.password, secret);
+            QCOMPARE(server.shown(), QStringLiteral("http://127.0.0.1:8123/"));
+            const QString report = settingsReport(store, 2, 50).join(QLatin1Char('\n'));
+            QVERIFY(!report.contains(secret));
+            QVERIFY(report.contains(
+                QStringLiteral(" WSPRHistoryAddress : http://ham:***@127.0.0.1:8123/")));
+            QVERIFY(server.save(store, passwords, 2));
+            store.sync();
+        }
+        QFile file(ini());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains(secret.toUtf8()));
+        SettingsStore store(ini());
+        QVERIFY(PasswordProtection::isProtected(
+            store.text(QStringLiteral("WSPRHistoryPassword"), 2, {})));
+        const HistoryServer again = HistoryServer::load(store, passwords, 2);
+        QVERIFY(!again.clearPasswordStored);
+        QVERIFY(!again.storedInAddress);
+        QCOMPARE(again.password, secret);
+        QCOMPARE(again.address, QStringLiteral("http://127.0.0.1:8123/"));
+        QCOMPARE(again.user, QStringLiteral("ham"));
+        QCOMPARE(store.text(QStringLiteral("WSPRHistoryUser"), 2, {}), QStringLiteral("ham"));
+        const QString report = settingsReport(store, 2, 50).join(QLatin1Char('\n'));
+        QVERIFY(!report.contains(secret));
+        QVERIFY(report.contains(QStringLiteral(" WSPRHistoryPassword : not shown")));
+        QVERIFY(!report.contains(PasswordProtection::Marker));
     }
 
     void passwords()

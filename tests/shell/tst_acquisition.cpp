@@ -64,6 +64,14 @@ private:
         m_clock.setLocal(QDateTime(QDate(2026, 12, 15), QTime(hour, minute, second)));
     }
 
+    // The status line's text of a local time of the test's day: UTC, in `format`.
+    static QString utcOf(int hour, int minute, int second, const char *format)
+    {
+        return QDateTime(QDate(2026, 12, 15), QTime(hour, minute, second))
+            .toUTC()
+            .toString(QLatin1String(format));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -77,7 +85,10 @@ private slots:
     {
         QVERIFY(enterFreshFolder(m_dir));
         m_server->clearRequests();
+        // The clock is set in the local zone: spots of the day before lie before it in
+        // every zone, as listed spots do.
         for (const auto &[name, value] : {std::pair{"activity-lines", "250"},
+                                          {"day", "2026-12-14"},
                                           {"rows", "3"},
                                           {"status", "200"},
                                           {"echo", "203.0.113.7"},
@@ -107,9 +118,11 @@ private slots:
         QVERIFY(window);
         QCOMPARE(window->publicAddress(), QStringLiteral("203.0.113.7"));
         QCOMPARE(control<QLabel>(*window, "Label15")->text(), QStringLiteral("IP: 203.0.113.7"));
-        QCOMPARE(m_server->requestPaths(),
-                 QStringList({QStringLiteral("/"), QStringLiteral("/drupal/wsprnet/activity"),
-                              QStringLiteral("/olddb.php?mode=html&limit=1000")}));
+        // The lookup and the fetch run side by side.
+        QStringList paths = m_server->requestPaths();
+        QVERIFY(paths.removeOne(QStringLiteral("/")));
+        QCOMPARE(paths, QStringList({QStringLiteral("/drupal/wsprnet/activity"),
+                                     QStringLiteral("/olddb.php?mode=html&limit=1000")}));
         QCOMPARE(window->spots().size(), 3);
         QVERIFY(window->spotsParsed());
         QCOMPARE(control<QLineEdit>(*window, "Edit9")->text(), QStringLiteral("3"));
@@ -122,36 +135,69 @@ private slots:
         QCOMPARE(control<QLineEdit>(*window, "Edit29")->text(), QStringLiteral("0"));
 
         const QString server = QStringLiteral("http://") + m_server->host();
-        QCOMPARE(logLines(), QStringList({QStringLiteral("1: CMD  /log /mycall=q1abc"),
-                                          QStringLiteral("1: L_IP: 192.0.2.10"),
-                                          QStringLiteral("1: E_IP: 203.0.113.7"),
-                                          QStringLiteral("1 Activity test : ") + server +
-                                              QStringLiteral("/drupal/wsprnet/activity"),
-                                          QStringLiteral("1 Activity result: 249"),
-                                          QStringLiteral("1: ") + server +
-                                              QStringLiteral("/olddb.php?mode=html&limit=1000"),
-                                          QStringLiteral("1 Get-HTTP result: 150")}));
+        QStringList lines = logLines();
+        QVERIFY(lines.removeOne(QStringLiteral("1: E_IP: 203.0.113.7")));
+        QCOMPARE(lines, QStringList({QStringLiteral("1: CMD  /log /mycall=q1abc"),
+                                     QStringLiteral("1: L_IP: 192.0.2.10"),
+                                     QStringLiteral("1 Activity test : ") + server +
+                                         QStringLiteral("/drupal/wsprnet/activity"),
+                                     QStringLiteral("1 Activity result: 249"),
+                                     QStringLiteral("1: ") + server +
+                                         QStringLiteral("/olddb.php?mode=html&limit=1000"),
+                                     QStringLiteral("1 Get-HTTP result: 150")}));
     }
 
-    void failedLookupStopsTheFetch()
+    // The echo service fails: WSPRnet is asked all the same, at once, and the address
+    // stays unknown until a lookup works.
+    void failedLookupHoldsNoFetch()
     {
-        m_server->set(QStringLiteral("status"), QStringLiteral("500"));
-        auto window = started({QStringLiteral("/noip")});
+        m_server->set(QStringLiteral("echo"), QStringLiteral("<html>busy</html>"));
+        auto window = started({});
         QVERIFY(window);
         QCOMPARE(window->publicAddress(), QString());
-        QCOMPARE(m_server->requestPaths(), QStringList({QStringLiteral("/")}));
+        QCOMPARE(window->spots().size(), 3);
+        QStringList paths = m_server->requestPaths();
+        QVERIFY(paths.removeOne(QStringLiteral("/")));
+        QCOMPARE(paths, QStringList({QStringLiteral("/drupal/wsprnet/activity"),
+                                     QStringLiteral("/olddb.php?mode=html&limit=1000")}));
+        QCOMPARE(control<QLabel>(*window, "Label15")->text(), QStringLiteral("IP: "));
+        QVERIFY(
+            logLines().contains(QStringLiteral("1: IPLookup error: the answer is not an address")));
+        QVERIFY(window->nextUpdateTime().isValid());
+        QVERIFY2(!window->statusText().contains(QStringLiteral("wait")),
+                 qPrintable(window->statusText()));
+
+        // "Update NOW" fetches at once and asks for the address again; once known it shows.
+        m_server->set(QStringLiteral("echo"), QStringLiteral("203.0.113.7"));
+        m_server->clearRequests();
+        control<QPushButton>(*window, "Button1")->click();
+        QVERIFY(waitUntilSettled(*window));
+        QVERIFY(m_server->requestPaths().contains(QStringLiteral("/drupal/wsprnet/activity")));
+        QTRY_COMPARE(control<QLabel>(*window, "Label15")->text(),
+                     QStringLiteral("IP: 203.0.113.7"));
+        QVERIFY(!control(*window, "Shape2")->isVisible());
+    }
+
+    // "/noip": no lookup at all, the address masked, the fetch as usual.
+    void noipMakesNoLookup()
+    {
+        auto window = started({QStringLiteral("/noip")});
+        QVERIFY(window);
+        QCOMPARE(window->spots().size(), 3);
+        QCOMPARE(m_server->requestPaths(),
+                 QStringList({QStringLiteral("/drupal/wsprnet/activity"),
+                              QStringLiteral("/olddb.php?mode=html&limit=1000")}));
         QCOMPARE(control<QLabel>(*window, "Label15")->text(),
                  QStringLiteral("IP: vvv.www.xxx.yyy"));
-        QCOMPARE(control(*window, "Shape2")->palette().color(QPalette::Window), QColor(Qt::red));
-        QVERIFY(logLines().contains(
-            QStringLiteral("1: IPLookup error: The requested URL returned error: 500")));
-        QVERIFY(!window->nextUpdateTime().isValid());
+        QVERIFY(!logLines().join(QLatin1Char('\n')).contains(QStringLiteral("L_IP")));
+        // The lamp is not red for an address nobody asked for.
+        QVERIFY(!control(*window, "Shape2")->isVisible());
 
-        // Every tick tries again, without traffic, and "Historical" serves one call only.
-        control<QCheckBox>(*window, "CheckBox3")->setChecked(true);
-        window->onTimerTick();
-        QVERIFY(!control<QCheckBox>(*window, "CheckBox3")->isChecked());
-        QCOMPARE(m_server->requestPaths().size(), 1);
+        // Nor at the periodic check, nor for "Update NOW".
+        window->ticker().addressCheckDue();
+        control<QPushButton>(*window, "Button1")->click();
+        QVERIFY(waitUntilSettled(*window));
+        QVERIFY(!m_server->requestPaths().contains(QStringLiteral("/")));
     }
 
     void offLineReportStopsFetches()
@@ -187,29 +233,8 @@ private slots:
         // The network comes back: the lookup and the fetch follow without a click.
         m_address.set(QStringLiteral("192.0.2.10"));
         QTRY_COMPARE_WITH_TIMEOUT(window->spots().size(), 3, 20000);
-        QCOMPARE(m_server->requestPaths().first(), QStringLiteral("/"));
+        QVERIFY(m_server->requestPaths().contains(QStringLiteral("/")));
         QVERIFY(!window->statusText().contains(reason));
-    }
-
-    // A failed lookup holds WSPRnet's fetches until the next check, and says when that is;
-    // "Update NOW" checks at once and the fetch follows.
-    void updateNowChecksTheAddressAtOnce()
-    {
-        m_server->set(QStringLiteral("status"), QStringLiteral("500"));
-        auto window = started({});
-        QVERIFY(window);
-        QCOMPARE(m_server->requestPaths(), QStringList({QStringLiteral("/")}));
-        window->UpdateNow();
-        QVERIFY2(window->statusText().contains(
-                     QStringLiteral("Fetches wait for the address check, next at 10:05:")),
-                 qPrintable(window->statusText()));
-        m_server->set(QStringLiteral("status"), QStringLiteral("200"));
-        control<QPushButton>(*window, "Button1")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(window->spots().size(), 3, 20000);
-        QCOMPARE(m_server->requestPaths().mid(0, 3),
-                 QStringList({QStringLiteral("/"), QStringLiteral("/"),
-                              QStringLiteral("/drupal/wsprnet/activity")}));
-        QVERIFY(!window->statusText().contains(QStringLiteral("wait")));
     }
 
     // A listing asked for band 20 that arrives after the switch to 40 is not shown under
@@ -236,9 +261,21 @@ private slots:
         QCOMPARE(window->spotView().lastFetchBand(), QStringLiteral("40"));
     }
 
+    // The call of the command line, or the setup panel's "My call" alike.
+    void myCallFetch_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("/mycall=") << QStringList{QStringLiteral("/mycall=q1abc")} << QString();
+        QTest::newRow("My call") << QStringList() << QStringLiteral("q1abc");
+    }
+
     void myCallFetch()
     {
-        auto window = started({QStringLiteral("/mycall=q1abc")});
+        QFETCH(QStringList, options);
+        QFETCH(QString, stored);
+        auto window = started(options, {{QStringLiteral("WSPRRunCount1"), QStringLiteral("3")},
+                                        {QStringLiteral("WSPRMyCall1"), stored}});
         QVERIFY(window);
         m_server->clearRequests();
         auto *bands = control<QComboBox>(*window, "ComboBox1");
@@ -351,9 +388,10 @@ private slots:
         QCOMPARE(window->spots().size(), 3);
         QCOMPARE(control<QLineEdit>(*window, "Edit3")->text(), lastUpdate);
         QCOMPARE(window->statusText(),
-                 QStringLiteral("Fetch failed at 10:02:00: The requested URL returned error: "
-                                "503; next try ") +
-                     control<QLineEdit>(*window, "Edit4")->text());
+                 QStringLiteral("Fetch failed at ") + utcOf(10, 2, 0, "HH:mm:ss") +
+                     QStringLiteral(" UTC: The requested URL returned error: 503; next try ") +
+                     window->nextUpdateTime().toUTC().toString(QStringLiteral("HH:mm:ss")) +
+                     QStringLiteral(" UTC"));
         auto *lamp = control(*window, "Shape2");
         QVERIFY(lamp->isVisible());
         QCOMPARE(lamp->palette().color(QPalette::Window), QColor(Qt::red));
@@ -364,11 +402,12 @@ private slots:
         m_server->set(QStringLiteral("status"), QStringLiteral("200"));
         window->UpdateNow();
         QVERIFY(waitUntilSettled(*window));
-        QCOMPARE(window->statusText(), QStringLiteral("Fetched at 10:02:00: 3 spots from WSPRnet"));
+        QCOMPARE(window->statusText(), QStringLiteral("Fetched at ") + utcOf(10, 2, 0, "HH:mm:ss") +
+                                           QStringLiteral(" UTC: 3 spots from WSPRnet"));
         QVERIFY(!lamp->isVisible());
     }
 
-    void echoAnswerThatIsNoAddressStopsTheFetch_data()
+    void echoAnswerThatIsNoAddressIsNotTaken_data()
     {
         QTest::addColumn<QString>("answer");
         QTest::newRow("forged log line") << "2099-01-01 00:00:00 1: FAKE LOG LINE";
@@ -376,14 +415,15 @@ private slots:
         QTest::newRow("control bytes") << QString::fromLatin1("\x1b[2J\x07");
     }
 
-    void echoAnswerThatIsNoAddressStopsTheFetch()
+    void echoAnswerThatIsNoAddressIsNotTaken()
     {
         QFETCH(QString, answer);
         m_server->set(QStringLiteral("echo"), answer);
         auto window = started({});
         QVERIFY(window);
-        QCOMPARE(m_server->requestPaths(), QStringList({QStringLiteral("/")}));
+        QVERIFY(m_server->requestPaths().contains(QStringLiteral("/")));
         QCOMPARE(window->publicAddress(), QString());
+        QCOMPARE(window->spots().size(), 3);
         QVERIFY(
             logLines().contains(QStringLiteral("1: IPLookup error: the answer is not an address")));
         const QByteArray log = [] {
@@ -391,7 +431,7 @@ private slots:
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }();
         QVERIFY(!log.contains("FAKE"));
-        QVERIFY(!log.contains("html"));
+        QVERIFY(!log.contains("<html>"));
         QVERIFY(!log.contains('\x1b'));
         QVERIFY(window->statusText().contains(
             QStringLiteral("Address lookup failed: the answer is not an address")));

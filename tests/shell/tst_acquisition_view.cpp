@@ -6,6 +6,7 @@
 #include "shell/acquisition_view.h"
 #include "shell/top_bar.h"
 #include "spots/run_context.h"
+#include "support/local_zone.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 using namespace spotmira;
+using spotmira::testing::LocalZone;
 
 class TestAcquisitionView : public QObject {
     Q_OBJECT
@@ -28,6 +30,7 @@ private:
 private slots:
     void init()
     {
+        m_clock.setLocal(QDateTime(QDate(2026, 12, 15), QTime(10, 0, 30), Qt::UTC));
         m_context.instance = 1;
         m_acquisition =
             std::make_unique<Acquisition>(m_http, m_clock, m_context, [](const QString &) {});
@@ -46,7 +49,35 @@ private slots:
         m_view->showFetch(result);
         QCOMPARE(m_topBar->entriesBox->text(), QStringLiteral("2"));
         QCOMPARE(m_topBar->lastUpdateBox->text(), QStringLiteral("10:00:30"));
-        QCOMPARE(m_view->statusText(), QStringLiteral("Fetched at 10:00:30: 2 spots from WSPRnet"));
+        QCOMPARE(m_view->statusText(),
+                 QStringLiteral("Fetched at 10:00:30 UTC: 2 spots from WSPRnet"));
+    }
+
+    // The status line says every time in UTC, whatever the computer's zone; the top bar's
+    // "Last update" box beside the local clock stays local.
+    void statusTimesAreUtc()
+    {
+        LocalZone zone("Pacific/Auckland");
+        m_clock.setLocal(QDateTime(QDate(2026, 12, 15), QTime(10, 0, 30), Qt::UTC).toLocalTime());
+        QCOMPARE(m_clock.nowLocal().time(), QTime(23, 0, 30));
+        FetchResult result;
+        result.ok = true;
+        result.parsed = true;
+        result.spots = {QStringLiteral("a")};
+        m_view->showFetch(result);
+        QCOMPARE(m_view->statusText(),
+                 QStringLiteral("Fetched at 10:00:30 UTC: 1 spots from WSPRnet"));
+        QCOMPARE(m_topBar->lastUpdateBox->text(), QStringLiteral("23:00:30"));
+        m_view->showAlert(m_clock.nowUtc().time(), QStringLiteral("6 m: Q1AAA heard by Q9ZZZ"));
+        QVERIFY2(m_view->statusText().endsWith(
+                     QStringLiteral("Alert at 10:00:30 UTC: 6 m: Q1AAA heard by Q9ZZZ")),
+                 qPrintable(m_view->statusText()));
+        result.ok = false;
+        result.failure = QStringLiteral("The requested URL returned error: 503");
+        m_view->showFetch(result);
+        QVERIFY2(m_view->statusText().startsWith(QStringLiteral(
+                     "Fetch failed at 10:00:30 UTC: The requested URL returned error: 503")),
+                 qPrintable(m_view->statusText()));
     }
 
     // A wait is said in the status line and by a red lamp with the reason, until a fetch.
@@ -64,7 +95,7 @@ private slots:
         result.failure = QStringLiteral("The requested URL returned error: 503");
         m_view->showFetch(result);
         QVERIFY(!m_view->statusText().contains(reason));
-        QVERIFY(m_view->statusText().startsWith(QStringLiteral("Fetch failed at 10:00:30")));
+        QVERIFY(m_view->statusText().startsWith(QStringLiteral("Fetch failed at 10:00:30 UTC")));
         QVERIFY(lamp->toolTip().contains(QStringLiteral("503")));
     }
 

@@ -15,6 +15,47 @@ private slots:
                  QStringLiteral(" /log a b"));
     }
 
+    // The setup panel's "My call", read by the "/mycall=" rule; it names a file, so nothing
+    // but letters and digits stays. "/mycall=" wins.
+    void callSignInEffect_data()
+    {
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<QString>("setupCall");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("setup") << ""
+                               << " q1abc "
+                               << "Q1ABC";
+        QTest::newRow("setup cut at slash") << ""
+                                            << "q1abc/p"
+                                            << "Q1ABC";
+        QTest::newRow("setup cut at blank") << ""
+                                            << "q1 abc"
+                                            << "Q1";
+        QTest::newRow("setup path") << ""
+                                    << "../../etc/x"
+                                    << "";
+        QTest::newRow("setup other signs") << ""
+                                           << "q1-a.b\\c"
+                                           << "Q1ABC";
+        QTest::newRow("command line wins") << " /mycall=q2xyz /log"
+                                           << "Q1ABC"
+                                           << "Q2XYZ";
+        QTest::newRow("empty command line call") << " /mycall= /log"
+                                                 << "q1abc"
+                                                 << "Q1ABC";
+        QTest::newRow("neither") << " /log"
+                                 << ""
+                                 << "";
+    }
+
+    void callSignInEffect()
+    {
+        QFETCH(QString, commandLine);
+        QFETCH(QString, setupCall);
+        QFETCH(QString, call);
+        QCOMPARE(CommandLine::callSignInEffect(commandLine, setupCall), call);
+    }
+
     void values_data()
     {
         QTest::addColumn<QString>("commandLine");

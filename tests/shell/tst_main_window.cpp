@@ -4,6 +4,7 @@
 #include "support/recording_launcher.h"
 #include "support/settable_address.h"
 #include "support/window_test.h"
+#include "view/cell_style.h"
 #include "view/grid_layout.h"
 #include "view/spot_grid.h"
 
@@ -20,7 +21,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,7 +47,11 @@ const Control Inventory[] = {
      "If ticked, the last set of configuration values are used as bands are selected.", true},
     {"Shape2", nullptr, "Light green when polling WSPRNET, dark green when testing WWW", true},
     {"Edit9", "", "Number of entries retrieved from WSPRNET", true},
-    {"ProgressBar1", nullptr, "Progress of current time versus 2 minute WSPR Tx timeslot", true},
+    {"ProgressBar1", nullptr,
+     "Progress of current time versus 2 minute WSPR Tx timeslot\nWSPR transmissions start at "
+     "every even minute and last about 2 minutes: the bar fills once per slot and starts again "
+     "empty. It is a clock, not an error or a download.",
+     true},
     {"Button1", "Update NOW", "Update directly fromWSPRNET now", true},
     {"Edit5", "", "Computer time (local time zone)", true},
     {"Edit18", "", "Local time in UTC format", true},
@@ -110,8 +117,8 @@ const Control Inventory[] = {
     {"CheckBox17", "Far", "Add the option of generating Far Distance alerts once Alerts is set on",
      true},
     {"CheckBox8", "Alert Tones", "Sound an alert on the PC with 3 sequential tones", false},
-    {"XStringGrid1", nullptr,
-     "The results as filtered locally but sourced from WSPRNET appear here", true},
+    // The grid's hint is followed by its colour legend (checked below).
+    {"XStringGrid1", nullptr, nullptr, true},
     {"Memo2", nullptr, "", false},
     {"Panel1", nullptr, "", false},
     {"Panel2", nullptr, "Find Feature. Enter your search term and press Find.", false},
@@ -262,6 +269,10 @@ private slots:
             QCOMPARE(bar->toolTip(), QLatin1String(expected.hint));
             QVERIFY2(bar->isVisibleTo(bar->parentWidget()) == expected.visible, expected.formName);
         }
+        QCOMPARE(control(window, "XStringGrid1")->toolTip(),
+                 QStringLiteral("The results as filtered locally but sourced from WSPRNET appear "
+                                "here\n\n") +
+                     colourLegend(ColourScheme()));
         const auto *bands = control<QComboBox>(window, "ComboBox1");
         QCOMPARE(bands->count(), 19);
         QCOMPARE(bands->itemText(0), QStringLiteral("All"));
@@ -329,6 +340,105 @@ private slots:
                             "2026-12-15 10:02,Q1ABC,14.0971,-12,Q2XYZ,CD34,1234,\r\n"));
     }
 
+    // "My call" of the setup panel, kept per instance, serves when the command line names
+    // no call; "/mycall=" wins.
+    void callSignFromSetup_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("stored only") << QStringList() << "q1abc"
+                                     << "Q1ABC";
+        QTest::newRow("command line wins")
+            << QStringList{QStringLiteral("/mycall=q2xyz")} << "Q1ABC"
+            << "Q2XYZ";
+        QTest::newRow("neither") << QStringList() << ""
+                                 << "";
+    }
+
+    void callSignFromSetup()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, stored);
+        QFETCH(QString, call);
+        writeBytes(QStringLiteral("Spotmira_summary"), "#!/bin/sh\n");
+        QFile::setPermissions(QStringLiteral("Spotmira_summary"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeBytes(QStringLiteral("Q1ABC-spots.txt"),
+                   "2026-12-15 10:02,Q1ABC,14.0971,-12,Q2XYZ,CD34,1234,\r\n"
+                   "2026-12-14 09:00,Q1ABC,7.0401,-3,Q3AAA,EF56,99,\r\n");
+        {
+            QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"));
+            store.setValue(QStringLiteral("WSPRRunCount1"), QStringLiteral("3"));
+            store.setValue(QStringLiteral("WSPRMyCall1"), stored);
+            // The stored band is the call's own listing.
+            if (!call.isEmpty())
+                store.setValue(QStringLiteral("WSPRBand1"), QStringLiteral("MyCall"));
+        }
+        auto window = started(options);
+        QVERIFY(window);
+        QCOMPARE(window->callSign(), call);
+        QCOMPARE(control<QLineEdit>(*window, "EditMyCall")->text(), stored);
+        QCOMPARE(window->beaconWatch().callSign(), call);
+        const bool has = !call.isEmpty();
+        QCOMPARE(visible(*window, "Button15"), has);
+        QCOMPARE(visible(*window, "Button16"), has);
+        QCOMPARE(window->mySpots() != nullptr, has);
+        const auto *bands = control<QComboBox>(*window, "ComboBox1");
+        QCOMPARE(bands->itemText(0) == QLatin1String("MyCall"), has);
+        if (has)
+            QCOMPARE(bands->currentText(), QStringLiteral("MyCall"));
+        QCOMPARE(textOf(control(*window, "Edit29")), call == QLatin1String("Q1ABC")
+                                                         ? QStringLiteral("2")
+                                                     : has ? QStringLiteral("0")
+                                                           : QString());
+    }
+
+    // Typed into Setup by a user who started the program from the menu: in effect at
+    // Save/Close, and kept for the next start.
+    void callSignTypedInSetup()
+    {
+        writeBytes(QStringLiteral("Q1ABC-spots.txt"),
+                   "2026-12-15 10:02,Q1ABC,14.0971,-12,Q2XYZ,CD34,1234,\r\n"
+                   "2026-12-14 09:00,Q1ABC,7.0401,-3,Q3AAA,EF56,99,\r\n");
+        {
+            auto window = started({});
+            QVERIFY(window);
+            QCOMPARE(window->callSign(), QString());
+            control<QPushButton>(*window, "Button9")->click();
+            auto *field = control<QLineEdit>(*window, "EditMyCall");
+            QVERIFY(field && field->isVisible());
+            QTest::keyClicks(field, QStringLiteral("q1a/bc "));
+            QCOMPARE(field->text(), QStringLiteral("q1abc"));
+            control<QPushButton>(*window, "Button7")->click();
+            QCOMPARE(window->callSign(), QStringLiteral("Q1ABC"));
+            QVERIFY(visible(*window, "Button15"));
+            QCOMPARE(control<QComboBox>(*window, "ComboBox1")->itemText(0),
+                     QStringLiteral("MyCall"));
+            QCOMPARE(window->beaconWatch().callSign(), QStringLiteral("Q1ABC"));
+            QCOMPARE(textOf(control(*window, "Edit29")), QStringLiteral("2"));
+
+            // Emptied: the call's features go.
+            control<QPushButton>(*window, "Button9")->click();
+            field->clear();
+            control<QPushButton>(*window, "Button7")->click();
+            QCOMPARE(window->callSign(), QString());
+            QVERIFY(!visible(*window, "Button15"));
+            QVERIFY(control<QComboBox>(*window, "ComboBox1")->itemText(0) != "MyCall");
+            QVERIFY(window->mySpots() == nullptr);
+
+            control<QPushButton>(*window, "Button9")->click();
+            QTest::keyClicks(field, QStringLiteral("Q1ABC"));
+            control<QPushButton>(*window, "Button7")->click();
+            window->close();
+        }
+        auto window = started({});
+        QVERIFY(window);
+        QCOMPARE(window->callSign(), QStringLiteral("Q1ABC"));
+        // The spots file was written back whole, not lost in the switches.
+        QCOMPARE(textOf(control(*window, "Edit29")), QStringLiteral("2"));
+    }
+
     void summaryNeedsACallSign()
     {
         writeBytes(QStringLiteral("Spotmira_summary"), "#!/bin/sh\n");
@@ -387,9 +497,10 @@ private slots:
     {
         auto window = started({});
         QVERIFY(window);
-        window->resize(430, 450);
-        // The form's smallest size, unless the controls need more in the font in use; the
-        // grid at least as large as the form's at that size.
+        // The form's arrangement at its smallest: the form's smallest size, unless the
+        // controls need more in the font in use; the grid at least as large as the form's at
+        // that size.
+        window->resize(QSize(430, 450).expandedTo(window->sizeHint()));
         QVERIFY(window->width() >= 430 && window->height() >= 450);
         const auto *grid = control<QTableView>(*window, "XStringGrid1");
         QTRY_VERIFY(grid->width() >= 290 && grid->height() >= 350);
@@ -430,6 +541,34 @@ private slots:
         }
     }
 
+    // On a screen that holds the form's arrangement the window can still be made as small
+    // as the compact arrangement allows, and grows back into the form's arrangement.
+    void shrinksToTheCompactArrangement()
+    {
+        auto window = started({});
+        QVERIFY(window);
+        const QSize full = window->sizeHint();
+        QVERIFY(window->screen()->availableGeometry().width() > 2 * full.width());
+        QCOMPARE(window->size(), full);
+        window->resize(100, 100);
+        QTRY_COMPARE(window->size(), window->minimumSize());
+        QVERIFY2(window->width() <= full.width() / 2 && window->height() < full.height() * 3 / 4,
+                 qPrintable(QStringLiteral("%1x%2 of %3x%4")
+                                .arg(window->width())
+                                .arg(window->height())
+                                .arg(full.width())
+                                .arg(full.height())));
+        const auto *scroll = control<QScrollArea>(*window, "filterScroll");
+        QVERIFY(scroll && scroll->isVisible());
+        const auto *grid = control(*window, "XStringGrid1");
+        QVERIFY(grid->width() > 0 && grid->height() > 0);
+        QVERIFY(window->centralWidget()->rect().contains(grid->geometry()));
+        window->resize(full);
+        QTRY_VERIFY(!scroll->isVisible());
+        QCOMPARE(control(*window, "filterColumn")->parentWidget(), window->centralWidget());
+        QCOMPARE(control(*window, "filterColumn")->pos(), QPoint(0, 0));
+    }
+
     // In any font, every shown control gets the room its caption or value needs, lies inside
     // the window at the window's smallest size, and covers no other; the setup panel fits.
     void controlsFitTheirText_data()
@@ -451,7 +590,8 @@ private slots:
         const auto restore = qScopeGuard([&original] { QApplication::setFont(original); });
         auto window = started({QStringLiteral("/mycall=q1abc")});
         QVERIFY(window);
-        window->resize(430, 450);
+        // The form's arrangement at its smallest (the compact one has its own test).
+        window->resize(QSize(430, 450).expandedTo(window->sizeHint()));
         QTest::qWait(50);
         control(*window, "Panel1")->show();
         const QRect client = window->centralWidget()->rect();

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -218,6 +219,160 @@ private slots:
         QCOMPARE(map->size(), QSize(720, 430));
         QCOMPARE(control<QLineEdit>(*map, "MyGrid")->text(), QStringLiteral("jo01"));
         QCOMPARE(control<QComboBox>(*map, "MapProjection")->currentIndex(), 1);
+    }
+
+    // Wheel, drag and keys zoom and pan both projections; "Fit to spots" shows every path;
+    // each projection's zoom is kept for the instance; "Map" brings a minimised map back.
+    void mapZoomsPansAndIsBroughtBack()
+    {
+        clearStoredSettings();
+        InstallationConfig config;
+        config.wsprnetHost = m_server->host();
+        config.echoServiceAddress = m_server->url(QStringLiteral("/"));
+        const MainWindowServices services{m_clock, m_address, *m_http, m_launcher, m_tones, config};
+        auto window = startedWindow(QStringList{QStringLiteral("Spotmira")}, services);
+        QVERIFY(window);
+        control<QLineEdit>(*window, "Edit1")->clear();
+        control<QLineEdit>(*window, "Edit2")->clear();
+        window->RefreshView();
+        QTest::mouseClick(control<QPushButton>(*window, "MapButton"), Qt::LeftButton);
+        auto *map = window->findChild<MapWindow *>(QStringLiteral("MapWindow"));
+        QVERIFY(map);
+        QVERIFY(QTest::qWaitForWindowExposed(map));
+        MapView &view = *map->view();
+        QVERIFY(view.scene().zoom().isWhole());
+
+        // The wheel magnifies round the mouse: the place under it stays under it.
+        const QPointF at(view.width() * 0.55, view.height() * 0.3);
+        const QPointF frameAt = view.scene().transformFor(view.size()).inverted().map(at);
+        QWheelEvent wheel(at, view.mapToGlobal(at), {}, {0, 240}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view, &wheel);
+        QCOMPARE(view.scene().zoom().magnification(), 1.25 * 1.25);
+        const QPointF stays = view.scene().transformFor(view.size()).map(frameAt);
+        QVERIFY(std::abs(stays.x() - at.x()) < 0.01 && std::abs(stays.y() - at.y()) < 0.01);
+
+        // A drag pans by as much as the mouse moved, and selects nothing.
+        const QPoint from = at.toPoint();
+        const QPoint to = from + QPoint(-60, 25);
+        const QPointF before = view.scene().transformFor(view.size()).map(frameAt);
+        QTest::mousePress(&view, Qt::LeftButton, {}, from);
+        QMouseEvent drag(QEvent::MouseMove, to, view.mapToGlobal(QPointF(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &drag);
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
+        const QPointF moved = view.scene().transformFor(view.size()).map(frameAt) - before;
+        QVERIFY(std::abs(moved.x() + 60) < 0.01 && std::abs(moved.y() - 25) < 0.01);
+
+        // Keys: + and - zoom, 0 shows the whole map.
+        view.setFocus();
+        const double magnification = view.scene().zoom().magnification();
+        QTest::keyClick(&view, Qt::Key_Plus);
+        QCOMPARE(view.scene().zoom().magnification(), magnification * 1.25);
+        QTest::keyClick(&view, Qt::Key_Minus);
+        QCOMPARE(view.scene().zoom().magnification(), magnification);
+        const QPointF centre = view.scene().zoom().centre();
+        QTest::keyClick(&view, Qt::Key_Right);
+        QVERIFY(view.scene().zoom().centre().x() > centre.x());
+        QTest::keyClick(&view, Qt::Key_0);
+        QVERIFY(view.scene().zoom().isWhole());
+
+        // "Fit to spots" on a European 6 m opening's paths: every end inside the map, the map
+        // as large as they allow.
+        QVector<MapSpot> paths;
+        for (const auto &[from, to] : {std::pair("IO91wm", "JN58td"), std::pair("JO01", "JN45"),
+                                       std::pair("IO83", "JO62qm")}) {
+            MapSpot spot;
+            spot.from = *locatorCentre(QString::fromLatin1(from));
+            spot.to = *locatorCentre(QString::fromLatin1(to));
+            spot.reported = QStringLiteral("Q1ABC");
+            paths << spot;
+        }
+        map->showPaths(QStringLiteral("6 m IO-JN"), paths, {});
+        QTest::mouseClick(control<QPushButton>(*map, "MapFitSpots"), Qt::LeftButton);
+        const QRectF area(QPointF(0, 0), QSizeF(view.size()));
+        for (const MapSpot &spot : view.scene().spots()) {
+            QVERIFY(area.contains(view.pointOf(spot.from)));
+            QVERIFY(area.contains(view.pointOf(spot.to)));
+        }
+        QVERIFY(view.scene().zoom().magnification() > 5);
+        const QString worldZoom = view.scene().zoom().toText();
+
+        // The azimuthal map zooms on its own; the world's zoom waits for its return.
+        control<QComboBox>(*map, "MapProjection")->setCurrentIndex(1);
+        QVERIFY(view.scene().zoom().isWhole());
+        QTest::keyClick(&view, Qt::Key_Plus);
+        const QString azimuthalZoom = view.scene().zoom().toText();
+        control<QComboBox>(*map, "MapProjection")->setCurrentIndex(0);
+        QCOMPARE(view.scene().zoom().toText(), worldZoom);
+        control<QComboBox>(*map, "MapProjection")->setCurrentIndex(1);
+        QCOMPARE(view.scene().zoom().toText(), azimuthalZoom);
+
+        // "Map" on a minimised map brings it back to the front.
+        map->showMinimized();
+        QTRY_VERIFY(map->isMinimized());
+        QTest::mouseClick(control<QPushButton>(*window, "MapButton"), Qt::LeftButton);
+        QTRY_VERIFY(!map->isMinimized());
+        QVERIFY(map->isVisible());
+        QTRY_VERIFY(map->isActiveWindow());
+
+        // Both zooms are kept for the instance.
+        map->close();
+        SettingsStore store;
+        QCOMPARE(store.text(QStringLiteral("WSPRMapZoomWorld"), 1, QString()), worldZoom);
+        QCOMPARE(store.text(QStringLiteral("WSPRMapZoomAzimuthal"), 1, QString()), azimuthalZoom);
+        store.setInteger(QStringLiteral("WSPRRunCount"), 1, 3);
+        store.sync();
+        window.reset();
+        window = startedWindow(QStringList{QStringLiteral("Spotmira")}, services);
+        QVERIFY(window);
+        QTest::mouseClick(control<QPushButton>(*window, "MapButton"), Qt::LeftButton);
+        map = window->findChild<MapWindow *>(QStringLiteral("MapWindow"));
+        QVERIFY(map);
+        QCOMPARE(map->view()->scene().zoom().toText(), azimuthalZoom);
+    }
+
+    // A stored place far off every screen is brought inside the screen at start, and the
+    // place saved is that one.
+    void corruptStoredPlaceIsBroughtOnScreen()
+    {
+        clearStoredSettings();
+        {
+            SettingsStore store;
+            store.setInteger(QStringLiteral("WSPRRunCount"), 1, 3);
+            store.setInteger(QStringLiteral("WSPRMapLeft"), 1, -32767);
+            store.setInteger(QStringLiteral("WSPRMapTop"), 1, 32767);
+            store.setInteger(QStringLiteral("WSPRMapWidth"), 1, 640);
+            store.setInteger(QStringLiteral("WSPRMapHeight"), 1, 400);
+            store.sync();
+        }
+        InstallationConfig config;
+        config.wsprnetHost = m_server->host();
+        config.echoServiceAddress = m_server->url(QStringLiteral("/"));
+        auto window = startedWindow(
+            QStringList{QStringLiteral("Spotmira")},
+            MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
+        QVERIFY(window);
+        QTest::mouseClick(control<QPushButton>(*window, "MapButton"), Qt::LeftButton);
+        auto *map = window->findChild<MapWindow *>(QStringLiteral("MapWindow"));
+        QVERIFY(map);
+        QVERIFY(QTest::qWaitForWindowExposed(map));
+        const QRect available = map->screen()->availableGeometry();
+        QVERIFY2(available.contains(map->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                     .arg(map->x())
+                                                                     .arg(map->y())
+                                                                     .arg(map->width())
+                                                                     .arg(map->height()) +
+                                                                 QStringLiteral(" in %1,%2 %3x%4")
+                                                                     .arg(available.x())
+                                                                     .arg(available.y())
+                                                                     .arg(available.width())
+                                                                     .arg(available.height())));
+        QCOMPARE(map->size(), QSize(640, 400));
+        map->close();
+        SettingsStore store;
+        QVERIFY(available.contains(QPoint(store.integer(QStringLiteral("WSPRMapLeft"), 1, 0),
+                                          store.integer(QStringLiteral("WSPRMapTop"), 1, 0))));
     }
 };
 

@@ -2,7 +2,9 @@
 // e-mail through a real SMTP server, the user's script run by /bin/sh, the ration notice,
 // the SMTP presets and the SMTP settings file.
 #include "net/http_client.h"
+#include "notify/smtp_sender.h"
 #include "platform/clock.h"
+#include "platform/host_name.h"
 #include "platform/launcher.h"
 #include "settings/password_protection.h"
 #include "shell/main_window.h"
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,15 +62,17 @@ private:
     QStringList m_messages;
     std::unique_ptr<NotificationBus> m_bus;
 
+    // `relayDomainWord`: the word that makes a host the installation's relay.
     std::unique_ptr<MainWindow> started(const QStringList &options = {}, const QString &caFile = {},
-                                        Launcher *launcher = nullptr)
+                                        Launcher *launcher = nullptr,
+                                        const QString &relayDomainWord = QStringLiteral("127.0.0"))
     {
         InstallationConfig config;
         config.senderAddress = QStringLiteral("spotmira@example.org");
         config.relayHost = QStringLiteral("relay.example.com");
         config.relayUser = QStringLiteral("relayuser");
         config.relayPassword = QStringLiteral("relaypass");
-        config.relayDomainWord = QStringLiteral("127.0.0");
+        config.relayDomainWord = relayDomainWord;
         config.homeDomainWord = QStringLiteral("home.example");
         config.gmailHost = QStringLiteral("smtp.gmail.com");
         config.caFile = caFile;
@@ -200,24 +205,86 @@ private slots:
         QCOMPARE(m_bus->calls().size(), before + 1);
     }
 
-    void greetingFollowsTheHostOfTheSend()
+    // The sender named in the From header and in MAIL FROM, and the EHLO name, of a send
+    // through the setup panel's account.
+    void senderAndGreetingOfTheSend_data()
     {
-        SmtpServer server(QStringLiteral("starttls"));
+        QTest::addColumn<bool>("relay");
+        QTest::addColumn<QString>("fromField");
+        QTest::addColumn<QString>("userName");
+        QTest::addColumn<QString>("sender");
+        QTest::newRow("Email FROM") << false << " shack@example.org "
+                                    << "alerts"
+                                    << "shack@example.org";
+        QTest::newRow("user name that is an address") << false << ""
+                                                      << "op.smtp@example.com"
+                                                      << "op.smtp@example.com";
+        QTest::newRow("else Email TO") << false << ""
+                                       << "alerts"
+                                       << "op@example.net";
+        // The installation's relay sends for the installation's sender.
+        QTest::newRow("relay") << true << ""
+                               << "alerts"
+                               << "spotmira@example.org";
+        QTest::newRow("Email FROM through the relay") << true << "shack@example.org"
+                                                      << "alerts"
+                                                      << "shack@example.org";
+    }
+
+    void senderAndGreetingOfTheSend()
+    {
+        QFETCH(bool, relay);
+        QFETCH(QString, fromField);
+        QFETCH(QString, userName);
+        QFETCH(QString, sender);
+        SmtpServer server(QStringLiteral("starttls"), 0, userName);
         QVERIFY(server.isRunning());
         prepareAccount(server.port());
-        // A first run: the settings load with the placeholder host.
-        store("WSPRRunCount1", QStringLiteral("0"));
-        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"))
-            .remove(QStringLiteral("VAVIDAZOHost1"));
-        auto window = started({QStringLiteral("/emailtest")}, server.caFile());
+        store("WSPRSMPTUserName1", userName);
+        auto window =
+            started({QStringLiteral("/emailtest")}, server.caFile(), nullptr,
+                    relay ? QStringLiteral("127.0.0") : QStringLiteral("relay.example.com"));
         QVERIFY(window);
-        QCOMPARE(window->runCount(), 1);
-        control<QLineEdit>(*window, "Edit22")->setText(QStringLiteral("127.0.0.1"));
+        control<QPushButton>(*window, "Button9")->click();
+        auto *from = control<QLineEdit>(*window, "EditEmailFrom");
+        QVERIFY(from && from->isVisible());
+        from->setText(fromField);
+        control<QPushButton>(*window, "Button7")->click();
+        QVERIFY(!control(*window, "Panel1")->isVisible());
+        QVERIFY(m_messages.isEmpty());
         control<QPushButton>(*window, "Button5")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!window->isSendingEmail(), 20000);
-        QCOMPARE(server.messageCount(), 1);
-        QCOMPARE(server.envelope(1).value(QStringLiteral("ehlo")).toString(),
-                 QStringLiteral("0.0.1"));
+        QVERIFY2(server.messageCount() == 1, qPrintable(m_messages.join(QLatin1Char('\n'))));
+        QVERIFY2(server.message(1).contains("\r\nFrom: " + sender.toLatin1() + "\r\n"),
+                 server.message(1).constData());
+        const QJsonObject envelope = server.envelope(1);
+        QCOMPARE(envelope.value(QStringLiteral("from")).toString(), sender);
+        // The computer's name, never a piece of the server's address.
+        const QString ehlo = envelope.value(QStringLiteral("ehlo")).toString();
+        QCOMPARE(ehlo, ehloName(computerName(), m_address.localAddress()));
+        QCOMPARE(window->greetingName(), ehlo);
+        QVERIFY(ehlo != QLatin1String("0.0.1"));
+
+        // Kept per instance.
+        window->close();
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"));
+        QCOMPARE(settings.value(QStringLiteral("WSPREmailFrom1")).toString(), fromField.trimmed());
+    }
+
+    // What is no address is refused with the reason, and the panel stays open.
+    void emailFromThatIsNoAddressIsRefused()
+    {
+        auto window = started();
+        QVERIFY(window);
+        control<QPushButton>(*window, "Button9")->click();
+        control<QLineEdit>(*window, "EditEmailFrom")
+            ->setText(QStringLiteral("shack@example.org\r\nBcc: x@evil.example"));
+        control<QPushButton>(*window, "Button7")->click();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(QStringLiteral("\"Email FROM\" must be one e-mail "
+                                                            "address")),
+                 qPrintable(m_messages.first()));
+        QVERIFY(control(*window, "Panel1")->isVisible());
     }
 
     void failedSendIsShownAndLogged()

@@ -1,13 +1,22 @@
 // Settings through the main window: first start, restart, slider bounds, the protected
 // password, filter handlers, band switch with profiles, and the setup panel.
+#include "history/history_controller.h"
+#include "history/history_fixture.h"
+#include "history/history_store.h"
+#include "history_view/history_window.h"
 #include "net/http_client.h"
+#include "notify/smtp_sender.h"
+#include "openings_view/openings_panel.h"
+#include "openings_view/openings_window.h"
 #include "platform/clock.h"
+#include "platform/host_name.h"
 #include "settings/band_profile.h"
 #include "settings/password_protection.h"
 #include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "shell/main_window.h"
 #include "spots/text_file.h"
+#include "support/program_under_test.h"
 #include "support/recording_launcher.h"
 #include "support/settable_address.h"
 #include "support/window_test.h"
@@ -23,14 +32,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <csignal>
 
 using namespace spotmira;
 using namespace spotmira::testing;
@@ -89,8 +104,8 @@ private slots:
             QCOMPARE(control<QComboBox>(*window, "ComboBox1")->currentText(),
                      QStringLiteral("All"));
             QCOMPARE(control<QLabel>(*window, "Label38")->text(), QStringLiteral("1"));
-            // The stored default, unless the controls need more in the font in use.
-            QCOMPARE(window->size(), QSize(430, 450).expandedTo(window->minimumSize()));
+            // A first start: the form's arrangement, at its smallest in the font in use.
+            QCOMPARE(window->size(), window->sizeHint());
             control<QCheckBox>(*window, "CheckBox6")->setChecked(true);
             control<QCheckBox>(*window, "CheckBox5")->setChecked(true);
             control<QCheckBox>(*window, "CheckBox8")->setChecked(true);
@@ -103,7 +118,7 @@ private slots:
         QVERIFY(stored("SpotmiraFolder1").endsWith(QLatin1Char('/')));
         QVERIFY(PasswordProtection::isProtected(stored("VAVIDAZOpwd1")));
 
-        // Out-of-range and unreadable values.
+        // Out-of-range and unreadable values take the row's default.
         store("WSPRGridNos1", QStringLiteral("2000"));
         store("SpotmiraDScale1", QStringLiteral("0"));
         store("WSPRet1", QStringLiteral("abc"));
@@ -115,8 +130,8 @@ private slots:
         QVERIFY(control(*window, "CheckBox8")->isVisible());
         QVERIFY(control(*window, "ScrollBar7")->isVisible());
         QCOMPARE(control<QLineEdit>(*window, "Edit1")->text(), QStringLiteral("VK,ZL"));
-        QCOMPARE(control<QScrollBar>(*window, "ScrollBar4")->value(), 1000);
-        QCOMPARE(window->distanceScale(), 5);
+        QCOMPARE(control<QScrollBar>(*window, "ScrollBar4")->value(), 20);
+        QCOMPARE(window->distanceScale(), 50);
         QCOMPARE(control<QScrollBar>(*window, "ScrollBar5")->value(), 30);
         QCOMPARE(control<QScrollBar>(*window, "ScrollBar7")->value(), 12);
         QCOMPARE(window->toneFrequency(), 1200);
@@ -136,8 +151,9 @@ private slots:
         QCOMPARE(control<QComboBox>(*window, "ComboBox1")->currentText(), QStringLiteral("All"));
     }
 
-    // Every key a run writes (setup, the map window, band profiles, a close) is a row of
-    // the key table; every band profile key is a profile row.
+    // Every key either program writes (setup, the map, History and Openings windows, band
+    // profiles, a close, the summary program's close) is a row of the key table; every band
+    // profile key is a profile row. What the windows store is found under the rows' keys.
     void everyWrittenKeyIsInTheTable()
     {
         {
@@ -149,10 +165,58 @@ private slots:
             control<QCheckBox>(*window, "CheckBox10")->click();
             control<QComboBox>(*window, "ComboBox1")->setCurrentText(QStringLiteral("20"));
             control<QComboBox>(*window, "ComboBox1")->setCurrentText(QStringLiteral("40"));
+            control<QPushButton>(*window, "HistoryButton")->click();
+            auto *history = window->findChild<HistoryWindow *>();
+            QVERIFY(history);
+            auto *days = control<QSpinBox>(*history, "HistoryDays");
+            days->selectAll();
+            QTest::keyClicks(days, QStringLiteral("45"));
+            QTest::keyClick(days, Qt::Key_Return);
+            QTRY_COMPARE(stored("WSPRHistoryDays1"), QStringLiteral("45"));
+            auto *address = control<QLineEdit>(*history, "HistoryAddress");
+            address->setText(QStringLiteral("http://ham:pw-9@127.0.0.1:1/"));
+            QMetaObject::invokeMethod(address, "editingFinished");
+            history->close();
+            control<QPushButton>(*window, "OpeningsButton")->click();
+            auto *openings = window->openings().window();
+            QVERIFY(openings);
+            control<QSpinBox>(*openings, "OpeningPaths")->setValue(4);
+            openings->close();
             window->close();
         }
+        QCOMPARE(stored("WSPRHistoryDays1"), QStringLiteral("45"));
+        // The base address, the user and the password each under its own key.
+        QCOMPARE(stored("WSPRHistoryAddress1"), QStringLiteral("http://127.0.0.1:1/"));
+        QCOMPARE(stored("WSPRHistoryUser1"), QStringLiteral("ham"));
+        QVERIFY(PasswordProtection::isProtected(stored("WSPRHistoryPassword1")));
+        QCOMPARE(stored("WSPROpeningPaths1"), QStringLiteral("4"));
+        {
+            // The History days stored are the ones the next start keeps.
+            auto window = started();
+            QVERIFY(window);
+            QCOMPARE(window->findChild<HistoryController *>()->retentionDays(), 45);
+            window->close();
+        }
+
+        // The summary program, started and closed as a user does.
+        const QString summary = programUnderTest(m_dir.path(), QStringLiteral("Spotmira_summary"));
+        QVERIFY(!summary.isEmpty());
+        QProcess process;
+        process.start(summary, {});
+        QVERIFY(process.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&process] { return catchesSignal(process.processId(), SIGTERM); },
+                                20000));
+        process.terminate();
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitCode(), 0);
+
         QSettings ini(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"));
+        ini.sync();
         const QStringList keys = ini.allKeys();
+        for (const char *written : {"SpotmiraSLeft", "SpotmiraSTop", "SpotmiraSWidth",
+                                    "SpotmiraSHeight", "WSPRHistoryDays1", "WSPRHistoryAddress1",
+                                    "WSPRHistoryPassword1", "WSPROpeningPaths1"})
+            QVERIFY2(keys.contains(QLatin1String(written)), written);
         QVERIFY(keys.size() > 40);
         for (const QString &key : keys) {
             // A shared row by its name, or a per-instance row by its name and a number.
@@ -177,6 +241,124 @@ private slots:
             const SettingKey *row = settingKey(line.section(QLatin1Char(','), 0, 0));
             QVERIFY2(row && row->scope == SettingScope::Profile, qPrintable(line));
         }
+    }
+
+    // Hostile stored values in every number and flag row of the key table (below or above
+    // the row's range, negative, text, too large for a number) delete no spot of the shared
+    // history: "History days" among them takes its default, never "history off".
+    void hostileStoredValuesDeleteNoSpot_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"below", "above", "negative", "text", "huge"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void hostileStoredValuesDeleteNoSpot()
+    {
+        QFETCH(QString, kind);
+        // Spots of the last 20 days by the clock the retention counts back from.
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const QList<HistorySpot> spots = fixtureSpots(40, now - 20 * 86400);
+        const QString file = QDir::current().filePath(HistoryStore::fileName());
+        {
+            HistoryStore history;
+            QCOMPARE(history.open(file), QString());
+            QCOMPARE(history.store(spots).failure, QString());
+            QCOMPARE(history.count(), qint64(spots.size()));
+        }
+        for (const SettingKey &key : settingKeys()) {
+            if (key.scope == SettingScope::Profile || key.kind == SettingKind::Text)
+                continue;
+            const bool flag = key.kind == SettingKind::Flag;
+            QString value;
+            if (kind == QLatin1String("below"))
+                value = QString::number(flag ? -1 : qint64(key.minimum) - 1);
+            else if (kind == QLatin1String("above"))
+                value = QString::number(flag ? 2 : qint64(key.maximum) + 1);
+            else if (kind == QLatin1String("negative"))
+                value = QStringLiteral("-5");
+            else if (kind == QLatin1String("text"))
+                value = QStringLiteral("thirty");
+            else
+                value = QStringLiteral("99999999999999999999");
+            const QByteArray name = key.scope == SettingScope::Shared ? QByteArray(key.name)
+                                                                      : key.name + QByteArray("1");
+            store(name.constData(), value);
+        }
+        {
+            auto window = started();
+            QVERIFY(window);
+            QCOMPARE(window->findChild<HistoryController *>()->retentionDays(), 30);
+            window->close();
+        }
+        // The window is gone, and with it the history's thread: its pruning has run.
+        HistoryStore history;
+        QCOMPARE(history.open(file), QString());
+        QCOMPARE(history.count(), qint64(spots.size()));
+    }
+
+    // Replay fires what the stored alert settings fire live, within the stored lines limit:
+    // of twelve alert spots in one slot, only the rows the grid would show are alerts.
+    void replayKeepsTheStoredLinesLimit_data()
+    {
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<int>("alerts");
+        QTest::newRow("5 lines") << "5" << 4;
+        QTest::newRow("50 lines") << "50" << 12;
+    }
+
+    void replayKeepsTheStoredLinesLimit()
+    {
+        QFETCH(QString, lines);
+        QFETCH(int, alerts);
+        const qint64 slot = QDateTime(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC).toSecsSinceEpoch();
+        QList<HistorySpot> spots;
+        for (int i = 0; i < 12; ++i) {
+            HistorySpot spot;
+            spot.time = slot;
+            spot.txSign = QStringLiteral("Q%1AB").arg(i);
+            spot.txLoc = QStringLiteral("IO91");
+            spot.rxSign = QStringLiteral("R%1XY").arg(i);
+            spot.rxLoc = QStringLiteral("JN45");
+            spot.hertz = 50294500;
+            spot.band = HistoryBand::codeOf(spot.hertz);
+            spot.snr = -10;
+            spot.power = 37;
+            spot.distance = 1000 + 10 * i;
+            spots << spot;
+        }
+        {
+            HistoryStore history;
+            QCOMPARE(history.open(QDir::current().filePath(HistoryStore::fileName())), QString());
+            QCOMPARE(history.store(spots).failure, QString());
+        }
+        // 6 m, VHF distances 300 to 2000 km at -20 dB or more, alerts on; no opening.
+        const std::pair<const char *, QString> values[] = {
+            {"WSPRRunCount1", "3"},  {"WSPRBand1", "6"},          {"WSPRDistMode1", "1"},
+            {"WSPRDist1", "6"},      {"WSPRMaxD1", "40"},         {"WSPRdBmAlert1", "1"},
+            {"WSPRdBmVal1", "10"},   {"WSPRSigAlert1", "1"},      {"WSPRLinesSet1", "1"},
+            {"WSPRGridNos1", lines}, {"WSPROpeningPaths1", "50"}, {"WSPRHistoryDays1", "3650"}};
+        for (const auto &[name, value] : values) {
+            QVERIFY2(settingKey(QString::fromLatin1(name).chopped(1)), name);
+            store(name, value);
+        }
+        InstallationConfig config;
+        config.wsprLiveAddress.clear();
+        auto window = startedWindow(
+            {QStringLiteral("Spotmira")},
+            MainWindowServices{m_clock, m_address, m_http, m_launcher, m_tones, config});
+        QVERIFY(window);
+        control<QPushButton>(*window, "OpeningsButton")->click();
+        OpeningsWindow *list = window->openings().window();
+        QVERIFY(list);
+        QSignalSpy finished(&window->openings(), &OpeningsPanel::replayFinished);
+        control<QPushButton>(*list, "ReplayButton")->click();
+        QTRY_COMPARE(finished.size(), 1);
+        const QString summary = control<QLabel>(*list, "ReplaySummary")->text();
+        QVERIFY2(summary.contains(QStringLiteral("12 spots from the history file")),
+                 qPrintable(summary));
+        QCOMPARE(control<QTableWidget>(*list, "ReplayTable")->rowCount(), alerts);
+        window->close();
     }
 
     // "/reset" deletes the per-instance values added since the first version, for instances
@@ -333,10 +515,12 @@ private slots:
         auto *spotted = control<QLineEdit>(*window, "Edit1");
         bands->setFocus();
         bands->lineEdit()->selectAll();
-        // Typed letter by letter: "2", then "20".
+        // Typed letter by letter, "2" then "20", and Enter: one switch, to the whole band.
         QTest::keyClicks(bands, QStringLiteral("20"));
+        QTest::keyClick(bands, Qt::Key_Return);
         QCOMPARE(bands->currentText(), QStringLiteral("20"));
-        QVERIFY(QFile::exists(QStringLiteral("Band-2.txt")));
+        QVERIFY(!QFile::exists(QStringLiteral("Band-2.txt")));
+        QVERIFY(!QFile::exists(QStringLiteral("Band-2190.txt")));
         QVERIFY(!QFile::exists(QStringLiteral("Band-All.txt")));
         QVERIFY(!control(*window, "CheckBox9")->isVisible());
 
@@ -567,7 +751,8 @@ private slots:
         QVERIFY(!control(*window, "Panel1")->isVisible());
         QCOMPARE(stored("WSPROddLine1"), QStringLiteral("CustomLtOrange"));
         QCOMPARE(stored("VAVIDAZOHost1"), QStringLiteral("mail.example.net"));
-        QCOMPARE(window->greetingName(), QStringLiteral("example.net"));
+        // The greeting names this computer, whatever the server.
+        QCOMPARE(window->greetingName(), ehloName(computerName(), QStringLiteral("127.0.0.1")));
         control<QPushButton>(*window, "Button11")->click();
         QVERIFY(control<QPlainTextEdit>(*window, "Memo1")
                     ->toPlainText()

@@ -294,7 +294,9 @@ private slots:
         const QString scriptPath = QDir::current().filePath(QStringLiteral("runcode.sh"));
         QCOMPARE(m_launcher.started,
                  QList<QStringList>({{QStringLiteral("/bin/sh"), scriptPath, silence}}));
-        QVERIFY2(window->statusText().contains(QStringLiteral("Q1ABC not heard since 09:58 UTC")),
+        QVERIFY2(window->statusText().contains(QStringLiteral(
+                     "Alert at 10:08:00 UTC: Beacon watch: Q1ABC has not been heard since 09:58 "
+                     "UTC")),
                  qPrintable(window->statusText()));
         // Once per silence.
         tickAt(*window, 10, 8, 10);

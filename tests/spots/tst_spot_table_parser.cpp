@@ -13,17 +13,24 @@ private slots:
     void row()
     {
         const QStringList cells = sampleCells(3);
+        // The live page's row: the mode kept after the twelve, the version of only padding
+        // giving no field.
         QCOMPARE(ParseSpotRow(listingRowLine(cells)),
+                 cells.join(QLatin1Char(',')) + QStringLiteral(",WSPR-2,"));
+        QCOMPARE(ParseSpotRow(RealListingRows.at(1)),
+                 QStringLiteral("2026-10-14 12:52,EA8BFK,14.095600,-22,0,IL38,+37,5.000,K1JT,FN20,"
+                                "5420,3368,WSPR-2,"));
+        // An older page's row of twelve cells.
+        QCOMPARE(ParseSpotRow(listingRowLine(cells, true, true)),
                  cells.join(QLatin1Char(',')) + QLatin1Char(','));
         // A cell of padding alone gives no field: the rest move one place left.
         QStringList gap = cells;
         gap[5] = QString();
-        const QString line = ParseSpotRow(listingRowLine(gap));
+        const QString line = ParseSpotRow(listingRowLine(gap, true, true));
         QCOMPARE(line.count(QLatin1Char(',')), 11);
-        QCOMPARE(ExtractField(line, QLatin1Char(','), 6), QStringLiteral("37"));
+        QCOMPARE(ExtractField(line, QLatin1Char(','), 6), QStringLiteral("+37"));
         // No "</tr>": read to the last piece.
-        QCOMPARE(ParseSpotRow(listingRowLine(cells, false)),
-                 cells.join(QLatin1Char(',')) + QLatin1Char(','));
+        QCOMPARE(ParseSpotRow(listingRowLine(cells, false)), listedSpotLine(cells));
         // Texts holding tags are dropped; other entities are not decoded.
         QStringList tagged = cells;
         tagged[1] = QStringLiteral("<a href=\"x\">Q1ABC</a>");
@@ -36,7 +43,7 @@ private slots:
         controls[1] = QStringLiteral("Q1A") + QChar(0) + QStringLiteral("BC\x07\x1b[2J\x7f");
         const QString controlLine = ParseSpotRow(listingRowLine(controls));
         QCOMPARE(ExtractField(controlLine, QLatin1Char(','), 2), QStringLiteral("Q1A BC  [2J "));
-        QCOMPARE(controlLine.count(QLatin1Char(',')), 12);
+        QCOMPARE(controlLine.count(QLatin1Char(',')), 13);
         // Pieces after "</tr>" are not read.
         QCOMPARE(ParseSpotRow(QStringLiteral("<tr id=\"r\"><td>&nbsp;A&nbsp;</td></tr>;B&nbsp;")),
                  QStringLiteral("A,"));

@@ -1,6 +1,7 @@
 #include "settings/settings_store.h"
 #include "summary/summary_window.h"
 #include "support/recording_launcher.h"
+#include "support/tab_round.h"
 #include "view/message_box.h"
 #include "view/spot_grid.h"
 #include "view/spot_grid_model.h"
@@ -206,6 +207,25 @@ private slots:
         QCOMPARE(window.selectedColumn(), 17);
         QCOMPARE(grid->cells()->cell(17, 1), QStringLiteral("1592"));
         QCOMPARE(grid->verticalScrollBar()->value(), scrolled);
+        window.close();
+    }
+
+    // Tab goes round every control, through the grid, which passes it on.
+    void tabGoesRound()
+    {
+        writeFile(QStringLiteral("Q4TAB-spots.txt"),
+                  "2026-12-15 10:00,Q1ABC,14.0971,-10,K1AA,FN42,1000,\r\n");
+        SettingsStore store(m_dir.filePath(QStringLiteral("Harnok.ini")));
+        RecordingLauncher launcher;
+        SummaryWindow window(store, launcher);
+        window.setFileChooser([](QWidget *) { return QStringLiteral("Q4TAB-spots.txt"); });
+        window.show();
+        control<QPushButton>(window, "openFileButton")->click();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        checkRound(&window);
+        window.grid()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window.grid(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != window.grid());
         window.close();
     }
 

@@ -55,7 +55,10 @@ public:
                   " <profiles><default></default></profiles>\n"
                   " <users><default><password></password>\n"
                   "  <networks><ip>127.0.0.1</ip></networks>\n"
-                  "  <profile>default</profile><quota>default</quota></default></users>\n"
+                  "  <profile>default</profile><quota>default</quota></default>\n"
+                  " <spotter><password>Spotter-pw-7</password>\n"
+                  "  <networks><ip>127.0.0.1</ip></networks>\n"
+                  "  <profile>default</profile><quota>default</quota></spotter></users>\n"
                   " <quotas><default></default></quotas>\n"
                   "</yandex>\n");
         writeFile(QStringLiteral("config.xml"),
@@ -101,6 +104,10 @@ public:
             m_process.waitForFinished();
         }
     }
+
+    // A user of the server who signs in with a password.
+    static constexpr const char *PasswordUser = "spotter";
+    static constexpr const char *Password = "Spotter-pw-7";
 
     bool isRunning() const { return m_running; }
     // The address of its HTTP interface, as the installation configuration names it.

@@ -12,8 +12,10 @@ namespace spotmira::testing {
 
 class SmtpServer {
 public:
-    // mode: "starttls", "implicit", "plain" or "notls"; port 0 for any free port.
-    explicit SmtpServer(const QString &mode, int port = 0)
+    // mode: "starttls", "implicit", "plain" or "notls"; port 0 for any free port; the one
+    // login accepted is `user` with the password "s3cret".
+    explicit SmtpServer(const QString &mode, int port = 0,
+                        const QString &user = QStringLiteral("alerts"))
     {
         if (!makeCertificates())
             return;
@@ -23,7 +25,7 @@ public:
                          QStringLiteral("--mode"), mode, QStringLiteral("--cert"),
                          path("server.pem"), QStringLiteral("--key"), path("server.key"),
                          QStringLiteral("--outdir"), m_dir.path(), QStringLiteral("--port"),
-                         QString::number(port)});
+                         QString::number(port), QStringLiteral("--user"), user});
         if (!m_process.waitForStarted() || !m_process.waitForReadyRead(20000))
             return;
         const QByteArray line = m_process.readLine().trimmed();

@@ -1,8 +1,9 @@
 #pragma once
 
 // Generated input for the spot path's benchmarks, differential tests and fuzz seeds: listing
-// pages shaped as the live WSPRnet page (one row per line, 14 cells per row), spot lists as
-// the parser gives them, and spots files as the program writes them.
+// pages shaped as the live WSPRnet page (one row per line, 14 cells per row: the mode and the
+// version after the spot's twelve, most versions only padding, a positive SNR and power
+// signed), spot lists as the parser gives them, and spots files as the program writes them.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -35,7 +36,14 @@ inline QString frequency(int n)
     return QString::fromLatin1(Dials[n % 10]) + QString::number(100 + n % 100);
 }
 
-// The 14 cell texts of spot `n`; times fall back one minute every 50 spots from `newest`.
+// A number as the live listing writes an SNR or a power: "+" above zero.
+inline QString signedText(int value)
+{
+    return value > 0 ? QLatin1Char('+') + QString::number(value) : QString::number(value);
+}
+
+// The 14 cell texts of spot `n`; times fall back one minute every 50 spots from `newest`. An
+// empty text is a cell of only padding.
 inline QStringList spotCells(int n, bool distinct, int newestMinute = 24 * 60 - 1)
 {
     const int minute = (newestMinute - n / 50 + 100 * 24 * 60) % (24 * 60);
@@ -44,23 +52,28 @@ inline QStringList spotCells(int n, bool distinct, int newestMinute = 24 * 60 - 
                 .arg(minute % 60, 2, 10, QLatin1Char('0')),
             reportedCall(n, distinct),
             frequency(n),
-            QString::number(-(n % 31) + 3),
+            signedText(-(n % 31) + 3),
             QString::number(n % 3 - 1),
             QStringLiteral("FN%1").arg(n % 100, 2, 10, QLatin1Char('0')),
-            QString::number(23 + n % 4 * 10),
+            signedText(23 + n % 4 * 10),
             n % 4 == 0 ? QStringLiteral("0.2") : QStringLiteral("5.012"),
             reporterCall(n),
             QStringLiteral("EM%1").arg(n % 90 + 10),
             QString::number(n * 37 % 19000),
             QString::number(n * 37 % 19000 * 5 / 8),
-            QStringLiteral("2"),
-            QStringLiteral("2.6.%1").arg(n % 2)};
+            QStringLiteral("WSPR-2"),
+            n % 5 == 0 ? QStringLiteral("2.6.1") : QString()};
 }
 
-// A spot line as the parser gives it: every cell followed by ",".
+// A spot line as the parser gives it: every cell that is not only padding followed by ",".
 inline QString spotLine(const QStringList &cells)
 {
-    return cells.join(QLatin1Char(',')) + QLatin1Char(',');
+    QString line;
+    for (const QString &cell : cells) {
+        if (!cell.isEmpty())
+            line += cell + QLatin1Char(',');
+    }
+    return line;
 }
 
 inline QStringList spotList(int spots, bool distinct)

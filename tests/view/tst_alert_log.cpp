@@ -72,12 +72,25 @@ private slots:
         row("spring night", "2026-03-29 01:40,Q1ABC,50.294512,+3dBm,Q2XYZ,1000Km. ",
             "6 m: Q1ABC heard by Q2XYZ, 1,000 km, +3 dB, 01:40 UTC");
 
+        // Beacon-watch and opening alerts: words, as spot alerts are, every time in UTC.
+        row("beacon silent", "2026-12-15 14:20,Q1ABC not heard since 10:46 UTC",
+            "Beacon watch: Q1ABC has not been heard since 10:46 UTC");
+        row("beacon silent from the start", "2026-12-15 14:20,Q1ABC not heard since start",
+            "Beacon watch: Q1ABC has not been heard since the program started");
+        row("beacon heard again",
+            "2026-12-15 14:20,Q1ABC heard again at 14:18 UTC by Q7RX, 1234 km",
+            "Beacon watch: Q1ABC heard again at 14:18 UTC by Q7RX, 1,234 km");
+        row("opening",
+            "2026-12-15 14:20,6 m open IO-JN since 14:02 UTC: 5 paths, best 1,234 km Q1TX-Q2RX",
+            "Opening on 6 m between IO and JN since 14:02 UTC: 5 paths, the longest 1,234 km "
+            "from Q1TX to Q2RX");
+        row("opening closed", "2026-12-15 15:20,2 m IO-JN closed at 15:18 UTC after 76 min",
+            "Opening on 2 m between IO and JN closed at 15:18 UTC after 76 minutes");
+
         // Anything else comes back unchanged.
         for (const char *other :
-             {"2026-12-15 14:20,Q1ABC not heard since 10:46 UTC",
-              "2026-12-15 14:20,Q1ABC not heard since start",
-              "2026-12-15 14:20,Q1ABC heard again at 14:18 UTC by Q7RX, 1234 km", "",
-              "Header line without a time,x",
+             {"2026-12-15 14:20,Q1ABC not heard", "Q1ABC not heard since 10:46 UTC",
+              "2026-12-15 14:20,something else happened", "", "Header line without a time,x",
               "2026-12-15 14:20,Q1ABC,50.294512,+3dBm,Q2XYZ,1000Km. ,extra",
               "2026-12-15 25:20,Q1ABC,50.294512,+3dBm,Q2XYZ,1000Km. ",
               "2026-12-15 14:20,,50.294512,+3dBm,Q2XYZ,1000Km. ",

@@ -77,6 +77,11 @@ private slots:
             << "220" << 1 << "al" << true << false << odd << black << false << false;
         QTest::newRow("own call on 432")
             << "432" << 2 << "mc :Q1ABC Q1ABC" << true << false << white << red << true << false;
+        // One's own call on an alert or far row: the row's colours and the own-call red.
+        QTest::newRow("own-call alert on 6")
+            << "6" << 1 << "al mc :Q1ABC Q1ABC" << true << false << black << red << true << true;
+        QTest::newRow("own-call far on 2 with Far") << "2" << 1 << "ld: 2500 2000 mc :Q1ABC Q1ABC"
+                                                    << true << true << lime << red << true << true;
         QTest::newRow("far on 2 with Far")
             << "2" << 1 << "ld: 2500 2000" << true << true << lime << black << true << true;
         QTest::newRow("far on 2 without Far")
@@ -129,6 +134,27 @@ private slots:
         QCOMPARE(cellStyle(cell, storedDefaults()).background, QColor(255, 0, 255));
         cell.findColumn = 4;
         QCOMPARE(cellStyle(cell, storedDefaults()).background, background);
+    }
+
+    // The grid's tool tip says what each colour means, in the colours chosen.
+    void legend()
+    {
+        const QStringList lines = colourLegend(storedDefaults()).split(QLatin1Char('\n'));
+        QVERIFY(lines.contains(QStringLiteral(
+            "bold White on Black: alert (VHF distance mode: between the distances and above "
+            "the SNR)")));
+        QVERIFY(lines.contains(
+            QStringLiteral("bold Blue on CustomLtBlue/CustomLtYellow: between Min KM and Max KM")));
+        QVERIFY(
+            lines.contains(QStringLiteral("bold Black on Lime: far spot (beyond Far Alert K)")));
+        QVERIFY(lines.contains(QStringLiteral(
+            "bold Red on White: your own call; red text on an alert or far row: that alert is of "
+            "your own call")));
+        ColourScheme chosen = storedDefaults();
+        chosen.fontColour[ColourScheme::Alert] = QStringLiteral("Yellow");
+        chosen.bold[ColourScheme::Alert] = false;
+        chosen.highlightLines = QStringLiteral("Navy");
+        QVERIFY(colourLegend(chosen).contains(QStringLiteral("\nYellow on Navy: alert")));
     }
 
     void recording()

@@ -307,12 +307,17 @@ private slots:
         QTest::newRow("own call") << true << true << false << 1000 << 0 << "q1abc"
                                   << "mc :Q1ABC q1abc"
                                   << "BtwnDist ";
-        QTest::newRow("far beats own call") << false << false << false << 2500 << 0 << "Q1ABC"
-                                            << "ld: 2500 2000"
-                                            << "";
+        // An alert or far spot of one's own call: its tag first, the own-call tag after it.
+        QTest::newRow("far before own call") << false << false << false << 2500 << 0 << "Q1ABC"
+                                             << "ld: 2500 2000 mc :Q1ABC Q1ABC"
+                                             << "";
         QTest::newRow("alert beats far") << true << true << true << 2000 << 3 << "Q1ABC"
-                                         << "al"
+                                         << "al mc :Q1ABC Q1ABC"
                                          << "SigHi BtwnDist ALERT ";
+        QTest::newRow("alert beats far, not own call")
+            << true << true << true << 2000 << 3 << "Q2AAA"
+            << "al"
+            << "SigHi BtwnDist ALERT ";
         QTest::newRow("nothing") << false << true << false << 100 << 0 << "Q2AAA"
                                  << ""
                                  << "";
