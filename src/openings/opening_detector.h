@@ -63,8 +63,9 @@ struct Opening {
     qint64 last = 0;
     std::optional<qint64> end;
     QList<OpeningPath> paths;
-    // Whether its start was announced; false while the hourly limit held it back, and for an
-    // opening already known at start.
+    // Whether its start was announced (by this run or, for one known at start, the run
+    // before); false while the hourly limit held it back, on a band not chosen, and with
+    // announcing off.
     bool announced = false;
 
     bool isOpen() const { return !end.has_value(); }
@@ -103,8 +104,7 @@ struct ToldOpening {
 };
 
 // The told openings as one stored text, "6 m,IO-JN,<start>,<last>,<told at>,<ended 0/1>" an
-// opening (UTC seconds),
-// separated by ";", and back; entries that do not read are left out.
+// opening (UTC seconds), separated by ";", and back; entries that do not read are left out.
 QString toldOpeningsText(const QList<ToldOpening> &told);
 QList<ToldOpening> toldOpeningsOf(QStringView text);
 
