@@ -124,46 +124,66 @@ void AlertController::dispatch(const std::optional<QDateTime> &utc, int tickCoun
     if (m_closing)
         return;
     const AlertChannels channels = m_channels();
-    DispatchPlan plan = planDispatch(m_alerts, utc, channels.intervalMinutes, tickCounter,
-                                     m_lastAlertSent, m_newestLoaded);
-    if (m_beaconAlert.isEmpty() && !m_openingAlerts.isEmpty())
-        m_beaconAlert = m_openingAlerts.takeFirst();
-    // A beacon-watch alert is announced at the first mark after it, whatever the list holds;
-    // the status line shows it even when it went out before.
-    const QString beaconAlert = std::exchange(m_beaconAlert, QString());
-    if (!beaconAlert.isEmpty()) {
-        plan.currentAlert = beaconAlert;
-        plan.body = {QStringLiteral("Spotmira Alerts:"), beaconAlert};
-        plan.announce = beaconAlert != m_lastAlertSent;
-        if (!plan.announce)
-            emit announced(m_clock.nowUtc().time(), alertInWords(beaconAlert));
-    }
-    m_currentAlert = plan.currentAlert;
+    // The alerts of the list are planned from it; the program's own alerts (the beacon
+    // watch's, an opening's start) go out from their queue, each once, at the first mark
+    // after them. The plan never takes an opening's line for the newest alert, so none goes
+    // out twice, and an opening's end, one line in the list, never goes out.
+    const DispatchPlan plan = planDispatch(m_alerts, utc, channels.intervalMinutes, tickCounter,
+                                           m_lastAlertSent, m_newestLoaded);
     m_lastAlertSent = plan.lastAlertSent;
-    m_body = plan.body;
-    if (plan.announce) {
-        m_log(QStringLiteral("Timer Alert - ") + m_currentAlert);
-        // Set before any action, so that a failed e-mail is not tried again.
-        m_lastAlertSent = m_currentAlert;
-        const QString words = alertInWords(m_currentAlert);
-        emit announced(m_clock.nowUtc().time(), words);
-        if (channels.desktopOn)
-            m_notifier->notify(QStringLiteral("Spotmira alert"), words);
-        if (channels.emailAddress.contains(QLatin1Char('@'))) {
-            if (m_body.size() > 1) {
-                if (channels.tonesOn)
-                    playTones();
-                sendEmail();
-                if (m_account.isRelayHost())
-                    ++m_emailCounter;
-                m_body.clear();
-                m_currentAlert.clear();
-            }
-        } else if (channels.alertsOn) {
-            runScript();
+    QString own = std::exchange(m_beaconAlert, QString());
+    // A beacon-watch line is the last alert sent, as the plan may take it for the newest; an
+    // opening's line, which the plan passes over, only ends the rule of the first ticks after
+    // start, which an alert told since has served.
+    bool toldBefore = false;
+    if (!own.isEmpty()) {
+        toldBefore = own == m_lastAlertSent;
+        m_lastAlertSent = own;
+    } else if (!m_openingAlerts.isEmpty()) {
+        own = m_openingAlerts.takeFirst();
+    }
+    if (toldBefore) {
+        // The status line shows it even when it went out before.
+        emit announced(m_clock.nowUtc().time(), alertInWords(own));
+    } else if (!own.isEmpty()) {
+        // A spot alert due as well goes out at the next mark.
+        if (m_lastAlertSent.isEmpty())
+            m_lastAlertSent = own;
+        m_currentAlert = own;
+        m_body = {QStringLiteral("Spotmira Alerts:"), own};
+        announceCurrent(channels);
+    } else {
+        m_currentAlert = plan.currentAlert;
+        m_body = plan.body;
+        if (plan.announce) {
+            // Set before any action, so that a failed e-mail is not tried again.
+            m_lastAlertSent = m_currentAlert;
+            announceCurrent(channels);
         }
     }
     m_currentAlert.clear();
+}
+
+void AlertController::announceCurrent(const AlertChannels &channels)
+{
+    m_log(QStringLiteral("Timer Alert - ") + m_currentAlert);
+    const QString words = alertInWords(m_currentAlert);
+    emit announced(m_clock.nowUtc().time(), words);
+    if (channels.desktopOn)
+        m_notifier->notify(QStringLiteral("Spotmira alert"), words);
+    if (channels.emailAddress.contains(QLatin1Char('@'))) {
+        if (m_body.size() > 1) {
+            if (channels.tonesOn)
+                playTones();
+            sendEmail();
+            if (m_account.isRelayHost())
+                ++m_emailCounter;
+            m_body.clear();
+            m_currentAlert.clear();
+        }
+    } else if (channels.alertsOn) {
+        runScript();
+    }
 }
 
 void AlertController::sendTestEmail()

@@ -79,9 +79,10 @@ public:
     void clearCurrentAlert() { m_currentAlert.clear(); }
     // A beacon-watch text: into the alert list and log; the next mark announces it.
     void raiseBeaconAlert(const QString &text);
-    // An opening's start: into the alert list and log; a later mark announces it (one a mark).
+    // An opening's start: into the alert list and log; a later mark announces it, once (one a
+    // mark).
     void announceOpening(const QString &text);
-    // An opening's end: one line in the alert list and log, not announced.
+    // An opening's end: one line in the alert list and log, never announced.
     void logOpeningClosed(const QString &text);
     // Announces the newest alert; `tickCounter` suppresses the announcement of old alerts
     // in the first ticks after start.
@@ -102,6 +103,9 @@ signals:
     void emailFinished(const QTime &at, const QString &error, bool userAsked);
 
 private:
+    // Tells the current alert: the log, the status line, a desktop notification, then tones
+    // and e-mail, or the user's script.
+    void announceCurrent(const AlertChannels &channels);
     void playTones();
     void runScript();
 

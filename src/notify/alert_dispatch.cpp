@@ -2,19 +2,36 @@
 
 #include "platform/date_time_text.h"
 #include "spots/extract_field.h"
+#include "view/alert_log.h"
 
 namespace spotmira {
+
+namespace {
+
+// Where the newest alert stands in the list, passing over the openings' lines; -1 for none.
+qsizetype newestSpotAlert(const SortedTextList &alerts)
+{
+    qsizetype i = alerts.count() - 1;
+    while (i >= 0 && isOpeningLine(alerts.at(i)))
+        --i;
+    return i;
+}
+
+} // namespace
 
 QStringList alertBody(const SortedTextList &alerts, const QString &currentAlert)
 {
     QStringList body{QStringLiteral("Spotmira Alerts:")};
-    if (alerts.isEmpty())
+    const qsizetype newest = newestSpotAlert(alerts);
+    if (newest < 0)
         return body;
-    body << alerts.last();
+    body << alerts.at(newest);
     const QString day = currentAlert.left(11);
     int added = 1;
-    for (qsizetype i = alerts.count() - 2; i >= 0 && added < 3; --i) {
+    for (qsizetype i = newest - 1; i >= 0 && added < 3; --i) {
         const QString &line = alerts.at(i);
+        if (isOpeningLine(line))
+            continue;
         if (line.isEmpty() || ExtractField(line, QLatin1Char(','), 1).left(11) != day)
             break;
         body << line;
@@ -29,8 +46,8 @@ DispatchPlan planDispatch(const SortedTextList &alerts, const std::optional<QDat
 {
     DispatchPlan plan;
     plan.lastAlertSent = lastAlertSent;
-    if (!alerts.isEmpty()) {
-        const QString &newest = alerts.last();
+    if (const qsizetype at = newestSpotAlert(alerts); at >= 0) {
+        const QString &newest = alerts.at(at);
         bool stale = false;
         if (utc) {
             // Alert times are UTC texts, compared as UTC (never through the local zone, where

@@ -9,7 +9,8 @@
 
 namespace spotmira {
 
-// What one ten-second dispatch mark decides from the alert list.
+// What one ten-second dispatch mark decides from the alert list; the openings' lines in it,
+// told by the openings themselves, are passed over.
 struct DispatchPlan {
     // The newest alert when it is to be looked at, else empty.
     QString currentAlert;
@@ -32,7 +33,8 @@ DispatchPlan planDispatch(const SortedTextList &alerts, const std::optional<QDat
                           const QString &newestLoaded = {});
 
 // "Spotmira Alerts:" and the newest alert line with the same-date lines before it, at most
-// three alert lines in all. (A list of one line gives that line.)
+// three alert lines in all; the openings' lines are passed over. (A list of one line gives
+// that line.)
 QStringList alertBody(const SortedTextList &alerts, const QString &currentAlert);
 
 } // namespace spotmira

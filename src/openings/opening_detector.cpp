@@ -26,6 +26,8 @@ constexpr qsizetype SweepGrowth = 1024;
 constexpr qsizetype LongestText = 65535;
 // How long an ended opening stays listed.
 constexpr qint64 ListedSeconds = 24 * 3600;
+// How far ahead of the clock a spot's time may be: clocks differ by a little.
+constexpr qint64 AheadSeconds = 10 * 60;
 
 QString utcClock(qint64 seconds)
 {
@@ -245,6 +247,63 @@ QString groupedNumber(int value)
     return value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
+QStringList allBandNames()
+{
+    QStringList names;
+    for (const Band &band : Bands)
+        names << BandTable::nameOf(band);
+    return names;
+}
+
+QStringList openingBandsOf(QStringView text)
+{
+    QStringList named;
+    for (const QStringView name : text.tokenize(QLatin1Char(','), Qt::SkipEmptyParts))
+        named << name.trimmed().toString();
+    QStringList bands;
+    for (const QString &name : allBandNames()) {
+        if (named.contains(name, Qt::CaseInsensitive))
+            bands << name;
+    }
+    return bands;
+}
+
+QString openingBandsText(const QStringList &bands)
+{
+    return bands.join(QLatin1Char(','));
+}
+
+QString toldOpeningsText(const QList<ToldOpening> &told)
+{
+    QStringList entries;
+    for (const ToldOpening &t : told)
+        entries << QStringLiteral("%1,%2,%3,%4,%5,%6")
+                       .arg(t.band, t.regions)
+                       .arg(t.start)
+                       .arg(t.last)
+                       .arg(t.toldAt)
+                       .arg(t.ended ? 1 : 0);
+    return entries.join(QLatin1Char(';'));
+}
+
+QList<ToldOpening> toldOpeningsOf(QStringView text)
+{
+    QList<ToldOpening> told;
+    for (const QStringView entry : text.tokenize(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QList<QStringView> fields = entry.split(QLatin1Char(','));
+        if (fields.size() != 6)
+            continue;
+        bool ok[4] = {};
+        ToldOpening t{fields[0].trimmed().toString(), fields[1].trimmed().toString(),
+                      fields[2].toLongLong(&ok[0]),   fields[3].toLongLong(&ok[1]),
+                      fields[4].toLongLong(&ok[2]),   fields[5].toInt(&ok[3]) != 0};
+        if (t.band.isEmpty() || t.regions.isEmpty() || !ok[0] || !ok[1] || !ok[2] || !ok[3])
+            continue;
+        told << t;
+    }
+    return told;
+}
+
 const OpeningPath &Opening::best() const
 {
     return *std::max_element(paths.cbegin(), paths.cend(),
@@ -398,7 +457,9 @@ QList<OpeningDetector::Event> OpeningDetector::feedCandidates(std::vector<Candid
     for (size_t i = 0; i < candidates.size(); ++i) {
         const Candidate &entry = candidates[i];
         const LinePath &path = entry.path;
-        if (!entry.band || path.time < now - SeenSeconds ||
+        // A spot dated ahead of the clock (a wrong clock at the reporter, a date of 2100)
+        // would hold its opening open until then and take in every later path.
+        if (!entry.band || path.time < now - SeenSeconds || path.time > now + AheadSeconds ||
             !m_rules.qualifies(entry.band->lowMHz, path.km, path.snr))
             continue;
         const int txField = fieldCode(path.view(path.txGrid));
@@ -406,8 +467,9 @@ QList<OpeningDetector::Event> OpeningDetector::feedCandidates(std::vector<Candid
         if (txField < 0 || rxField < 0)
             continue;
         const qsizetype known = m_seen.size();
-        m_seen.insert({path.time, callsHash(path.view(path.tx), path.view(path.rx)),
-                       int(entry.band - Bands.data())});
+        const quint64 calls = callsHash(path.view(path.tx), path.view(path.rx));
+        candidates[i].path.calls = calls;
+        m_seen.insert({path.time, calls, int(entry.band - Bands.data())});
         if (m_seen.size() == known)
             continue;
         fresh.push_back({path.time, trackKey(*entry.band, txField, rxField), i});
@@ -442,125 +504,405 @@ void OpeningDetector::addPath(quint64 trackKey, const Band &band, LinePath &&pat
 {
     const qint64 window = qint64(m_settings.minutes) * 60;
     Track &track = m_tracks[trackKey];
-    // A track whose paths were all out of the window at the last clock step is over, swept
-    // or not (the sweep waits for the tracks to grow): it starts again empty.
-    if (track.open == 0 && std::all_of(track.pending.cbegin(), track.pending.cend(),
-                                       [this, window](const LinePath &held) {
-                                           return held.time < m_advancedTo - window;
-                                       }))
-        track.pending.clear();
-    // The same path heard again: its best SNR, and otherwise the newest spot.
-    const auto merge = [](auto &held, const auto &again) {
-        const int snr = std::max(held.snr, again.snr);
-        if (again.time > held.time)
-            held = again;
-        held.snr = snr;
+    const auto heldOf = [this](qint64 id) -> Held * {
+        if (id == 0)
+            return nullptr;
+        const auto held = m_openings.find(id);
+        return held == m_openings.end() ? nullptr : &held->second;
     };
-
-    if (track.open != 0) {
-        const auto held = m_openings.find(track.open);
-        if (held != m_openings.end() && path.time <= held->second.opening.last + window) {
-            Opening &opening = held->second.opening;
-            OpeningPath joining = path.opening();
-            // Only the paths of an opening are shown on the map: their midpoints are placed
-            // as they join.
-            placeMidpoint(joining);
-            const QString key = pathKey(joining);
-            const auto at = track.openPaths.constFind(key);
-            if (at != track.openPaths.constEnd()) {
-                merge(opening.paths[*at], joining);
-            } else {
-                track.openPaths.insert(key, opening.paths.size());
-                opening.paths << joining;
-            }
-            opening.last = std::max(opening.last, path.time);
+    Held *newest = heldOf(track.open);
+    Held *before = heldOf(track.previous);
+    if (!newest) {
+        newest = std::exchange(before, nullptr);
+        track.open = newest ? track.previous : 0;
+        track.previous = 0;
+    }
+    // Heard within W of an opening's paths (or before the path that made it one): it belongs
+    // to it, however late it came.
+    const auto fits = [&path, window](const Held *held) {
+        return held && path.time >= held->formedAt - window &&
+               path.time <= held->opening.last + window;
+    };
+    for (Held *held : {newest, before}) {
+        if (held && formsEarlier(*held, track, path)) {
+            const auto later = std::upper_bound(
+                track.pending.begin(), track.pending.end(), path.time,
+                [](qint64 time, const LinePath &spot) { return time < spot.time; });
+            track.pending.insert(later, std::move(path));
+            takePending(*held, track, now);
+            if (before && newest && newest->opening.start <= before->opening.last + window)
+                merge(*before, *newest, track, now);
             return;
         }
-        if (held != m_openings.end())
-            close(held->second.opening, events);
-        track.open = 0;
-        track.openPaths.clear();
     }
+    if (Held *target = fits(newest) ? newest : fits(before) ? before : nullptr) {
+        join(*target, path, now);
+        takePending(*target, track, now);
+        if (before && newest && newest->opening.start <= before->opening.last + window)
+            merge(*before, *newest, track, now);
+        return;
+    }
+    // A path beyond its window: it is over.
+    if (newest && path.time > newest->opening.last + window && newest->opening.isOpen())
+        close(*newest, events);
+    const qint64 heard = path.time;
+    const auto later =
+        std::upper_bound(track.pending.begin(), track.pending.end(), heard,
+                         [](qint64 time, const LinePath &held) { return time < held.time; });
+    track.pending.insert(later, std::move(path));
+    formOpening(trackKey, band, track, heard, now, quiet, events);
+}
 
-    const auto same = std::find_if(track.pending.begin(), track.pending.end(),
-                                   [&path](const LinePath &held) { return held.sameCalls(path); });
-    if (same != track.pending.end())
-        merge(*same, path);
-    else
-        track.pending.append(std::move(path));
-    qint64 newest = 0;
-    for (const LinePath &p : std::as_const(track.pending))
-        newest = std::max(newest, p.time);
-    track.pending.removeIf(
-        [newest, window](const LinePath &held) { return held.time < newest - window; });
-    if (track.pending.size() < m_settings.paths)
+void OpeningDetector::join(Held &held, const LinePath &path, qint64 now)
+{
+    if (path.time <= held.formedAt)
+        held.early.append({path.time, path.calls});
+    OpeningPath joining = path.opening();
+    // Only the paths of an opening are shown on the map: their midpoints are placed as they
+    // join.
+    placeMidpoint(joining);
+    joinPath(held, std::move(joining), now);
+}
+
+void OpeningDetector::joinPath(Held &held, OpeningPath &&joining, qint64 now)
+{
+    const qint64 window = qint64(m_settings.minutes) * 60;
+    Opening &opening = held.opening;
+    const qint64 time = joining.time;
+    const QString key = pathKey(joining);
+    const auto at = held.pathIndex.constFind(key);
+    if (at != held.pathIndex.constEnd()) {
+        // The same path heard again: its best SNR, and otherwise the newest spot.
+        OpeningPath &known = opening.paths[*at];
+        const int snr = std::max(known.snr, joining.snr);
+        if (joining.time > known.time)
+            known = std::move(joining);
+        known.snr = snr;
+    } else {
+        held.pathIndex.insert(key, opening.paths.size());
+        opening.paths << std::move(joining);
+    }
+    opening.start = std::min(opening.start, time);
+    opening.last = std::max(opening.last, time);
+    // A late path of an opening that has ended moves its end, and opens it again while the
+    // clock is within W of it.
+    if (!opening.isOpen()) {
+        opening.end = opening.last + window;
+        if (now < *opening.end)
+            opening.end.reset();
+    }
+}
+
+bool OpeningDetector::formsEarlier(Held &held, const Track &track, const LinePath &path) const
+{
+    const qint64 window = qint64(m_settings.minutes) * 60;
+    if (path.time >= held.formedAt || path.time < held.opening.start - window)
+        return false;
+    // Its early spots, the pending ones up to then and the late one, in the order heard.
+    QVarLengthArray<std::pair<qint64, quint64>, 16> spots(held.early.cbegin(), held.early.cend());
+    for (const LinePath &spot : track.pending) {
+        if (spot.time <= held.formedAt && spot.time >= path.time - window)
+            spots.append({spot.time, spot.calls});
+    }
+    spots.append({path.time, path.calls});
+    std::stable_sort(spots.begin(), spots.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    const qsizetype needed = std::max(1, m_settings.paths);
+    for (qsizetype j = 0; j < spots.size() && spots[j].first < held.formedAt; ++j) {
+        QVarLengthArray<quint64, 8> distinct;
+        for (qsizetype k = j; k >= 0 && spots[k].first >= spots[j].first - window; --k) {
+            if (!distinct.contains(spots[k].second))
+                distinct.append(spots[k].second);
+        }
+        if (distinct.size() >= needed) {
+            held.formedAt = spots[j].first;
+            return true;
+        }
+    }
+    return false;
+}
+
+void OpeningDetector::takePending(Held &held, Track &track, qint64 now)
+{
+    const qint64 window = qint64(m_settings.minutes) * 60;
+    auto &pending = track.pending;
+    qsizetype i = 0;
+    while (i < pending.size() && pending[i].time < held.formedAt - window)
+        ++i;
+    const qsizetype from = i;
+    for (; i < pending.size() && pending[i].time <= held.opening.last + window; ++i)
+        join(held, pending[i], now);
+    pending.erase(pending.begin() + from, pending.begin() + i);
+}
+
+void OpeningDetector::merge(Held &earlier, Held &later, Track &track, qint64 now)
+{
+    const qint64 laterId = later.opening.id;
+    for (OpeningPath &path : later.opening.paths)
+        joinPath(earlier, std::move(path), now);
+    Opening &opening = earlier.opening;
+    opening.announced = opening.announced || later.opening.announced;
+    // Its end was told once, whichever's it was; under way while the later one was (its paths
+    // opened the earlier again).
+    earlier.endTold = earlier.endTold || later.endTold;
+    for (Told &told : m_told) {
+        if (told.id == laterId)
+            told.id = opening.id;
+    }
+    track.open = opening.id;
+    track.previous = 0;
+    m_openings.erase(laterId);
+}
+
+void OpeningDetector::formOpening(quint64 trackKey, const Band &band, Track &track, qint64 heard,
+                                  qint64 now, bool quiet, QList<Event> &events)
+{
+    const qint64 window = qint64(m_settings.minutes) * 60;
+    auto &pending = track.pending;
+    // A spot older than this can pair with no spot that can still be fed.
+    const qint64 kept = now - SeenSeconds - window;
+    pending.removeIf([kept](const LinePath &held) { return held.time < kept; });
+    const auto byTime = [](const LinePath &held, qint64 time) { return held.time < time; };
+    const auto firstAt = [&](qint64 time) {
+        return qsizetype(std::lower_bound(pending.begin(), pending.end(), time, byTime) -
+                         pending.begin());
+    };
+    // The first spot, in the order heard, with enough distinct paths in the W before it: one
+    // within W after the new spot, as only windows holding it are new. A sliding count of the
+    // paths in the window.
+    const qsizetype needed = std::max(1, m_settings.paths);
+    // Most tracks hold a spot or two: too few to make one.
+    if (pending.size() < needed)
+        return;
+    qsizetype j = firstAt(heard);
+    qsizetype from = firstAt(j < pending.size() ? pending[j].time - window : heard);
+    // The distinct paths in the window and how many spots each has there: a handful, looked
+    // through in place.
+    QVarLengthArray<std::pair<quint64, int>, 8> inWindow;
+    const auto enter = [&inWindow](quint64 calls) {
+        for (auto &[held, spots] : inWindow) {
+            if (held == calls) {
+                ++spots;
+                return;
+            }
+        }
+        inWindow.append({calls, 1});
+    };
+    const auto leave = [&inWindow](quint64 calls) {
+        for (qsizetype i = 0; i < inWindow.size(); ++i) {
+            if (inWindow[i].first == calls && --inWindow[i].second == 0) {
+                inWindow.remove(i);
+                return;
+            }
+        }
+    };
+    for (qsizetype k = from; k < j; ++k)
+        enter(pending[k].calls);
+    qsizetype trigger = -1;
+    for (; j < pending.size() && pending[j].time <= heard + window; ++j) {
+        enter(pending[j].calls);
+        for (; pending[from].time < pending[j].time - window; ++from)
+            leave(pending[from].calls);
+        if (inWindow.size() >= needed) {
+            trigger = j;
+            break;
+        }
+    }
+    if (trigger < 0)
         return;
 
-    Opening opening;
+    // Its paths: the newest spot of each with its best SNR, oldest first; then the spots heard
+    // after it while each lies within W of the last.
+    QList<LinePath> members;
+    for (qsizetype k = from; k <= trigger; ++k) {
+        const LinePath &spot = pending[k];
+        const auto same = std::find_if(members.begin(), members.end(),
+                                       [&spot](const LinePath &m) { return m.sameCalls(spot); });
+        if (same == members.end()) {
+            members << spot;
+            continue;
+        }
+        const int snr = std::max(same->snr, spot.snr);
+        *same = spot;
+        same->snr = snr;
+    }
+    std::stable_sort(members.begin(), members.end(),
+                     [](const LinePath &a, const LinePath &b) { return a.time < b.time; });
+    Held held;
+    held.track = trackKey;
+    held.formedAt = pending[trigger].time;
+    for (qsizetype k = from; k <= trigger; ++k)
+        held.early.append({pending[k].time, pending[k].calls});
+    Opening &opening = held.opening;
     opening.id = m_nextId++;
     opening.band = BandTable::nameOf(band);
     opening.regions = regionsOf(trackKey);
-    for (const LinePath &held : std::as_const(track.pending))
-        opening.paths << held.opening();
-    track.pending.clear();
-    std::stable_sort(opening.paths.begin(), opening.paths.end(),
-                     [](const OpeningPath &a, const OpeningPath &b) { return a.time < b.time; });
-    opening.start = opening.paths.first().time;
+    for (const LinePath &member : std::as_const(members))
+        opening.paths << member.opening();
+    // From its first spot heard, whether or not that path was heard again.
+    opening.start = pending[from].time;
     opening.last = opening.paths.last().time;
-    // One found in the history at start was announced by the run before.
-    opening.announced = quiet || admitAnnouncement(now);
-    track.open = opening.id;
-    track.openPaths.clear();
     for (qsizetype i = 0; i < opening.paths.size(); ++i) {
         placeMidpoint(opening.paths[i]);
-        track.openPaths.insert(pathKey(opening.paths.at(i)), i);
+        held.pathIndex.insert(pathKey(opening.paths.at(i)), i);
     }
-    m_openings.emplace(opening.id, Held{opening, trackKey});
-    events << Event{Event::Kind::Opened, opening, !quiet && opening.announced};
+    qsizetype used = trigger + 1;
+    for (; used < pending.size() && pending[used].time <= opening.last + window; ++used)
+        join(held, pending[used], now);
+    // The spots before it stay: a late spot may still pair with them.
+    pending.erase(pending.begin() + from, pending.begin() + used);
+    // Found when its last path is W old already (a first fetch's older spots, the history).
+    const bool over = now >= opening.last + window;
+    if (over)
+        opening.end = opening.last + window;
+
+    const bool eligible = m_announcing && announcesBand(opening.band);
+    bool told = false;
+    if (const Told *before = knownAsTold(opening)) {
+        // Told by a run before: neither its start nor an end told then is told again.
+        opening.announced = true;
+        held.endTold = before->opening.ended;
+    } else if (quiet) {
+        // One found in the history at start was announced by the run before, and its end
+        // too once it was over.
+        opening.announced = eligible;
+        held.endTold = over;
+    } else if (eligible && admitAnnouncement(opening.band, now)) {
+        opening.announced = told = true;
+        m_told << Told{{opening.band, opening.regions, opening.start, opening.last, now, false},
+                       opening.id};
+    }
+    const bool tellEnd = over && opening.announced && !held.endTold;
+    held.endTold = held.endTold || tellEnd;
+    // The track follows its two newest openings.
+    const auto newest = m_openings.find(track.open);
+    if (newest == m_openings.end() || newest->second.opening.last <= opening.last) {
+        track.previous = newest == m_openings.end() ? 0 : track.open;
+        track.open = opening.id;
+    } else {
+        track.previous = opening.id;
+    }
+    const Opening copy = opening;
+    m_openings.emplace(copy.id, std::move(held));
+    events << Event{Event::Kind::Opened, copy, told};
+    if (over)
+        events << Event{Event::Kind::Closed, copy, tellEnd};
+    if (tellEnd)
+        markEndTold(copy.id);
 }
 
-void OpeningDetector::close(Opening &opening, QList<Event> &events)
+void OpeningDetector::close(Held &held, QList<Event> &events)
 {
+    Opening &opening = held.opening;
     opening.end = opening.last + qint64(m_settings.minutes) * 60;
-    events << Event{Event::Kind::Closed, opening, opening.announced};
+    const bool tell = opening.announced && !held.endTold;
+    events << Event{Event::Kind::Closed, opening, tell};
+    held.endTold = held.endTold || tell;
+    if (tell)
+        markEndTold(opening.id);
 }
 
-bool OpeningDetector::admitAnnouncement(qint64 now)
+void OpeningDetector::markEndTold(qint64 id)
 {
-    m_announcedAt.removeIf([now](qint64 at) { return at <= now - 3600; });
-    if (m_announcedAt.size() >= m_settings.hourlyLimit)
-        return false;
-    m_announcedAt << now;
-    return true;
+    for (Told &told : m_told) {
+        if (told.id == id)
+            told.opening.ended = true;
+    }
+}
+
+bool OpeningDetector::announcesBand(const QString &band) const
+{
+    return !m_settings.bands || m_settings.bands->contains(band);
+}
+
+const OpeningDetector::Told *OpeningDetector::knownAsTold(const Opening &opening)
+{
+    const qint64 window = qint64(m_settings.minutes) * 60;
+    for (Told &told : m_told) {
+        const ToldOpening &t = told.opening;
+        if ((told.id != 0 && m_openings.count(told.id) != 0) || t.band != opening.band ||
+            t.regions != opening.regions)
+            continue;
+        if (opening.start <= t.last + window && t.start - window <= opening.last) {
+            told.id = opening.id;
+            return &told;
+        }
+    }
+    return nullptr;
+}
+
+bool OpeningDetector::admitAnnouncement(const QString &band, qint64 now) const
+{
+    const auto recent = std::count_if(m_told.cbegin(), m_told.cend(), [&](const Told &told) {
+        return told.opening.band == band && told.opening.toldAt > now - 3600 &&
+               told.opening.toldAt <= now;
+    });
+    return recent < m_settings.hourlyLimit;
+}
+
+QList<ToldOpening> OpeningDetector::told() const
+{
+    QList<ToldOpening> list;
+    for (const Told &told : m_told) {
+        ToldOpening t = told.opening;
+        if (const Opening *opening = find(told.id)) {
+            t.start = opening->start;
+            t.last = opening->last;
+        }
+        list << t;
+    }
+    return list;
+}
+
+void OpeningDetector::restoreTold(const QList<ToldOpening> &told)
+{
+    for (const ToldOpening &t : told)
+        m_told << Told{t, 0};
 }
 
 QList<OpeningDetector::Event> OpeningDetector::advance(const QDateTime &nowUtc)
 {
     const qint64 now = nowUtc.toSecsSinceEpoch();
     const qint64 window = qint64(m_settings.minutes) * 60;
-    m_advancedTo = now;
     QList<Event> events;
     for (auto &[id, held] : m_openings) {
         Opening &opening = held.opening;
         if (!opening.isOpen() || now < opening.last + window)
             continue;
-        close(opening, events);
-        m_tracks[held.track].open = 0;
+        close(held, events);
+    }
+    // A told opening keeps its newest path when its opening is forgotten.
+    for (Told &told : m_told) {
+        if (const Opening *opening = find(told.id)) {
+            told.opening.start = opening->start;
+            told.opening.last = opening->last;
+        }
     }
     std::erase_if(m_openings, [now](const auto &entry) {
         const Opening &opening = entry.second.opening;
         return opening.end && *opening.end < now - ListedSeconds;
     });
-    // A track whose paths are all older than the window is over; one that a path comes to
-    // first is started again then (addPath). So the sweep can wait for the tracks to grow.
+    // The told openings are kept for a day after their last path: a run started again within
+    // it knows them.
+    for (Told &told : m_told) {
+        if (told.id != 0 && m_openings.count(told.id) == 0)
+            told.id = 0;
+    }
+    m_told.removeIf([now](const Told &told) {
+        return told.id == 0 && told.opening.last < now - ListedSeconds &&
+               told.opening.toldAt < now - 3600;
+    });
+    // A track whose spots can pair with no spot that can still be fed, and whose opening is
+    // forgotten, is over; one that a path comes to is started again then. So the sweep can
+    // wait for the tracks to grow, and whether it ran changes nothing.
     if (m_tracks.size() < m_tracksKept + std::max(m_tracksKept / 2, SweepGrowth))
         return events;
-    m_tracks.removeIf([now, window](const auto &entry) {
+    m_tracks.removeIf([this, now, window](const auto &entry) {
         const Track &track = entry.value();
-        if (track.open != 0)
+        if (track.open != 0 && m_openings.count(track.open) != 0)
             return false;
         for (const LinePath &path : track.pending) {
-            if (path.time >= now - window)
+            if (path.time >= now - SeenSeconds - window)
                 return false;
         }
         return true;

@@ -63,8 +63,9 @@ struct Opening {
     qint64 last = 0;
     std::optional<qint64> end;
     QList<OpeningPath> paths;
-    // Whether its start was announced; false while the hourly limit held it back, and for an
-    // opening already known at start.
+    // Whether its start was announced (by this run or, for one known at start, the run
+    // before); false while the hourly limit held it back, on a band not chosen, and with
+    // announcing off.
     bool announced = false;
 
     bool isOpen() const { return !end.has_value(); }
@@ -87,17 +88,50 @@ QPair<double, double> greatCircleMidpoint(QPair<double, double> a, QPair<double,
 // A whole number with "," between thousands, in any locale.
 QString groupedNumber(int value);
 
+// An opening whose start was told: enough to know it again after a restart, and to count the
+// starts told on its band in the last hour.
+struct ToldOpening {
+    QString band;
+    QString regions;
+    // UTC seconds: its first and newest path, and when its start was told.
+    qint64 start = 0;
+    qint64 last = 0;
+    qint64 toldAt = 0;
+    // Whether its end was told too.
+    bool ended = false;
+
+    friend bool operator==(const ToldOpening &, const ToldOpening &) = default;
+};
+
+// The told openings as one stored text, "6 m,IO-JN,<start>,<last>,<told at>,<ended 0/1>" an
+// opening (UTC seconds), separated by ";", and back; entries that do not read are left out.
+QString toldOpeningsText(const QList<ToldOpening> &told);
+QList<ToldOpening> toldOpeningsOf(QStringView text);
+
+// The bands named in a stored text ("10 m,6 m,70 cm"), in the band table's order; names the
+// table does not hold are left out. And the text of a list of band names.
+QStringList openingBandsOf(QStringView text);
+QString openingBandsText(const QStringList &bands);
+// Every band's name, in the table's order.
+QStringList allBandNames();
+
 // Band openings from the spots of fetches: per band, qualifying paths grouped by region pair;
 // an opening begins when `paths` distinct paths of one band and pair fall within `minutes`,
 // lasts while such paths keep coming and ends `minutes` after the last. Each opening's start
-// is announced once, and no more than `hourlyLimit` starts an hour over all openings.
-// Spots seen before (fetches overlap) count once. Times are read as UTC.
+// is announced once, on the bands chosen and while announcing is on, and no more than
+// `hourlyLimit` starts an hour on each band. Spots seen before (fetches overlap) count once;
+// the openings found do not depend on how the spots were cut into fetches, nor on when the
+// clock stepped (a path heard late still joins the opening it belongs to), so a replay of
+// the same spots finds the same openings. A path dated more than ten minutes after the fetch
+// is refused: it would hold its opening open. Times are read as UTC.
 class OpeningDetector {
 public:
     struct Settings {
         int paths = 2;
         int minutes = 30;
         int hourlyLimit = 6;
+        // The bands (by name, "6 m") whose openings are announced; none: every band.
+        std::optional<QStringList> bands;
     };
 
     // What a feed or a clock step changed, in order.
@@ -113,6 +147,17 @@ public:
     const Settings &settings() const { return m_settings; }
     void setRules(const OpeningRules &rules) { m_rules = rules; }
     const OpeningRules &rules() const { return m_rules; }
+    // Whether starts are announced at all ("Alerts" ticked); on by default. Openings are found
+    // and listed either way.
+    void setAnnouncing(bool on) { m_announcing = on; }
+    bool announcing() const { return m_announcing; }
+    // Whether openings of `band` are announced by the settings.
+    bool announcesBand(const QString &band) const;
+
+    // The openings told in the last day, with their newest paths; and those of a run before,
+    // so that an opening under way is not told again and the hourly count goes on.
+    QList<ToldOpening> told() const;
+    void restoreTold(const QList<ToldOpening> &told);
 
     // The spots of one fetch; `nowUtc` is the time of the fetch. With `quiet` (the history
     // read at start) openings are found but none is announced.
@@ -144,6 +189,8 @@ private:
         Span tx, txGrid, rx, rxGrid;
         int km = 0;
         int snr = 0;
+        // A hash of its two calls (see callsHash in the source): spots of one path alike.
+        quint64 calls = 0;
 
         QStringView view(Span span) const { return QStringView(text).sliced(span.from, span.size); }
         // Whether both have the same two calls, in any case.
@@ -157,18 +204,30 @@ private:
     // A path of one band between two Maidenhead fields, told apart from other paths by its two
     // calls.
     struct Track {
-        // Qualifying paths not (yet) in an opening: a handful at most, as the opening begins
-        // once there are `paths` of them.
+        // Qualifying spots not (yet) in an opening, oldest first, each heard spot apart: an
+        // opening is looked for among them in the order they were heard, whatever order they
+        // came in. Most tracks hold one or two; each is kept while a spot that can still be fed
+        // could pair with it.
         QVarLengthArray<LinePath, 1> pending;
-        // The opening under way, by id; 0 for none.
+        // The track's newest opening and the one before it, under way or ended (while
+        // listed), by id; 0 for none. A late path may join either, and join the two.
         qint64 open = 0;
-        // Where each "tx>rx" of the opening under way stands in its paths: a busy evening's
-        // opening holds thousands, and every fetch brings more.
-        QHash<QString, qsizetype> openPaths;
+        qint64 previous = 0;
     };
     struct Held {
         Opening opening;
         quint64 track = 0;
+        // The time of the path that made it an opening: a path heard up to W before it
+        // belongs to it too.
+        qint64 formedAt = 0;
+        // Whether its end was told; an opening that a late path opened again ends once.
+        bool endTold = false;
+        // Where each "tx>rx" of it stands in its paths: a busy evening's opening holds
+        // thousands, and every fetch brings more.
+        QHash<QString, qsizetype> pathIndex;
+        // Its spots heard up to `formedAt` (time, calls hash): a late spot before them may
+        // make it an opening earlier.
+        QVarLengthArray<std::pair<qint64, quint64>, 4> early;
     };
     // A spot fed already: its time, band and calls, the calls by a 64-bit hash of both (two
     // spots of one minute and band whose calls hash alike are too unlikely to matter). Small
@@ -187,9 +246,28 @@ private:
                                 bool quiet);
     void addPath(quint64 trackKey, const Band &band, LinePath &&path, qint64 now, bool quiet,
                  QList<Event> &events);
-    void close(Opening &opening, QList<Event> &events);
-    // Whether the hourly limit lets one more start be announced at `now`.
-    bool admitAnnouncement(qint64 now);
+    void join(Held &held, const LinePath &path, qint64 now);
+    void joinPath(Held &held, OpeningPath &&path, qint64 now);
+    // Whether a late spot heard before the path that made `held` an opening makes it one
+    // earlier, with the spots heard before that; `formedAt` moves then.
+    bool formsEarlier(Held &held, const Track &track, const LinePath &path) const;
+    // The pending spots that now lie within W of an opening's paths join it.
+    void takePending(Held &held, Track &track, qint64 now);
+    // A later opening of a track that a late path brought within W of the one before goes
+    // into it.
+    void merge(Held &earlier, Held &later, Track &track, qint64 now);
+    // Opens the opening that a spot heard at `heard` makes of the track's pending spots, in
+    // the order they were heard: the pending spots made none before it came.
+    void formOpening(quint64 trackKey, const Band &band, Track &track, qint64 heard, qint64 now,
+                     bool quiet, QList<Event> &events);
+    void close(Held &held, QList<Event> &events);
+    struct Told;
+    // The told opening of a run before that a new opening is, linked to it then; none for a
+    // new one.
+    const Told *knownAsTold(const Opening &opening);
+    void markEndTold(qint64 id);
+    // Whether the hourly limit of `band` lets one more start be announced at `now`.
+    bool admitAnnouncement(const QString &band, qint64 now) const;
 
     Settings m_settings;
     OpeningRules m_rules;
@@ -200,12 +278,17 @@ private:
     // Spots fed already, so that overlapping fetches count a spot once; forgotten once older
     // than any fetch can bring.
     QSet<Seen> m_seen;
-    // The time of the last clock step (advance).
-    qint64 m_advancedTo = std::numeric_limits<qint64>::min() / 2;
     // The sizes the last sweeps left.
     qsizetype m_seenKept = 0;
     qsizetype m_tracksKept = 0;
-    QList<qint64> m_announcedAt;
+    // The openings told, each linked to its opening here by id (0: one of a run before not
+    // found again yet).
+    struct Told {
+        ToldOpening opening;
+        qint64 id = 0;
+    };
+    QList<Told> m_told;
+    bool m_announcing = true;
     qint64 m_nextId = 1;
 };
 

@@ -28,17 +28,21 @@ void OpeningsController::prime(const QList<HistorySpot> &spots)
         feedHistory();
 }
 
+void OpeningsController::readControls()
+{
+    if (m_rules)
+        m_detector.setRules(m_rules());
+    m_detector.setAnnouncing(!m_announcing || m_announcing());
+}
+
 void OpeningsController::feedHistory()
 {
     m_primed = true;
-    if (m_rules)
-        m_detector.setRules(m_rules());
+    readControls();
+    // Every spot read counts, however old: a path older than W pairs with a newer one as in
+    // any fetch, and an opening under way may have begun hours ago.
     QList<BandPath> paths;
-    const qint64 from =
-        m_clock.nowUtc().toSecsSinceEpoch() - qint64(m_detector.settings().minutes) * 60;
     for (const HistorySpot &spot : std::exchange(m_history, {})) {
-        if (spot.time < from)
-            continue;
         const Band *band = BandTable::ofFrequency(double(spot.hertz) / 1e6);
         if (!band)
             continue;
@@ -68,8 +72,7 @@ void OpeningsController::onFetch(const FetchResult &result)
         feedHistory();
         return;
     }
-    if (m_rules)
-        m_detector.setRules(m_rules());
+    readControls();
     handle(m_detector.feed(result.spots, m_clock.nowUtc()));
     emit changed();
 }

@@ -14,8 +14,9 @@ struct FetchResult;
 
 // The openings of a running copy: every fetch's spots go to the detector, with the alert
 // rules of the moment; each opening's start is told once (`announce`) and its end logged
-// (`closed`). At start the history of the last W minutes is read first, so that an opening
-// under way when the program stopped is not announced again.
+// (`closed`). At start the history of the last hours is read first, and the openings told by
+// the run before are known, so that an opening under way when the program stopped is not
+// announced again.
 class OpeningsController : public QObject {
     Q_OBJECT
 public:
@@ -25,9 +26,15 @@ public:
     void setRules(std::function<OpeningRules()> rules) { m_rules = std::move(rules); }
     OpeningDetector::Settings settings() const { return m_detector.settings(); }
     void setSettings(const OpeningDetector::Settings &settings);
+    // Whether starts are announced ("Alerts" ticked), read at each fetch; always without it.
+    void setAnnouncing(std::function<bool()> on) { m_announcing = std::move(on); }
+    // The openings told, kept across runs: one under way is not told again after a restart,
+    // and each band's hourly count goes on.
+    QList<ToldOpening> told() const { return m_detector.told(); }
+    void restoreTold(const QList<ToldOpening> &told) { m_detector.restoreTold(told); }
 
-    // The spots the history held at start (those of the last W minutes count), before any
-    // fetch is handled. Fetches that come first wait for them.
+    // The spots the history held at start, before any fetch is handled. Fetches that come
+    // first wait for them.
     void prime(const QList<HistorySpot> &spots);
     bool isPrimed() const { return m_primed; }
     bool historyRead() const { return m_historyRead; }
@@ -48,11 +55,13 @@ signals:
 
 private:
     void handle(const QList<OpeningDetector::Event> &events);
+    void readControls();
     void feedHistory();
 
     const Clock &m_clock;
     OpeningDetector m_detector;
     std::function<OpeningRules()> m_rules;
+    std::function<bool()> m_announcing;
     bool m_historyRead = false;
     bool m_primed = false;
     QList<HistorySpot> m_history;

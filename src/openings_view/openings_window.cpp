@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -84,8 +85,35 @@ void OpeningsWindow::buildControls()
     m_minutesBox->setValue(now.minutes);
     m_limitBox->setValue(now.hourlyLimit);
     settings->addStretch(1);
+
+    // The bands whose openings are announced, one tick each, in the band table's order.
+    auto *bandsBar = new QHBoxLayout;
+    layout->addLayout(bandsBar);
+    auto *bandsCaption = new QLabel(QStringLiteral("Announced bands"), this);
+    m_bandsList = new QListWidget(this);
+    m_bandsList->setObjectName(QStringLiteral("OpeningBands"));
+    m_bandsList->setToolTip(QStringLiteral("Openings on the ticked bands are announced when "
+                                           "\"Alerts\" is ticked; every band's openings are "
+                                           "listed"));
+    m_bandsList->setFlow(QListView::LeftToRight);
+    m_bandsList->setWrapping(true);
+    m_bandsList->setResizeMode(QListView::Adjust);
+    m_bandsList->setSpacing(2);
+    const QStringList chosen = now.bands.value_or(allBandNames());
+    for (const QString &name : allBandNames()) {
+        auto *item = new QListWidgetItem(name, m_bandsList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(chosen.contains(name) ? Qt::Checked : Qt::Unchecked);
+    }
+    const int rowHeight = m_bandsList->sizeHintForRow(0) + 2 * m_bandsList->spacing();
+    m_bandsList->setFixedHeight(2 * rowHeight + 2 * m_bandsList->frameWidth() + 4);
+    bandsCaption->setBuddy(m_bandsList);
+    bandsBar->addWidget(bandsCaption);
+    bandsBar->addWidget(m_bandsList, 1);
+
     for (QSpinBox *box : {m_pathsBox, m_minutesBox, m_limitBox})
         connect(box, &QSpinBox::valueChanged, this, &OpeningsWindow::applySettings);
+    connect(m_bandsList, &QListWidget::itemChanged, this, &OpeningsWindow::applySettings);
 
     m_table = table(this, QStringLiteral("OpeningsTable"),
                     {QStringLiteral("Band"), QStringLiteral("Fields"),
@@ -140,7 +168,13 @@ void OpeningsWindow::buildControls()
 
 void OpeningsWindow::applySettings()
 {
-    m_openings->setSettings({m_pathsBox->value(), m_minutesBox->value(), m_limitBox->value()});
+    QStringList bands;
+    for (int i = 0; i < m_bandsList->count(); ++i) {
+        if (m_bandsList->item(i)->checkState() == Qt::Checked)
+            bands << m_bandsList->item(i)->text();
+    }
+    m_openings->setSettings(
+        {m_pathsBox->value(), m_minutesBox->value(), m_limitBox->value(), bands});
 }
 
 int OpeningsWindow::replayHours() const

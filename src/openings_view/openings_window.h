@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QLabel;
+class QListWidget;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
@@ -18,8 +19,9 @@ namespace spotmira {
 class OpeningsController;
 
 // The Openings window: the openings under way first, then those of the last day; the
-// detector's settings; and "Replay", which lists what the alert rules in effect would have
-// fired over a past range. A click on an opening asks for its paths on the map.
+// detector's settings and the bands whose openings are announced; and "Replay", which lists what
+// the alert rules in effect would have fired over a past range. A click on an opening asks for its
+// paths on the map.
 class OpeningsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +52,7 @@ private:
     QSpinBox *m_pathsBox = nullptr;
     QSpinBox *m_minutesBox = nullptr;
     QSpinBox *m_limitBox = nullptr;
+    QListWidget *m_bandsList = nullptr;
     QComboBox *m_rangeBox = nullptr;
     QPushButton *m_replayButton = nullptr;
     QPushButton *m_stopButton = nullptr;

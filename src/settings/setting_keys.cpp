@@ -90,6 +90,8 @@ constexpr SettingKey Keys[] = {
     {"WSPROpeningPaths", SettingScope::PerInstance, SettingKind::Integer, "2", 2, 50, SettingOwner::Alerts, SettingReset::InstancesAndShared, {}},
     {"WSPROpeningMinutes", SettingScope::PerInstance, SettingKind::Integer, "30", 5, 240, SettingOwner::Alerts, SettingReset::InstancesAndShared, {}},
     {"WSPROpeningLimit", SettingScope::PerInstance, SettingKind::Integer, "6", 1, 60, SettingOwner::Alerts, SettingReset::InstancesAndShared, {}},
+    {"WSPROpeningBands", SettingScope::PerInstance, SettingKind::Text, "10 m,6 m,4 m,2 m,70 cm", 0, 0, SettingOwner::Alerts, SettingReset::InstancesAndShared, {}},
+    {"WSPROpeningsTold", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::RunState, SettingReset::Instances, {}},
     {"WSPRMyGrid", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Map, SettingReset::InstancesAndShared, {}},
     {"WSPRMapZoomWorld", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Map, SettingReset::InstancesAndShared, {}},
     {"WSPRMapZoomAzimuthal", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Map, SettingReset::InstancesAndShared, {}},

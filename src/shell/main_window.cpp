@@ -209,6 +209,8 @@ void MainWindow::createControllers(const MainWindowServices &services)
     m_openings = new OpeningsPanel(
         m_clock, m_history->controller(), m_config.wsprLiveAddress,
         [this] { return m_spotView->readSettings(); }, this);
+    // Openings are announced with "Alerts" ticked only; found and listed either way.
+    m_openings->controller()->setAnnouncing([this] { return m_filters->alertsBox->isChecked(); });
     m_settings = new SettingsBinder({*this, *m_topBar, *m_filters, *m_setup, *m_store, m_context,
                                      *m_acquisition, *m_smtp, *m_alerts, *m_spotView, *m_files,
                                      [this](const QString &band) { setBandText(band); },

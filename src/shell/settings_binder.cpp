@@ -48,6 +48,8 @@ void SettingsBinder::loadRunState()
     const SettingValues stored = SettingValues::load(m_parts.store, m_parts.context.instance);
     m_runCount = stored.integer(u"WSPRRunCount");
     m_parts.alerts.load(stored);
+    if (m_parts.openings)
+        m_parts.openings->restoreTold(toldOpeningsOf(stored.text(u"WSPROpeningsTold")));
     m_parts.acquisition.beaconWatch().restore(BeaconWatch::State::fromText(
         stored.text(u"WSPRBeaconHeard"), stored.flag(u"WSPRBeaconSilent")));
 }
@@ -165,7 +167,8 @@ void SettingsBinder::load()
     if (m_parts.openings)
         m_parts.openings->setSettings({values.integer(u"WSPROpeningPaths"),
                                        values.integer(u"WSPROpeningMinutes"),
-                                       values.integer(u"WSPROpeningLimit")});
+                                       values.integer(u"WSPROpeningLimit"),
+                                       openingBandsOf(values.text(u"WSPROpeningBands"))});
     m_parts.setup.emailCount->setText(QString::number(m_parts.alerts.emailCounter()));
     m_bindings.load(values);
     m_parts.filters.showSliderValues();
@@ -212,6 +215,9 @@ void SettingsBinder::save()
         values.setInteger(u"WSPROpeningPaths", openings.paths);
         values.setInteger(u"WSPROpeningMinutes", openings.minutes);
         values.setInteger(u"WSPROpeningLimit", openings.hourlyLimit);
+        values.setText(u"WSPROpeningBands",
+                       openingBandsText(openings.bands.value_or(allBandNames())));
+        values.setText(u"WSPROpeningsTold", toldOpeningsText(m_parts.openings->told()));
     }
     const BeaconWatch::State beacon = m_parts.acquisition.beaconWatch().state();
     values.setText(u"WSPRBeaconHeard", beacon.lastHeardText());

@@ -103,6 +103,15 @@ bool AlertList::anyContains(const QString &text) const
                        [&text](const QString &line) { return line.contains(text); });
 }
 
+bool isOpeningLine(QStringView line)
+{
+    // A band's name ("6 m", "1.25 m", "70 cm"), then "open" and a pair of fields, or a pair
+    // of fields and "closed at".
+    static const QRegularExpression opening(QStringLiteral(
+        "^[^,]*,[0-9.]+ c?m (open [A-R]{2}-[A-R]{2} since |[A-R]{2}-[A-R]{2} closed at )"));
+    return opening.match(line).hasMatch();
+}
+
 QString alertListLine(const QStringList &cells)
 {
     const auto cell = [&cells](int column) { return cells.value(column); };

@@ -35,6 +35,11 @@ private:
     QStringList m_manyCommas;
 };
 
+// Whether an alert-list line is one of an opening's, its start ("<date time>,6 m open IO-JN
+// since 14:20 UTC: ...") or its end ("<date time>,6 m IO-JN closed at 15:05 UTC after 45 min"):
+// these are told by the openings, never planned as the newest spot alert.
+bool isOpeningLine(QStringView line);
+
 // The alert-list line of a single-band grid row: date-time, reported call, frequency,
 // SNR "dBm", reporter call and "Km. " after the kilometres.
 QString alertListLine(const QStringList &rowCells);

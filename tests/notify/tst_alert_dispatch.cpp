@@ -2,6 +2,7 @@
 #include "notify/smtp_settings_file.h"
 
 #include "support/local_zone.h"
+#include "view/alert_log.h"
 
 #include <QTest>
 
@@ -57,6 +58,26 @@ private slots:
         QVERIFY(planDispatch(alertList({A1, A5}), {}, 5, 10, QString(), A5).announce);
         QVERIFY(planDispatch(alertList({A1, A5}), {}, 5, 3, QString(), A1).announce);
         QVERIFY(planDispatch(alertList({A5}), {}, 5, 3, QString()).announce);
+    }
+
+    // An opening's lines are told by the openings: the plan never takes one for the newest
+    // alert (so a start is not told twice and an end never), nor puts one in the body.
+    void openingLinesArePassedOver()
+    {
+        const QString opened = QStringLiteral("2026-12-15 10:29,6 m open IO-JN since 10:20 UTC: "
+                                              "2 paths, best 1,200 km Q1A-Q1B");
+        const QString closed =
+            QStringLiteral("2026-12-15 10:31,70 cm IO-JN closed at 10:31 UTC after 11 min");
+        QVERIFY(isOpeningLine(opened));
+        QVERIFY(isOpeningLine(closed));
+        QVERIFY(!isOpeningLine(A5));
+        QVERIFY(!isOpeningLine(u"2026-12-15 10:30,Q1ABC not heard since 09:00 UTC"));
+        QVERIFY(!planDispatch(alertList({A1, A5, opened, closed}), {}, 5, 50, A5).announce);
+        const DispatchPlan plan =
+            planDispatch(alertList({A2, A3, A4, opened, closed}), {}, 5, 50, A3);
+        QVERIFY(plan.announce);
+        QCOMPARE(plan.currentAlert, A4);
+        QCOMPARE(plan.body, QStringList({"Spotmira Alerts:", A4, A3, A2}));
     }
 
     void alertTimesAreReadAsUtc()

@@ -22,7 +22,7 @@ OpeningRules vhfRules()
 OpeningDetector detector(int paths = 2, int minutes = 30, int limit = 6)
 {
     OpeningDetector d;
-    d.setSettings({paths, minutes, limit});
+    d.setSettings({paths, minutes, limit, std::nullopt});
     d.setRules(vhfRules());
     return d;
 }
@@ -206,15 +206,25 @@ private slots:
         QCOMPARE(d.listed().constFirst().paths.size(), 4);
     }
 
-    // A path already out of the window when the clock stepped on is over: a late spot of the
-    // same pair is alone, and calls differing only in case, or by "ß" and "SS", are one path.
-    void pathsOutOfTheWindowAreOver()
+    // Paths pair by their own times, not by the clock's: a path already out of the window
+    // when the clock stepped on still pairs with a late spot of the same pair heard within W
+    // of it (a replay of the same spots finds that opening too), and the opening is found
+    // over already. Calls differing only in case, or by "ß" and "SS", are one path.
+    void pathsPairByTheirOwnTimes()
     {
         OpeningDetector d = detector();
         QVERIFY(d.feed({spot(0, "Q1AAA", "Q2BBB")}, utcAt(14, 40)).isEmpty());
-        QVERIFY(d.feed({spot(5, "Q1CCC", "Q2DDD", 1200, -10, "IO92", "JN46")}, utcAt(14, 42))
-                    .isEmpty());
-        QVERIFY(d.listed().isEmpty());
+        const auto late =
+            d.feed({spot(5, "Q1CCC", "Q2DDD", 1200, -10, "IO92", "JN46")}, utcAt(14, 42));
+        QCOMPARE(count(late, Opened, true), 1);
+        QCOMPARE(count(late, Closed, true), 1);
+        QCOMPARE(d.listed().size(), 1);
+        const Opening over = d.listed().constFirst();
+        QCOMPARE(over.start, utcAt(14, 0).toSecsSinceEpoch());
+        QCOMPARE(over.end, utcAt(14, 35).toSecsSinceEpoch());
+        // A spot more than W after the last is of another episode.
+        QVERIFY(d.feed({spot(36, "Q1EEE", "Q2FFF")}, utcAt(14, 44)).isEmpty());
+        QCOMPARE(d.listed().size(), 1);
 
         OpeningDetector same = detector();
         QVERIFY(
@@ -266,6 +276,120 @@ private slots:
                        utcAt(14, 31))
                     .isEmpty());
         QCOMPARE(count(d.advance(utcAt(15, 0)), Closed, true), 1);
+    }
+
+    // Which openings are announced: with announcing on ("Alerts" ticked) and on a chosen
+    // band only; each is found and listed either way.
+    void announcedOnChosenBandsWithAlerts_data()
+    {
+        QTest::addColumn<QString>("mhz");
+        QTest::addColumn<bool>("announcing");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("6 m, chosen") << "50.294512" << true << true;
+        QTest::newRow("6 m, Alerts unticked") << "50.294512" << false << false;
+        QTest::newRow("20 m, not chosen") << "14.097100" << true << false;
+        QTest::newRow("2 m, chosen") << "144.490500" << true << true;
+    }
+    void announcedOnChosenBandsWithAlerts()
+    {
+        QFETCH(QString, mhz);
+        QFETCH(bool, announcing);
+        QFETCH(bool, told);
+        OpeningDetector d;
+        d.setSettings({2, 30, 6, openingBandsOf(u"10 m,6 m,4 m,2 m,70 cm")});
+        OpeningRules rules = vhfRules();
+        rules.farKm = 1000;
+        d.setRules(rules);
+        d.setAnnouncing(announcing);
+        const auto events = d.feed({spot(22, "Q2A", "Q2B", 1200, -10, "IO91", "JN45", mhz),
+                                    spot(20, "Q1A", "Q1B", 1200, -10, "IO91", "JN45", mhz)},
+                                   utcAt(14, 23));
+        QCOMPARE(count(events, Opened, true), told ? 1 : 0);
+        QCOMPARE(d.listed().size(), 1);
+        QCOMPARE(d.listed().constFirst().announced, told);
+        // An end is told only of an opening whose start was.
+        QCOMPARE(count(d.advance(utcAt(15, 0)), Closed, true), told ? 1 : 0);
+    }
+
+    // The hourly limit counts each band's starts: a full 10 m hour holds back no 6 m opening.
+    void hourlyLimitPerBand()
+    {
+        OpeningDetector d = detector(2, 30, 1);
+        OpeningRules rules = vhfRules();
+        rules.farKm = 1000;
+        d.setRules(rules);
+        const auto pair = [](int minute, const QString &rxGrid, const QString &mhz) {
+            return SpotList{spot(minute, "Q1A", "Q1B", 1200, -10, "IO91", rxGrid, mhz),
+                            spot(minute, "Q2A", "Q2B", 1200, -10, "IO91", rxGrid, mhz)};
+        };
+        QCOMPARE(count(d.feed(pair(20, "JN45", "28.126100"), utcAt(14, 21)), Opened, true), 1);
+        QCOMPARE(count(d.feed(pair(22, "JO01", "28.126100"), utcAt(14, 23)), Opened, true), 0);
+        QCOMPARE(count(d.feed(pair(24, "JN45", "50.294512"), utcAt(14, 25)), Opened, true), 1);
+        QCOMPARE(d.listed().size(), 3);
+    }
+
+    // A restart in the middle of an opening, without the history: the run before's told
+    // openings (as stored) keep it from being told again, its end is told once, and the
+    // band's hourly count goes on.
+    void toldOpeningsOutliveARestart()
+    {
+        OpeningDetector before = detector(2, 30, 2);
+        QCOMPARE(count(before.feed({spot(22, "Q2A", "Q2B"), spot(20, "Q1A", "Q1B")}, utcAt(14, 23)),
+                       Opened, true),
+                 1);
+        before.feed({spot(26, "Q3A", "Q3B")}, utcAt(14, 27));
+        const QString stored = toldOpeningsText(before.told());
+        QCOMPARE(stored, QStringLiteral("6 m,IO-JN,%1,%2,%3,0")
+                             .arg(utcAt(14, 20).toSecsSinceEpoch())
+                             .arg(utcAt(14, 26).toSecsSinceEpoch())
+                             .arg(utcAt(14, 23).toSecsSinceEpoch()));
+        QCOMPARE(toldOpeningsOf(stored), before.told());
+        QVERIFY(toldOpeningsOf(u"6 m,IO-JN,x,1,2,0;;garbage;20 m,IO-JN,1,2,3,1").size() == 1);
+
+        OpeningDetector after = detector(2, 30, 2);
+        after.restoreTold(toldOpeningsOf(stored));
+        // The first fetch after the start brings the listing again, and a new path.
+        const auto again = after.feed({spot(30, "Q4A", "Q4B"), spot(26, "Q3A", "Q3B"),
+                                       spot(22, "Q2A", "Q2B"), spot(20, "Q1A", "Q1B")},
+                                      utcAt(14, 31));
+        QCOMPARE(count(again, Opened, true), 0);
+        QCOMPARE(after.listed().size(), 1);
+        QVERIFY(after.listed().constFirst().announced);
+        QCOMPARE(after.told().constFirst().last, utcAt(14, 30).toSecsSinceEpoch());
+        // One more 6 m start fits the hour's two; the third does not.
+        const auto other = [](int minute, const QString &rxGrid) {
+            return SpotList{spot(minute, "Q5A", "Q5B", 1200, -10, "IO91", rxGrid),
+                            spot(minute, "Q6A", "Q6B", 1200, -10, "IO91", rxGrid)};
+        };
+        QCOMPARE(count(after.feed(other(32, "JO01"), utcAt(14, 33)), Opened, true), 1);
+        QCOMPARE(count(after.feed(other(34, "IN80"), utcAt(14, 35)), Opened, true), 0);
+        const auto ended = after.advance(utcAt(15, 0, 0));
+        QCOMPARE(count(ended, Closed, true), 1);
+        QVERIFY(toldOpeningsOf(toldOpeningsText(after.told())).constFirst().ended);
+    }
+
+    // A spot dated ahead of the clock (2100) neither joins nor holds an opening open: it ends
+    // by its last real path, and later paths make a new one, told. A spot a few minutes ahead
+    // (clocks differ) counts.
+    void spotsFromTheFutureHoldNothingOpen()
+    {
+        OpeningDetector d = detector();
+        QCOMPARE(count(d.feed({spot(22, "Q2A", "Q2B"), spot(20, "Q1A", "Q1B")}, utcAt(14, 23)),
+                       Opened, true),
+                 1);
+        const QString future =
+            openingSpot(QStringLiteral("2100-01-01 00:00"), "Q3A", "IO91", "Q3B", "JN45", 1200, -5);
+        d.feed({future, spot(31, "Q4A", "Q4B")}, utcAt(14, 24));
+        QCOMPARE(d.listed().constFirst().paths.size(), 3);
+        QCOMPARE(d.listed().constFirst().last, utcAt(14, 31).toSecsSinceEpoch());
+        QCOMPARE(count(d.advance(utcAt(15, 1)), Closed, true), 1);
+        const auto later = d.feed(
+            {openingSpot(spotTimeText(15, 12), "Q6A", "IO91", "Q6B", "JN45", 1200, -5),
+             openingSpot(spotTimeText(15, 10), "Q5A", "IO91", "Q5B", "JN45", 1200, -5), future},
+            utcAt(15, 13));
+        QCOMPARE(count(later, Opened, true), 1);
+        QCOMPARE(d.listed().size(), 2);
+        QVERIFY(d.listed().constFirst().isOpen());
     }
 
     void midpointsAndFields()

@@ -12,6 +12,7 @@
 #include "openings_view/openings_panel.h"
 #include "openings_view/openings_window.h"
 #include "platform/clock.h"
+#include "platform/launcher.h"
 #include "shell/main_window.h"
 #include "support/listing_page.h"
 #include "support/notification_bus.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
@@ -72,6 +74,46 @@ qsizetype told(const NotificationBus &bus, const QString &text)
     return count;
 }
 
+// The lines the user's script was run with, as the script logged them.
+QStringList scriptLog()
+{
+    QFile file(QStringLiteral("script.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+qsizetype countContaining(const QStringList &lines, const QString &text)
+{
+    return std::count_if(lines.cbegin(), lines.cend(),
+                         [&text](const QString &line) { return line.contains(text); });
+}
+
+// A fresh profile's listing with openings on three bands: 6 m (IO-JN), 10 m (EM-IO) and
+// 20 m (FN-JN), two paths each.
+QStringList threeBands(bool extraPath)
+{
+    QStringList spots;
+    if (extraPath)
+        spots << spot(27, "Q1NEW", "IO91", "Q2NEW", "JN61", 1300, -9);
+    spots
+        << spot(24, "Q3AA", "JN33", "Q4BB", "IO80", 1500, -8)
+        << openingSpot(spotTimeText(14, 24), "Q5EE", "FN42", "Q6FF", "JN58", 9100, -12, "14.097100")
+        << openingSpot(spotTimeText(14, 23), "Q9AA", "EM15", "Q0BB", "IO83", 7600, -11, "28.126100")
+        << openingSpot(spotTimeText(14, 22), "Q5CC", "FN31", "Q6DD", "JN45", 9000, -10, "14.097100")
+        << openingSpot(spotTimeText(14, 21), "Q7AA", "EM12", "Q8BB", "IO91", 7500, -10, "28.126100")
+        << spot(20, "Q1ABC", "IO91", "Q2XYZ", "JN45", 1200, -12);
+    return spots;
+}
+
+const QString SixOpen = QStringLiteral("6 m open IO-JN since 14:20 UTC");
+const QString TenOpen = QStringLiteral("10 m open EM-IO since 14:21 UTC");
+const QString TwentyOpen = QStringLiteral("20 m open FN-JN");
+// The same in a notification's words.
+const QString SixTold = QStringLiteral("Opening on 6 m between IO and JN since 14:20 UTC");
+const QString TenTold = QStringLiteral("Opening on 10 m between EM and IO since 14:21 UTC");
+const QString TwentyTold = QStringLiteral("Opening on 20 m between FN and JN");
+
 } // namespace
 
 class TestOpeningsWindow : public QObject {
@@ -85,6 +127,7 @@ private:
     SettableAddress m_address{QStringLiteral("192.0.2.10")};
     std::unique_ptr<HttpClient> m_http;
     RecordingLauncher m_launcher;
+    SystemLauncher m_system;
     RecordingTones m_tones;
 
     QString page(int n) const { return m_pages.filePath(QStringLiteral("fetch%1.html").arg(n)); }
@@ -109,6 +152,40 @@ private:
         return startedWindow(
             QStringList{QStringLiteral("Spotmira"), QStringLiteral("/log")},
             MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
+    }
+
+    // A fresh profile ("All", the default bands), VHF distances 300 to 2000 km, the far
+    // distance at 2,500 km, "Alerts" as given, the history as given; the user's script logs
+    // its alert.
+    std::unique_ptr<MainWindow> freshProfile(bool alertsTicked, bool history)
+    {
+        {
+            QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"));
+            store.setValue(QStringLiteral("WSPRRunCount1"), QStringLiteral("3"));
+            store.setValue(QStringLiteral("WSPRDist1"), QStringLiteral("6"));
+            store.setValue(QStringLiteral("WSPRMaxD1"), QStringLiteral("40"));
+            store.setValue(QStringLiteral("WSPRSigAlert1"), alertsTicked ? "1" : "0");
+            if (!history)
+                store.setValue(QStringLiteral("WSPRHistoryDays1"), QStringLiteral("0"));
+        }
+        QFile script(QStringLiteral("runcode.sh"));
+        if (!script.open(QIODevice::WriteOnly))
+            return {};
+        script.write("printf '%s\\n' \"$1\" >> script.log\n");
+        script.close();
+        InstallationConfig config;
+        config.wsprnetHost = m_server->host();
+        config.echoServiceAddress = m_server->url(QStringLiteral("/"));
+        return startedWindow(
+            QStringList{QStringLiteral("Spotmira"), QStringLiteral("/log")},
+            MainWindowServices{m_clock, m_address, *m_http, m_system, m_tones, config});
+    }
+
+    // Dispatch marks from `second` on, every ten seconds, up to the minute's end.
+    void marksFrom(MainWindow &window, int hour, int minute, int second)
+    {
+        for (; second < 60; second += 10)
+            tickAt(window, utcAt(hour, minute, second));
     }
 
     void fetchAt(MainWindow &window, int minute, int pageNumber)
@@ -151,6 +228,8 @@ private slots:
         QVERIFY(writeListing(page(1), first));
         QVERIFY(writeListing(page(2), second));
         QVERIFY(writeListing(page(3), third));
+        QVERIFY(writeListing(page(4), threeBands(false)));
+        QVERIFY(writeListing(page(5), threeBands(true)));
         m_server =
             std::make_unique<StandinServer>(QStringList{QStringLiteral("--listing"), page(1)});
         QVERIFY(m_server->isRunning());
@@ -262,6 +341,122 @@ private slots:
         QCOMPARE(again, live);
         QVERIFY(live.size() >= 4);
         QCOMPARE(replayed.perDay.value(QDate(2026, 6, 15)), live.size());
+    }
+
+    // A fresh profile with "Alerts" unticked finds the openings and lists them, but tells
+    // none: no notification, no script run.
+    void noOpeningToldWithAlertsUnticked()
+    {
+        clearStoredSettings();
+        m_clock.setLocal(utcAt(14, 25));
+        QVERIFY(m_server->set(QStringLiteral("listing"), page(4)));
+        const qsizetype before = m_bus->calls().size();
+        auto window = freshProfile(false, true);
+        QVERIFY(window);
+        OpeningsController &openings = *window->openings().controller();
+        QTRY_COMPARE(openings.listed().size(), 3);
+        marksFrom(*window, 14, 25, 10);
+        QCOMPARE(m_bus->calls().size(), before);
+        QTest::qWait(300);
+        QVERIFY(scriptLog().isEmpty());
+        for (const QString &line : window->alerts().lines())
+            QVERIFY2(!line.contains(QStringLiteral(" open ")), qPrintable(line));
+    }
+
+    // With "Alerts" ticked, the openings of the bands chosen (by default 10, 6, 4, 2 m and
+    // 70 cm) are told once each, in one burst, through the notification and the script; an
+    // opening of 20 m is listed only. Each end is one alert-log line, never a notification
+    // or a script run. The Openings window ticks the default bands.
+    void chosenBandsToldOnceEndsOnlyLogged()
+    {
+        clearStoredSettings();
+        m_clock.setLocal(utcAt(14, 25));
+        QVERIFY(m_server->set(QStringLiteral("listing"), page(4)));
+        const qsizetype six = told(*m_bus, SixTold);
+        const qsizetype ten = told(*m_bus, TenTold);
+        const qsizetype twenty = told(*m_bus, TwentyTold);
+        auto window = freshProfile(true, true);
+        QVERIFY(window);
+        OpeningsController &openings = *window->openings().controller();
+        QTRY_COMPARE(openings.listed().size(), 3);
+        marksFrom(*window, 14, 25, 10);
+        QTRY_COMPARE(told(*m_bus, SixTold), six + 1);
+        QTRY_COMPARE(told(*m_bus, TenTold), ten + 1);
+        QTRY_COMPARE(countContaining(scriptLog(), SixOpen), 1);
+        QTRY_COMPARE(countContaining(scriptLog(), TenOpen), 1);
+        marksFrom(*window, 14, 26, 0);
+        QCOMPARE(told(*m_bus, SixTold), six + 1);
+        QCOMPARE(told(*m_bus, TenTold), ten + 1);
+        QCOMPARE(told(*m_bus, TwentyTold), twenty);
+        QCOMPARE(countContaining(scriptLog(), TwentyOpen), 0);
+
+        control<QPushButton>(*window, "OpeningsButton")->click();
+        auto *bands =
+            window->openings().window()->findChild<QListWidget *>(QStringLiteral("OpeningBands"));
+        QVERIFY(bands);
+        QStringList ticked;
+        for (int i = 0; i < bands->count(); ++i) {
+            if (bands->item(i)->checkState() == Qt::Checked)
+                ticked << bands->item(i)->text();
+        }
+        QCOMPARE(ticked, QStringList({"10 m", "6 m", "4 m", "2 m", "70 cm"}));
+
+        // Both end by 14:54; each end is one line in the alert log, and goes no further.
+        const qsizetype calls = m_bus->calls().size();
+        const QStringList scripted = scriptLog();
+        tickAt(*window, utcAt(15, 0, 0));
+        marksFrom(*window, 15, 0, 10);
+        marksFrom(*window, 15, 1, 0);
+        const QStringList lines = window->alerts().lines();
+        QCOMPARE(countContaining(lines, QStringLiteral("6 m IO-JN closed at")), 1);
+        QCOMPARE(countContaining(lines, QStringLiteral("10 m EM-IO closed at")), 1);
+        QCOMPARE(countContaining(lines, QStringLiteral("20 m FN-JN closed")), 0);
+        QTest::qWait(300);
+        QCOMPARE(m_bus->calls().size(), calls);
+        QCOMPARE(scriptLog(), scripted);
+    }
+
+    // A restart in the middle of an opening, with the history off: the openings told before
+    // are kept with the settings, so the first fetch after the start, which brings them
+    // again with a new path, tells nothing new.
+    void restartInTheMiddleOfAnOpeningTellsItOnce()
+    {
+        clearStoredSettings();
+        m_clock.setLocal(utcAt(14, 25));
+        QVERIFY(m_server->set(QStringLiteral("listing"), page(4)));
+        {
+            auto window = freshProfile(true, false);
+            QVERIFY(window);
+            QTRY_COMPARE(window->openings().controller()->listed().size(), 3);
+            marksFrom(*window, 14, 25, 10);
+            QTRY_COMPARE(countContaining(scriptLog(), SixOpen), 1);
+            QTRY_COMPARE(countContaining(scriptLog(), TenOpen), 1);
+            window->close();
+        }
+        QVERIFY(!QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"))
+                     .value(QStringLiteral("WSPROpeningsTold1"))
+                     .toString()
+                     .isEmpty());
+        const qsizetype calls = m_bus->calls().size();
+
+        m_clock.setLocal(utcAt(14, 28));
+        QVERIFY(m_server->set(QStringLiteral("listing"), page(5)));
+        auto again = freshProfile(true, false);
+        QVERIFY(again);
+        OpeningsController &openings = *again->openings().controller();
+        QTRY_COMPARE(openings.listed().size(), 3);
+        marksFrom(*again, 14, 28, 10);
+        marksFrom(*again, 14, 29, 0);
+        const QList<Opening> listed = openings.listed();
+        const auto six = std::find_if(listed.cbegin(), listed.cend(),
+                                      [](const Opening &o) { return o.band == "6 m"; });
+        QVERIFY(six != listed.cend());
+        QCOMPARE(six->paths.size(), 3);
+        QVERIFY(six->announced);
+        QTest::qWait(300);
+        QCOMPARE(countContaining(scriptLog(), SixOpen), 1);
+        QCOMPARE(countContaining(scriptLog(), TenOpen), 1);
+        QCOMPARE(m_bus->calls().size(), calls);
     }
 
     void openingFoundWhileAnotherProgramHoldsTheHistory()
