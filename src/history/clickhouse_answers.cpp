@@ -188,6 +188,21 @@ Reading readPoints(QByteArrayView body, const HistoryQuery &query, QList<History
     });
 }
 
+std::optional<ServerHolds> readServerHolds(QByteArrayView body)
+{
+    constexpr qint64 LatestTime = 253402300799; // 9999-12-31 23:59:59 UTC
+    constexpr qint64 MostSpots = 1'000'000'000'000;
+    const QByteArrayView line = body.trimmed();
+    const qsizetype tab = line.indexOf('\t');
+    if (tab < 0)
+        return std::nullopt;
+    const std::optional<qint64> time = integerOf(line.first(tab));
+    const std::optional<qint64> spots = integerOf(line.sliced(tab + 1));
+    if (!time || !spots || !within(*time, 0, LatestTime) || !within(*spots, 0, MostSpots))
+        return std::nullopt;
+    return ServerHolds{*time, *spots};
+}
+
 QString unescaped(QByteArrayView cell)
 {
     QByteArray text;

@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <optional>
+
 namespace spotmira::ClickHouseAnswers {
 
 // How a chart answer was read. A row whose shape is wrong (another number of cells, a cell
@@ -30,6 +32,16 @@ Reading readHourBandCounts(QByteArrayView body, const HistoryQuery &query,
 Reading readHourFigures(QByteArrayView body, const HistoryQuery &query, QList<HourFigures> &rows);
 // "time, snr, band, tx, rx, Hz, km" rows, newest first, at most HistoryCharts::MaxPoints.
 Reading readPoints(QByteArrayView body, const HistoryQuery &query, QList<HistoryPoint> &rows);
+
+// What a server holds, as the export reads it: "newest time, count" (UTC seconds of the
+// newest spot, 0 for none), each within what a history can have (a time the four-digit year
+// can show, fewer than 10^12 spots); nothing for any other answer.
+struct ServerHolds {
+    qint64 newestTime = 0;
+    qint64 spots = 0;
+    friend bool operator==(const ServerHolds &, const ServerHolds &) = default;
+};
+std::optional<ServerHolds> readServerHolds(QByteArrayView body);
 
 // A TabSeparated text cell, its escapes undone.
 QString unescaped(QByteArrayView cell);

@@ -32,21 +32,6 @@ QString subjectCondition(const HistoryQuery &query)
     return bandExpression() + QStringLiteral(" = %1").arg(HistoryBand::Other);
 }
 
-// The bounds the export reads the server's newest time and count within: a time the
-// four-digit year can show, a count no history reaches.
-constexpr qint64 LatestTime = 253402300799; // 9999-12-31 23:59:59 UTC
-constexpr qint64 MostSpots = 1'000'000'000'000;
-
-// A whole number of a cell within [low, high]; nothing for any other text.
-std::optional<qint64> number(const QByteArray &cell, qint64 low, qint64 high)
-{
-    bool ok = false;
-    const qint64 value = cell.toLongLong(&ok);
-    if (!ok || value < low || value > high)
-        return std::nullopt;
-    return value;
-}
-
 QByteArray escaped(const QString &text)
 {
     QByteArray bytes = text.toUtf8();
@@ -195,12 +180,12 @@ Exported exportStore(HistoryStore &store, const ClickHouseClient &server, qint64
         cancelled);
     if (!newest.ok)
         return {newest.error};
-    const QList<QByteArray> cells = newest.body.trimmed().split('\t');
-    const auto newestTime = cells.size() == 2 ? number(cells[0], 0, LatestTime) : std::nullopt;
-    const auto held = cells.size() == 2 ? number(cells[1], 0, MostSpots) : std::nullopt;
-    if (!newestTime || !held)
+    const std::optional<ClickHouseAnswers::ServerHolds> holds =
+        ClickHouseAnswers::readServerHolds(newest.body);
+    if (!holds)
         return {QStringLiteral("the server's newest spot time is not readable")};
-    const qint64 serverRows = *held;
+    const qint64 serverRows = holds->spots;
+    const std::optional<qint64> newestTime = holds->newestTime;
 
     // What this file sent to the server before, in the order the spots were stored; a
     // server that holds nothing has lost it. The first export to a server that holds spots

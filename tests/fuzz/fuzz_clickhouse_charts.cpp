@@ -1,7 +1,9 @@
-// libFuzzer target for the readers of a ClickHouse server's chart answers (hours and bands,
-// hour figures, SNR points): rows kept, dropped and cut checked against the plain reference,
-// for a question whose range is taken from the input, and every kept row checked to lie in
-// what was asked, so that the charts can draw it. Any difference aborts.
+// libFuzzer target for the readers of a ClickHouse server's answers: the charts' (hours and
+// bands, hour figures, SNR points), their rows kept, dropped and cut checked against the plain
+// reference, for a question whose range is taken from the input, and every kept row checked
+// to lie in what was asked, so that the charts can draw it; and the export's reading of what
+// the server holds. (The replay's answers are read by the wspr.live reader, which has a
+// target of its own.) Any difference aborts.
 #include "fuzz_check.h"
 #include "history/clickhouse_answers.h"
 #include "history/history_spot.h"
@@ -15,17 +17,27 @@ using spotmira::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // The first byte picks the chart and the range's length; the next eight its start.
+    // The first byte picks the reader and the range's length; the next eight its start.
     if (size < 9)
         return 0;
-    const int chart = data[0] % 3;
+    const int chart = data[0] % 4;
+    if (chart == 3) {
+        const QByteArray body =
+            QByteArray::fromRawData(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+        const auto holds = ClickHouseAnswers::readServerHolds(body);
+        const auto plain = reference::serverHolds(body);
+        require(holds.has_value() == plain.has_value(), "server holds: outcome");
+        require(!holds || (holds->newestTime == plain->first && holds->spots == plain->second),
+                "server holds: numbers");
+        return 0;
+    }
     HistoryQuery query;
     query.subject = HistorySubject::Band;
     std::int64_t start = 0;
     std::memcpy(&start, data + 1, sizeof start);
     // Starts from before 1970 to 2100, ranges of up to 31 days.
     query.from = start % (qint64(130) * 365 * 86400);
-    query.to = query.from + qint64(data[0] / 3 % 32) * 86400 + 3600;
+    query.to = query.from + qint64(data[0] / 4 % 32) * 86400 + 3600;
     const QByteArray body =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data + 9), qsizetype(size - 9));
 

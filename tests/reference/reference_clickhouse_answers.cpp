@@ -127,4 +127,17 @@ ChartAnswer chartAnswer(int chart, const QByteArray &body, const HistoryQuery &q
     return answer;
 }
 
+std::optional<std::pair<qint64, qint64>> serverHolds(const QByteArray &body)
+{
+    const QList<QByteArray> cells = body.trimmed().split('\t');
+    if (cells.size() != 2)
+        return std::nullopt;
+    const std::optional<qint64> time = number(cells.at(0));
+    const std::optional<qint64> spots = number(cells.at(1));
+    if (!time || !spots || *time < 0 || *time > 253402300799 || *spots < 0 ||
+        *spots > 1000000000000)
+        return std::nullopt;
+    return std::pair(*time, *spots);
+}
+
 } // namespace spotmira::reference

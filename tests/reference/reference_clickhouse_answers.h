@@ -7,6 +7,9 @@
 
 #include <QByteArray>
 
+#include <optional>
+#include <utility>
+
 namespace spotmira::reference {
 
 struct ChartAnswer {
@@ -18,5 +21,8 @@ struct ChartAnswer {
 
 // `chart` 0: hours and bands, 1: hour figures, 2: points.
 ChartAnswer chartAnswer(int chart, const QByteArray &body, const HistoryQuery &query);
+
+// The export's reading of "newest time, count": both, or nothing.
+std::optional<std::pair<qint64, qint64>> serverHolds(const QByteArray &body);
 
 } // namespace spotmira::reference
