@@ -8,6 +8,7 @@
 #include "history_fixture_bench.h"
 #include "paired_timing.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
 
@@ -131,7 +132,7 @@ void BM_CloseDuringMonthChart(benchmark::State &state)
         auto history = std::make_unique<HistoryController>(QFileInfo(path).absolutePath(), 3650);
         history->requestCharts(query);
         // Well into the chart's reading.
-        QThread::msleep(unsigned(std::min(500.0, chartMs / 3)));
+        QThread::msleep(unsigned(chartMs / 2));
         const auto start = std::chrono::steady_clock::now();
         history.reset();
         const double ms =
@@ -148,4 +149,12 @@ BENCHMARK(BM_CloseDuringMonthChart)->UseManualTime()->Iterations(5)->Unit(benchm
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    // The history's timers and the answers of its jobs need an event loop's application.
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
