@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
+
+#include "support/python_server.h"
+
+#include <memory>
 
 namespace spotmira::testing {
 
@@ -28,29 +31,17 @@ public:
             return;
         map.write(QJsonDocument(files).toJson());
         map.close();
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral(SPOTMIRA_SOURCE_DIR "/tools/clickhouse_standin.py"),
-                         QStringLiteral("--answers"), map.fileName(), QStringLiteral("--query-log"),
-                         queryLog()});
-        if (!m_process.waitForStarted() || !m_process.waitForReadyRead(20000))
-            return;
-        const QByteArray line = m_process.readLine().trimmed();
-        if (line.startsWith("PORT "))
-            m_port = line.mid(5).toInt();
+        m_server = std::make_unique<PythonServer>(
+            QStringLiteral(SPOTMIRA_SOURCE_DIR "/tools/clickhouse_standin.py"),
+            QStringList{QStringLiteral("--answers"), map.fileName(), QStringLiteral("--query-log"),
+                        queryLog()});
     }
 
-    ~ClickHouseStandin()
+    bool isRunning() const { return m_server && m_server->port() > 0; }
+    QString address() const
     {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
+        return QStringLiteral("http://127.0.0.1:%1/").arg(m_server ? m_server->port() : 0);
     }
-
-    bool isRunning() const { return m_port > 0; }
-    QString address() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
 
     // The queries asked so far, in order.
     QStringList queries() const
@@ -71,8 +62,7 @@ private:
     QString queryLog() const { return m_dir.filePath(QStringLiteral("queries.log")); }
 
     QTemporaryDir m_dir;
-    QProcess m_process;
-    int m_port = 0;
+    std::unique_ptr<PythonServer> m_server;
 };
 
 } // namespace spotmira::testing

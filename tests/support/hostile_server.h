@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrlQuery>
+
+#include "support/python_server.h"
+
+#include <memory>
 
 namespace spotmira::testing {
 
@@ -17,31 +20,17 @@ class HostileServer {
 public:
     explicit HostileServer(const QStringList &arguments = {})
     {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(
-            QStringLiteral("/usr/bin/python3"),
-            QStringList{QStringLiteral(SPOTMIRA_SOURCE_DIR "/tests/support/hostile_http.py"),
-                        QStringLiteral("--request-log"), requestLog()} +
-                arguments);
-        if (!m_process.waitForStarted() || !m_process.waitForReadyRead(20000))
-            return;
-        const QByteArray line = m_process.readLine().trimmed();
-        if (line.startsWith("PORT "))
-            m_port = line.mid(5).toInt();
+        m_server = std::make_unique<PythonServer>(
+            QStringLiteral(SPOTMIRA_SOURCE_DIR "/tests/support/hostile_http.py"),
+            QStringList{QStringLiteral("--request-log"), requestLog()} + arguments);
     }
 
-    ~HostileServer()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-    bool isRunning() const { return m_port > 0; }
+    bool isRunning() const { return m_server && m_server->port() > 0; }
     // The server's base address.
-    QString address() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+    QString address() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/").arg(m_server ? m_server->port() : 0);
+    }
 
     // Changes a setting ("status", "text", "file", "hold") of the running server.
     bool set(const QString &name, const QString &value)
@@ -76,8 +65,7 @@ private:
     }
 
     QTemporaryDir m_dir;
-    QProcess m_process;
-    int m_port = 0;
+    std::unique_ptr<PythonServer> m_server;
 };
 
 } // namespace spotmira::testing

@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrlQuery>
+
+#include "support/python_server.h"
+
+#include <memory>
 
 namespace spotmira::testing {
 
@@ -25,30 +28,17 @@ class StandinServer {
 public:
     explicit StandinServer(const QStringList &arguments = {})
     {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        QStringList{QStringLiteral(SPOTMIRA_SOURCE_DIR "/tools/wsprnet_standin.py"),
-                                    QStringLiteral("--request-log"), requestLog()} +
-                            arguments);
-        if (!m_process.waitForStarted() || !m_process.waitForReadyRead(20000))
-            return;
-        const QByteArray line = m_process.readLine().trimmed();
-        if (line.startsWith("PORT "))
-            m_port = line.mid(5).toInt();
+        m_server = std::make_unique<PythonServer>(
+            QStringLiteral(SPOTMIRA_SOURCE_DIR "/tools/wsprnet_standin.py"),
+            QStringList{QStringLiteral("--request-log"), requestLog()} + arguments);
     }
 
-    ~StandinServer()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-    bool isRunning() const { return m_port > 0; }
+    bool isRunning() const { return m_server && m_server->port() > 0; }
     // Host and port, as the installation configuration names a server.
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    QString host() const
+    {
+        return QStringLiteral("127.0.0.1:%1").arg(m_server ? m_server->port() : 0);
+    }
     QString url(const QString &path) const { return QStringLiteral("http://") + host() + path; }
 
     // Changes a setting of the running server.
@@ -91,8 +81,7 @@ private:
     QString requestLog() const { return m_dir.filePath(QStringLiteral("requests.jsonl")); }
 
     QTemporaryDir m_dir;
-    QProcess m_process;
-    int m_port = 0;
+    std::unique_ptr<PythonServer> m_server;
 };
 
 } // namespace spotmira::testing
