@@ -16,6 +16,7 @@
 #include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "settings/setup_panel.h"
+#include "shell/band_box.h"
 #include "shell/command_line.h"
 #include "shell/export_actions.h"
 #include "shell/map_link.h"
@@ -135,6 +136,7 @@ void MainWindow::buildControls()
     setCentralWidget(client);
 
     m_topBar = new TopBar(client);
+    m_bandBox = new BandBox(*m_topBar->bandSelector, this);
     m_topBar->setGeometry(QRect(QPoint(0, 0), DesignClientSize));
     m_filters = new FilterColumn(client);
     m_filters->setGeometry(QRect(QPoint(0, 0), DesignClientSize));
@@ -373,21 +375,7 @@ void MainWindow::useCallSign(const QString &call)
     m_spotView->saveMySpots(true);
     m_spotView->startOwnSpots(call);
     m_topBar->mySpotsButton->setVisible(!call.isEmpty());
-    QComboBox *bands = m_topBar->bandSelector;
-    const bool listed = bands->count() > 0 && bands->itemText(0) == QLatin1String("MyCall");
-    if (!call.isEmpty() && !listed) {
-        m_bandFromCode = true;
-        bands->insertItem(0, QStringLiteral("MyCall"));
-        m_bandFromCode = false;
-    } else if (call.isEmpty() && listed) {
-        const bool chosen = bands->currentText() == QLatin1String("MyCall");
-        m_bandFromCode = true;
-        bands->removeItem(0);
-        m_bandFromCode = false;
-        // A fetch for a call no longer set would ask for no call at all.
-        if (chosen)
-            bands->setCurrentText(QStringLiteral("All"));
-    }
+    m_bandBox->showMyCall(!call.isEmpty());
     m_acquisition->watchBeacon(call);
     m_topBar->summaryButton->setVisible(
         !call.isEmpty() && !findCompanionProgram(QLatin1String(SummaryProgram)).isEmpty());
@@ -435,22 +423,7 @@ void MainWindow::connectControls()
     });
 
     const FilterColumn &f = *m_filters;
-    // A band chosen from the list, or set by code, switches at once; a band being typed
-    // switches once, when it is whole: on Enter, or when the focus leaves the box. The box
-    // completes what is typed from its list.
-    QComboBox *bands = m_topBar->bandSelector;
-    connect(bands->lineEdit(), &QLineEdit::textEdited, this, [this] { m_bandTyped = true; });
-    connect(bands, &QComboBox::currentTextChanged, this, [this] {
-        if (!m_bandFromCode && !m_bandTyped)
-            bandSwitch();
-    });
-    const auto bandChosen = [this] {
-        m_bandTyped = false;
-        if (m_topBar->bandSelector->currentText() != m_switchedBand)
-            bandSwitch();
-    };
-    connect(bands, &QComboBox::activated, this, bandChosen);
-    connect(bands->lineEdit(), &QLineEdit::editingFinished, this, bandChosen);
+    connect(m_bandBox, &BandBox::switchWanted, this, &MainWindow::bandSwitch);
     connect(&f, &FilterColumn::filtersChanged, m_spotView, &SpotViewController::refreshAndFocus);
     connect(&f, &FilterColumn::sliderMoved, m_ticker, &Ticker::armDeferredRefresh);
     connect(&f, &FilterColumn::callFilterEntered, this, [this] {
@@ -679,11 +652,7 @@ void MainWindow::closeDown()
 
 void MainWindow::setBandText(const QString &band)
 {
-    m_bandFromCode = true;
-    m_bandTyped = false;
-    m_topBar->bandSelector->setEditText(band);
-    m_switchedBand = band;
-    m_bandFromCode = false;
+    m_bandBox->setText(band);
     // The VHF controls follow the band however it is set.
     m_filters->setVhfDistanceControlsVisible(showsVhfDistanceControls(band, true));
 }
@@ -691,7 +660,7 @@ void MainWindow::setBandText(const QString &band)
 void MainWindow::bandSwitch()
 {
     const QString band = m_topBar->bandSelector->currentText();
-    m_switchedBand = band;
+    m_bandBox->switched(band);
     if (!m_rememberedBand.isEmpty())
         m_settings->saveBandProfile(m_rememberedBand.trimmed());
     m_filters->setVhfDistanceControlsVisible(showsVhfDistanceControls(band, true));

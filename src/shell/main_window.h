@@ -27,6 +27,7 @@ class AddressSource;
 class AddressWatcher;
 class DataFiles;
 class ExportActions;
+class BandBox;
 class FilterColumn;
 class FindPanel;
 class HistoryPanel;
@@ -178,13 +179,9 @@ private:
     HistoryPanel *m_history = nullptr;
     OpeningsPanel *m_openings = nullptr;
     Ticker *m_ticker = nullptr;
+    BandBox *m_bandBox = nullptr;
 
     QString m_rememberedBand;
-    // The band text of the last band switch or of the last setting by code.
-    QString m_switchedBand;
-    // The band box holds a text being typed, not yet switched to.
-    bool m_bandTyped = false;
-    bool m_bandFromCode = false;
     bool m_started = false;
     bool m_networkStarted = false;
     // A close was asked for: nothing new starts.
