@@ -366,14 +366,15 @@ void HistoryController::withStore(
 void HistoryController::requestCharts(const HistoryQuery &query)
 {
     runJob(
+        // The job's store stops with the job: a close interrupts the chart's statements.
         [this, query](HistoryStore *store, const QString &openFailure,
-                      const std::atomic_bool &cancelled) -> BackgroundJobs::Continuation {
+                      const std::atomic_bool &) -> BackgroundJobs::Continuation {
             HistoryCharts charts;
             charts.query = query;
             if (!openFailure.isEmpty())
                 charts.failure = openFailure;
             else if (store)
-                charts = store->charts(query, &cancelled);
+                charts = store->charts(query);
             return [this, charts] { emit chartsReady(charts); };
         },
         HistoryStore::ReadBusyTimeoutMs, JobOrder::AfterPrunes);

@@ -1,7 +1,5 @@
 #include "history/history_store.h"
 
-#include <QScopeGuard>
-
 #include <QDeadlineTimer>
 
 #include <sqlite3.h>
@@ -359,7 +357,7 @@ QStringList HistoryStore::chartStatements(HistorySubject subject)
                 QStringLiteral("ORDER BY time DESC LIMIT %1").arg(HistoryCharts::MaxPoints)};
 }
 
-HistoryCharts HistoryStore::charts(const HistoryQuery &query, const std::atomic_bool *cancelled)
+HistoryCharts HistoryStore::charts(const HistoryQuery &query)
 {
     HistoryCharts charts;
     charts.query = query;
@@ -368,20 +366,8 @@ HistoryCharts HistoryStore::charts(const HistoryQuery &query, const std::atomic_
         return charts;
     }
     const QStringList statements = chartStatements(query.subject);
-    // A month of a busy band reads millions of rows: SQLite asks every thousand steps
-    // whether to go on, so that a close need not wait for the answer.
-    const std::function<bool()> stop = m_stopped;
-    if (cancelled) {
-        m_stopped = [stop, cancelled] { return cancelled->load() || (stop && stop()); };
-        sqlite3_progress_handler(m_db, 1000, &HistoryStore::interruptWhenStopped, this);
-    }
-    const auto restore = qScopeGuard([this, stop, cancelled] {
-        if (!cancelled)
-            return;
-        m_stopped = stop;
-        if (m_db && !m_stopped)
-            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
-    });
+    // A month of a busy band reads millions of rows: the store's stop interrupts them (SQLite
+    // asks it every thousand steps), so that a close need not wait for the answer.
     // One read transaction: the three answers see the same spots.
     exec("BEGIN");
     for (qsizetype i = 0; i < statements.size(); ++i) {
@@ -425,41 +411,6 @@ HistoryCharts HistoryStore::charts(const HistoryQuery &query, const std::atomic_
     exec("COMMIT");
     charts.prepare();
     return charts;
-}
-
-QList<HistorySpot> HistoryStore::spotsAfter(const HistorySpot &after, int limit, QString *failure)
-{
-    QList<HistorySpot> spots;
-    if (!m_db) {
-        *failure = QStringLiteral("not open");
-        return spots;
-    }
-    Statement select(m_db, QStringLiteral("SELECT time, tx_sign, tx_loc, rx_sign, rx_loc, "
-                                          "frequency, band, snr, drift, power, distance, source "
-                                          "FROM spots WHERE (time, tx_sign, rx_sign, band) > "
-                                          "(?1, ?2, ?3, ?4) ORDER BY time, tx_sign, rx_sign, "
-                                          "band LIMIT ?5"));
-    if (!select) {
-        *failure = fail(QString());
-        return spots;
-    }
-    sqlite3_bind_int64(select.handle, 1, after.time);
-    bindText(select.handle, 2, after.txSign);
-    bindText(select.handle, 3, after.rxSign);
-    sqlite3_bind_int(select.handle, 4, after.band);
-    sqlite3_bind_int(select.handle, 5, limit);
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(select.handle)) == SQLITE_ROW) {
-        sqlite3_stmt *row = select.handle;
-        HistorySpot spot;
-        readSpotRow(row, spot);
-        spots << spot;
-    }
-    if (step != SQLITE_DONE) {
-        *failure = fail(QString());
-        spots.clear();
-    }
-    return spots;
 }
 
 HistoryStore::StoredBatch HistoryStore::spotsStoredAfter(const StoredPlace &after, qint64 latest,

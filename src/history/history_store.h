@@ -67,12 +67,8 @@ public:
     // writes wait little; stops between two of them once `stop` is set.
     Pruned prune(qint64 cutoff, const std::atomic_bool *stop = nullptr);
 
-    // A set `cancelled` interrupts the reading within a few milliseconds.
-    HistoryCharts charts(const HistoryQuery &query, const std::atomic_bool *cancelled = nullptr);
-
-    // Spots in key order after the given one (time, transmitter, reporter, band), at most
-    // `limit`: the export's batches. An empty list at the end or on failure (`failure` set).
-    QList<HistorySpot> spotsAfter(const HistorySpot &after, int limit, QString *failure);
+    // Interrupted within a few milliseconds once the stop (setStop) says so.
+    HistoryCharts charts(const HistoryQuery &query);
 
     // A place in the order the spots were stored: the number of the fetch that stored a spot
     // (spots of files from before the numbering have 0), then the spot's key.

@@ -174,7 +174,9 @@ private slots:
 void HistoryStoreTest::cancelledChartStopsAndLeavesTheFileFree()
 {
     QTemporaryDir folder;
+    std::atomic_bool cancelled{false};
     HistoryStore store;
+    store.setStop([&cancelled] { return cancelled.load(); });
     QCOMPARE(store.open(folder.filePath(HistoryStore::fileName())), QString());
     const QList<HistorySpot> spots = fixtureSpots(20000, FixtureStart);
     QCOMPARE(store.store(spots).added, 20000);
@@ -184,14 +186,14 @@ void HistoryStoreTest::cancelledChartStopsAndLeavesTheFileFree()
     query.from = FixtureStart - 86400;
     query.to = FixtureStart + 30 * 86400;
 
-    const std::atomic_bool cancelled{true};
-    const HistoryCharts stopped = store.charts(query, &cancelled);
+    cancelled = true;
+    const HistoryCharts stopped = store.charts(query);
     QCOMPARE(stopped.failure, QStringLiteral("cancelled"));
     QVERIFY(stopped.isEmpty());
     QVERIFY(stopped.points.isEmpty());
 
-    const std::atomic_bool goOn{false};
-    const HistoryCharts charts = store.charts(query, &goOn);
+    cancelled = false;
+    const HistoryCharts charts = store.charts(query);
     QCOMPARE(charts.failure, QString());
     QVERIFY(charts.spotCount() > 0);
     // No transaction was left open: another copy's write goes through at once.
