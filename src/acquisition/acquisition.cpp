@@ -77,6 +77,8 @@ struct Acquisition::Listing {
     // The page held spot rows, counted before those ahead of the clock were taken out.
     bool rows = false;
     SpotList spots;
+    // The same spots, read.
+    Spots read;
     qsizetype ahead = 0;
     QList<SavedFile> saved;
     long status = 0;
@@ -93,6 +95,8 @@ struct Acquisition::LiveAnswer {
     QByteArray retryAfter;
     // Spots dated after the clock, taken out.
     qsizetype ahead = 0;
+    // The answer's spots, read.
+    Spots read;
 };
 
 // The ".csv" report of a fetch's spot list.
@@ -280,6 +284,7 @@ void Acquisition::requestListing()
                 }
                 saveSpotList(listing.saved, files[2], listing.spots, cancelled);
             }
+            listing.read = sharedSpotsOf(listing.spots, SpotSource::Wsprnet);
             return listing;
         },
         [this](Listing listing) { onListing(std::move(listing)); });
@@ -303,10 +308,10 @@ void Acquisition::onListing(Listing listing)
     }
     logSpotsAhead(listing.ahead);
     reportSaved(listing.saved);
-    deliverSpots(std::move(listing.spots), listing.parsed);
+    deliverSpots(std::move(listing.read), listing.parsed);
 }
 
-void Acquisition::deliverSpots(SpotList spots, bool parsed)
+void Acquisition::deliverSpots(Spots spots, bool parsed)
 {
     m_result.ok = true;
     m_result.parsed = parsed;
@@ -348,11 +353,10 @@ bool Acquisition::requestWsprLive()
         [&http, address, rows, csvFile, now](const std::atomic_bool &cancelled) {
             const HttpResponse answer = http.get(address, {MaxPageBytes, &cancelled});
             if (!answer.ok)
-                return LiveAnswer{answer.error, {}, {}, answer.status, answer.retryAfter};
-            LiveAnswer live{QString(),
-                            WsprLive::spotLines(answer.body, {rows, &cancelled}),
-                            {},
-                            answer.status,
+                return LiveAnswer{answer.error, {}, {}, answer.status, answer.retryAfter, 0, {}};
+            LiveAnswer live{QString(), WsprLive::spotLines(answer.body, {rows, &cancelled}),
+                            {},        answer.status,
+                            {},        0,
                             {}};
             // An answer without rows must still be a table to count as "no spots".
             if (live.answer.failure.isEmpty() && live.answer.spots.isEmpty() &&
@@ -361,6 +365,7 @@ bool Acquisition::requestWsprLive()
             live.ahead = dropSpotsAheadOfClock(live.answer.spots, now);
             if (live.answer.failure.isEmpty())
                 saveSpotList(live.saved, csvFile, live.answer.spots, cancelled);
+            live.read = sharedSpotsOf(live.answer.spots, SpotSource::WsprLive);
             return live;
         },
         [this, server](LiveAnswer answer) {
@@ -391,7 +396,7 @@ void Acquisition::onWsprLive(LiveAnswer answer)
     m_log(n + QStringLiteral(" wspr.live result: ") + QString::number(answer.answer.spots.size()));
     m_result.source = SpotSource::WsprLive;
     reportSaved(answer.saved);
-    deliverSpots(std::move(answer.answer.spots), true);
+    deliverSpots(std::move(answer.read), true);
 }
 
 void Acquisition::logSpotsAhead(qsizetype count)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acquisition/beacon_watch.h"
+#include "spots/spot.h"
 #include "spots/spot_fetch.h"
 #include "spots/spot_line.h"
 
@@ -28,7 +29,10 @@ struct FetchResult {
     bool listingRequested = false;
     // The parse ran to its end (the page did not say "No posts found!").
     bool parsed = false;
-    SpotList spots;
+    // Never null.
+    Spots spots = std::make_shared<const QList<Spot>>();
+    // The spots' lines, as the files keep them.
+    SpotList lines() const { return linesOf(*spots); }
     // Where the spots came from: WSPRnet or wspr.live.
     SpotSource source = SpotSource::Wsprnet;
     // Why WSPRnet failed when wspr.live stood in for it.
@@ -140,7 +144,7 @@ private:
     void requestListing();
     void onListing(Listing listing);
     // The fetch brought its spots: the ".csv" file and the result.
-    void deliverSpots(SpotList spots, bool parsed);
+    void deliverSpots(Spots spots, bool parsed);
     // WSPRnet failed: wspr.live follows at once when the source says so.
     void wsprnetFailed(const QString &reason);
     bool requestWsprLive();

@@ -3,6 +3,7 @@
 #include "platform/date_time_text.h"
 #include "spots/band_table.h"
 #include "spots/spot_line.h"
+#include "spots/spot_numbers.h"
 
 #include <cmath>
 
@@ -74,28 +75,6 @@ QList<int> codes()
 
 namespace {
 
-// "14.097100" as Hz, digit by digit: a double would round some texts a hertz off.
-std::optional<qint64> hertzOf(QStringView text)
-{
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    const QStringView whole = point < 0 ? text : text.left(point);
-    QStringView fraction = point < 0 ? QStringView() : text.mid(point + 1);
-    if (whole.isEmpty() || whole.size() > 7 || fraction.size() > 6)
-        return std::nullopt;
-    bool ok = false;
-    const qint64 megahertz = whole.toLongLong(&ok);
-    if (!ok || megahertz < 0)
-        return std::nullopt;
-    qint64 micro = 0;
-    for (qsizetype i = 0; i < 6; ++i) {
-        const QChar digit = i < fraction.size() ? fraction.at(i) : QLatin1Char('0');
-        if (!digit.isDigit())
-            return std::nullopt;
-        micro = micro * 10 + digit.digitValue();
-    }
-    return megahertz * 1000000 + micro;
-}
-
 std::optional<int> number(QStringView text, int low, int high)
 {
     bool ok = false;
@@ -114,7 +93,7 @@ std::optional<HistorySpot> historySpotOf(QStringView line, SpotSource source)
         return std::nullopt;
     const auto field = [&cells](quint8 index) { return (*cells)[index - 1].trimmed(); };
     const std::optional<QDateTime> time = DateTimeText::parseUtc(field(SpotField::DateTime));
-    const std::optional<qint64> hertz = hertzOf(field(SpotField::Frequency));
+    const std::optional<qint64> hertz = spotHertz(field(SpotField::Frequency));
     const std::optional<int> snr = number(field(SpotField::Snr), -128, 127);
     const std::optional<int> drift = number(field(SpotField::Drift), -128, 127);
     const std::optional<int> power = number(field(SpotField::Dbm), -128, 127);

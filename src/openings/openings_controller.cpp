@@ -64,16 +64,16 @@ void OpeningsController::onFetch(const FetchResult &result)
     if (!result.ok)
         return;
     if (!m_historyRead) {
-        m_waiting << result.spots;
+        m_waiting << linesOf(*result.spots);
         return;
     }
     if (!m_primed) {
-        m_waiting << result.spots;
+        m_waiting << linesOf(*result.spots);
         feedHistory();
         return;
     }
     readControls();
-    handle(m_detector.feed(result.spots, m_clock.nowUtc()));
+    handle(m_detector.feed(linesOf(*result.spots), m_clock.nowUtc()));
     emit changed();
 }
 

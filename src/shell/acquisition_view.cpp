@@ -38,9 +38,9 @@ void AcquisitionView::showFetch(const FetchResult &result)
     m_status.fetchWaiting({});
     if (result.ok) {
         if (result.parsed)
-            m_topBar.entriesBox->setText(QString::number(result.spots.size()));
+            m_topBar.entriesBox->setText(QString::number(result.spots->size()));
         m_topBar.lastUpdateBox->setText(DateTimeText::longTime(now.time()));
-        m_status.fetchSucceeded(utc, result.spots.size(), WsprLive::sourceName(result.source),
+        m_status.fetchSucceeded(utc, result.spots->size(), WsprLive::sourceName(result.source),
                                 result.wsprnetFailure);
     } else {
         m_status.fetchFailed(utc, result.failure, m_acquisition.nextUpdate().toUTC().time());

@@ -572,7 +572,7 @@ void MainWindow::onFetchFinished(const FetchResult &result)
     if (result.ok) {
         // A good listing replaces what the grid showed; a failed fetch leaves it alone.
         m_alerts->clearCurrentAlert();
-        m_spotView->showSpots(result.spots, result.parsed, result.band);
+        m_spotView->showSpots(result.lines(), result.parsed, result.band);
     }
     m_acquisitionView->showFetch(result);
     if (const MySpotsList *mine = m_spotView->mySpots()) {

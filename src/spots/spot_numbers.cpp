@@ -44,4 +44,25 @@ std::optional<double> spotDecimal(QStringView text)
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 
+std::optional<qint64> spotHertz(QStringView text)
+{
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const QStringView whole = point < 0 ? text : text.left(point);
+    const QStringView fraction = point < 0 ? QStringView() : text.mid(point + 1);
+    if (whole.isEmpty() || whole.size() > 7 || fraction.size() > 6)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 megahertz = whole.toLongLong(&ok);
+    if (!ok || megahertz < 0)
+        return std::nullopt;
+    qint64 micro = 0;
+    for (qsizetype i = 0; i < 6; ++i) {
+        const QChar digit = i < fraction.size() ? fraction.at(i) : QLatin1Char('0');
+        if (!digit.isDigit())
+            return std::nullopt;
+        micro = micro * 10 + digit.digitValue();
+    }
+    return megahertz * 1000000 + micro;
+}
+
 } // namespace spotmira

@@ -53,6 +53,11 @@ inline std::optional<int> spotNumber(QStringView text)
 // QStringView::toDouble gives; anything else goes to it.
 std::optional<double> spotDecimal(QStringView text);
 
+// A frequency text in MHz ("14.097100") exactly in Hz, digit by digit (a double would round
+// some texts a hertz off); none for a negative one, more than seven whole digits or more
+// than six decimals.
+std::optional<qint64> spotHertz(QStringView text);
+
 // Values converted from field texts, each distinct text converted once: a listing repeats
 // its frequencies and minutes in runs. The texts must outlive the memo.
 template <typename Value> class TextMemo {

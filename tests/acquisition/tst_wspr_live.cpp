@@ -639,8 +639,8 @@ private slots:
         QVERIFY(fromLive && fromLive->ok);
         QVERIFY(fromLive->parsed);
         QCOMPARE(fromLive->source, SpotSource::WsprLive);
-        QCOMPARE(fromLive->spots.size(), count);
-        QCOMPARE(spotFields(fromLive->spots), spotFields(fromWsprnet->spots));
+        QCOMPARE(fromLive->lines().size(), count);
+        QCOMPARE(spotFields(fromLive->lines()), spotFields(fromWsprnet->lines()));
         QCOMPARE(fromLive->band, QStringLiteral("20"));
         // The ".csv" file holds the same spots; WSPRnet is not asked at all.
         QFile csv(QStringLiteral("WSPRRep1.csv"));
@@ -700,7 +700,7 @@ private slots:
         QVERIFY(alone);
         QVERIFY(!alone->ok);
         QCOMPARE(alone->failure, failure);
-        QVERIFY(alone->spots.isEmpty());
+        QVERIFY(alone->spots->isEmpty());
 
         const auto result =
             fetched(*engine, served(QStringLiteral("MyCall"), SpotSource::WsprnetThenWsprLive,
@@ -710,10 +710,11 @@ private slots:
         QCOMPARE(result->source, SpotSource::WsprLive);
         QCOMPARE(result->wsprnetFailure, failure);
         QCOMPARE(result->band, QStringLiteral("MyCall"));
-        QCOMPARE(result->spots,
+        QCOMPARE(result->lines(),
                  queried(request(QStringLiteral("MyCall"), false, false, QStringLiteral("Q1ABC"))));
-        QVERIFY(!result->spots.isEmpty());
-        QCOMPARE(m_log.last(), QStringLiteral("1 wspr.live result: %1").arg(result->spots.size()));
+        QVERIFY(!result->lines().isEmpty());
+        QCOMPARE(m_log.last(),
+                 QStringLiteral("1 wspr.live result: %1").arg(result->lines().size()));
     }
 
     void leftOutRowsAreCountedInTheLog()
@@ -736,7 +737,7 @@ private slots:
         const auto result = fetched(*engine, form);
         QVERIFY(result);
         QVERIFY(result->ok);
-        QCOMPARE(result->spots.size(), 1);
+        QCOMPARE(result->lines().size(), 1);
         QCOMPARE(m_log.mid(1),
                  (QStringList{QStringLiteral("1 wspr.live rows left out (a value out of range or "
                                              "of the wrong type): 2"),
@@ -806,14 +807,15 @@ private slots:
         const auto result = fetched(*engine, form);
         QVERIFY(result);
         QVERIFY2(result->ok, qPrintable(result->failure));
-        QCOMPARE(result->spots.size(), 2);
-        QVERIFY(result->spots.at(0).contains(QLatin1String("Q0ABC")));
-        QVERIFY(result->spots.at(1).contains(QLatin1String("Q1ABC")));
+        QCOMPARE(result->lines().size(), 2);
+        QVERIFY(result->lines().at(0).contains(QLatin1String("Q0ABC")));
+        QVERIFY(result->lines().at(1).contains(QLatin1String("Q1ABC")));
         QVERIFY2(m_log.contains(QStringLiteral("1 Spots dated more than 10 minutes after this "
                                                "computer's clock left out: 2")),
                  qPrintable(m_log.join(QLatin1Char('\n'))));
-        QCOMPARE(readBytes(QStringLiteral("WSPRRep1.csv")),
-                 (result->spots.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+        QCOMPARE(
+            readBytes(QStringLiteral("WSPRRep1.csv")),
+            (result->lines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
     }
 
     // An answer that is no table of wspr.live's is a failed fetch with its reason; a table
@@ -862,7 +864,7 @@ private slots:
         QVERIFY(result);
         QCOMPARE(result->ok, failure.isEmpty());
         QCOMPARE(result->failure, failure);
-        QVERIFY(result->spots.isEmpty());
+        QVERIFY(result->lines().isEmpty());
         QCOMPARE(readBytes(QStringLiteral("WSPRRep1.csv")), QByteArray("previous\r\n"));
         if (!failure.isEmpty())
             QCOMPARE(m_log.last(), QStringLiteral("1: wspr.live error: ") + failure);
@@ -890,7 +892,7 @@ private slots:
         const auto result = fetched(*engine, form);
         QVERIFY(result);
         QVERIFY2(result->ok, qPrintable(result->failure));
-        QCOMPARE(result->spots.size(), WsprLive::rowLimit(form));
+        QCOMPARE(result->lines().size(), WsprLive::rowLimit(form));
         QCOMPARE(m_log.last(), QStringLiteral("1 wspr.live result: 1000"));
     }
 

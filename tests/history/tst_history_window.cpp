@@ -215,7 +215,7 @@ void HistoryWindowTest::followsNewFetches()
     m_panel->storeFetch([&] {
         FetchResult result;
         result.ok = true;
-        result.spots = spotLines({spot});
+        result.spots = sharedSpotsOf(spotLines({spot}));
         return result;
     }());
     QTRY_COMPARE(m_window->chartView()->scene().charts().spotCount(), before + 1);

@@ -19,7 +19,7 @@ FetchResult fetchOf(const SpotList &spots, bool ok = true)
     FetchResult result;
     result.ok = ok;
     result.band = QStringLiteral("6");
-    result.spots = spots;
+    result.spots = sharedSpotsOf(spots);
     return result;
 }
 

@@ -45,7 +45,7 @@ private slots:
         FetchResult result;
         result.ok = true;
         result.parsed = true;
-        result.spots = {QStringLiteral("a"), QStringLiteral("b")};
+        result.spots = sharedSpotsOf({QStringLiteral("a"), QStringLiteral("b")});
         m_view->showFetch(result);
         QCOMPARE(m_topBar->entriesBox->text(), QStringLiteral("2"));
         QCOMPARE(m_topBar->lastUpdateBox->text(), QStringLiteral("10:00:30"));
@@ -63,7 +63,7 @@ private slots:
         FetchResult result;
         result.ok = true;
         result.parsed = true;
-        result.spots = {QStringLiteral("a")};
+        result.spots = sharedSpotsOf({QStringLiteral("a")});
         m_view->showFetch(result);
         QCOMPARE(m_view->statusText(),
                  QStringLiteral("Fetched at 10:00:30 UTC: 1 spots from WSPRnet"));
