@@ -81,7 +81,7 @@ void BM_StoreFetchVersusBareInsert(benchmark::State &state)
             QList<HistorySpot> read;
             read.reserve(fetch.size());
             for (const QString &line : fetch)
-                read << *historySpotOf(line, SpotSource::Wsprnet);
+                read << *historySpotOf(Spot::fromLine(line), SpotSource::Wsprnet);
             benchmark::DoNotOptimize(store.store(read).added);
         });
     sqlite3_finalize(insert);

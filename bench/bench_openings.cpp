@@ -78,6 +78,8 @@ RefreshSettings sixMetreRules()
 void BM_DetectorPerFetchVersusFieldSplit(benchmark::State &state)
 {
     const SpotList spots = fetchSpots(5000, 7);
+    // Read once where the fetch's bytes were, before the detector sees them.
+    const QList<Spot> fetched = spotsOf(spots);
     const OpeningRules rules = openingRulesOf(sixMetreRules());
     const QDateTime now = QDateTime::fromSecsSinceEpoch(Start + 3700, Qt::UTC);
     qsizetype sink = 0;
@@ -93,7 +95,7 @@ void BM_DetectorPerFetchVersusFieldSplit(benchmark::State &state)
         [&] {
             OpeningDetector detector;
             detector.setRules(rules);
-            benchmark::DoNotOptimize(detector.feed(spots, now));
+            benchmark::DoNotOptimize(detector.feed(fetched, now));
         });
 }
 
@@ -113,7 +115,7 @@ void BM_ReplayVersusBareScan(benchmark::State &state)
         QList<HistorySpot> batch;
         const SpotList lines = fetchSpots(5000, quint32(done));
         for (int i = 0; i < lines.size(); ++i) {
-            std::optional<HistorySpot> spot = historySpotOf(lines.at(i), SpotSource::Wsprnet);
+            std::optional<HistorySpot> spot = historySpotOf(Spot::fromLine(lines.at(i)), SpotSource::Wsprnet);
             if (!spot)
                 continue;
             spot->time = Start + (qint64(done + i) * span) / total;

@@ -1,9 +1,11 @@
-// Reading a wspr.live answer (5,000 rows of JSONCompact, as ClickHouse sends it) into spot
-// lines against the floor of any such reading: QJsonDocument::fromJson of the same bytes.
+// Reading a wspr.live answer (5,000 rows of JSONCompact, as ClickHouse sends it) into spots
+// against the program's own field splitter (SplitFields) cutting the same answer's spot lines
+// into their twelve fields: what reading a listing's lines costs at the least.
 #include "acquisition/wspr_live.h"
 #include "paired_timing.h"
+#include "spots/extract_field.h"
 
-#include <QJsonDocument>
+#include <array>
 
 using namespace spotmira;
 
@@ -49,18 +51,24 @@ QByteArray compactAnswer(int rows)
 void BM_WsprLiveAnswer(benchmark::State &state)
 {
     const QByteArray body = compactAnswer(int(state.range(0)));
-    if (WsprLive::spotLines(body).spots.size() != state.range(0)) {
+    const QStringList lines = linesOf(WsprLive::readAnswer(body).spots);
+    if (lines.size() != state.range(0)) {
         state.SkipWithError("the generated answer is not read whole");
         return;
     }
     bench::timePaired(
         state,
         [&] {
-            const QJsonDocument document = QJsonDocument::fromJson(body);
-            benchmark::DoNotOptimize(document.isObject());
+            std::array<QStringView, 12> fields{};
+            qsizetype sink = 0;
+            for (const QString &line : lines) {
+                SplitFields(line, QLatin1Char(','), fields);
+                sink += fields[10].size();
+            }
+            benchmark::DoNotOptimize(sink);
         },
         [&] {
-            const WsprLive::Answer answer = WsprLive::spotLines(body);
+            const WsprLive::Answer answer = WsprLive::readAnswer(body);
             benchmark::DoNotOptimize(answer.spots.size());
         });
 }

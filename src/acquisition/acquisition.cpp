@@ -76,17 +76,14 @@ struct Acquisition::Listing {
     bool parsed = false;
     // The page held spot rows, counted before those ahead of the clock were taken out.
     bool rows = false;
-    SpotList spots;
-    // The same spots, read.
-    Spots read;
+    QList<Spot> spots;
     qsizetype ahead = 0;
     QList<SavedFile> saved;
     long status = 0;
     QByteArray retryAfter;
 };
 
-// The wspr.live answer as the worker leaves it: converted to spot lines, the ".csv" file
-// written.
+// The wspr.live answer as the worker leaves it: read into spots, the ".csv" file written.
 struct Acquisition::LiveAnswer {
     QString error; // empty when the answer arrived
     WsprLive::Answer answer;
@@ -95,16 +92,14 @@ struct Acquisition::LiveAnswer {
     QByteArray retryAfter;
     // Spots dated after the clock, taken out.
     qsizetype ahead = 0;
-    // The answer's spots, read.
-    Spots read;
 };
 
 // The ".csv" report of a fetch's spot list.
-static void saveSpotList(QList<SavedFile> &saved, const QString &path, const SpotList &spots,
+static void saveSpotList(QList<SavedFile> &saved, const QString &path, const QList<Spot> &spots,
                          const std::atomic_bool &cancelled)
 {
     if (spots.size() >= 2)
-        saveFile(saved, path, TextFile::joinLines(spots), cancelled);
+        saveFile(saved, path, TextFile::joinLines(linesOf(spots)), cancelled);
 }
 
 Acquisition::Acquisition(HttpGetter &http, const Clock &clock, RunContext &context, Log log,
@@ -268,8 +263,15 @@ void Acquisition::requestListing()
             }
             // The page is read as bytes: no text is made of a line the table does not hold.
             const QByteArray file = TextFile::joinLines(page.body, listing.lineCount);
-            if (listing.lineCount >= 3)
-                listing.outcome = ParseSpotTable(QByteArrayView(page.body), listing.spots);
+            if (listing.lineCount >= 3) {
+                SpotList lines;
+                listing.outcome = ParseSpotTable(QByteArrayView(page.body), lines);
+                // Each row's line is read once, here, where the page's bytes were.
+                SpotReader reader(SpotSource::Wsprnet);
+                listing.spots.reserve(lines.size());
+                for (QString &line : lines)
+                    listing.spots << reader.read(std::move(line));
+            }
             listing.parsed = listing.lineCount >= 3 && listing.outcome == SpotTableOutcome::Parsed;
             listing.rows = !listing.spots.isEmpty();
             // A spot dated after the clock is a fault: no reader, report file included,
@@ -284,7 +286,6 @@ void Acquisition::requestListing()
                 }
                 saveSpotList(listing.saved, files[2], listing.spots, cancelled);
             }
-            listing.read = sharedSpotsOf(listing.spots, SpotSource::Wsprnet);
             return listing;
         },
         [this](Listing listing) { onListing(std::move(listing)); });
@@ -308,7 +309,7 @@ void Acquisition::onListing(Listing listing)
     }
     logSpotsAhead(listing.ahead);
     reportSaved(listing.saved);
-    deliverSpots(std::move(listing.read), listing.parsed);
+    deliverSpots(std::make_shared<const QList<Spot>>(std::move(listing.spots)), listing.parsed);
 }
 
 void Acquisition::deliverSpots(Spots spots, bool parsed)
@@ -353,11 +354,10 @@ bool Acquisition::requestWsprLive()
         [&http, address, rows, csvFile, now](const std::atomic_bool &cancelled) {
             const HttpResponse answer = http.get(address, {MaxPageBytes, &cancelled});
             if (!answer.ok)
-                return LiveAnswer{answer.error, {}, {}, answer.status, answer.retryAfter, 0, {}};
-            LiveAnswer live{QString(), WsprLive::spotLines(answer.body, {rows, &cancelled}),
+                return LiveAnswer{answer.error, {}, {}, answer.status, answer.retryAfter, 0};
+            LiveAnswer live{QString(), WsprLive::readAnswer(answer.body, {rows, &cancelled}),
                             {},        answer.status,
-                            {},        0,
-                            {}};
+                            {},        0};
             // An answer without rows must still be a table to count as "no spots".
             if (live.answer.failure.isEmpty() && live.answer.spots.isEmpty() &&
                 live.answer.dropped == 0)
@@ -365,7 +365,6 @@ bool Acquisition::requestWsprLive()
             live.ahead = dropSpotsAheadOfClock(live.answer.spots, now);
             if (live.answer.failure.isEmpty())
                 saveSpotList(live.saved, csvFile, live.answer.spots, cancelled);
-            live.read = sharedSpotsOf(live.answer.spots, SpotSource::WsprLive);
             return live;
         },
         [this, server](LiveAnswer answer) {
@@ -396,7 +395,7 @@ void Acquisition::onWsprLive(LiveAnswer answer)
     m_log(n + QStringLiteral(" wspr.live result: ") + QString::number(answer.answer.spots.size()));
     m_result.source = SpotSource::WsprLive;
     reportSaved(answer.saved);
-    deliverSpots(std::move(answer.read), true);
+    deliverSpots(std::make_shared<const QList<Spot>>(std::move(answer.answer.spots)), true);
 }
 
 void Acquisition::logSpotsAhead(qsizetype count)

@@ -35,8 +35,7 @@ void Acquisition::watchBeacon(const QString &callSign)
     m_watchingBeacon = true;
     connect(this, &Acquisition::fetchFinished, this, [this](const FetchResult &result) {
         if (result.ok) {
-            const QString heardAgain =
-                m_beaconWatch.takeSpots(linesOf(*result.spots), m_clock.nowUtc());
+            const QString heardAgain = m_beaconWatch.takeSpots(*result.spots, m_clock.nowUtc());
             if (!heardAgain.isEmpty())
                 emit beaconAlert(heardAgain);
         }

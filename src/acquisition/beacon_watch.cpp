@@ -1,18 +1,12 @@
 #include "acquisition/beacon_watch.h"
 
 #include "platform/date_time_text.h"
-#include "spots/extract_field.h"
 
 namespace spotmira {
 
 namespace {
 
 const QString StoredFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
-QString field(const QString &spot, int index)
-{
-    return ExtractField(spot, QLatin1Char(','), index).trimmed();
-}
 
 QString hoursMinutes(const QDateTime &utc)
 {
@@ -53,23 +47,24 @@ void BeaconWatch::restore(const State &state)
     m_silenceAnnounced = state.silenceAnnounced;
 }
 
-QString BeaconWatch::takeSpots(const SpotList &spots, const QDateTime &nowUtc)
+QString BeaconWatch::takeSpots(const QList<Spot> &spots, const QDateTime &nowUtc)
 {
     if (m_call.isEmpty())
         return {};
-    const QString *newest = nullptr;
-    QDateTime newestTime;
-    for (const QString &spot : spots) {
-        if (field(spot, SpotField::Reported).compare(m_call, Qt::CaseInsensitive) != 0)
+    const Spot *newest = nullptr;
+    qint64 newestSeconds = 0;
+    for (const Spot &spot : spots) {
+        if (spot.txCall().compare(m_call, Qt::CaseInsensitive) != 0)
             continue;
-        // Spot times are UTC texts: read through the local zone, the hour a zone skips in
-        // spring would have no times.
-        const auto time = DateTimeText::parseUtc(field(spot, SpotField::DateTime));
-        if (time && (!newestTime.isValid() || *time > newestTime)) {
-            newestTime = *time;
+        const std::optional<qint64> time = spot.time();
+        if (time && (!newest || *time > newestSeconds)) {
+            newestSeconds = *time;
             newest = &spot;
         }
     }
+    // Spot times are UTC: read through the local zone, the hour a zone skips in spring
+    // would have no times.
+    const QDateTime newestTime = QDateTime::fromSecsSinceEpoch(newestSeconds, Qt::UTC);
     if (!newest || (m_lastHeard.isValid() && newestTime <= m_lastHeard))
         return {};
     m_lastHeard = newestTime;
@@ -80,8 +75,8 @@ QString BeaconWatch::takeSpots(const SpotList &spots, const QDateTime &nowUtc)
         return {};
     m_silenceAnnounced = false;
     return QStringLiteral("%1 heard again at %2 UTC by %3, %4 km")
-        .arg(m_call, hoursMinutes(newestTime), field(*newest, SpotField::Reporter),
-             field(*newest, SpotField::Km));
+        .arg(m_call, hoursMinutes(newestTime), newest->rxCall().toString(),
+             newest->field(SpotField::Km).toString());
 }
 
 QString BeaconWatch::check(const QDateTime &nowUtc)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "spots/spot_line.h"
+#include "spots/spot.h"
 
 #include <QDateTime>
 #include <QString>
@@ -56,7 +56,7 @@ public:
     // Takes the spots of one fetch. Returns "<CALL> heard again at HH:MM UTC by <reporter>,
     // <km> km" when a spot newer than "last heard" and within the watch's minutes of
     // `nowUtc` ends an announced silence, else empty.
-    QString takeSpots(const SpotList &spots, const QDateTime &nowUtc);
+    QString takeSpots(const QList<Spot> &spots, const QDateTime &nowUtc);
     // Returns "<CALL> not heard since HH:MM UTC" (or "since start") once `nowUtc` has
     // reached "last heard" (or the start) plus the watch's minutes, when that silence was
     // not announced yet; else empty.

@@ -2,13 +2,12 @@
 
 #include "platform/plain_text.h"
 #include "spots/band_table.h"
+#include "spots/spot.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
-
-#include <QVarLengthArray>
 
 #include <array>
 #include <chrono>
@@ -128,64 +127,31 @@ std::optional<QString> textValue(const Cell &cell)
 constexpr qint64 LatestTime = 253402300799; // 9999-12-31 23:59:59 UTC
 constexpr qint64 HighestHertz = 999999999999;
 
-// A spot line put together character by character: the line is made once, at its size.
-class LineBuilder {
-public:
-    // A cell followed by its ","; an empty cell gives no field, as on the listing page.
-    void cell(QStringView text)
-    {
-        if (text.isEmpty())
-            return;
-        m_chars.append(text.utf16(), text.size());
-        m_chars.append(u',');
+// A text cell as the listing parser would leave it: no control character, and no comma,
+// which would split the spot line's field.
+void textCell(SpotComposer &line, QStringView text)
+{
+    // Nearly every call and locator is plain ASCII with nothing to clean.
+    const auto plain = [](char16_t c) { return c > 0x20 && c < 0x7f && c != u','; };
+    bool clean = text.isEmpty() || (plain(text.front().unicode()) && plain(text.back().unicode()));
+    for (qsizetype i = 1; clean && i + 1 < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        clean = c == u' ' || plain(c);
     }
-    // A text cell as the listing parser would leave it: no control character, and no
-    // comma, which would split the spot line's field.
-    void textCell(QStringView text)
-    {
-        // Nearly every call and locator is plain ASCII with nothing to clean.
-        const auto plain = [](char16_t c) { return c > 0x20 && c < 0x7f && c != u','; };
-        bool clean =
-            text.isEmpty() || (plain(text.front().unicode()) && plain(text.back().unicode()));
-        for (qsizetype i = 1; clean && i + 1 < text.size(); ++i) {
-            const char16_t c = text[i].unicode();
-            clean = c == u' ' || plain(c);
-        }
-        if (clean)
-            cell(text);
-        else
-            cell(withoutControlCharacters(text.toString())
-                     .replace(QLatin1Char(','), QLatin1Char(' '))
-                     .trimmed());
-    }
-    // Digits, with a "-" below zero; "+" above it with `plus` (SNR and power, as the listing
-    // writes them).
-    void number(qint64 value, bool plus = false, int width = 0)
-    {
-        char16_t digits[24];
-        int n = 0;
-        quint64 rest = value < 0 ? quint64(0) - quint64(value) : quint64(value);
-        do {
-            digits[n++] = char16_t(u'0' + rest % 10);
-            rest /= 10;
-        } while (rest != 0 || n < width);
-        if (value < 0)
-            m_chars.append(u'-');
-        else if (plus && value > 0)
-            m_chars.append(u'+');
-        while (n > 0)
-            m_chars.append(digits[--n]);
-    }
-    void character(char16_t c) { m_chars.append(c); }
-    void endCell() { m_chars.append(u','); }
-    QString text() const
-    {
-        return QString(reinterpret_cast<const QChar *>(m_chars.constData()), m_chars.size());
-    }
+    if (clean)
+        line.cell(text);
+    else
+        line.cell(withoutControlCharacters(text.toString())
+                      .replace(QLatin1Char(','), QLatin1Char(' '))
+                      .trimmed());
+}
 
-private:
-    QVarLengthArray<char16_t, 160> m_chars;
-};
+// A number cell: digits, with "-" below zero and, with `plus`, "+" above it.
+void numberCell(SpotComposer &line, qint64 value, bool plus = false)
+{
+    line.number(value, plus);
+    line.endCell();
+}
 
 // Watts of a power in dBm, as the listing shows them; every dBm wspr.rx can hold is made once.
 QStringView wattsText(qint64 dbm)
@@ -200,9 +166,9 @@ QStringView wattsText(qint64 dbm)
 }
 
 // One answer row (unix time, tx_sign, frequency in Hz, snr, drift, tx_loc, power in dBm,
-// rx_sign, rx_loc, distance in km) as the spot line the listing parser makes of the same
-// spot; nothing when a value is out of range or of the wrong type.
-std::optional<QString> spotLineOf(const Row &row)
+// rx_sign, rx_loc, distance in km) as the spot the listing parser's line of it reads as;
+// nothing when a value is out of range or of the wrong type.
+std::optional<Spot> spotOf(const Row &row, SpotComposer &composer)
 {
     const std::optional<qint64> seconds = integer(row.at(0), 0, LatestTime);
     const std::optional<qint64> hertz = integer(row.at(2), 0, HighestHertz);
@@ -217,8 +183,9 @@ std::optional<QString> spotLineOf(const Row &row)
     if (!seconds || !hertz || !snr || !drift || !dbm || !km || !txSign || !txLoc || !rxSign ||
         !rxLoc)
         return std::nullopt;
-    return spotLineOf(
-        SpotValues{*seconds, *hertz, *snr, *drift, *dbm, *km, *txSign, *txLoc, *rxSign, *rxLoc});
+    return spotOf(
+        SpotValues{*seconds, *hertz, *snr, *drift, *dbm, *km, *txSign, *txLoc, *rxSign, *rxLoc},
+        composer);
 }
 
 // The rows of an answer as they are read, up to the limit: a row whose values do not fit is
@@ -249,8 +216,8 @@ public:
             m_answer.spots.clear();
             return;
         }
-        if (std::optional<QString> line = spotLineOf(row))
-            m_answer.spots << *line;
+        if (std::optional<Spot> spot = spotOf(row, m_composer))
+            m_answer.spots << std::move(*spot);
         else
             ++m_answer.dropped;
     }
@@ -259,6 +226,7 @@ private:
     Answer &m_answer;
     const ReadLimits &m_limits;
     qsizetype m_read = 0;
+    SpotComposer m_composer{SpotSource::WsprLive};
 };
 
 Answer fromJson(const QByteArray &body, const ReadLimits &limits)
@@ -314,7 +282,7 @@ Answer fromTsv(const QByteArray &body, const ReadLimits &limits)
 
 } // namespace
 
-std::optional<QString> spotLineOf(const SpotValues &spot)
+std::optional<Spot> spotOf(const SpotValues &spot, SpotComposer &line)
 {
     const auto within = [](qint64 value, qint64 low, qint64 high) {
         return value >= low && value <= high;
@@ -324,7 +292,6 @@ std::optional<QString> spotLineOf(const SpotValues &spot)
         !within(spot.dbm, -128, 127) || !within(spot.km, 0, 65535))
         return std::nullopt;
 
-    LineBuilder line;
     // "yyyy-MM-dd HH:mm" of the UTC time.
     using namespace std::chrono;
     const year_month_day date{sys_days{days{spot.seconds / 86400}}};
@@ -339,26 +306,29 @@ std::optional<QString> spotLineOf(const SpotValues &spot)
     line.character(u':');
     line.number(minute % 60, false, 2);
     line.endCell();
-    line.textCell(spot.txSign);
+    textCell(line, spot.txSign);
     line.number(spot.hertz / 1000000);
     line.character(u'.');
     line.number(spot.hertz % 1000000, false, 6);
     line.endCell();
-    line.number(spot.snr, true);
-    line.endCell();
-    line.number(spot.drift);
-    line.endCell();
-    line.textCell(spot.txLoc);
-    line.number(spot.dbm, true);
-    line.endCell();
+    numberCell(line, spot.snr, true);
+    numberCell(line, spot.drift);
+    textCell(line, spot.txLoc);
+    numberCell(line, spot.dbm, true);
     line.cell(wattsText(spot.dbm));
-    line.textCell(spot.rxSign);
-    line.textCell(spot.rxLoc);
-    line.number(spot.km);
-    line.endCell();
-    line.number(std::llround(double(spot.km) / 1.609344));
-    line.endCell();
-    return line.text();
+    textCell(line, spot.rxSign);
+    textCell(line, spot.rxLoc);
+    numberCell(line, spot.km);
+    const qint64 miles = std::llround(double(spot.km) / 1.609344);
+    numberCell(line, miles);
+    return line.take({spot.seconds - spot.seconds % 60, spot.hertz, int(spot.snr), int(spot.drift),
+                      int(spot.dbm), int(spot.km), int(miles)});
+}
+
+std::optional<Spot> spotOf(const SpotValues &spot, SpotSource source)
+{
+    SpotComposer line(source);
+    return spotOf(spot, line);
 }
 
 QString sourceName(SpotSource source)
@@ -438,7 +408,7 @@ QString address(const QString &base, const QString &query)
            QString::fromLatin1(QUrl::toPercentEncoding(query));
 }
 
-Answer spotLines(const QByteArray &body, const ReadLimits &limits)
+Answer readAnswer(const QByteArray &body, const ReadLimits &limits)
 {
     const QByteArray text = body.trimmed();
     if (text.startsWith('{'))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "spots/spot.h"
 #include "spots/spot_fetch.h"
 #include "spots/spot_line.h"
 
@@ -40,7 +41,7 @@ int rowLimit(const FetchRequest &request);
 struct Answer {
     // Empty when the answer could be read.
     QString failure;
-    SpotList spots;
+    QList<Spot> spots;
     // Rows left out for a value out of its column's range or of the wrong type.
     qsizetype dropped = 0;
 };
@@ -68,17 +69,20 @@ struct SpotValues {
     QStringView rxLoc;
 };
 
-// The spot line the listing parser makes of the same spot (see spotLines); nothing when a
+// The spot of these values, made without cutting a line (see readAnswer); nothing when a
 // value is out of its column's range.
-std::optional<QString> spotLineOf(const SpotValues &spot);
+std::optional<Spot> spotOf(const SpotValues &spot, SpotSource source = SpotSource::WsprLive);
+// The same with a composer kept for many spots.
+std::optional<Spot> spotOf(const SpotValues &spot, SpotComposer &composer);
 
-// The spot lines of an answer to `query`, in answer order: JSON (the compact form's arrays
-// or the named form's objects) or tab-separated text. Each row (unix time, tx_sign,
-// frequency in Hz, snr, drift, tx_loc, power in dBm, rx_sign, rx_loc, distance in km)
-// becomes the spot line the listing parser makes of the same spot: each non-empty cell
-// text followed by ",", a positive SNR and power with "+", watts and miles worked out.
-// Every number is checked against its column's range before it is converted.
-Answer spotLines(const QByteArray &body, const ReadLimits &limits = {});
+// The spots of an answer to `query`, in answer order: JSON (the compact form's arrays or the
+// named form's objects) or tab-separated text. Each row (unix time, tx_sign, frequency in
+// Hz, snr, drift, tx_loc, power in dBm, rx_sign, rx_loc, distance in km) becomes a spot
+// whose line is the one the listing parser makes of the same spot: each non-empty cell text
+// followed by ",", a positive SNR and power with "+", watts and miles worked out. Every
+// number is checked against its column's range before it is converted; the spot's numbers
+// are the row's, read once.
+Answer readAnswer(const QByteArray &body, const ReadLimits &limits = {});
 
 // Why an answer from which no row was read is not wspr.live's table of no rows: it is empty,
 // or JSON without its "data" rows. Empty when it is such a table.

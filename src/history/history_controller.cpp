@@ -115,22 +115,24 @@ void HistoryController::writePendingFile()
 QList<HistorySpot> HistoryController::spotsOf(const Queued &fetch)
 {
     QList<HistorySpot> rows;
-    rows.reserve(fetch.lines.size());
-    for (const QString &line : fetch.lines) {
-        if (const std::optional<HistorySpot> spot = historySpotOf(line, fetch.source))
-            rows << *spot;
+    if (!fetch.fetched)
+        return rows;
+    rows.reserve(fetch.fetched->size());
+    for (const Spot &spot : *fetch.fetched) {
+        if (const std::optional<HistorySpot> row = historySpotOf(spot, fetch.source))
+            rows << *row;
     }
     return rows;
 }
 
-void HistoryController::storeFetch(const SpotList &spots, SpotSource source)
+void HistoryController::storeFetch(const Spots &spots, SpotSource source)
 {
     if (m_days == 0)
         return;
     {
         std::lock_guard lock(m_mutex);
         Queued fetch;
-        fetch.lines = spots;
+        fetch.fetched = spots;
         fetch.source = source;
         fetch.id = ++m_lastId;
         m_queue.push_back(std::move(fetch));
@@ -138,10 +140,12 @@ void HistoryController::storeFetch(const SpotList &spots, SpotSource source)
         // While the file cannot be written the oldest fetches give way to new ones.
         qsizetype queued = 0;
         for (const Queued &each : m_queue)
-            queued += each.spots ? each.spots->size() : each.lines.size();
+            queued += each.spots ? each.spots->size() : each.fetched ? each.fetched->size() : 0;
         while (queued > MaxQueuedSpots && m_queue.size() > 1) {
             const Queued &oldest = m_queue.front();
-            queued -= oldest.spots ? oldest.spots->size() : oldest.lines.size();
+            queued -= oldest.spots     ? oldest.spots->size()
+                      : oldest.fetched ? oldest.fetched->size()
+                                       : 0;
             m_queue.pop_front();
         }
         m_tryWrite = true;
@@ -208,8 +212,10 @@ void HistoryController::writeLoop()
             } else {
                 // Read once: kept as spots until written.
                 for (const Queued &read : batch) {
-                    if (read.id == it->id)
+                    if (read.id == it->id) {
                         it->spots = read.spots;
+                        it->fetched.reset();
+                    }
                 }
                 it->tried = true;
                 ++it;

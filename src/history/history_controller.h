@@ -3,8 +3,8 @@
 #include "history/clickhouse_client.h"
 #include "history/history_charts.h"
 #include "platform/background_jobs.h"
+#include "spots/spot.h"
 #include "spots/spot_fetch.h"
-#include "spots/spot_line.h"
 
 #include <QDeadlineTimer>
 #include <QObject>
@@ -66,7 +66,7 @@ public:
     void setNow(std::function<qint64()> now);
 
     // Every spot of a fetch, in one transaction.
-    void storeFetch(const SpotList &spots, SpotSource source);
+    void storeFetch(const Spots &spots, SpotSource source);
     // Answers with `chartsReady`.
     void requestCharts(const HistoryQuery &query);
     // Copies to the user's ClickHouse server what it lacks of the history; answers with
@@ -96,9 +96,10 @@ signals:
     void exportFinished(const QString &failure, qint64 sent, const QString &summary);
 
 private:
-    // A fetch not yet in the file: its lines until the writer reads them.
+    // A fetch not yet in the file: its spots (shared with the fetch) until the writer takes
+    // the history's rows of them.
     struct Queued {
-        SpotList lines;
+        Spots fetched;
         SpotSource source = SpotSource::Wsprnet;
         std::shared_ptr<const QList<HistorySpot>> spots;
         // The pending file it was read from, removed once it is written.

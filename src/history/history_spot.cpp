@@ -1,9 +1,6 @@
 #include "history/history_spot.h"
 
-#include "platform/date_time_text.h"
 #include "spots/band_table.h"
-#include "spots/spot_line.h"
-#include "spots/spot_numbers.h"
 
 #include <cmath>
 
@@ -73,49 +70,32 @@ QList<int> codes()
 
 } // namespace HistoryBand
 
-namespace {
-
-std::optional<int> number(QStringView text, int low, int high)
+std::optional<HistorySpot> historySpotOf(const Spot &spot, SpotSource source)
 {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok || value < low || value > high)
+    // The columns' ranges (Int8 SNR, drift and power, UInt16 distance), as wspr.rx keeps them.
+    const auto within = [](std::optional<int> value, int low, int high) {
+        return value && *value >= low && *value <= high;
+    };
+    const std::optional<qint64> time = spot.time();
+    const std::optional<qint64> hertz = spot.hertz();
+    if (!spot.understood() || !time || !hertz || !within(spot.snr(), -128, 127) ||
+        !within(spot.drift(), -128, 127) || !within(spot.dbm(), -128, 127) ||
+        !within(spot.km(), 0, 65535) || spot.txCall().isEmpty() || spot.rxCall().isEmpty())
         return std::nullopt;
-    return value;
-}
-
-} // namespace
-
-std::optional<HistorySpot> historySpotOf(QStringView line, SpotSource source)
-{
-    const auto cells = spotCellsOf(line);
-    if (!cells)
-        return std::nullopt;
-    const auto field = [&cells](quint8 index) { return (*cells)[index - 1].trimmed(); };
-    const std::optional<QDateTime> time = DateTimeText::parseUtc(field(SpotField::DateTime));
-    const std::optional<qint64> hertz = spotHertz(field(SpotField::Frequency));
-    const std::optional<int> snr = number(field(SpotField::Snr), -128, 127);
-    const std::optional<int> drift = number(field(SpotField::Drift), -128, 127);
-    const std::optional<int> power = number(field(SpotField::Dbm), -128, 127);
-    const std::optional<int> distance = number(field(SpotField::Km), 0, 65535);
-    const QString tx = field(SpotField::Reported).toString().toUpper();
-    const QString rx = field(SpotField::Reporter).toString().toUpper();
-    if (!time || !hertz || !snr || !drift || !power || !distance || tx.isEmpty() || rx.isEmpty())
-        return std::nullopt;
-    HistorySpot spot;
-    spot.time = time->toSecsSinceEpoch();
-    spot.txSign = tx;
-    spot.txLoc = field(SpotField::Grid).toString();
-    spot.rxSign = rx;
-    spot.rxLoc = field(SpotField::ReporterGrid).toString();
-    spot.hertz = *hertz;
-    spot.band = HistoryBand::codeOf(*hertz);
-    spot.snr = *snr;
-    spot.drift = *drift;
-    spot.power = *power;
-    spot.distance = *distance;
-    spot.source = source;
-    return spot;
+    HistorySpot row;
+    row.time = *time;
+    row.txSign = spot.txCall().toString().toUpper();
+    row.txLoc = spot.txGrid().toString();
+    row.rxSign = spot.rxCall().toString().toUpper();
+    row.rxLoc = spot.rxGrid().toString();
+    row.hertz = *hertz;
+    row.band = HistoryBand::codeOf(*hertz);
+    row.snr = *spot.snr();
+    row.drift = *spot.drift();
+    row.power = *spot.dbm();
+    row.distance = *spot.km();
+    row.source = source;
+    return row;
 }
 
 } // namespace spotmira

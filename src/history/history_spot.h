@@ -1,5 +1,6 @@
 #pragma once
 
+#include "spots/spot.h"
 #include "spots/spot_fetch.h"
 
 #include <QString>
@@ -49,9 +50,10 @@ QList<int> codes();
 
 } // namespace HistoryBand
 
-// The history's spot of one spot line, of the live listing's form or the older one (see
-// spotCellsOf); nothing for a line whose time, frequency or numbers cannot be read (a line
-// whose empty cells moved its fields).
-std::optional<HistorySpot> historySpotOf(QStringView line, SpotSource source);
+// The history's spot of a spot of the live listing's form or the older one (see
+// spotCellsOf), from `source`; nothing for one whose time, frequency or numbers cannot be
+// read or lie outside the history's columns (a line whose empty cells moved its fields), or
+// without both calls.
+std::optional<HistorySpot> historySpotOf(const Spot &spot, SpotSource source);
 
 } // namespace spotmira

@@ -41,7 +41,7 @@ HistoryWindow *HistoryPanel::window() const
 void HistoryPanel::storeFetch(const FetchResult &result)
 {
     if (result.ok)
-        m_controller->storeFetch(result.lines(), result.source);
+        m_controller->storeFetch(result.spots, result.source);
 }
 
 void HistoryPanel::open(const QString &callSign)

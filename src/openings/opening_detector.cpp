@@ -4,7 +4,6 @@
 #include "platform/plain_text.h"
 #include "spots/band_table.h"
 #include "spots/extract_field.h"
-#include "spots/spot_numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,17 +111,6 @@ void placeMidpoint(OpeningPath &path)
     const auto to = locatorPlace(path.rxGrid);
     if (from && to)
         path.midpoint = greatCircleMidpoint(*from, *to);
-}
-
-std::optional<qint64> utcSeconds(QStringView text)
-{
-    const std::optional<QDateTime> time = DateTimeText::parseUtc(text.trimmed());
-    return time ? std::optional<qint64>(time->toSecsSinceEpoch()) : std::nullopt;
-}
-
-const Band *bandOfText(QStringView megahertz)
-{
-    return BandTable::ofFrequency(spotDecimal(megahertz.trimmed()).value_or(0));
 }
 
 char16_t asciiUpper(char16_t c)
@@ -354,64 +342,52 @@ OpeningPath OpeningDetector::LinePath::opening() const
             std::nullopt};
 }
 
-std::optional<BandPath> OpeningDetector::pathOf(QStringView line)
+std::optional<BandPath> OpeningDetector::pathOf(const Spot &spot)
 {
-    const SpotFields fields(line);
-    const Band *band = bandOfText(fields[SpotField::Frequency]);
-    const std::optional<int> km = spotNumber(fields[SpotField::Km].trimmed());
-    const std::optional<int> snr = spotNumber(fields[SpotField::Snr].trimmed());
-    const std::optional<qint64> time = utcSeconds(fields[SpotField::DateTime]);
+    const Band *band = spot.band();
+    const std::optional<int> km = spot.km();
+    const std::optional<int> snr = spot.snr();
+    const std::optional<qint64> time = spot.time();
     if (!band || !km || !snr || !time)
         return std::nullopt;
     return BandPath{band,
-                    {*time, fields[SpotField::Reported].trimmed().toString().toUpper(),
-                     fields[SpotField::Grid].trimmed().toString(),
-                     fields[SpotField::Reporter].trimmed().toString().toUpper(),
-                     fields[SpotField::ReporterGrid].trimmed().toString(), *km, *snr,
+                    {*time, spot.txCall().toString().toUpper(), spot.txGrid().toString(),
+                     spot.rxCall().toString().toUpper(), spot.rxGrid().toString(), *km, *snr,
                      std::nullopt}};
 }
 
-QList<OpeningDetector::Event> OpeningDetector::feed(const SpotList &spots, const QDateTime &nowUtc,
-                                                    bool quiet)
+QList<OpeningDetector::Event> OpeningDetector::feed(const QList<Spot> &spots,
+                                                    const QDateTime &nowUtc, bool quiet)
 {
     std::vector<Candidate> candidates;
-    // Most spots fail the rules: only the distance, SNR and band are read for them. A listing
-    // repeats its frequencies and minutes, so each of those texts is converted once.
-    TextMemo<const Band *> bands;
-    TextMemo<std::optional<qint64>> times;
-    std::array<QStringView, SpotField::Km> cell{};
-    const auto field = [&cell](quint8 number) { return cell[number - 1]; };
-    for (const QString &line : spots) {
-        // The SNR comes fourth: with a threshold, half a busy listing is turned away before
-        // the rest of its line is split.
-        SplitFields(line, QLatin1Char(','), std::span(cell).first(SpotField::Snr));
-        const std::optional<int> snr = spotNumber(field(SpotField::Snr).trimmed());
+    // Most spots fail the rules: the distance, SNR and band, read once with the spot, turn
+    // them away first.
+    for (const Spot &spot : spots) {
+        const std::optional<int> snr = spot.snr();
         if (!snr || (m_rules.minSnr && *snr < *m_rules.minSnr))
             continue;
-        const QStringView snrText = field(SpotField::Snr);
-        const qsizetype rest =
-            std::min<qsizetype>(line.size(), snrText.data() + snrText.size() + 1 - line.data());
-        SplitFields(QStringView(line).sliced(rest), QLatin1Char(','),
-                    std::span(cell).subspan(SpotField::Snr));
-        const std::optional<int> km = spotNumber(field(SpotField::Km).trimmed());
+        const std::optional<int> km = spot.km();
         if (!km)
             continue;
-        const Band *band = bands.value(field(SpotField::Frequency), bandOfText);
+        const Band *band = spot.band();
         if (!band || !m_rules.qualifies(band->lowMHz, *km, *snr))
             continue;
-        const std::optional<qint64> time = times.value(field(SpotField::DateTime), utcSeconds);
+        const std::optional<qint64> time = spot.time();
         if (!time)
             continue;
+        const QString &line = spot.line();
         if (line.size() > LongestText)
             continue;
+        // The spot's fields are views into its line: the path keeps the line (shared, not
+        // copied) and where they stand in it.
         const auto span = [&line](QStringView text) {
-            text = text.trimmed();
-            return LinePath::Span{quint16(text.data() - line.data()), quint16(text.size())};
+            return text.isEmpty()
+                       ? LinePath::Span{}
+                       : LinePath::Span{quint16(text.data() - line.data()), quint16(text.size())};
         };
-        candidates.push_back(
-            {band,
-             {*time, line, span(field(SpotField::Reported)), span(field(SpotField::Grid)),
-              span(field(SpotField::Reporter)), span(field(SpotField::ReporterGrid)), *km, *snr}});
+        candidates.push_back({band,
+                              {*time, line, span(spot.txCall()), span(spot.txGrid()),
+                               span(spot.rxCall()), span(spot.rxGrid()), *km, *snr}});
     }
     return feedCandidates(candidates, nowUtc, quiet);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "spots/band_table.h"
-#include "spots/spot_line.h"
+#include "spots/spot.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -161,7 +161,7 @@ public:
 
     // The spots of one fetch; `nowUtc` is the time of the fetch. With `quiet` (the history
     // read at start) openings are found but none is announced.
-    QList<Event> feed(const SpotList &spots, const QDateTime &nowUtc, bool quiet = false);
+    QList<Event> feed(const QList<Spot> &spots, const QDateTime &nowUtc, bool quiet = false);
     // The paths of spots already read (the history), as feed() takes them.
     QList<Event> feedPaths(QList<BandPath> paths, const QDateTime &nowUtc, bool quiet);
     // Ends the openings whose last path is `minutes` old, forgets openings that ended a day
@@ -172,12 +172,12 @@ public:
     QList<Opening> listed() const;
     const Opening *find(qint64 id) const;
 
-    // A spot line's band name and path; none when it cannot be read or has no band.
-    static std::optional<BandPath> pathOf(QStringView line);
+    // A spot's band and path; none when its numbers cannot be read or it has no band.
+    static std::optional<BandPath> pathOf(const Spot &spot);
 
 private:
-    // A qualifying path's texts as they came: the spot line (shared, not copied) and where its
-    // calls and grids stand in it (a text longer than a spot line can be is left out). Most
+    // A qualifying path's texts as they came: the spot's line (shared, not copied) and where
+    // its calls and grids stand in it (a text longer than a spot line can be is left out). Most
     // paths never join an opening; those that do become OpeningPaths then.
     struct LinePath {
         struct Span {

@@ -53,9 +53,9 @@ void OpeningsController::feedHistory()
         paths << entry;
     }
     handle(m_detector.feedPaths(paths, m_clock.nowUtc(), true));
-    const QList<SpotList> waiting = std::exchange(m_waiting, {});
-    for (const SpotList &spots : waiting)
-        handle(m_detector.feed(spots, m_clock.nowUtc()));
+    const QList<Spots> waiting = std::exchange(m_waiting, {});
+    for (const Spots &spots : waiting)
+        handle(m_detector.feed(*spots, m_clock.nowUtc()));
     emit changed();
 }
 
@@ -64,16 +64,16 @@ void OpeningsController::onFetch(const FetchResult &result)
     if (!result.ok)
         return;
     if (!m_historyRead) {
-        m_waiting << linesOf(*result.spots);
+        m_waiting << result.spots;
         return;
     }
     if (!m_primed) {
-        m_waiting << linesOf(*result.spots);
+        m_waiting << result.spots;
         feedHistory();
         return;
     }
     readControls();
-    handle(m_detector.feed(linesOf(*result.spots), m_clock.nowUtc()));
+    handle(m_detector.feed(*result.spots, m_clock.nowUtc()));
     emit changed();
 }
 

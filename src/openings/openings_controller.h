@@ -65,7 +65,7 @@ private:
     bool m_historyRead = false;
     bool m_primed = false;
     QList<HistorySpot> m_history;
-    QList<SpotList> m_waiting;
+    QList<Spots> m_waiting;
 };
 
 } // namespace spotmira

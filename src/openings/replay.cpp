@@ -31,10 +31,11 @@ Replay::Replay(const RefreshSettings &settings, const OpeningDetector::Settings 
     m_detector.setRules(openingRulesOf(settings));
 }
 
-void Replay::feed(const SpotList &spots, const QDateTime &at)
+void Replay::feed(const QList<Spot> &spots, const QDateTime &at)
 {
     if (m_singleBand) {
-        const SingleBandResult result = refreshSingleBand(spots, m_settings, at);
+        // The refresh takes the spots' lines, as the grid's refresh does.
+        const SingleBandResult result = refreshSingleBand(linesOf(spots), m_settings, at);
         QStringList added;
         recordAlertRows(m_alerts, result.rows, m_settings.band, m_settings.far,
                         m_settings.farAllBands, m_settings.linesMax, &added);
@@ -69,14 +70,14 @@ QMap<QDate, int> Replay::perDay(const QList<ReplayAlert> &alerts)
     return days;
 }
 
-void ReplaySteps::add(const QString &spotLine, qint64 time)
+void ReplaySteps::add(Spot spot, qint64 time)
 {
     const qint64 length = qint64(m_range.stepMinutes) * 60;
     const qint64 step = (time - m_range.from) / length;
     if (step != m_step)
         flush();
     m_step = step;
-    m_spots << spotLine;
+    m_spots << std::move(spot);
 }
 
 void ReplaySteps::flush()
@@ -90,12 +91,13 @@ void ReplaySteps::flush()
     m_spots.clear();
 }
 
-std::optional<QString> spotLineOf(const HistorySpot &spot)
+std::optional<Spot> spotOf(const HistorySpot &spot)
 {
-    // By wspr.live's own rule: a history spot becomes the line that a fetch from wspr.live
-    // would have brought, and the alert rules read it as they read that.
-    return WsprLive::spotLineOf({spot.time, spot.hertz, spot.snr, spot.drift, spot.power,
-                                 spot.distance, spot.txSign, spot.txLoc, spot.rxSign, spot.rxLoc});
+    // By wspr.live's own rule: a history spot becomes the spot that a fetch from wspr.live
+    // would have brought, made from its values, and the alert rules read it as they read that.
+    return WsprLive::spotOf({spot.time, spot.hertz, spot.snr, spot.drift, spot.power, spot.distance,
+                             spot.txSign, spot.txLoc, spot.rxSign, spot.rxLoc},
+                            spot.source);
 }
 
 QString replayQuery(const QString &band, qint64 from, qint64 to)
@@ -114,14 +116,14 @@ namespace {
 
 // Why the rows read from a server's answer are not its spots; empty when they are (no rows
 // included: a range without spots).
-QString answerFailure(const QByteArray &body, const WsprLive::Answer &lines)
+QString answerFailure(const QByteArray &body, const WsprLive::Answer &read)
 {
-    if (!lines.failure.isEmpty())
-        return lines.failure;
-    if (!lines.spots.isEmpty())
+    if (!read.failure.isEmpty())
+        return read.failure;
+    if (!read.spots.isEmpty())
         return {};
-    if (lines.dropped > 0)
-        return QStringLiteral("none of the answer's %1 rows could be read").arg(lines.dropped);
+    if (read.dropped > 0)
+        return QStringLiteral("none of the answer's %1 rows could be read").arg(read.dropped);
     return body.trimmed().isEmpty() ? QString() : WsprLive::tableFailure(body);
 }
 
@@ -167,37 +169,35 @@ void replayAnswer(const QByteArray &body, std::pair<qint64, qint64> range, Repla
     WsprLive::Answer checked;
     qsizetype spots = 0;
     forEachSlice(body, [&](const QByteArray &slice) {
-        const WsprLive::Answer lines = WsprLive::spotLines(slice, limits);
-        checked.failure = lines.failure;
-        checked.dropped += lines.dropped;
-        spots += lines.spots.size();
+        const WsprLive::Answer read = WsprLive::readAnswer(slice, limits);
+        checked.failure = read.failure;
+        checked.dropped += read.dropped;
+        spots += read.spots.size();
         return checked.failure.isEmpty() && !stopped();
     });
     if (stopped())
         return;
     if (spots > 0)
-        checked.spots << QString();
+        checked.spots << Spot();
     result.liveFailure = answerFailure(body, checked);
     if (!result.liveFailure.isEmpty())
         return;
     result.liveDropped = checked.dropped;
     forEachSlice(body, [&](const QByteArray &slice) {
-        WsprLive::Answer lines = WsprLive::spotLines(slice, limits);
+        WsprLive::Answer read = WsprLive::readAnswer(slice, limits);
         // The range ends at the clock's time: a server's row beyond it by more than the
         // clocks' leeway is a fault, not a spot.
-        result.aheadSpots += dropSpotsAheadOfClock(lines.spots, result.clock);
-        for (const QString &line : std::as_const(lines.spots)) {
+        result.aheadSpots += dropSpotsAheadOfClock(read.spots, result.clock);
+        for (Spot &spot : read.spots) {
             if (stopped())
                 return false;
-            const auto time =
-                DateTimeText::parseUtc(QStringView(line).left(line.indexOf(QLatin1Char(','))));
             // A server's rows outside the range asked for are not its answer.
-            const qint64 seconds = time ? time->toSecsSinceEpoch() : -1;
+            const qint64 seconds = spot.time().value_or(-1);
             if (seconds < range.first - range.first % 60 || seconds >= range.second) {
                 ++result.liveDropped;
                 continue;
             }
-            steps.add(line, seconds);
+            steps.add(std::move(spot), seconds);
             ++result.liveSpots;
         }
         return true;
@@ -233,15 +233,15 @@ ReplayResult replayHistory(HistoryStore *store, const ReplayServer &live, const 
             replayAnswer(answer.body, {range.from, storedFrom}, steps, result, stop);
         }
     }
-    // The answer and the spot lines made of it are freed: the memory goes back to the system.
+    // The answer and the spots made of it are freed: the memory goes back to the system.
     releaseFreedMemory();
 
     if (store && !stopped()) {
         result.storeFailure = store->scan(band, storedFrom, range.to, [&](const HistorySpot &spot) {
             if (stopped())
                 return false;
-            if (std::optional<QString> line = spotLineOf(spot))
-                steps.add(*line, spot.time);
+            if (std::optional<Spot> made = spotOf(spot))
+                steps.add(std::move(*made), spot.time);
             ++result.storedSpots;
             return true;
         });

@@ -36,7 +36,7 @@ public:
     Replay(const RefreshSettings &settings, const OpeningDetector::Settings &openings);
 
     // One fetch's spots (newest first, as a listing), handled at `at` (UTC).
-    void feed(const SpotList &spots, const QDateTime &at);
+    void feed(const QList<Spot> &spots, const QDateTime &at);
     // The end of the range: openings the clock has passed end.
     void finish(const QDateTime &at);
 
@@ -70,7 +70,7 @@ struct ReplayRange {
 class ReplaySteps {
 public:
     ReplaySteps(const ReplayRange &range, Replay &replay) : m_range(range), m_replay(replay) {}
-    void add(const QString &spotLine, qint64 time);
+    void add(Spot spot, qint64 time);
     // Feeds the last step.
     void flush();
 
@@ -78,12 +78,12 @@ private:
     ReplayRange m_range;
     Replay &m_replay;
     qint64 m_step = -1;
-    SpotList m_spots;
+    QList<Spot> m_spots;
 };
 
-// The spot line of a history spot, as wspr.live's reader makes it of the same row; none for
-// a value out of its column's range.
-std::optional<QString> spotLineOf(const HistorySpot &spot);
+// The spot of a history spot, as wspr.live's reader makes it of the same row; none for a
+// value out of its column's range.
+std::optional<Spot> spotOf(const HistorySpot &spot);
 
 // The query asking wspr.live for the spots of a band (or all bands) in [from, to): filtered
 // by time and band on the server, only the columns a spot line needs, oldest first.
@@ -115,7 +115,7 @@ struct ReplayResult {
 // Replays the spots of a server's tab-separated answer that lie in `range` ([from, to), UTC
 // seconds), counting them and the rows left out in `result`; a garbage answer sets
 // `result.liveFailure` and replays nothing. The answer is read a slice at a time, twice
-// (checked, then replayed), so that no more than a slice's spot lines are held at once.
+// (checked, then replayed), so that no more than a slice's spots are held at once.
 void replayAnswer(const QByteArray &body, std::pair<qint64, qint64> range, ReplaySteps &steps,
                   ReplayResult &result, const std::atomic_bool *stop = nullptr);
 

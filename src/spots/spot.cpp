@@ -3,6 +3,7 @@
 #include "platform/date_time_text.h"
 #include "spots/spot_numbers.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace spotmira {
@@ -17,6 +18,12 @@ QStringView trimmedCell(QStringView cell)
     if (cell.isEmpty() || (visible(cell.front()) && visible(cell.back())))
         return cell;
     return cell.trimmed();
+}
+
+std::optional<qint64> readTime(QStringView text)
+{
+    const auto parsed = DateTimeText::parseUtc(text);
+    return parsed ? std::optional<qint64>(parsed->toSecsSinceEpoch()) : std::nullopt;
 }
 
 } // namespace
@@ -42,6 +49,59 @@ SpotReader::SpotReader(SpotSource source) : m_source(source), m_memos(std::make_
 
 SpotReader::~SpotReader() = default;
 
+void Spot::setCells(std::span<const QStringView> places,
+                    const std::optional<std::array<QStringView, SpotFields::Count>> &meanings)
+{
+    for (size_t place = 0; place < SpotFields::Count && place < places.size(); ++place)
+        m_places[place] = spanIn(places[place]);
+    m_understood = meanings.has_value();
+    for (quint8 meaning = 1; meaning <= SpotFields::Count; ++meaning) {
+        const QStringView cell = meanings                   ? (*meanings)[meaning - 1]
+                                 : meaning <= places.size() ? places[meaning - 1]
+                                                            : QStringView();
+        m_meanings[meaning - 1] = spanIn(trimmedCell(cell));
+    }
+    if (meanings) {
+        // The mode and the version follow the twelve cells, where the live form has them.
+        const QStringView text(m_line);
+        const QStringView miles = (*meanings)[SpotField::Miles - 1];
+        std::array<QStringView, 3> after{};
+        SplitFields(text.mid(miles.data() - text.data() + miles.size()), QLatin1Char(','), after);
+        m_extra[0] = spanIn(trimmedCell(after[1]));
+        m_extra[1] = spanIn(trimmedCell(after[2]));
+    }
+}
+
+void Spot::readNumbers(std::optional<qint64> time, std::optional<double> megahertz)
+{
+    const auto mark = [this](Read read, bool ok) {
+        if (ok)
+            m_read |= read;
+    };
+    mark(Time, time.has_value());
+    m_time = time.value_or(0);
+    mark(Megahertz, megahertz.has_value());
+    m_megahertz = megahertz.value_or(0);
+    if (megahertz)
+        m_band = BandTable::ofFrequency(*megahertz);
+    const std::optional<qint64> hertz = spotHertz(field(SpotField::Frequency));
+    mark(Hertz, hertz.has_value());
+    m_hertz = hertz.value_or(0);
+
+    const std::array<std::pair<quint8, Read>, 5> numbers = {{
+        {SpotField::Snr, Snr},
+        {SpotField::Drift, Drift},
+        {SpotField::Dbm, Dbm},
+        {SpotField::Km, Km},
+        {SpotField::Miles, Miles},
+    }};
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        int value = 0;
+        mark(numbers[i].second, readSpotNumber(field(numbers[i].first), value));
+        m_numbers[i] = value;
+    }
+}
+
 Spot SpotReader::read(QString line)
 {
     Spot spot;
@@ -53,59 +113,100 @@ Spot SpotReader::read(QString line)
     const QStringView text(spot.m_line);
 
     const SpotFields places(text);
+    std::array<QStringView, SpotFields::Count> placed{};
     for (quint8 place = 1; place <= SpotFields::Count; ++place)
-        spot.m_places[place - 1] = spot.spanIn(places[place]);
+        placed[place - 1] = places[place];
+    spot.setCells(placed, spotCellsOf(text));
 
-    const auto cells = spotCellsOf(text);
-    spot.m_understood = cells.has_value();
-    for (quint8 meaning = 1; meaning <= SpotFields::Count; ++meaning) {
-        const QStringView cell = cells ? (*cells)[meaning - 1] : places[meaning];
-        spot.m_meanings[meaning - 1] = spot.spanIn(trimmedCell(cell));
-    }
-    if (cells) {
-        // The mode and the version follow the twelve cells, where the live form has them.
-        const QStringView miles = (*cells)[SpotField::Miles - 1];
-        std::array<QStringView, 3> after{};
-        SplitFields(text.mid(miles.data() - text.data() + miles.size()), QLatin1Char(','), after);
-        spot.m_extra[0] = spot.spanIn(trimmedCell(after[1]));
-        spot.m_extra[1] = spot.spanIn(trimmedCell(after[2]));
-    }
-
-    const auto mark = [&spot](Spot::Read read, bool ok) {
-        if (ok)
-            spot.m_read |= read;
-    };
     const std::optional<qint64> time =
-        m_memos->times.value(spot.field(SpotField::DateTime), [](QStringView timeText) {
-            const auto parsed = DateTimeText::parseUtc(timeText);
-            return parsed ? std::optional<qint64>(parsed->toSecsSinceEpoch()) : std::nullopt;
-        });
-    mark(Spot::Time, time.has_value());
-    spot.m_time = time.value_or(0);
-
-    const QStringView frequency = spot.field(SpotField::Frequency);
-    const std::optional<double> megahertz = m_memos->megahertz.value(frequency, spotDecimal);
-    mark(Spot::Megahertz, megahertz.has_value());
-    spot.m_megahertz = megahertz.value_or(0);
-    if (megahertz)
-        spot.m_band = BandTable::ofFrequency(*megahertz);
-    const std::optional<qint64> hertz = spotHertz(frequency);
-    mark(Spot::Hertz, hertz.has_value());
-    spot.m_hertz = hertz.value_or(0);
-
-    const std::array<std::pair<quint8, Spot::Read>, 5> numbers = {{
-        {SpotField::Snr, Spot::Snr},
-        {SpotField::Drift, Spot::Drift},
-        {SpotField::Dbm, Spot::Dbm},
-        {SpotField::Km, Spot::Km},
-        {SpotField::Miles, Spot::Miles},
-    }};
-    for (size_t i = 0; i < numbers.size(); ++i) {
-        int value = 0;
-        mark(numbers[i].second, readSpotNumber(spot.field(numbers[i].first), value));
-        spot.m_numbers[i] = value;
-    }
+        m_memos->times.value(spot.field(SpotField::DateTime), readTime);
+    spot.readNumbers(time, m_memos->megahertz.value(spot.field(SpotField::Frequency), spotDecimal));
     return spot;
+}
+
+void SpotComposer::number(qint64 value, bool plus, int width)
+{
+    char16_t digits[24];
+    int n = 0;
+    quint64 rest = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+    do {
+        digits[n++] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0 || n < width);
+    if (value < 0)
+        m_chars.append(u'-');
+    else if (plus && value > 0)
+        m_chars.append(u'+');
+    while (n > 0)
+        m_chars.append(digits[--n]);
+}
+
+void SpotComposer::endCell()
+{
+    m_ends.append(m_chars.size());
+    m_chars.append(u',');
+}
+
+void SpotComposer::cell(QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    append(text);
+    endCell();
+}
+
+Spot SpotComposer::take(const Values &values)
+{
+    Spot spot;
+    spot.m_source = m_source;
+    spot.m_line = QString(reinterpret_cast<const QChar *>(m_chars.constData()), m_chars.size());
+    QVarLengthArray<QStringView, SpotFields::Count + 4> cells;
+    qsizetype from = 0;
+    for (const qsizetype end : std::as_const(m_ends)) {
+        cells.append(QStringView(spot.m_line).sliced(from, end - from));
+        from = end + 1;
+    }
+    m_chars.clear();
+    m_ends.clear();
+    // As SpotReader: a text too long for a span is kept unread.
+    if (spot.m_line.size() > std::numeric_limits<quint16>::max())
+        return spot;
+
+    const std::span<const QStringView> written(cells.constData(), size_t(cells.size()));
+    if (cells.size() != SpotFields::Count) {
+        // An empty text moved the later cells: the listing's rule tells their meaning.
+        spot.setCells(written, spotCellsOf(written));
+        spot.readNumbers(readTime(spot.field(SpotField::DateTime)),
+                         spotDecimal(spot.field(SpotField::Frequency)));
+        return spot;
+    }
+    // Every cell at its place: the places are the meanings, and the form is the older
+    // listing's when the grid shows itself as one.
+    std::array<QStringView, SpotFields::Count> fields{};
+    std::copy_n(cells.constData(), SpotFields::Count, fields.begin());
+    const QStringView grid = fields[SpotField::Grid - 1].trimmed();
+    const bool understood = !grid.isEmpty() && grid.front().isLetter();
+    spot.setCells(written, understood ? std::optional(fields) : std::nullopt);
+    spot.m_time = values.time;
+    spot.m_hertz = values.hertz;
+    // The same double as the frequency text's reading: its digits are the Hz, exactly.
+    spot.m_megahertz = double(values.hertz) / 1e6;
+    spot.m_band = BandTable::ofFrequency(spot.m_megahertz);
+    spot.m_numbers = {values.snr, values.drift, values.dbm, values.km, values.miles};
+    spot.m_read = Spot::Time | Spot::Megahertz | Spot::Hertz | Spot::Snr | Spot::Drift | Spot::Dbm |
+                  Spot::Km | Spot::Miles;
+    return spot;
+}
+
+qsizetype dropSpotsAheadOfClock(QList<Spot> &spots, qint64 nowSeconds)
+{
+    const auto ahead = [nowSeconds](const Spot &spot) {
+        const std::optional<qint64> time = spot.time();
+        return time && isAheadOfClock(*time, nowSeconds);
+    };
+    if (std::none_of(spots.cbegin(), spots.cend(), ahead))
+        return 0;
+    return spots.removeIf(ahead);
 }
 
 QList<Spot> spotsOf(const QStringList &lines, SpotSource source)

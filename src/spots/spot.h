@@ -7,10 +7,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace spotmira {
 
@@ -73,6 +75,7 @@ public:
 
 private:
     friend class SpotReader;
+    friend class SpotComposer;
 
     struct Span {
         quint16 from = 0;
@@ -105,6 +108,11 @@ private:
         return valueOf(read, m_numbers[size_t(index)]);
     }
     Span spanIn(QStringView part) const;
+    // The cells by place, and by meaning where the form is told (else by place too).
+    void setCells(std::span<const QStringView> places,
+                  const std::optional<std::array<QStringView, SpotFields::Count>> &meanings);
+    // The numbers read from the fields by meaning (the time and frequency given).
+    void readNumbers(std::optional<qint64> time, std::optional<double> megahertz);
 
     QString m_line;
     std::array<Span, SpotFields::Count> m_places{};
@@ -141,6 +149,54 @@ private:
     SpotSource m_source;
     std::unique_ptr<Memos> m_memos;
 };
+
+// Composes the spot line of values a source read from its own columns (a wspr.live row, a
+// history row) and makes the spot of it: each cell's place is known as it is written, so the
+// line is never cut again, and the numbers are taken as the source read them. The line is
+// what the listing parser makes of the same spot: each non-empty cell followed by ",".
+class SpotComposer {
+public:
+    explicit SpotComposer(SpotSource source = SpotSource::Wsprnet) : m_source(source) {}
+
+    // Text and digits of the cell being written.
+    void append(QStringView text) { m_chars.append(text.utf16(), text.size()); }
+    void character(char16_t c) { m_chars.append(c); }
+    // Digits of a whole number, at least `width` of them, with "-" below zero and, with
+    // `plus`, "+" above it (the SNR and power, as the listing writes them).
+    void number(qint64 value, bool plus = false, int width = 0);
+    // Ends the cell being written with its ",".
+    void endCell();
+    // A whole cell; an empty text gives none, as on the listing page.
+    void cell(QStringView text);
+
+    // The numbers of the spot written, as its source read them.
+    struct Values {
+        // UTC seconds since the epoch of the minute the line shows.
+        qint64 time = 0;
+        qint64 hertz = 0;
+        int snr = 0;
+        int drift = 0;
+        int dbm = 0;
+        int km = 0;
+        int miles = 0;
+    };
+    // The spot of the cells written, which are cleared for the next. Twelve cells (every
+    // text given) are the fields by meaning at their places; a line with an empty text
+    // moves its later cells, and its fields are told by the listing's rule (see
+    // spotCellsOf), its numbers read from them.
+    Spot take(const Values &values);
+
+private:
+    SpotSource m_source;
+    QVarLengthArray<char16_t, 160> m_chars;
+    // Where each cell ends, its "," excluded.
+    QVarLengthArray<qsizetype, SpotFields::Count + 4> m_ends;
+};
+
+// Takes the spots dated more than MaxSecondsAhead after `nowSeconds` out of `spots`, the
+// others kept in order; gives how many went. A spot whose time cannot be read stays: its
+// readers refuse it on their own.
+qsizetype dropSpotsAheadOfClock(QList<Spot> &spots, qint64 nowSeconds);
 
 // The spots of `lines`, in order.
 QList<Spot> spotsOf(const QStringList &lines, SpotSource source = SpotSource::Wsprnet);

@@ -1,10 +1,5 @@
 #include "spots/spot_line.h"
 
-#include "platform/date_time_text.h"
-#include "spots/spot_numbers.h"
-
-#include <vector>
-
 namespace spotmira {
 
 namespace {
@@ -33,14 +28,22 @@ std::optional<std::array<QStringView, SpotFields::Count>> spotCellsOf(QStringVie
         --count;
     if (count == Cut)
         return std::nullopt;
+    return spotCellsOf(std::span<const QStringView>(cut).first(count));
+}
 
+std::optional<std::array<QStringView, SpotFields::Count>>
+spotCellsOf(std::span<const QStringView> cut)
+{
+    constexpr size_t Cut = 16;
+    if (cut.size() >= Cut)
+        return std::nullopt;
     std::array<QStringView, Cut + 1> cells{};
     size_t size = 0;
-    for (size_t i = 0; i < count; ++i) {
+    for (const QStringView cell : cut) {
         // Where the grid should stand, the power stands: the grid's cell was empty.
-        if (size == SpotField::Grid - 1 && !cut[i].trimmed().isEmpty() && !lettered(cut[i]))
+        if (size == SpotField::Grid - 1 && !cell.trimmed().isEmpty() && !lettered(cell))
             cells[size++] = QStringView();
-        cells[size++] = cut[i];
+        cells[size++] = cell;
     }
     // Twelve cells, the last (miles) a number; or the mode after them, then the version.
     const bool oldForm = size == SpotFields::Count && !lettered(cells[SpotField::Miles - 1]);
@@ -52,37 +55,6 @@ std::optional<std::array<QStringView, SpotFields::Count>> spotCellsOf(QStringVie
     std::array<QStringView, SpotFields::Count> fields{};
     std::copy_n(cells.begin(), SpotFields::Count, fields.begin());
     return fields;
-}
-
-qsizetype dropSpotsAheadOfClock(SpotList &spots, qint64 nowSeconds)
-{
-    // A listing repeats its minutes: each time text is read once, the list unchanged while
-    // the memo holds views into its lines.
-    std::vector<char> ahead(size_t(spots.size()), 0);
-    qsizetype count = 0;
-    {
-        TextMemo<bool> times;
-        const auto isAhead = [nowSeconds](QStringView text) {
-            const auto time = DateTimeText::parseUtc(text);
-            return time && isAheadOfClock(time->toSecsSinceEpoch(), nowSeconds);
-        };
-        for (qsizetype i = 0; i < spots.size(); ++i) {
-            const QString &line = spots.at(i);
-            ahead[size_t(i)] =
-                times.value(QStringView(line).left(line.indexOf(QLatin1Char(','))), isAhead);
-            count += ahead[size_t(i)];
-        }
-    }
-    if (count == 0)
-        return 0;
-    SpotList kept;
-    kept.reserve(spots.size() - count);
-    for (qsizetype i = 0; i < spots.size(); ++i) {
-        if (!ahead[size_t(i)])
-            kept << spots.at(i);
-    }
-    spots = std::move(kept);
-    return count;
 }
 
 } // namespace spotmira

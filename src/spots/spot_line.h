@@ -60,6 +60,10 @@ private:
 // that shows itself: a grid and a mode begin with a letter, the numbers around them do
 // not. Nothing for a line whose cells cannot be told (another empty cell moved them).
 std::optional<std::array<QStringView, SpotFields::Count>> spotCellsOf(QStringView line);
+// The same rule over a line's cells as its source wrote them, in order (without the empty
+// text after the last ","): a source that composes a line knows its cells and cuts nothing.
+std::optional<std::array<QStringView, SpotFields::Count>>
+spotCellsOf(std::span<const QStringView> cells);
 
 // How far ahead of the program's clock a spot's time may lie: the clocks of reporters and
 // of this machine differ a little, a spot from the future is a fault.
@@ -71,10 +75,5 @@ inline bool isAheadOfClock(qint64 spotSeconds, qint64 nowSeconds)
 {
     return spotSeconds > nowSeconds + MaxSecondsAhead;
 }
-
-// Takes the spots dated more than MaxSecondsAhead after `nowSeconds` out of `spots`, the
-// others kept in order; gives how many went. A line whose time cannot be read stays: its
-// readers refuse it on their own.
-qsizetype dropSpotsAheadOfClock(SpotList &spots, qint64 nowSeconds);
 
 } // namespace spotmira

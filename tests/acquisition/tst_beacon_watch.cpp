@@ -17,12 +17,13 @@ QDateTime utc(int hour, int minute)
     return QDateTime(QDate(2026, 12, 15), QTime(hour, minute), Qt::UTC);
 }
 
-QString spot(const QString &time, const QString &call, const QString &reporter, int km)
+Spot spot(const QString &time, const QString &call, const QString &reporter, int km)
 {
-    return QStringLiteral("2026-12-15 %1,%2,14.097062,-21,0,AB12,37,5.012,%3,CD34,%4,%5,")
-        .arg(time, call, reporter)
-        .arg(km)
-        .arg(qRound(km / 1.609344));
+    return Spot::fromLine(
+        QStringLiteral("2026-12-15 %1,%2,14.097062,-21,0,AB12,37,5.012,%3,CD34,%4,%5,")
+            .arg(time, call, reporter)
+            .arg(km)
+            .arg(qRound(km / 1.609344)));
 }
 
 // The night the clocks go forward in London (01:00 UTC), in UTC.
@@ -34,7 +35,7 @@ QDateTime springNight(int hour, int minute)
 // The beacon Q1ABC is heard every two minutes up to 00:50 UTC, once more at 01:40, and then
 // no more. A spot reaches the listing two minutes after its slot; the listing holds every
 // spot of the day, newest first, and a spot of another station.
-SpotList listingAt(const QDateTime &now)
+QList<Spot> listingAt(const QDateTime &now)
 {
     QList<QDateTime> heard;
     for (int minute = 0; minute <= 50; minute += 2)
@@ -48,7 +49,7 @@ SpotList listingAt(const QDateTime &now)
     }
     listing << QStringLiteral("2026-03-29 01:59,Q2XYZ,14.097100,-5,0,AB12,37,5.012,Q1ABC,CD34,"
                               "500,311,");
-    return listing;
+    return spotsOf(listing);
 }
 
 } // namespace
@@ -169,6 +170,22 @@ private slots:
             }
         }
         QCOMPARE(raised, alerts);
+    }
+
+    // A compound call sends no grid: the live listing's row has one cell fewer, and the
+    // reporter and distance told are still the reporter's and the distance, not the cells
+    // that moved into their places.
+    void heardAgainWithoutGrid()
+    {
+        BeaconWatch watch;
+        watch.start(QStringLiteral("PJ4/K1ABC"), utc(10, 0));
+        watch.setMinutes(10);
+        QCOMPARE(watch.check(utc(10, 10)), QStringLiteral("PJ4/K1ABC not heard since start"));
+        const QList<Spot> spots = {Spot::fromLine(
+            QStringLiteral("2026-12-15 10:12,PJ4/K1ABC,14.095600,-22,0,+37,5.000,K1JT,FN20,5420,"
+                           "3368,WSPR-2,"))};
+        QCOMPARE(watch.takeSpots(spots, utc(10, 14)),
+                 QStringLiteral("PJ4/K1ABC heard again at 10:12 UTC by K1JT, 5420 km"));
     }
 
     void lastHeardOnlyMovesForward()

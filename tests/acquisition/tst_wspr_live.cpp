@@ -9,6 +9,7 @@
 #include "spots/spot_table_parser.h"
 #include "support/clickhouse_server.h"
 #include "support/read_bytes.h"
+#include "support/same_spot.h"
 #include "support/standin_server.h"
 #include "support/wspr_fixture.h"
 
@@ -115,8 +116,8 @@ private:
             qWarning() << answer.error;
             return {QStringLiteral("failed")};
         }
-        const WsprLive::Answer spots = WsprLive::spotLines(answer.body);
-        return spots.failure.isEmpty() ? spots.spots : QStringList{spots.failure};
+        const WsprLive::Answer spots = WsprLive::readAnswer(answer.body);
+        return spots.failure.isEmpty() ? linesOf(spots.spots) : QStringList{spots.failure};
     }
 
     std::unique_ptr<Acquisition> acquisition()
@@ -335,9 +336,14 @@ private slots:
     {
         QFETCH(QByteArray, body);
         QFETCH(QStringList, expected);
-        const WsprLive::Answer answer = WsprLive::spotLines(body);
+        const WsprLive::Answer answer = WsprLive::readAnswer(body);
         QCOMPARE(answer.failure, QString());
-        QCOMPARE(answer.spots, expected);
+        QCOMPARE(linesOf(answer.spots), expected);
+        // Made from the row's values, each spot is what a reading of its line gives.
+        for (const Spot &spot : answer.spots)
+            QCOMPARE(
+                testing::spotDifference(spot, Spot::fromLine(spot.line(), SpotSource::WsprLive)),
+                QString());
     }
 
     // One spot as each source gives it: the listing page's cells read by the listing
@@ -397,9 +403,9 @@ private slots:
                                             "1000]],\"rows\":1}")
                                  .arg(snr, power, txLoc);
         for (const QString &body : {tsv, json}) {
-            const WsprLive::Answer answer = WsprLive::spotLines(body.toUtf8());
+            const WsprLive::Answer answer = WsprLive::readAnswer(body.toUtf8());
             QCOMPARE(answer.failure, QString());
-            QCOMPARE(answer.spots, QStringList{expected});
+            QCOMPARE(linesOf(answer.spots), QStringList{expected});
         }
     }
 
@@ -464,20 +470,20 @@ private slots:
         QFETCH(QByteArray, body);
         const QString line = QStringLiteral("2026-12-15 09:58,Q1ABC,14.097062,-21,0,AB12,+37,5.012,"
                                             "Q1XYZ,CD34,1000,621,");
-        const WsprLive::Answer answer = WsprLive::spotLines(body);
+        const WsprLive::Answer answer = WsprLive::readAnswer(body);
         QCOMPARE(answer.failure, QString());
-        QCOMPARE(answer.spots, (QStringList{line, line}));
+        QCOMPARE(linesOf(answer.spots), (QStringList{line, line}));
         QCOMPARE(answer.dropped, 1);
     }
 
     // The values at the ends of each range are kept.
     void boundaryValuesAreKept()
     {
-        const WsprLive::Answer answer = WsprLive::spotLines(
+        const WsprLive::Answer answer = WsprLive::readAnswer(
             "{\"meta\":[],\"data\":[[253402300799,\"Q2\",\"999999999999\",127,-128,\"AB12\",-128,"
             "\"Q1XYZ\",\"CD34\",65535],[0,\"Q2\",0,-128,127,\"\",127,null,\"CD34\",0]]}");
         QCOMPARE(answer.dropped, 0);
-        QCOMPARE(answer.spots,
+        QCOMPARE(linesOf(answer.spots),
                  (QStringList{QStringLiteral("9999-12-31 23:59,Q2,999999.999999,+127,-128,AB12,"
                                              "-128,0.000,Q1XYZ,CD34,65535,40722,"),
                               QStringLiteral("1970-01-01 00:00,Q2,0.000000,-128,127,+127,"
@@ -506,12 +512,13 @@ private slots:
     void readingStopsAtTheLimit()
     {
         QFETCH(QByteArray, body);
-        const WsprLive::Answer answer = WsprLive::spotLines(body, {12, nullptr});
+        const WsprLive::Answer answer = WsprLive::readAnswer(body, {12, nullptr});
         QCOMPARE(answer.failure, QString());
         QCOMPARE(answer.spots.size(), 12);
-        QCOMPARE(answer.spots.first(), QStringLiteral("2026-12-15 09:58,Q1ABC,14.097062,-21,0,"
-                                                      "AB12,+37,5.012,Q1XYZ,CD34,1000,621,"));
-        QVERIFY(answer.spots.last().startsWith(QStringLiteral("2026-12-15 09:47,")));
+        QCOMPARE(answer.spots.first().line(),
+                 QStringLiteral("2026-12-15 09:58,Q1ABC,14.097062,-21,0,"
+                                "AB12,+37,5.012,Q1XYZ,CD34,1000,621,"));
+        QVERIFY(answer.spots.last().line().startsWith(QStringLiteral("2026-12-15 09:47,")));
     }
 
     void cancelledReadingEnds()
@@ -521,7 +528,7 @@ private slots:
              {QByteArray("{\"meta\":[],\"data\":[[1797328680,\"Q1ABC\",\"14097062\",-21,0,"
                          "\"AB12\",37,\"Q1XYZ\",\"CD34\",1000]]}"),
               QByteArray("1797328680\tQ1ABC\t14097062\t-21\t0\tAB12\t37\tQ1XYZ\tCD34\t1000\n")}) {
-            const WsprLive::Answer answer = WsprLive::spotLines(body, {1000, &cancelled});
+            const WsprLive::Answer answer = WsprLive::readAnswer(body, {1000, &cancelled});
             QVERIFY(!answer.failure.isEmpty());
             QVERIFY(answer.spots.isEmpty());
         }
@@ -538,7 +545,7 @@ private slots:
     void unreadableAnswersFail()
     {
         QFETCH(QByteArray, body);
-        const WsprLive::Answer answer = WsprLive::spotLines(body);
+        const WsprLive::Answer answer = WsprLive::readAnswer(body);
         QVERIFY(!answer.failure.isEmpty());
         QVERIFY(answer.spots.isEmpty());
     }

@@ -3,6 +3,7 @@
 // Spots for the history tests: spread over hours, bands, transmitters and reporters, the
 // same every run, as spot lines in the listing's form.
 #include "history/history_spot.h"
+#include "spots/spot.h"
 
 #include <QDateTime>
 #include <QList>
@@ -41,6 +42,12 @@ inline SpotList spotLines(const QList<HistorySpot> &spots)
     for (const HistorySpot &spot : spots)
         lines << spotLine(spot);
     return lines;
+}
+
+// The spots of a fetch that brought `spots`, as the listing's lines of them read.
+inline Spots fetchOf(const QList<HistorySpot> &spots)
+{
+    return sharedSpotsOf(spotLines(spots));
 }
 
 // `count` spots from `start`, two minutes apart in turns of transmitters, every band of a

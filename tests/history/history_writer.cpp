@@ -30,7 +30,7 @@ int main(int argc, char **argv)
         QList<HistorySpot> spots;
         for (const QString &line : testing::spotLines(
                  testing::fixtureSpots(size, testing::FixtureStart + fetch * 86400LL, salt))) {
-            spots << *historySpotOf(line, SpotSource::Wsprnet);
+            spots << *historySpotOf(Spot::fromLine(line), SpotSource::Wsprnet);
         }
         const HistoryStore::Written written = store.store(spots);
         if (!written.failure.isEmpty()) {

@@ -138,7 +138,7 @@ void HistoryChartsTest::initTestCase()
     // Stored as the fetches bring them: as spot lines, read back.
     QList<HistorySpot> read;
     for (const QString &line : spotLines(fixture()))
-        read << *historySpotOf(line, SpotSource::Wsprnet);
+        read << *historySpotOf(Spot::fromLine(line), SpotSource::Wsprnet);
     QCOMPARE(m_store.store(read).added, fixture().size());
     if (ClickHouseServer::isInstalled())
         m_server = std::make_unique<ClickHouseServer>();

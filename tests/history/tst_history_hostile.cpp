@@ -133,7 +133,7 @@ private slots:
         HistoryPanel panel(1, folder.path(), QString(), &grid, &main);
         panel.controller()->setRetentionDays(3650);
         QSignalSpy stored(panel.controller(), &HistoryController::stored);
-        panel.controller()->storeFetch(spotLines(fixtureSpots(30)), SpotSource::Wsprnet);
+        panel.controller()->storeFetch(fetchOf(fixtureSpots(30)), SpotSource::Wsprnet);
         QTRY_COMPARE(stored.size(), 1);
         panel.open(QStringLiteral("q1abc"));
         HistoryWindow *window = panel.window();

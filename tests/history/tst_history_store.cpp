@@ -224,7 +224,7 @@ void HistoryStoreTest::bandFromTheBandTable()
     QCOMPARE(HistoryBand::codeOf(hertz), code);
     HistorySpot spot = fixtureSpots(1).first();
     spot.hertz = hertz;
-    const auto read = historySpotOf(spotLine(spot), SpotSource::WsprLive);
+    const auto read = historySpotOf(Spot::fromLine(spotLine(spot)), SpotSource::WsprLive);
     QVERIFY(read);
     QCOMPARE(read->hertz, hertz);
     QCOMPARE(read->band, code);
@@ -250,14 +250,15 @@ void HistoryStoreTest::unreadableLinesLeftOut_data()
 void HistoryStoreTest::unreadableLinesLeftOut()
 {
     QFETCH(QString, line);
-    QVERIFY(!historySpotOf(line, SpotSource::Wsprnet));
+    QVERIFY(!historySpotOf(Spot::fromLine(line), SpotSource::Wsprnet));
 }
 
 void HistoryStoreTest::compoundCallWithoutGrid()
 {
-    const auto spot = historySpotOf(
-        QStringLiteral("2024-05-01 10:00,Q1A/P,14.097123,-1,0,+37,5.012,K9X,EN52,100,62,"),
-        SpotSource::Wsprnet);
+    const auto spot =
+        historySpotOf(Spot::fromLine(QStringLiteral(
+                          "2024-05-01 10:00,Q1A/P,14.097123,-1,0,+37,5.012,K9X,EN52,100,62,")),
+                      SpotSource::Wsprnet);
     QVERIFY(spot);
     QCOMPARE(spot->txLoc, QString());
     QCOMPARE(spot->power, 37);
@@ -318,7 +319,8 @@ void HistoryStoreTest::listingRowsOfEveryForm()
 {
     QFETCH(QString, row);
     QFETCH(QString, kept);
-    const std::optional<HistorySpot> spot = historySpotOf(ParseSpotRow(row), SpotSource::Wsprnet);
+    const std::optional<HistorySpot> spot =
+        historySpotOf(Spot::fromLine(ParseSpotRow(row)), SpotSource::Wsprnet);
     if (kept.isEmpty()) {
         QVERIFY(!spot);
         return;
@@ -359,7 +361,7 @@ void HistoryStoreTest::eachSpotKeptOnce()
         SpotList lines = spotLines(spots.first(fetches[i]));
         // A listing repeats a spot now and then.
         lines << lines.first();
-        history.storeFetch(lines, SpotSource(sources[i]));
+        history.storeFetch(sharedSpotsOf(lines), SpotSource(sources[i]));
     }
     QTRY_COMPARE(stored.size(), fetches.size());
     for (const QList<QVariant> &signal : written)
@@ -475,7 +477,7 @@ void HistoryStoreTest::newerSchemaRefusedUntouched()
 
     HistoryController history(folder.path(), 30);
     QSignalSpy written(&history, &HistoryController::fileWritten);
-    history.storeFetch(spotLines(fixtureSpots(10)), SpotSource::Wsprnet);
+    history.storeFetch(fetchOf(fixtureSpots(10)), SpotSource::Wsprnet);
     QTRY_VERIFY(written.size() >= 2);
     const QString error = written.last().at(1).toString();
     QVERIFY2(error.contains(QLatin1String("newer Spotmira")) &&
@@ -550,7 +552,7 @@ void HistoryStoreTest::retentionPrunes()
                  QStringList{"0"});
 
     QSignalSpy stored(&history, &HistoryController::stored);
-    history.storeFetch(spotLines(old + fresh), SpotSource::Wsprnet);
+    history.storeFetch(fetchOf(old + fresh), SpotSource::Wsprnet);
     QTRY_COMPARE(stored.size(), 1);
     history.prune();
     QTRY_COMPARE(sqlRows(history.path(), QStringLiteral("SELECT count(*) FROM spots")),
@@ -572,7 +574,7 @@ void HistoryStoreTest::noDaysKeepsNothing()
     }
     HistoryController history(folder.path(), 0);
     QSignalSpy written(&history, &HistoryController::fileWritten);
-    history.storeFetch(spotLines(fixtureSpots(80)), SpotSource::Wsprnet);
+    history.storeFetch(fetchOf(fixtureSpots(80)), SpotSource::Wsprnet);
     QSignalSpy charts(&history, &HistoryController::chartsReady);
     history.requestCharts({});
     QTRY_COMPARE(charts.size(), 1);
@@ -616,7 +618,7 @@ void HistoryStoreTest::unwritableFileReported()
     HistoryController history(folder, 30);
     QSignalSpy written(&history, &HistoryController::fileWritten);
     QSignalSpy stored(&history, &HistoryController::stored);
-    history.storeFetch(spotLines(spots), SpotSource::Wsprnet);
+    history.storeFetch(fetchOf(spots), SpotSource::Wsprnet);
     QTRY_VERIFY(!written.isEmpty() &&
                 written.last().at(1).toString().endsWith(QLatin1String("; history off")));
     QCOMPARE(stored.size(), 0);
@@ -629,7 +631,7 @@ void HistoryStoreTest::unwritableFileReported()
     // With the fault gone the next fetch is kept, and so is everything before it.
     mount.reset();
     written.clear();
-    history.storeFetch(spotLines(spots), SpotSource::Wsprnet);
+    history.storeFetch(fetchOf(spots), SpotSource::Wsprnet);
     QTRY_COMPARE(stored.size(), 1);
     QCOMPARE(written.last().at(1).toString(), QString());
     QCOMPARE(sqlRows(history.path(), QStringLiteral("SELECT count(*) FROM spots")),
@@ -648,7 +650,7 @@ void HistoryStoreTest::corruptFileReportedUntouched()
     const QByteArray before = fileBytes(path);
     HistoryController history(folder.path(), 30);
     QSignalSpy written(&history, &HistoryController::fileWritten);
-    history.storeFetch(spotLines(fixtureSpots(20)), SpotSource::Wsprnet);
+    history.storeFetch(fetchOf(fixtureSpots(20)), SpotSource::Wsprnet);
     QTRY_VERIFY(written.size() >= 2);
     QVERIFY2(written.last().at(1).toString().contains(QLatin1String("not a database")),
              qPrintable(written.last().at(1).toString()));
@@ -790,8 +792,8 @@ void HistoryStoreTest::closeWhileAnotherProgramHoldsTheFile()
     history->withStore([&lookedBack](HistoryStore *) { lookedBack = true; });
     QTRY_VERIFY_WITH_TIMEOUT(lookedBack, 3000);
     QSignalSpy stored(history.get(), &HistoryController::stored);
-    history->storeFetch(spotLines(recentSpots(300, 1)), SpotSource::Wsprnet);
-    history->storeFetch(spotLines(recentSpots(50, 2)), SpotSource::WsprLive);
+    history->storeFetch(fetchOf(recentSpots(300, 1)), SpotSource::Wsprnet);
+    history->storeFetch(fetchOf(recentSpots(50, 2)), SpotSource::WsprLive);
     // Whether the write waits for the lock by now or has not begun, its spots are kept.
     QElapsedTimer closing;
     closing.start();
@@ -831,7 +833,7 @@ void HistoryStoreTest::folderTurnsReadOnlyDuringARun()
     QSignalSpy written(&history, &HistoryController::fileWritten);
     QSignalSpy stored(&history, &HistoryController::stored);
     QSignalSpy charts(&history, &HistoryController::chartsReady);
-    history.storeFetch(spotLines(recentSpots(300, 0)), SpotSource::Wsprnet);
+    history.storeFetch(fetchOf(recentSpots(300, 0)), SpotSource::Wsprnet);
     QTRY_COMPARE(stored.size(), 1);
     history.requestCharts({});
     QTRY_COMPARE(charts.size(), 1);
@@ -841,7 +843,7 @@ void HistoryStoreTest::folderTurnsReadOnlyDuringARun()
     if (!mount->isMounted())
         QSKIP("mounting needs root");
     const QString off = QStringLiteral("the data folder is read-only; history off");
-    history.storeFetch(spotLines(recentSpots(300, 1)), SpotSource::Wsprnet);
+    history.storeFetch(fetchOf(recentSpots(300, 1)), SpotSource::Wsprnet);
     QTRY_VERIFY(!written.isEmpty() && written.last().at(1).toString() == off);
     QCOMPARE(stored.size(), 1);
     history.requestCharts({});
@@ -863,7 +865,7 @@ void HistoryStoreTest::folderTurnsReadOnlyDuringARun()
     mount->unmount();
     QVERIFY(!isOnReadOnlyMount(folder));
     written.clear();
-    history.storeFetch(spotLines(recentSpots(300, 2)), SpotSource::Wsprnet);
+    history.storeFetch(fetchOf(recentSpots(300, 2)), SpotSource::Wsprnet);
     QTRY_COMPARE(stored.size(), 2);
     QCOMPARE(written.last().at(1).toString(), QString());
     QCOMPARE(spotCount(history.path()), 900);
@@ -906,7 +908,7 @@ void HistoryStoreTest::fetchesNeverWaitForALongJob()
 
     QSignalSpy stored(history.get(), &HistoryController::stored);
     for (int fetch = 1; fetch <= 3; ++fetch) {
-        history->storeFetch(spotLines(recentSpots(200, fetch)), SpotSource::Wsprnet);
+        history->storeFetch(fetchOf(recentSpots(200, fetch)), SpotSource::Wsprnet);
         QTRY_COMPARE(stored.size(), fetch);
     }
     QCOMPARE(spotCount(path), 700);

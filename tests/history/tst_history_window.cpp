@@ -127,7 +127,7 @@ void HistoryWindowTest::initTestCase()
     // The fixture is older than any retention counted from the real clock.
     m_panel->controller()->setRetentionDays(3650);
     QSignalSpy stored(m_panel->controller(), &HistoryController::stored);
-    m_panel->controller()->storeFetch(spotLines(beaconWeek(WeekStart)), SpotSource::WsprLive);
+    m_panel->controller()->storeFetch(fetchOf(beaconWeek(WeekStart)), SpotSource::WsprLive);
     QTRY_COMPARE(stored.size(), 1);
     m_panel->open(QStringLiteral("q1abc"));
     m_window = m_panel->window();
@@ -473,7 +473,7 @@ void HistoryWindowTest::typedDaysApplyOnEnterAfterAsking()
         spots << spot;
     }
     QSignalSpy stored(&history, &HistoryController::stored);
-    history.storeFetch(spotLines(spots), SpotSource::WsprLive);
+    history.storeFetch(fetchOf(spots), SpotSource::WsprLive);
     QTRY_COMPARE(stored.size(), 1);
     const auto kept = [&history] {
         auto count = std::make_shared<std::atomic<qint64>>(-2);

@@ -27,12 +27,13 @@ OpeningDetector detector(int paths = 2, int minutes = 30, int limit = 6)
     return d;
 }
 
-QString spot(int minute, const QString &tx, const QString &rx, int km = 1200, int snr = -10,
-             const QString &txGrid = QStringLiteral("IO91"),
-             const QString &rxGrid = QStringLiteral("JN45"),
-             const QString &mhz = QStringLiteral("50.294512"))
+Spot spot(int minute, const QString &tx, const QString &rx, int km = 1200, int snr = -10,
+          const QString &txGrid = QStringLiteral("IO91"),
+          const QString &rxGrid = QStringLiteral("JN45"),
+          const QString &mhz = QStringLiteral("50.294512"))
 {
-    return openingSpot(spotTimeText(14, minute), tx, txGrid, rx, rxGrid, km, snr, mhz);
+    return Spot::fromLine(
+        openingSpot(spotTimeText(14, minute), tx, txGrid, rx, rxGrid, km, snr, mhz));
 }
 
 int count(const QList<OpeningDetector::Event> &events, OpeningDetector::Event::Kind kind,
@@ -72,7 +73,7 @@ private slots:
         QFETCH(bool, samePath);
         QFETCH(bool, opens);
         OpeningDetector d = detector(paths);
-        SpotList spots;
+        QList<Spot> spots;
         for (int i = 0; i < minutes.size(); ++i) {
             const QString n = QString::number(samePath ? 0 : i);
             spots.prepend(
@@ -116,9 +117,10 @@ private slots:
     void announcementText()
     {
         OpeningDetector d = detector(5);
-        SpotList spots = {spot(20, "Q3A", "Q3B", 1200, -8), spot(22, "Q4A", "Q4B", 1850, -12),
-                          spot(24, "Q5A", "Q5B", 1300, -2), spot(26, "Q6A", "Q6B", 900, -20)};
-        spots << openingSpot(spotTimeText(14, 20), "Q1ABC", "JN45", "Q2XYZ", "IO91", 1850, -5);
+        QList<Spot> spots = {spot(20, "Q3A", "Q3B", 1200, -8), spot(22, "Q4A", "Q4B", 1850, -12),
+                             spot(24, "Q5A", "Q5B", 1300, -2), spot(26, "Q6A", "Q6B", 900, -20)};
+        spots << Spot::fromLine(
+            openingSpot(spotTimeText(14, 20), "Q1ABC", "JN45", "Q2XYZ", "IO91", 1850, -5));
         const auto events = d.feed(spots, utcAt(14, 27));
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.constFirst().opening.openedText(),
@@ -131,10 +133,10 @@ private slots:
     void regionPairsAreUnordered()
     {
         OpeningDetector d = detector(3);
-        const SpotList spots = {spot(20, "Q1A", "Q1B", 1200, -10, "IO91", "JN45"),
-                                spot(21, "Q2A", "Q2B", 1200, -10, "jn33", "io80"),
-                                spot(22, "Q3A", "Q3B", 1200, -10, "JN45wm", "IO91aa"),
-                                spot(23, "Q4A", "Q4B", 1200, -10, "IO91", "JO01")};
+        const QList<Spot> spots = {spot(20, "Q1A", "Q1B", 1200, -10, "IO91", "JN45"),
+                                   spot(21, "Q2A", "Q2B", 1200, -10, "jn33", "io80"),
+                                   spot(22, "Q3A", "Q3B", 1200, -10, "JN45wm", "IO91aa"),
+                                   spot(23, "Q4A", "Q4B", 1200, -10, "IO91", "JO01")};
         const auto events = d.feed(spots, utcAt(14, 25));
         QCOMPARE(count(events, Opened, true), 1);
         QCOMPARE(events.constFirst().opening.regions, QStringLiteral("IO-JN"));
@@ -195,10 +197,10 @@ private slots:
     void overlappingFetchesCountOnce()
     {
         OpeningDetector d = detector(3);
-        const SpotList first = {spot(21, "Q2A", "Q2B"), spot(20, "Q1A", "Q1B")};
+        const QList<Spot> first = {spot(21, "Q2A", "Q2B"), spot(20, "Q1A", "Q1B")};
         QVERIFY(d.feed(first, utcAt(14, 22)).isEmpty());
         QVERIFY(d.feed(first, utcAt(14, 24)).isEmpty());
-        SpotList second = first;
+        QList<Spot> second = first;
         second.prepend(spot(25, "Q3A", "Q3B"));
         QCOMPARE(count(d.feed(second, utcAt(14, 26)), Opened, true), 1);
         second.prepend(spot(27, "Q4A", "Q4B"));
@@ -266,8 +268,8 @@ private slots:
     {
         OpeningDetector d = detector();
         QList<BandPath> history;
-        for (const QString &line : {spot(20, "Q1A", "Q1B"), spot(21, "Q2A", "Q2B")})
-            history << *OpeningDetector::pathOf(line);
+        for (const Spot &heard : {spot(20, "Q1A", "Q1B"), spot(21, "Q2A", "Q2B")})
+            history << *OpeningDetector::pathOf(heard);
         const auto primed = d.feedPaths(history, utcAt(14, 30), true);
         QCOMPARE(count(primed, Opened, false), 1);
         QCOMPARE(count(primed, Opened, true), 0);
@@ -319,8 +321,8 @@ private slots:
         rules.farKm = 1000;
         d.setRules(rules);
         const auto pair = [](int minute, const QString &rxGrid, const QString &mhz) {
-            return SpotList{spot(minute, "Q1A", "Q1B", 1200, -10, "IO91", rxGrid, mhz),
-                            spot(minute, "Q2A", "Q2B", 1200, -10, "IO91", rxGrid, mhz)};
+            return QList<Spot>{spot(minute, "Q1A", "Q1B", 1200, -10, "IO91", rxGrid, mhz),
+                               spot(minute, "Q2A", "Q2B", 1200, -10, "IO91", rxGrid, mhz)};
         };
         QCOMPARE(count(d.feed(pair(20, "JN45", "28.126100"), utcAt(14, 21)), Opened, true), 1);
         QCOMPARE(count(d.feed(pair(22, "JO01", "28.126100"), utcAt(14, 23)), Opened, true), 0);
@@ -358,8 +360,8 @@ private slots:
         QCOMPARE(after.told().constFirst().last, utcAt(14, 30).toSecsSinceEpoch());
         // One more 6 m start fits the hour's two; the third does not.
         const auto other = [](int minute, const QString &rxGrid) {
-            return SpotList{spot(minute, "Q5A", "Q5B", 1200, -10, "IO91", rxGrid),
-                            spot(minute, "Q6A", "Q6B", 1200, -10, "IO91", rxGrid)};
+            return QList<Spot>{spot(minute, "Q5A", "Q5B", 1200, -10, "IO91", rxGrid),
+                               spot(minute, "Q6A", "Q6B", 1200, -10, "IO91", rxGrid)};
         };
         QCOMPARE(count(after.feed(other(32, "JO01"), utcAt(14, 33)), Opened, true), 1);
         QCOMPARE(count(after.feed(other(34, "IN80"), utcAt(14, 35)), Opened, true), 0);
@@ -377,16 +379,18 @@ private slots:
         QCOMPARE(count(d.feed({spot(22, "Q2A", "Q2B"), spot(20, "Q1A", "Q1B")}, utcAt(14, 23)),
                        Opened, true),
                  1);
-        const QString future =
-            openingSpot(QStringLiteral("2100-01-01 00:00"), "Q3A", "IO91", "Q3B", "JN45", 1200, -5);
+        const Spot future = Spot::fromLine(openingSpot(QStringLiteral("2100-01-01 00:00"), "Q3A",
+                                                       "IO91", "Q3B", "JN45", 1200, -5));
         d.feed({future, spot(31, "Q4A", "Q4B")}, utcAt(14, 24));
         QCOMPARE(d.listed().constFirst().paths.size(), 3);
         QCOMPARE(d.listed().constFirst().last, utcAt(14, 31).toSecsSinceEpoch());
         QCOMPARE(count(d.advance(utcAt(15, 1)), Closed, true), 1);
-        const auto later = d.feed(
-            {openingSpot(spotTimeText(15, 12), "Q6A", "IO91", "Q6B", "JN45", 1200, -5),
-             openingSpot(spotTimeText(15, 10), "Q5A", "IO91", "Q5B", "JN45", 1200, -5), future},
-            utcAt(15, 13));
+        const auto later = d.feed({Spot::fromLine(openingSpot(spotTimeText(15, 12), "Q6A", "IO91",
+                                                              "Q6B", "JN45", 1200, -5)),
+                                   Spot::fromLine(openingSpot(spotTimeText(15, 10), "Q5A", "IO91",
+                                                              "Q5B", "JN45", 1200, -5)),
+                                   future},
+                                  utcAt(15, 13));
         QCOMPARE(count(later, Opened, true), 1);
         QCOMPARE(d.listed().size(), 2);
         QVERIFY(d.listed().constFirst().isOpen());

@@ -25,7 +25,7 @@ FetchResult fetchOf(const SpotList &spots, bool ok = true)
 
 HistorySpot stored(const QString &line)
 {
-    return *historySpotOf(line, SpotSource::Wsprnet);
+    return *historySpotOf(Spot::fromLine(line), SpotSource::Wsprnet);
 }
 
 OpeningRules vhfWindow(std::optional<int> minSnr = std::nullopt)

@@ -149,10 +149,10 @@ private slots:
             std::stable_sort(
                 listing.begin(), listing.end(),
                 [](const HeardSpot *a, const HeardSpot *b) { return a->time > b->time; });
-            SpotList lines;
+            QList<Spot> fetched;
             for (const HeardSpot *spot : listing)
-                lines << spot->line;
-            live.feed(lines, QDateTime::fromSecsSinceEpoch(fetch, Qt::UTC));
+                fetched << Spot::fromLine(spot->line);
+            live.feed(fetched, QDateTime::fromSecsSinceEpoch(fetch, Qt::UTC));
             live.advance(QDateTime::fromSecsSinceEpoch(fetch + Minute, Qt::UTC));
         }
 
@@ -163,7 +163,7 @@ private slots:
         Replay replay(settings, openings);
         ReplaySteps steps({settings.band, Start, end, settings.intervalMinutes}, replay);
         for (const HeardSpot &spot : std::as_const(history))
-            steps.add(spot.line, spot.time);
+            steps.add(Spot::fromLine(spot.line), spot.time);
         steps.flush();
         replay.finish(QDateTime::fromSecsSinceEpoch(end, Qt::UTC));
 

@@ -41,7 +41,7 @@ QList<HistorySpot> fileSpots()
                         QStringLiteral("Q1A%1").arg(QChar(u'A' + i % 5)), QStringLiteral("IO91"),
                         QStringLiteral("Q2X%1").arg(QChar(u'A' + i % 7)), QStringLiteral("JN45"),
                         1200 + i, -12);
-        spots << *historySpotOf(line, SpotSource::Wsprnet);
+        spots << *historySpotOf(Spot::fromLine(line), SpotSource::Wsprnet);
     }
     return spots;
 }
