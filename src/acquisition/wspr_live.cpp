@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 namespace spotmira::WsprLive {
 
@@ -68,27 +69,31 @@ QString unescapeTsv(QStringView field)
 }
 
 // One answer value: JSON gives numbers, texts and nulls; tab-separated answers only texts.
+// A text is a view into what the row's reader keeps for it.
 struct Cell {
     enum class Kind { Text, Number, Null, Other };
     Kind kind = Kind::Null;
-    QString text;
+    QStringView text;
     double number = 0;
 };
 
-using Row = QList<Cell>;
+using Row = QVarLengthArray<Cell, ColumnCount>;
 
-Cell jsonCell(const QJsonValue &value)
+// A value of a parsed document; its text is kept in `texts` (their characters do not move
+// as the list grows).
+Cell jsonCell(const QJsonValue &value, QStringList &texts)
 {
     switch (value.type()) {
     case QJsonValue::String:
-        return {Cell::Kind::Text, value.toString(), 0};
+        texts << value.toString();
+        return {Cell::Kind::Text, texts.constLast(), 0};
     case QJsonValue::Double:
-        return {Cell::Kind::Number, QString(), value.toDouble()};
+        return {Cell::Kind::Number, {}, value.toDouble()};
     case QJsonValue::Null:
     case QJsonValue::Undefined:
         return {};
     default:
-        return {Cell::Kind::Other, QString(), 0};
+        return {Cell::Kind::Other, {}, 0};
     }
 }
 
@@ -106,19 +111,19 @@ std::optional<qint64> integer(const Cell &cell, qint64 low, qint64 high)
     if (cell.kind != Cell::Kind::Text)
         return std::nullopt;
     bool ok = false;
-    const qint64 value = QStringView(cell.text).trimmed().toLongLong(&ok);
+    const qint64 value = cell.text.trimmed().toLongLong(&ok);
     if (!ok || value < low || value > high)
         return std::nullopt;
     return value;
 }
 
 // A text column's value; a null is an empty text.
-std::optional<QString> textValue(const Cell &cell)
+std::optional<QStringView> textValue(const Cell &cell)
 {
     if (cell.kind == Cell::Kind::Text)
         return cell.text;
     if (cell.kind == Cell::Kind::Null)
-        return QString();
+        return QStringView();
     return std::nullopt;
 }
 
@@ -176,10 +181,10 @@ std::optional<Spot> spotOf(const Row &row, SpotComposer &composer)
     const std::optional<qint64> drift = integer(row.at(4), -128, 127);
     const std::optional<qint64> dbm = integer(row.at(6), -128, 127);
     const std::optional<qint64> km = integer(row.at(9), 0, 65535);
-    const std::optional<QString> txSign = textValue(row.at(1));
-    const std::optional<QString> txLoc = textValue(row.at(5));
-    const std::optional<QString> rxSign = textValue(row.at(7));
-    const std::optional<QString> rxLoc = textValue(row.at(8));
+    const std::optional<QStringView> txSign = textValue(row.at(1));
+    const std::optional<QStringView> txLoc = textValue(row.at(5));
+    const std::optional<QStringView> rxSign = textValue(row.at(7));
+    const std::optional<QStringView> rxLoc = textValue(row.at(8));
     if (!seconds || !hertz || !snr || !drift || !dbm || !km || !txSign || !txLoc || !rxSign ||
         !rxLoc)
         return std::nullopt;
@@ -229,6 +234,240 @@ private:
     SpotComposer m_composer{SpotSource::WsprLive};
 };
 
+// JSONCompact as ClickHouse writes it, read straight from its bytes in one pass: rows of
+// plain values (whole numbers, ASCII texts without escapes, null, true, false). Anything that
+// would need JSON's full grammar (an escape or other than printable ASCII in a text, a
+// fraction, exponent or long number in a row, a nested value in a row, rows of the named
+// form, a repeated "data") ends this reading, and QJsonDocument parses the document instead,
+// as it does one that breaks the grammar, whose failure it tells. The bytes this reading
+// takes are JSON that QJsonDocument reads to the same values.
+class CompactJson {
+public:
+    explicit CompactJson(QByteArrayView text) : m_at(text.data()), m_end(text.data() + text.size())
+    {
+    }
+
+    // False when the document is not of the plain form: `answer` is to be thrown away then.
+    bool read(const ReadLimits &limits, Answer &answer)
+    {
+        if (!accept('{'))
+            return false;
+        bool data = false;
+        if (!accept('}')) {
+            do {
+                QByteArrayView key;
+                if (!string(key) || !accept(':'))
+                    return false;
+                if (key == "data") {
+                    if (data || !rows(limits, answer))
+                        return false;
+                    data = true;
+                } else if (!skipValue(0)) {
+                    return false;
+                }
+            } while (accept(','));
+            if (!accept('}'))
+                return false;
+        }
+        blanks();
+        return m_at == m_end && data;
+    }
+
+private:
+    static constexpr int MostDepth = 32;
+    // Up to 15 digits a double holds a whole number exactly, as QJsonValue::toDouble gives it.
+    static constexpr int MostDigits = 15;
+
+    void blanks()
+    {
+        while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
+    }
+    bool accept(char c)
+    {
+        blanks();
+        if (m_at == m_end || *m_at != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+    // A text of printable ASCII without escapes: its bytes between the quotes.
+    bool string(QByteArrayView &text)
+    {
+        if (!accept('"'))
+            return false;
+        const char *from = m_at;
+        for (; m_at < m_end; ++m_at) {
+            const auto c = static_cast<unsigned char>(*m_at);
+            if (c == '"') {
+                text = QByteArrayView(from, m_at++ - from);
+                return true;
+            }
+            if (c < 0x20 || c >= 0x7f || c == '\\')
+                return false;
+        }
+        return false;
+    }
+    bool literal(std::string_view word)
+    {
+        if (m_end - m_at < qsizetype(word.size()) || std::string_view(m_at, word.size()) != word)
+            return false;
+        m_at += word.size();
+        return true;
+    }
+    // Digits without a needless leading zero: their count, 0 for none or too many.
+    int digits(qint64 *value)
+    {
+        const char *from = m_at;
+        qint64 number = 0;
+        while (m_at < m_end && *m_at >= '0' && *m_at <= '9' && m_at - from <= MostDigits)
+            number = number * 10 + (*m_at++ - '0');
+        const qsizetype count = m_at - from;
+        if (count == 0 || count > MostDigits || (count > 1 && *from == '0'))
+            return 0;
+        if (value)
+            *value = number;
+        return int(count);
+    }
+    // A whole number of a row; "-0" and any fraction or exponent are left to the parser.
+    bool integer(double &value)
+    {
+        const bool negative = m_at < m_end && *m_at == '-';
+        m_at += negative ? 1 : 0;
+        qint64 number = 0;
+        if (digits(&number) == 0 || (negative && number == 0))
+            return false;
+        value = double(negative ? -number : number);
+        return true;
+    }
+    bool skipValue(int depth)
+    {
+        blanks();
+        if (m_at == m_end || depth > MostDepth)
+            return false;
+        switch (*m_at) {
+        case '{':
+            ++m_at;
+            if (accept('}'))
+                return true;
+            do {
+                QByteArrayView key;
+                if (!string(key) || !accept(':') || !skipValue(depth + 1))
+                    return false;
+            } while (accept(','));
+            return accept('}');
+        case '[':
+            ++m_at;
+            if (accept(']'))
+                return true;
+            do {
+                if (!skipValue(depth + 1))
+                    return false;
+            } while (accept(','));
+            return accept(']');
+        case '"': {
+            QByteArrayView text;
+            return string(text);
+        }
+        case 't':
+            return literal("true");
+        case 'f':
+            return literal("false");
+        case 'n':
+            return literal("null");
+        default: {
+            // A number of the statistics ("elapsed":0.0123): a fraction, no exponent.
+            m_at += *m_at == '-' ? 1 : 0;
+            if (digits(nullptr) == 0)
+                return false;
+            if (m_at < m_end && *m_at == '.') {
+                ++m_at;
+                const char *from = m_at;
+                while (m_at < m_end && *m_at >= '0' && *m_at <= '9')
+                    ++m_at;
+                if (m_at == from || m_at - from > MostDigits)
+                    return false;
+            }
+            return m_at == m_end || (*m_at != 'e' && *m_at != 'E');
+        }
+        }
+    }
+    bool cell(Row &row, QVarLengthArray<std::pair<qsizetype, qsizetype>, ColumnCount> &spans)
+    {
+        blanks();
+        if (m_at == m_end)
+            return false;
+        Cell value;
+        std::pair<qsizetype, qsizetype> span{0, 0};
+        const char c = *m_at;
+        if (c == '"') {
+            QByteArrayView text;
+            if (!string(text))
+                return false;
+            value.kind = Cell::Kind::Text;
+            span = {m_chars.size(), text.size()};
+            for (const char byte : text)
+                m_chars.append(char16_t(byte));
+        } else if (c == 'n') {
+            if (!literal("null"))
+                return false;
+        } else if (c == 't' || c == 'f') {
+            if (!literal(c == 't' ? "true" : "false"))
+                return false;
+            value.kind = Cell::Kind::Other;
+        } else {
+            value.kind = Cell::Kind::Number;
+            if (!integer(value.number))
+                return false;
+        }
+        row.append(value);
+        spans.append(span);
+        return true;
+    }
+    bool rows(const ReadLimits &limits, Answer &answer)
+    {
+        if (!accept('['))
+            return false;
+        if (accept(']'))
+            return true;
+        RowReader reader(answer, limits);
+        bool reading = true;
+        Row row;
+        QVarLengthArray<std::pair<qsizetype, qsizetype>, ColumnCount> spans;
+        do {
+            if (!accept('['))
+                return false;
+            row.clear();
+            spans.clear();
+            m_chars.clear();
+            if (!accept(']')) {
+                do {
+                    if (!cell(row, spans))
+                        return false;
+                } while (accept(','));
+                if (!accept(']'))
+                    return false;
+            }
+            // Past the limit the rows are still read, as the parser would, but not converted.
+            reading = reading && reader.wantsMore();
+            if (reading) {
+                for (qsizetype i = 0; i < row.size(); ++i) {
+                    if (row[i].kind == Cell::Kind::Text)
+                        row[i].text =
+                            QStringView(m_chars.constData() + spans[i].first, spans[i].second);
+                }
+                reader.add(row);
+            }
+        } while (accept(','));
+        return accept(']');
+    }
+
+    const char *m_at;
+    const char *m_end;
+    // The texts of the row being read.
+    QVarLengthArray<char16_t, 256> m_chars;
+};
+
 Answer fromJson(const QByteArray &body, const ReadLimits &limits)
 {
     QJsonParseError error{};
@@ -245,14 +484,15 @@ Answer fromJson(const QByteArray &body, const ReadLimits &limits)
     for (qsizetype i = 0; i < data.size() && reader.wantsMore(); ++i) {
         const QJsonValue item = data.at(i);
         Row row;
+        QStringList texts;
         if (item.isArray()) {
             for (const QJsonValue &value : item.toArray())
-                row << jsonCell(value);
+                row << jsonCell(value, texts);
         } else {
             // The named form: the values in the order the column list gives.
             const QJsonObject named = item.toObject();
             for (const QString &name : names)
-                row << jsonCell(named.value(name));
+                row << jsonCell(named.value(name), texts);
         }
         reader.add(row);
     }
@@ -273,8 +513,11 @@ Answer fromTsv(const QByteArray &body, const ReadLimits &limits)
         if (line.isEmpty())
             continue;
         Row row;
-        for (const QString &field : QString::fromUtf8(line).split(QLatin1Char('\t')))
-            row << Cell{Cell::Kind::Text, unescapeTsv(field), 0};
+        QStringList texts;
+        for (const QString &field : QString::fromUtf8(line).split(QLatin1Char('\t'))) {
+            texts << unescapeTsv(field);
+            row << Cell{Cell::Kind::Text, texts.constLast(), 0};
+        }
         reader.add(row);
     }
     return answer;
@@ -411,8 +654,12 @@ QString address(const QString &base, const QString &query)
 Answer readAnswer(const QByteArray &body, const ReadLimits &limits)
 {
     const QByteArray text = body.trimmed();
-    if (text.startsWith('{'))
+    if (text.startsWith('{')) {
+        Answer plain;
+        if (CompactJson(text).read(limits, plain))
+            return plain;
         return fromJson(text, limits);
+    }
     return fromTsv(body, limits);
 }
 
