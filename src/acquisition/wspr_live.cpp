@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -110,6 +111,20 @@ std::optional<qint64> integer(const Cell &cell, qint64 low, qint64 high)
     }
     if (cell.kind != Cell::Kind::Text)
         return std::nullopt;
+    // ClickHouse quotes its 64-bit numbers: plain digits (up to 18, which fit) are read here,
+    // anything else by QStringView::toLongLong.
+    const QStringView digits = cell.text;
+    if (!digits.isEmpty() && digits.size() <= 18) {
+        qint64 plain = 0;
+        bool allDigits = true;
+        for (const QChar c : digits) {
+            const unsigned digit = unsigned(c.unicode()) - u'0';
+            allDigits = allDigits && digit <= 9;
+            plain = plain * 10 + qint64(digit % 10);
+        }
+        if (allDigits)
+            return plain >= low && plain <= high ? std::optional<qint64>(plain) : std::nullopt;
+    }
     bool ok = false;
     const qint64 value = cell.text.trimmed().toLongLong(&ok);
     if (!ok || value < low || value > high)
@@ -431,6 +446,8 @@ private:
         if (accept(']'))
             return true;
         RowReader reader(answer, limits);
+        // A row of wspr.rx takes some 90 bytes: the list is made about its size at once.
+        answer.spots.reserve(std::min<qsizetype>(limits.maxRows, (m_end - m_at) / 80 + 1));
         bool reading = true;
         Row row;
         QVarLengthArray<std::pair<qsizetype, qsizetype>, ColumnCount> spans;

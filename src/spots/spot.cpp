@@ -126,19 +126,19 @@ Spot SpotReader::read(QString line)
 
 void SpotComposer::number(qint64 value, bool plus, int width)
 {
-    char16_t digits[24];
-    int n = 0;
+    // Written from the end of a buffer of its own, then appended at once.
+    char16_t text[24];
+    char16_t *at = std::end(text);
     quint64 rest = value < 0 ? quint64(0) - quint64(value) : quint64(value);
     do {
-        digits[n++] = char16_t(u'0' + rest % 10);
+        *--at = char16_t(u'0' + rest % 10);
         rest /= 10;
-    } while (rest != 0 || n < width);
+    } while (rest != 0 || std::end(text) - at < width);
     if (value < 0)
-        m_chars.append(u'-');
+        *--at = u'-';
     else if (plus && value > 0)
-        m_chars.append(u'+');
-    while (n > 0)
-        m_chars.append(digits[--n]);
+        *--at = u'+';
+    m_chars.append(at, std::end(text) - at);
 }
 
 void SpotComposer::endCell()
