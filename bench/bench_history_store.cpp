@@ -1,5 +1,5 @@
-// Storing a 5,000-spot fetch in the history file (the spot lines read, then one transaction
-// through HistoryStore) against the floor of that work: a bare prepared INSERT of the same
+// Storing a 5,000-spot fetch in the history file (the fetch's spots, read once where its
+// bytes were, taken into the history's rows, then one transaction through HistoryStore) against the floor of that work: a bare prepared INSERT of the same
 // rows, already in columns, in one transaction into the same table on a file of its own. The
 // "ratio" counter is store time / bare insert time; each iteration's spots are new to both.
 #include "history/history_spot.h"
@@ -44,10 +44,10 @@ void BM_StoreFetchVersusBareInsert(benchmark::State &state)
     // Every iteration's fetch made beforehand: a new day of spots for each side.
     const int size = int(state.range(0));
     QList<QList<HistorySpot>> rows;
-    QList<SpotList> lines;
+    QList<QList<Spot>> fetches;
     for (int day = 0; day < Iterations; ++day) {
         rows << bench::fetchSpots(size, bench::Start + day * 86400LL);
-        lines << bench::lines(rows.last());
+        fetches << spotsOf(bench::lines(rows.last()));
     }
     qsizetype bareDay = 0;
     qsizetype storeDay = 0;
@@ -77,11 +77,11 @@ void BM_StoreFetchVersusBareInsert(benchmark::State &state)
             sqlite3_exec(bare, "COMMIT", nullptr, nullptr, nullptr);
         },
         [&] {
-            const SpotList &fetch = lines.at(storeDay++ % Iterations);
+            const QList<Spot> &fetch = fetches.at(storeDay++ % Iterations);
             QList<HistorySpot> read;
             read.reserve(fetch.size());
-            for (const QString &line : fetch)
-                read << *historySpotOf(Spot::fromLine(line), SpotSource::Wsprnet);
+            for (const Spot &spot : fetch)
+                read << *historySpotOf(spot, SpotSource::Wsprnet);
             benchmark::DoNotOptimize(store.store(read).added);
         });
     sqlite3_finalize(insert);

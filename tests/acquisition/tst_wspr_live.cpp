@@ -476,6 +476,80 @@ private slots:
         QCOMPARE(answer.dropped, 1);
     }
 
+    // A spot made from a row's values is the spot a reading of its line gives, also where an
+    // empty text leaves a cell out and moves the later ones: a compound call's missing grid
+    // is told by the listing's rule (the distance stays the distance); other gaps move the
+    // cells as the listing's own lines with such a gap are read.
+    void spotsFromValuesReadAsTheirLines_data()
+    {
+        QTest::addColumn<QString>("txSign");
+        QTest::addColumn<QString>("txLoc");
+        QTest::addColumn<QString>("rxSign");
+        QTest::addColumn<QString>("rxLoc");
+        QTest::addColumn<bool>("understood");
+        QTest::addColumn<int>("km");
+        QTest::newRow("every text") << "Q1ABC"
+                                    << "IO91"
+                                    << "Q1XYZ"
+                                    << "JN45" << true << 1234;
+        QTest::newRow("no grid") << "PJ4/K1ABC"
+                                 << ""
+                                 << "Q1XYZ"
+                                 << "JN45" << true << 1234;
+        QTest::newRow("grid of no letter") << "Q1ABC"
+                                           << "91IO"
+                                           << "Q1XYZ"
+                                           << "JN45" << false << 1234;
+        QTest::newRow("no call") << ""
+                                 << "IO91"
+                                 << "Q1XYZ"
+                                 << "JN45" << true << 1234;
+        QTest::newRow("no reporter's grid") << "Q1ABC"
+                                            << "IO91"
+                                            << "Q1XYZ"
+                                            << "" << false << 767;
+        QTest::newRow("blanks around") << " Q1ABC"
+                                       << "IO91 "
+                                       << "Q1XYZ"
+                                       << "JN45" << true << 1234;
+    }
+    void spotsFromValuesReadAsTheirLines()
+    {
+        QFETCH(QString, txSign);
+        QFETCH(QString, txLoc);
+        QFETCH(QString, rxSign);
+        QFETCH(QString, rxLoc);
+        const std::optional<Spot> spot = WsprLive::spotOf(
+            {1797328680, 14097062, -21, 0, 37, 1234, txSign, txLoc, rxSign, rxLoc});
+        QVERIFY(spot);
+        QCOMPARE(testing::spotDifference(*spot, Spot::fromLine(spot->line(), SpotSource::WsprLive)),
+                 QString());
+        QFETCH(bool, understood);
+        QCOMPARE(spot->understood(), understood);
+        QFETCH(int, km);
+        QCOMPARE(spot->km().value_or(-1), km);
+    }
+
+    // An answer that needs JSON's full grammar (escapes, a number written with a fraction or
+    // an exponent) reads to the same spots as its plain form.
+    void fullGrammarReadsAlike()
+    {
+        const QByteArray plain = "{\"meta\":[],\"data\":[[1797328680,\"Q1ABC\",\"14097062\",-21,0,"
+                                 "\"AB12\",37,\"Q1XYZ\",\"CD34\",1000]],\"rows\":1}";
+        const QByteArray full = "{\"meta\":[],\"data\":[[1.79732868e9,\"Q1\\u0041BC\",\"14097062\","
+                                "-21.0,0,\"AB12\",37,\"Q1XYZ\",\"CD34\",1000]],\"rows\":1e0}";
+        const WsprLive::Answer expected = WsprLive::readAnswer(plain);
+        const WsprLive::Answer answer = WsprLive::readAnswer(full);
+        QCOMPARE(expected.spots.size(), 1);
+        QCOMPARE(answer.failure, QString());
+        QCOMPARE(linesOf(answer.spots), linesOf(expected.spots));
+        QCOMPARE(testing::spotDifference(answer.spots.first(), expected.spots.first()), QString());
+        // Broken after its rows, the answer gives none.
+        const WsprLive::Answer broken = WsprLive::readAnswer(plain + "x");
+        QVERIFY(!broken.failure.isEmpty());
+        QVERIFY(broken.spots.isEmpty());
+    }
+
     // The values at the ends of each range are kept.
     void boundaryValuesAreKept()
     {
