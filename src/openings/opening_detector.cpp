@@ -3,7 +3,6 @@
 #include "platform/date_time_text.h"
 #include "platform/plain_text.h"
 #include "spots/band_table.h"
-#include "spots/extract_field.h"
 
 #include <algorithm>
 #include <cmath>
