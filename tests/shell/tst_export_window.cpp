@@ -1,10 +1,6 @@
 // Exports and companions from the main window.
-#include "net/http_client.h"
-#include "platform/clock.h"
 #include "platform/date_time_text.h"
 #include "shell/main_window.h"
-#include "support/recording_launcher.h"
-#include "support/settable_address.h"
 #include "support/window_test.h"
 #include "view/message_box.h"
 
@@ -19,25 +15,18 @@
 using namespace spotmira;
 using namespace spotmira::testing;
 
-class TestExportWindow : public QObject {
+class TestExportWindow : public QObject, public WindowTest {
     Q_OBJECT
+public:
+    TestExportWindow() : WindowTest({.now = QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5))})
+    {
+        m_config.wsprnetHost = QStringLiteral("wsprnet.example");
+    }
+
 private:
-    QTemporaryDir m_dir;
-    FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5))};
-    SettableAddress m_address;
-    HttpClient m_http;
-    RecordingLauncher m_launcher;
-    RecordingTones m_tones;
     QStringList m_messages;
 
-    std::unique_ptr<MainWindow> started(const QStringList &options = {})
-    {
-        InstallationConfig config;
-        config.wsprnetHost = QStringLiteral("wsprnet.example");
-        return startedWindow(
-            QStringList{QStringLiteral("Spotmira")} + options,
-            MainWindowServices{m_clock, m_address, m_http, m_launcher, m_tones, config});
-    }
+    std::unique_ptr<MainWindow> started(const QStringList &options = {}) { return start(options); }
 
 private slots:
     void initTestCase()

@@ -1,16 +1,12 @@
 // Alert announcements through the main window: the ten-second dispatch with tones and an
 // e-mail through a real SMTP server, the user's script run by /bin/sh, the ration notice,
 // the SMTP presets and the SMTP settings file.
-#include "net/http_client.h"
 #include "notify/smtp_sender.h"
-#include "platform/clock.h"
 #include "platform/host_name.h"
 #include "platform/launcher.h"
 #include "settings/password_protection.h"
 #include "shell/main_window.h"
 #include "support/notification_bus.h"
-#include "support/recording_launcher.h"
-#include "support/settable_address.h"
 #include "support/smtp_server.h"
 #include "support/window_test.h"
 #include "view/message_box.h"
@@ -50,15 +46,15 @@ QByteArray readBytes(const QString &path)
 
 } // namespace
 
-class TestNotifyWindow : public QObject {
+class TestNotifyWindow : public QObject, public WindowTest {
     Q_OBJECT
+public:
+    TestNotifyWindow()
+        : WindowTest({.now = QDateTime(QDate(2026, 12, 15), QTime(10, 30, 10), Qt::UTC)})
+    {
+    }
+
 private:
-    QTemporaryDir m_dir;
-    FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(10, 30, 10), Qt::UTC)};
-    SettableAddress m_address;
-    HttpClient m_http;
-    RecordingLauncher m_launcher;
-    RecordingTones m_tones;
     QStringList m_messages;
     std::unique_ptr<NotificationBus> m_bus;
 
@@ -76,10 +72,7 @@ private:
         config.homeDomainWord = QStringLiteral("home.example");
         config.gmailHost = QStringLiteral("smtp.gmail.com");
         config.caFile = caFile;
-        return startedWindow(
-            QStringList{QStringLiteral("Spotmira"), QStringLiteral("/log")} + options,
-            MainWindowServices{m_clock, m_address, m_http, launcher ? *launcher : m_launcher,
-                               m_tones, config});
+        return start(QStringList{QStringLiteral("/log")} + options, config, launcher);
     }
 
     // A configured account, the alert log with a new alert, Alerts and Alert Tones ticked.
@@ -104,7 +97,6 @@ private:
 private slots:
     void initTestCase()
     {
-        HttpClient::initialiseLibrary();
         // The window's notifications go to a session bus of this test's own.
         m_bus = std::make_unique<NotificationBus>();
         QVERIFY(m_bus->isRunning());

@@ -4,11 +4,9 @@
 #include "history/history_fixture.h"
 #include "history/history_store.h"
 #include "history_view/history_window.h"
-#include "net/http_client.h"
 #include "notify/smtp_sender.h"
 #include "openings_view/openings_panel.h"
 #include "openings_view/openings_window.h"
-#include "platform/clock.h"
 #include "platform/host_name.h"
 #include "settings/band_profile.h"
 #include "settings/password_protection.h"
@@ -17,8 +15,6 @@
 #include "shell/main_window.h"
 #include "spots/text_file.h"
 #include "support/program_under_test.h"
-#include "support/recording_launcher.h"
-#include "support/settable_address.h"
 #include "support/window_test.h"
 #include "view/grid_layout.h"
 #include "view/message_box.h"
@@ -50,23 +46,19 @@
 using namespace spotmira;
 using namespace spotmira::testing;
 
-class TestSettingsWindow : public QObject {
+class TestSettingsWindow : public QObject, public WindowTest {
     Q_OBJECT
+public:
+    // Off-line: nothing is fetched.
+    TestSettingsWindow()
+        : WindowTest({.now = QDateTime(QDate(2026, 12, 15), QTime(10, 0, 30), Qt::UTC)})
+    {
+    }
+
 private:
-    QTemporaryDir m_dir;
-    FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(10, 0, 30), Qt::UTC)};
-    SettableAddress m_address; // off-line: nothing is fetched
-    HttpClient m_http;
-    RecordingLauncher m_launcher;
-    RecordingTones m_tones;
     QStringList m_messages;
 
-    std::unique_ptr<MainWindow> started(const QStringList &options = {})
-    {
-        return startedWindow(QStringList{QStringLiteral("Spotmira")} + options,
-                             MainWindowServices{m_clock, m_address, m_http, m_launcher, m_tones,
-                                                InstallationConfig()});
-    }
+    std::unique_ptr<MainWindow> started(const QStringList &options = {}) { return start(options); }
 
     static QString stored(const char *name)
     {
@@ -350,9 +342,7 @@ private slots:
         }
         InstallationConfig config;
         config.wsprLiveAddress.clear();
-        auto window = startedWindow(
-            {QStringLiteral("Spotmira")},
-            MainWindowServices{m_clock, m_address, m_http, m_launcher, m_tones, config});
+        auto window = start({}, config);
         QVERIFY(window);
         control<QPushButton>(*window, "OpeningsButton")->click();
         OpeningsWindow *list = window->openings().window();
