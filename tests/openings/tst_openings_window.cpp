@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(told(*m_bus, openedWords), 1);
 
         // The list, and a click that shows the opening's paths on the map.
-        control<QPushButton>(*window, "OpeningsButton")->click();
+        button(*window, "Openings")->click();
         OpeningsWindow *list = window->openings().window();
         QVERIFY(list);
         QTRY_VERIFY(list->isVisible());
@@ -376,7 +376,7 @@ private slots:
         QCOMPARE(told(*m_bus, TwentyTold), twenty);
         QCOMPARE(countContaining(scriptLog(), TwentyOpen), 0);
 
-        control<QPushButton>(*window, "OpeningsButton")->click();
+        button(*window, "Openings")->click();
         auto *bands =
             window->openings().window()->findChild<QListWidget *>(QStringLiteral("OpeningBands"));
         QVERIFY(bands);

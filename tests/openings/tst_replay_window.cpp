@@ -111,10 +111,10 @@ private:
     // Opens the Openings window and starts a replay of the last 24 hours.
     static OpeningsWindow *replay(MainWindow &window)
     {
-        control<QPushButton>(window, "OpeningsButton")->click();
+        button(window, "Openings")->click();
         OpeningsWindow *list = window.openings().window();
         if (list)
-            control<QPushButton>(*list, "ReplayButton")->click();
+            button(*list, "Replay")->click();
         return list;
     }
 
@@ -196,7 +196,7 @@ private slots:
         QTRY_VERIFY2(summary(*list).startsWith(QLatin1String("Replay stopped: ")),
                      qPrintable(summary(*list)));
         QVERIFY(!stop->isEnabled());
-        QVERIFY(control<QPushButton>(*list, "ReplayButton")->isEnabled());
+        QVERIFY(button(*list, "Replay")->isEnabled());
     }
 
     // With a server chosen in the History window, Replay asks it, with its login, not
@@ -226,7 +226,7 @@ private slots:
         auto window = started(wsprLive.address());
         QVERIFY(window);
 
-        control<QPushButton>(*window, "HistoryButton")->click();
+        button(*window, "History")->click();
         auto *history = window->findChild<QWidget *>(QStringLiteral("HistoryWindow"));
         QVERIFY(history);
         // The server's user who must give a password.

@@ -49,7 +49,7 @@ private slots:
     {
         auto window = started();
         QVERIFY(window);
-        control<QPushButton>(*window, "Button4")->click();
+        button(*window, "-> CSV")->click();
         const QString name = QStringLiteral("SpotmiraExp 20261215 093005.csv");
         QCOMPARE(m_messages, QStringList({QStringLiteral("File Export|Saved as ") + name +
                                           QStringLiteral(" in ") + QDir::currentPath()}));
@@ -66,11 +66,11 @@ private slots:
         auto window = started();
         QVERIFY(window);
         m_clock.setLocal(QDateTime(QDate(2026, 12, 15), QTime(9, 0, 0)));
-        control<QPushButton>(*window, "Button4")->click();
+        button(*window, "-> CSV")->click();
         m_clock.setLocal(QDateTime(QDate(2026, 12, 15), QTime(21, 0, 0)));
-        control<QPushButton>(*window, "Button4")->click();
+        button(*window, "-> CSV")->click();
         // A second export within the same second.
-        control<QPushButton>(*window, "Button4")->click();
+        button(*window, "-> CSV")->click();
         DateTimeText::setRegionalLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
         m_clock.setLocal(QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5)));
         QCOMPARE(QDir().entryList({QStringLiteral("SpotmiraExp*")}, QDir::Files, QDir::Name),
@@ -92,9 +92,9 @@ private slots:
         QVERIFY(window);
         const QString prefix = window->context().filePrefix;
 
-        control<QPushButton>(*window, "Button10")->click();
-        control<QPushButton>(*window, "Button15")->click();
-        control<QPushButton>(*window, "Button16")->click();
+        button(*window, "All spots")->click();
+        button(*window, "My Spots")->click();
+        button(*window, "Summary")->click();
         QCOMPARE(
             m_launcher.started,
             QList<QStringList>({{"xdg-open", prefix + "WSPRRep1.csv"},
@@ -117,12 +117,12 @@ private slots:
         auto window = started({QStringLiteral("/texteditor=no-such-editor")});
         QVERIFY(window);
         m_launcher.starts = false;
-        control<QPushButton>(*window, "Button10")->click();
+        button(*window, "All spots")->click();
         QVERIFY2(window->statusText().contains(
                      QStringLiteral("Could not start no-such-editor to open WSPRRep1.csv")),
                  qPrintable(window->statusText()));
         m_launcher.starts = true;
-        control<QPushButton>(*window, "Button6")->click();
+        button(*window, "Alerts History")->click();
         QVERIFY(!window->statusText().contains(QStringLiteral("Could not start")));
         QCOMPARE(m_launcher.started.last(), QStringList({"no-such-editor", "WSPR_Alerts1.txt"}));
     }

@@ -95,10 +95,10 @@ private slots:
         QVERIFY(window);
         QWidget *top = window.get();
         if (what == QLatin1String("band")) {
-            control<QComboBox>(*window, "ComboBox1")->setCurrentText(QStringLiteral("20"));
+            comboBox(*window, "Band")->setCurrentText(QStringLiteral("20"));
             QVERIFY(waitUntilSettled(*window));
         } else if (what == QLatin1String("setup")) {
-            control<QPushButton>(*window, "Button9")->click();
+            button(*window, "Setup")->click();
         } else if (what == QLatin1String("find")) {
             QTest::keyClick(control(*window, "XStringGrid1"), Qt::Key_F, Qt::ControlModifier);
         } else if (what != QLatin1String("main")) {
@@ -152,7 +152,7 @@ private slots:
         QVERIFY(window);
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        auto *bands = control<QComboBox>(*window, "ComboBox1");
+        auto *bands = comboBox(*window, "Band");
         m_server->clearRequests();
 
         // "20" typed: completed and kept in the box, nothing fetched until Enter.

@@ -9,6 +9,7 @@
 // by, and be the only one of its role that does.
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAnyStringView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -75,8 +76,9 @@ inline bool captionIs(const QString &label, const QString &caption)
 
 // The control of `window` of accessible role `role` that is named `name`.
 template <typename T = QWidget>
-T *controlNamed(const QWidget &window, QAccessible::Role role, const QString &name)
+T *controlNamed(const QWidget &window, QAccessible::Role role, QAnyStringView wanted)
 {
+    const QString name = wanted.toString();
     QList<T *> found;
     for (T *widget : window.findChildren<T *>()) {
         const QAccessibleInterface *face = detail::accessibleOf(widget);
@@ -88,8 +90,9 @@ T *controlNamed(const QWidget &window, QAccessible::Role role, const QString &na
 
 // The control that the label with the caption `caption` stands for (its buddy, which the
 // accessibility bus gives as the label's "label for" relation).
-template <typename T = QWidget> T *labelled(const QWidget &window, const QString &caption)
+template <typename T = QWidget> T *labelled(const QWidget &window, QAnyStringView wanted)
 {
+    const QString caption = wanted.toString();
     QList<T *> found;
     for (QWidget *widget : window.findChildren<QWidget *>()) {
         QAccessibleInterface *face = detail::accessibleOf(widget);
@@ -105,40 +108,52 @@ template <typename T = QWidget> T *labelled(const QWidget &window, const QString
 }
 
 // A push button by its caption, as a user reads it (without its shortcut's '&').
-inline QPushButton *button(const QWidget &window, const QString &caption)
+inline QPushButton *button(const QWidget &window, QAnyStringView caption)
 {
     return controlNamed<QPushButton>(window, QAccessible::Button, caption);
 }
 
 // A check box by its text.
-inline QCheckBox *checkBox(const QWidget &window, const QString &text)
+inline QCheckBox *checkBox(const QWidget &window, QAnyStringView text)
 {
     return controlNamed<QCheckBox>(window, QAccessible::CheckBox, text);
 }
 
 // A drop-down list by the label that stands for it.
-inline QComboBox *comboBox(const QWidget &window, const QString &caption)
+inline QComboBox *comboBox(const QWidget &window, QAnyStringView caption)
 {
     return labelled<QComboBox>(window, caption);
 }
 
 // A text box by the label that stands for it.
-inline QLineEdit *textBox(const QWidget &window, const QString &caption)
+inline QLineEdit *textBox(const QWidget &window, QAnyStringView caption)
 {
     return labelled<QLineEdit>(window, caption);
 }
 
 // A number box by the label that stands for it.
-inline QSpinBox *spinBox(const QWidget &window, const QString &caption)
+inline QSpinBox *spinBox(const QWidget &window, QAnyStringView caption)
 {
     return labelled<QSpinBox>(window, caption);
 }
 
-// A table by its accessible name, or the window's one table when no name is given.
-inline QTableView *table(const QWidget &window, const QString &name = {})
+// A table by its accessible name, or the window's one table when no name is given. A table
+// inside another one (a grid's frozen heading row) is a part of that one.
+inline QTableView *table(const QWidget &window, QAnyStringView wanted = {})
 {
+    const QString name = wanted.toString();
+    const auto insideATable = [&window](const QWidget *view) {
+        for (const QWidget *up = view->parentWidget(); up && up != &window;
+             up = up->parentWidget()) {
+            if (qobject_cast<const QTableView *>(up))
+                return true;
+        }
+        return false;
+    };
     QList<QTableView *> found;
     for (QTableView *view : window.findChildren<QTableView *>()) {
+        if (insideATable(view))
+            continue;
         const QAccessibleInterface *face = detail::accessibleOf(view);
         if (face && face->role() == QAccessible::Table &&
             (name.isEmpty() || face->text(QAccessible::Name) == name))
