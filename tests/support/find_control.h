@@ -34,13 +34,6 @@ inline QAccessibleInterface *accessibleOf(QObject *object)
     return QAccessible::queryAccessibleInterface(object);
 }
 
-// The name a screen reader reads for `widget`.
-inline QString accessibleNameOf(QWidget *widget)
-{
-    const QAccessibleInterface *face = accessibleOf(widget);
-    return face ? face->text(QAccessible::Name) : QString();
-}
-
 // Of several controls that fit, the one the window shows: a user meets only that one.
 // Null, with a warning naming them, when none fits or several do.
 template <typename T>
