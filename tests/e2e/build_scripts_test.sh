@@ -66,7 +66,9 @@ echo "$configured" | grep -q -- '-B build-core .*-DSPOTMIRA_CORE_ONLY=ON' \
   || fail "test.sh does not build the core library alone: $configured"
 
 # What the two programs need, from the real build graph: no test, benchmark or fuzz target.
-needed=$(ninja -C "$build" -t inputs Spotmira Spotmira_summary)
+# Read inside the checkout and the build folder, whose own paths may hold such a name.
+needed=$(ninja -C "$build" -t inputs Spotmira Spotmira_summary \
+  | sed -e "s|^$build/|build/|" -e "s|^$source/||")
 echo "$needed" | grep -E '(^|/)(tests|bench)/' && fail "the programs depend on the above"
 
 # The demo's session: every address key at 127.0.0.1, wspr.live's at a stand-in from which the
