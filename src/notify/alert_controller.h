@@ -20,6 +20,7 @@ class Launcher;
 class SettingValues;
 class SmtpAccount;
 class ToneOutput;
+class ToneQueue;
 struct InstallationConfig;
 struct RunContext;
 
@@ -114,6 +115,8 @@ private:
     const InstallationConfig &m_config;
     Launcher &m_launcher;
     ToneOutput &m_tones;
+    // Sounds the tones off the window thread, in the order asked for.
+    ToneQueue *m_toneQueue = nullptr;
     SmtpAccount &m_account;
     DataFiles &m_files;
     Channels m_channels;

@@ -265,6 +265,31 @@ private slots:
         QCOMPARE(window.view()->repaintsAsked(), asked + 2);
     }
 
+    // The map is drawn into an image off the window thread and shown once ready; an input
+    // handed over while an older one is still to be drawn supersedes it: only the newer is
+    // shown, and it is the map the scene draws.
+    void newerInputSupersedesOneStillDrawing()
+    {
+        MapWindow window(1);
+        window.resize(820, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MapView &view = *window.view();
+        QTRY_VERIFY(view.framesShown() >= 1);
+        const int shown = view.framesShown();
+
+        MapInput fewer = sixMetreInput();
+        fewer.gridRows.removeLast();
+        window.setInput(sixMetreInput());
+        view.repaint();
+        window.setInput(fewer);
+        view.repaint();
+        QTRY_COMPARE(view.framesShown(), shown + 1);
+        QCOMPARE(view.scene().spots().size(), 2);
+        QCOMPARE(view.frame(),
+                 view.scene().image(view.size(), view.devicePixelRatioF(), view.font()));
+    }
+
     void bandColoursAreToldApart()
     {
         QVector<std::pair<QString, int>> bands;

@@ -103,7 +103,7 @@ private slots:
         m_channels = AlertChannels{true, true, true, QString(), 2};
         m_log.clear();
         m_told.clear();
-        m_tones.played.clear();
+        m_tones.clear();
         m_launcher.started.clear();
     }
 
@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(m_launcher.started.size(), 1);
         QCOMPARE(m_launcher.started.first().mid(2),
                  QStringList({"2026-12-15 10:30,Q3NEW,50.294512,0dBm,Q9ZZZ,2000Km. "}));
-        QVERIFY(m_tones.played.isEmpty());
+        QVERIFY(m_tones.played().isEmpty());
         alerts->dispatch(m_clock.nowUtc(), 30);
         QCOMPARE(announced.size(), 1);
         QVERIFY(m_log.contains(

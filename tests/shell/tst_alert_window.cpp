@@ -161,7 +161,7 @@ private slots:
         // The next ten-second mark announces the newest, with the window still minimised.
         m_clock.setLocal(QDateTime(QDate(2026, 12, 15), QTime(10, 30, 20), Qt::UTC));
         window->onTimerTick();
-        QCOMPARE(m_tones.played, QStringList({"1500/100", "1500/100", "1500/100"}));
+        QTRY_COMPARE(m_tones.played(), QStringList({"1500/100", "1500/100", "1500/100"}));
         QTRY_COMPARE(m_bus->calls().size(), notificationsBefore + 1);
         QTRY_VERIFY_WITH_TIMEOUT(!window->isSendingEmail(), 20000);
         QCOMPARE(smtp.messageCount(), 1);

@@ -111,7 +111,7 @@ private slots:
     {
         QVERIFY(enterFreshFolder(m_dir));
         m_messages.clear();
-        m_tones.played.clear();
+        m_tones.clear();
         m_launcher.started.clear();
     }
 
@@ -124,7 +124,7 @@ private slots:
         QVERIFY(window);
 
         window->AlertDispatch(std::nullopt);
-        QCOMPARE(m_tones.played, QStringList({"1500/100", "1500/100", "1500/100"}));
+        QTRY_COMPARE(m_tones.played(), QStringList({"1500/100", "1500/100", "1500/100"}));
         // The send runs in the background while the window goes on.
         QVERIFY(window->isSendingEmail());
         QTRY_VERIFY_WITH_TIMEOUT(!window->isSendingEmail(), 20000);
@@ -325,7 +325,7 @@ private slots:
         auto window = started({}, {}, &launcher);
         QVERIFY(window);
         window->AlertDispatch(std::nullopt);
-        QVERIFY(m_tones.played.isEmpty());
+        QVERIFY(m_tones.played().isEmpty());
         QTRY_COMPARE(readBytes(QStringLiteral("received.txt")), alert);
         // No shell read the text as a command line: it would be the script's parent, and would
         // run what follows the text's quote once the script ends.
