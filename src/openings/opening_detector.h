@@ -222,6 +222,9 @@ private:
         qint64 formedAt = 0;
         // Whether its end was told; an opening that a late path opened again ends once.
         bool endTold = false;
+        // Formed by the fetch under way: whether its start is told is decided once the whole
+        // fetch is in.
+        bool fresh = false;
         // Where each "tx>rx" of it stands in its paths: a busy evening's opening holds
         // thousands, and every fetch brings more.
         QHash<QString, qsizetype> pathIndex;
@@ -244,8 +247,7 @@ private:
     };
     QList<Event> feedCandidates(std::vector<Candidate> &candidates, const QDateTime &nowUtc,
                                 bool quiet);
-    void addPath(quint64 trackKey, const Band &band, LinePath &&path, qint64 now, bool quiet,
-                 QList<Event> &events);
+    void addPath(quint64 trackKey, const Band &band, LinePath &&path, qint64 now);
     void join(Held &held, const LinePath &path, qint64 now);
     void joinPath(Held &held, OpeningPath &&path, qint64 now);
     // Whether a late spot heard before the path that made `held` an opening makes it one
@@ -258,8 +260,9 @@ private:
     void merge(Held &earlier, Held &later, Track &track, qint64 now);
     // Opens the opening that a spot heard at `heard` makes of the track's pending spots, in
     // the order they were heard: the pending spots made none before it came.
-    void formOpening(quint64 trackKey, const Band &band, Track &track, qint64 heard, qint64 now,
-                     bool quiet, QList<Event> &events);
+    void formOpening(quint64 trackKey, const Band &band, Track &track, qint64 heard, qint64 now);
+    // Tells the starts of the openings the fetch formed, in the order they formed.
+    void announceFormed(qint64 now, bool quiet, QList<Event> &events);
     void close(Held &held, QList<Event> &events);
     struct Told;
     // The told opening of a run before that a new opening is, linked to it then; none for a
@@ -275,6 +278,8 @@ private:
     QHash<quint64, Track> m_tracks;
     // By id, in the order they began.
     std::map<qint64, Held> m_openings;
+    // The openings formed by the fetch under way, by id.
+    std::vector<qint64> m_formed;
     // Spots fed already, so that overlapping fetches count a spot once; forgotten once older
     // than any fetch can bring.
     QSet<Seen> m_seen;
