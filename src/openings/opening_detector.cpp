@@ -512,37 +512,37 @@ void OpeningDetector::addPath(quint64 trackKey, const Band &band, LinePath &&pat
         const auto held = m_openings.find(id);
         return held == m_openings.end() ? nullptr : &held->second;
     };
-    Held *newest = heldOf(track.open);
-    Held *before = heldOf(track.previous);
-    if (!newest) {
-        newest = std::exchange(before, nullptr);
-        track.open = newest ? track.previous : 0;
-        track.previous = 0;
-    }
+    // Its openings still listed, the newest first: most paths belong to it.
+    track.openings.erase(std::remove_if(track.openings.begin(), track.openings.end(),
+                                        [this](qint64 id) { return m_openings.count(id) == 0; }),
+                         track.openings.end());
+    QVarLengthArray<Held *, 2> held;
+    for (auto id = track.openings.crbegin(); id != track.openings.crend(); ++id)
+        held.append(heldOf(*id));
     // Heard within W of an opening's paths (or before the path that made it one): it belongs
     // to it, however late it came.
-    const auto fits = [&path, window](const Held *held) {
-        return held && path.time >= held->formedAt - window &&
-               path.time <= held->opening.last + window;
+    const auto fits = [&path, window](const Held *opening) {
+        return path.time >= opening->formedAt - window &&
+               path.time <= opening->opening.last + window;
     };
-    for (Held *held : {newest, before}) {
-        if (held && formsEarlier(*held, track, path)) {
+    for (Held *opening : held) {
+        if (formsEarlier(*opening, track, path)) {
             const auto later = std::upper_bound(
                 track.pending.begin(), track.pending.end(), path.time,
                 [](qint64 time, const LinePath &spot) { return time < spot.time; });
             track.pending.insert(later, std::move(path));
-            takePending(*held, track, now);
-            if (before && newest && newest->opening.start <= before->opening.last + window)
-                merge(*before, *newest, track, now);
+            takePending(*opening, track, now);
+            mergeNeighbours(track, now);
             return;
         }
     }
-    if (Held *target = fits(newest) ? newest : fits(before) ? before : nullptr) {
-        join(*target, path, now);
-        takePending(*target, track, now);
-        if (before && newest && newest->opening.start <= before->opening.last + window)
-            merge(*before, *newest, track, now);
-        return;
+    for (Held *opening : held) {
+        if (fits(opening)) {
+            join(*opening, path, now);
+            takePending(*opening, track, now);
+            mergeNeighbours(track, now);
+            return;
+        }
     }
     // A path beyond the window of the newest opening does not end it: the clock does (a
     // spot dated a little ahead of it, or a late upload within W, may still come).
@@ -648,13 +648,34 @@ void OpeningDetector::merge(Held &earlier, Held &later, Track &track, qint64 now
     earlier.endTold = earlier.endTold || later.endTold;
     // One known before the fetch goes on, whichever began first: its start is not new.
     earlier.fresh = earlier.fresh && later.fresh;
+    // An ended one stays ended unless its newest path is within W of the clock: its end is not
+    // new either.
+    const qint64 window = qint64(m_settings.minutes) * 60;
+    if (!later.opening.isOpen() && opening.isOpen() && now >= opening.last + window)
+        opening.end = opening.last + window;
     for (Told &told : m_told) {
         if (told.id == laterId)
             told.id = opening.id;
     }
-    track.open = opening.id;
-    track.previous = 0;
+    track.openings.removeOne(laterId);
     m_openings.erase(laterId);
+}
+
+void OpeningDetector::mergeNeighbours(Track &track, qint64 now)
+{
+    const qint64 window = qint64(m_settings.minutes) * 60;
+    auto &ids = track.openings;
+    std::stable_sort(ids.begin(), ids.end(), [this](qint64 a, qint64 b) {
+        return m_openings.at(a).opening.start < m_openings.at(b).opening.start;
+    });
+    for (qsizetype i = 0; i + 1 < ids.size();) {
+        Held &earlier = m_openings.at(ids[i]);
+        Held &later = m_openings.at(ids[i + 1]);
+        if (later.opening.start <= earlier.opening.last + window)
+            merge(earlier, later, track, now);
+        else
+            ++i;
+    }
 }
 
 void OpeningDetector::formOpening(quint64 trackKey, const Band &band, Track &track, qint64 heard,
@@ -755,16 +776,12 @@ void OpeningDetector::formOpening(quint64 trackKey, const Band &band, Track &tra
     // The spots before it stay: a late spot may still pair with them.
     pending.erase(pending.begin() + from, pending.begin() + used);
     held.fresh = true;
-    // The track follows its two newest openings.
-    const auto newest = m_openings.find(track.open);
-    if (newest == m_openings.end() || newest->second.opening.last <= opening.last) {
-        track.previous = newest == m_openings.end() ? 0 : track.open;
-        track.open = opening.id;
-    } else {
-        track.previous = opening.id;
-    }
-    m_formed.push_back(opening.id);
-    m_openings.emplace(opening.id, std::move(held));
+    const qint64 id = opening.id;
+    m_formed.push_back(id);
+    m_openings.emplace(id, std::move(held));
+    // Formed of late spots, it may reach within W of an opening of the track.
+    track.openings.append(id);
+    mergeNeighbours(track, now);
 }
 
 void OpeningDetector::announceFormed(qint64 now, bool quiet, QList<Event> &events)
@@ -915,8 +932,10 @@ QList<OpeningDetector::Event> OpeningDetector::advance(const QDateTime &nowUtc)
         return events;
     m_tracks.removeIf([this, now, window](const auto &entry) {
         const Track &track = entry.value();
-        if (track.open != 0 && m_openings.count(track.open) != 0)
-            return false;
+        for (const qint64 id : track.openings) {
+            if (m_openings.count(id) != 0)
+                return false;
+        }
         for (const LinePath &path : track.pending) {
             if (path.time >= now - SeenSeconds - window)
                 return false;

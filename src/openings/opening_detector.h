@@ -209,10 +209,9 @@ private:
         // came in. Most tracks hold one or two; each is kept while a spot that can still be fed
         // could pair with it.
         QVarLengthArray<LinePath, 1> pending;
-        // The track's newest opening and the one before it, under way or ended (while
-        // listed), by id; 0 for none. A late path may join either, and join the two.
-        qint64 open = 0;
-        qint64 previous = 0;
+        // The track's openings under way or ended (while listed), by id, in the order they
+        // began: a late path may join any of them, and join neighbours into one.
+        QVarLengthArray<qint64, 2> openings;
     };
     struct Held {
         Opening opening;
@@ -258,6 +257,8 @@ private:
     // A later opening of a track that a late path brought within W of the one before goes
     // into it.
     void merge(Held &earlier, Held &later, Track &track, qint64 now);
+    // Brings together the track's neighbouring openings that lie within W of each other.
+    void mergeNeighbours(Track &track, qint64 now);
     // Opens the opening that a spot heard at `heard` makes of the track's pending spots, in
     // the order they were heard: the pending spots made none before it came.
     void formOpening(quint64 trackKey, const Band &band, Track &track, qint64 heard, qint64 now);

@@ -472,6 +472,30 @@ private slots:
             QCOMPARE(event.announce, event.opening.regions == QStringLiteral("IO-JO"));
     }
 
+    // A late spot between two older openings of a pair, within W of both, makes them one,
+    // however many openings of the pair came after; ended, it stays ended, with no new event.
+    void aLateSpotJoinsAnyOpeningsOfItsPair()
+    {
+        OpeningDetector d = detector(2, 10);
+        const auto burst = [](int minute) {
+            return SpotList{spot(minute + 2, QStringLiteral("Q%1A").arg(minute + 2), "Q1B"),
+                            spot(minute, QStringLiteral("Q%1A").arg(minute), "Q1B")};
+        };
+        for (const int minute : {0, 20, 40}) {
+            QCOMPARE(count(d.feed(burst(minute), utcAt(14, minute + 3)), Opened, true), 1);
+            d.advance(utcAt(14, minute + 4));
+        }
+        QVERIFY(d.feed({spot(11, "Q11A", "Q1B")}, utcAt(14, 44)).isEmpty());
+        const QList<Opening> listed = d.listed();
+        QCOMPARE(listed.size(), 2);
+        const Opening &joined = listed.constLast();
+        QCOMPARE(joined.start, utcAt(14, 0).toSecsSinceEpoch());
+        QCOMPARE(joined.last, utcAt(14, 22).toSecsSinceEpoch());
+        QCOMPARE(joined.end, utcAt(14, 32).toSecsSinceEpoch());
+        QCOMPARE(joined.paths.size(), 5);
+        QVERIFY(d.advance(utcAt(14, 45)).isEmpty());
+    }
+
     void midpointsAndFields()
     {
         QCOMPARE(maidenheadField(u"io91wm"), QStringLiteral("IO"));

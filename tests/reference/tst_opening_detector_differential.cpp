@@ -260,6 +260,8 @@ struct Scenario {
     // The share (in %) of spots dated ahead of the clock, up to 14 minutes.
     int ahead = 0;
     int restarts = 0;
+    // Every path between two fields on 6 m: one pair's openings follow each other closely.
+    bool onePair = false;
 };
 
 QString lineOf(QRandomGenerator &random, qint64 time, const QString &tx, const QString &txGrid,
@@ -282,9 +284,12 @@ QString lineOf(QRandomGenerator &random, qint64 time, const QString &tx, const Q
 // rules or cannot be read.
 QList<HeardSpot> spotSequence(QRandomGenerator &random, const Scenario &scenario)
 {
-    const QStringList grids = {"IO91", "JN45", "jo01", "IN80", "KN34", "JN18wm", "IO83", "JO22aa"};
-    const QStringList mhz = {"50.294512",  "50.294512", "50.294512",
-                             "144.490500", "28.126100", "14.097100"};
+    const QStringList grids = scenario.onePair ? QStringList{"IO91", "JN45"}
+                                               : QStringList{"IO91", "JN45",   "jo01", "IN80",
+                                                             "KN34", "JN18wm", "IO83", "JO22aa"};
+    const QStringList mhz = scenario.onePair ? QStringList{"50.294512"}
+                                             : QStringList{"50.294512",  "50.294512", "50.294512",
+                                                           "144.490500", "28.126100", "14.097100"};
     QList<HeardSpot> spots;
     const auto pick = [&random](const QStringList &list) {
         return list.at(int(random.bounded(int(list.size()))));
@@ -494,21 +499,24 @@ private slots:
         QTest::addColumn<int>("latest");
         QTest::addColumn<int>("ahead");
         QTest::addColumn<int>("restarts");
+        QTest::addColumn<bool>("onePair");
         QTest::addColumn<quint32>("firstSeed");
-        QTest::newRow("uploads in time") << 1 << 0 << 0 << 1u;
-        QTest::newRow("uploads up to 8 min late") << 8 << 0 << 0 << 1001u;
-        QTest::newRow("uploads up to 25 min late") << 25 << 0 << 0 << 2001u;
-        QTest::newRow("clocks ahead") << 4 << 10 << 0 << 3001u;
-        QTest::newRow("restarts") << 4 << 0 << 2 << 4001u;
-        QTest::newRow("late uploads, clocks ahead, restarts") << 25 << 5 << 3 << 5001u;
+        QTest::newRow("uploads in time") << 1 << 0 << 0 << false << 1u;
+        QTest::newRow("uploads up to 8 min late") << 8 << 0 << 0 << false << 1001u;
+        QTest::newRow("uploads up to 25 min late") << 25 << 0 << 0 << false << 2001u;
+        QTest::newRow("clocks ahead") << 4 << 10 << 0 << false << 3001u;
+        QTest::newRow("restarts") << 4 << 0 << 2 << false << 4001u;
+        QTest::newRow("late uploads, clocks ahead, restarts") << 25 << 5 << 3 << false << 5001u;
+        QTest::newRow("one pair, uploads up to 60 min late") << 60 << 5 << 1 << true << 6001u;
     }
     void sameEventsAsTheReference()
     {
         QFETCH(int, latest);
         QFETCH(int, ahead);
         QFETCH(int, restarts);
+        QFETCH(bool, onePair);
         QFETCH(quint32, firstSeed);
-        const Scenario scenario{latest, ahead, restarts};
+        const Scenario scenario{latest, ahead, restarts, onePair};
         for (quint32 seed = firstSeed; seed < firstSeed + Sequences; ++seed) {
             const QString difference = runSequence(seed, scenario);
             if (!difference.isEmpty())
