@@ -517,7 +517,10 @@ private slots:
         QFETCH(bool, onePair);
         QFETCH(quint32, firstSeed);
         const Scenario scenario{latest, ahead, restarts, onePair};
-        for (quint32 seed = firstSeed; seed < firstSeed + Sequences; ++seed) {
+        // More sequences a row on request, to hunt for rarer differences.
+        const int asked = qEnvironmentVariableIntValue("SPOTMIRA_OPENING_SEQUENCES");
+        const quint32 sequences = asked > 0 ? quint32(asked) : Sequences;
+        for (quint32 seed = firstSeed; seed < firstSeed + sequences; ++seed) {
             const QString difference = runSequence(seed, scenario);
             if (!difference.isEmpty())
                 QFAIL(qPrintable(difference));
@@ -525,6 +528,8 @@ private slots:
     }
 
 private:
+    // Sixty seeded sequences a row, 420 in all (about 6 s in a RelWithDebInfo build); a
+    // failure names its seed and step.
     static constexpr quint32 Sequences = 60;
 };
 
