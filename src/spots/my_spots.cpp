@@ -20,43 +20,58 @@ bool lessIgnoringCase(const QString &a, const QString &b)
 
 } // namespace
 
-QString MySpotsLine(const QString &spotLine, bool allBandsView, TextMemo<QString> *regionalTimes)
+QString MySpotsLine(const Spot &spot, bool allBandsView, TextMemo<QString> *regionalTimes)
 {
-    static constexpr std::array<quint8, 7> Fields = {
+    static constexpr std::array<quint8, 7> Places = {
         SpotField::DateTime, SpotField::Reported,     SpotField::Frequency, SpotField::Snr,
         SpotField::Reporter, SpotField::ReporterGrid, SpotField::Km};
 
-    const SpotFields fields(spotLine);
     QString line;
-    for (const quint8 field : Fields) {
-        line += allBandsView ? fields[field] : fields[field].trimmed();
+    for (const quint8 place : Places) {
+        line += allBandsView ? spot.cell(place) : spot.cell(place).trimmed();
         line += QLatin1Char(',');
     }
     if (!allBandsView) {
-        const auto regional = [](QStringView text) {
-            const auto when = DateTimeText::parseUtc(text);
-            return when ? DateTimeText::regionalDateTime(*when) : QString();
+        const auto regional = [&spot](QStringView) {
+            const std::optional<qint64> when = spot.time();
+            return when ? DateTimeText::regionalDateTime(
+                              QDateTime::fromSecsSinceEpoch(*when, Qt::UTC))
+                        : QString();
         };
-        const QStringView time = fields[SpotField::DateTime];
+        const QStringView time = spot.field(SpotField::DateTime);
         line += regionalTimes ? regionalTimes->value(time, regional) : regional(time);
     }
     return line;
 }
 
+namespace {
+
+// The key of a spot from its time, calls and frequency text (trimmed) and that frequency in MHz.
+QString keyOf(QStringView time, QStringView reported, QStringView reporter, QStringView frequency,
+              std::optional<double> megahertz)
+{
+    // A line that names no spot is only the same as an equal line.
+    // Every WSPR band lies inside one tenth of a megahertz, so that tenth names the band.
+    const QString band =
+        megahertz ? QString::number(qFloor(*megahertz * 10.0 + 1e-9)) : frequency.toString();
+    return time.toString() + QLatin1Char(',') + reported.toString().toUpper() + QLatin1Char(',') +
+           reporter.toString().toUpper() + QLatin1Char(',') + band;
+}
+
+} // namespace
+
 QString mySpotKey(const QString &line)
 {
-    const auto field = [&line](int index) {
-        return ExtractField(line, QLatin1Char(','), index).trimmed();
-    };
-    // A line that names no spot is only the same as an equal line.
+    // A spots-file line, read here where the file is read: seven fields.
+    std::array<QStringView, 5> fields{};
+    SplitFields(line, QLatin1Char(','), fields);
+    const auto field = [&fields](int index) { return fields[size_t(index - 1)].trimmed(); };
     if (field(1).isEmpty() || field(2).isEmpty())
         return line.toUpper();
-    // Every WSPR band lies inside one tenth of a megahertz, so that tenth names the band.
     bool ok = false;
     const double megahertz = field(3).toDouble(&ok);
-    const QString band = ok ? QString::number(qFloor(megahertz * 10.0 + 1e-9)) : field(3);
-    return field(1) + QLatin1Char(',') + field(2).toUpper() + QLatin1Char(',') +
-           field(5).toUpper() + QLatin1Char(',') + band;
+    return keyOf(field(1), field(2), field(5), field(3),
+                 ok ? std::optional<double>(megahertz) : std::nullopt);
 }
 
 void MySpotsList::assign(const QStringList &lines)
@@ -83,6 +98,26 @@ qsizetype MySpotsList::addAll(const QStringList &lines)
             fresh << line;
         }
     }
+    return merge(std::move(fresh));
+}
+
+qsizetype MySpotsList::addAll(const QList<Spot> &spots, bool allBandsView)
+{
+    QStringList fresh;
+    TextMemo<QString> regionalTimes;
+    for (const Spot &spot : spots) {
+        QString line = MySpotsLine(spot, allBandsView, &regionalTimes);
+        const QString key = mySpotKey(line);
+        if (!m_keys.contains(key)) {
+            m_keys.insert(key);
+            fresh << std::move(line);
+        }
+    }
+    return merge(std::move(fresh));
+}
+
+qsizetype MySpotsList::merge(QStringList fresh)
+{
     if (fresh.isEmpty())
         return 0;
     std::stable_sort(fresh.begin(), fresh.end(), lessIgnoringCase);

@@ -22,6 +22,20 @@ ColourScheme storedDefaults()
     return scheme;
 }
 
+// The flags of a row as its tag words name them: "al", "ld:", "mc", "bd", "md", "sh".
+AlertFlags marks(const QString &tag)
+{
+    AlertFlags flags;
+    const QStringList words = tag.split(QLatin1Char(' '));
+    flags.alert = words.contains(QStringLiteral("al"));
+    flags.far = words.contains(QStringLiteral("ld:"));
+    flags.ownCall = words.contains(QStringLiteral("mc"));
+    flags.betweenDistances = words.contains(QStringLiteral("bd"));
+    flags.beyondMinimum = words.contains(QStringLiteral("md"));
+    flags.highSignal = words.contains(QStringLiteral("sh"));
+    return flags;
+}
+
 } // namespace
 
 class TestGridPainting : public QObject {
@@ -139,7 +153,7 @@ private slots:
         CellContext cell;
         cell.row = 1;
         cell.column = 3;
-        cell.rowTag = tag;
+        cell.flags = marks(tag);
         cell.bandText = band;
         cell.singleBandLayout = true;
         cell.farTicked = far;
@@ -148,7 +162,7 @@ private slots:
         QCOMPARE(style.background == QColor(0, 255, 0), marked);
         QCOMPARE(style.bold, marked);
         QCOMPARE(style.recordRow, record);
-        QCOMPARE(recordsAlert(band, tag, far, farAllBands), record);
+        QCOMPARE(recordsAlert(band, marks(tag), far, farAllBands), record);
     }
 
     void cells()
@@ -165,7 +179,7 @@ private slots:
         CellContext cell;
         cell.row = row;
         cell.column = 3;
-        cell.rowTag = tag;
+        cell.flags = marks(tag);
         cell.bandText = band;
         cell.singleBandLayout = single;
         cell.farTicked = far;

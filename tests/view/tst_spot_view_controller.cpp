@@ -85,11 +85,11 @@ private slots:
         m_view->setUpLayout();
         QSignalSpy alertRows(m_view.get(), &SpotViewController::alertRowsShown);
         QSignalSpy rowsChanged(m_view.get(), &SpotViewController::rowsChanged);
-        m_view->showSpots(m_spots, true, QStringLiteral("6"));
+        m_view->showSpots(sharedSpotsOf(m_spots), true, QStringLiteral("6"));
         m_view->refresh();
         QCOMPARE(rowsChanged.size(), 1);
         QCOMPARE(alertRows.size(), 1);
-        const auto rows = alertRows.first().first().value<std::shared_ptr<const GridRowSource>>();
+        const auto rows = alertRows.first().first().value<std::shared_ptr<const SingleBandRows>>();
         QCOMPARE(rows->rowCount(), 3);
         QCOMPARE(rows->cell(1, 0), QStringLiteral("Q1ABC"));
         QCOMPARE(alertRows.first().at(1).toString(), QStringLiteral("6"));
@@ -104,7 +104,7 @@ private slots:
         for (const char *band : {"All", "6", "All", "20"}) {
             m_bands->setCurrentText(QLatin1String(band));
             m_view->setUpLayout();
-            m_view->showSpots(m_spots, true, QLatin1String(band));
+            m_view->showSpots(sharedSpotsOf(m_spots), true, QLatin1String(band));
             m_view->refresh();
         }
         QVERIFY(m_view->mySpots());
@@ -118,7 +118,7 @@ private slots:
     {
         m_bands->setCurrentText(QStringLiteral("All"));
         m_view->setUpLayout();
-        m_view->showSpots(m_spots, true, QStringLiteral("All"));
+        m_view->showSpots(sharedSpotsOf(m_spots), true, QStringLiteral("All"));
         m_view->refresh();
         QSignalSpy chosen(m_view.get(), &SpotViewController::bandChosen);
         QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {},
