@@ -309,18 +309,6 @@ Q_ALWAYS_INLINE AlertFlags evaluateAndNote(const RefreshSettings &s, int distanc
 
 } // namespace
 
-AlertFlags EvaluateAlerts(const RefreshSettings &s, int distance, int snr, QString *diagnostic)
-{
-    return evaluateAndNote(s, distance, snr, diagnostic);
-}
-
-bool wantsAlertLine(const RefreshSettings &s, const AlertFlags &flags, int distance,
-                    const QDateTime &time, const QDateTime &recentStart)
-{
-    return wantsAlertLine(s, flags, distance, time.toMSecsSinceEpoch(),
-                          recentStart.toMSecsSinceEpoch());
-}
-
 QString RowTag(const AlertFlags &flags, QStringView reportedCall, QStringView distanceText,
                const QString &callSign, int farDistance)
 {

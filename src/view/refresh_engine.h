@@ -71,17 +71,9 @@ struct RefreshSettings {
     int farDistance() const { return 2000 + 50 * farSlider; }
 };
 
-// The four alert flags of a spot (far and own call are the refresh's) and their diagnostic
-// words ("SigHi " ...).
-AlertFlags EvaluateAlerts(const RefreshSettings &settings, int distance, int snr,
-                          QString *diagnostic);
-
 // Whether a spot's alert line goes into the alert e-mail body: a recent alert, or a far
-// spot with "Far" ticked.
-bool wantsAlertLine(const RefreshSettings &settings, const AlertFlags &flags, int distance,
-                    const QDateTime &time, const QDateTime &recentStart);
-// The same with UTC times in milliseconds since the epoch; inline, as the refresh asks it
-// of every spot.
+// spot with "Far" ticked. UTC times in milliseconds since the epoch; inline, as the refresh
+// asks it of every spot.
 inline bool wantsAlertLine(const RefreshSettings &settings, const AlertFlags &flags, int distance,
                            qint64 timeMs, qint64 recentStartMs)
 {
