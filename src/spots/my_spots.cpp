@@ -44,34 +44,20 @@ QString MySpotsLine(const Spot &spot, bool allBandsView, TextMemo<QString> *regi
     return line;
 }
 
-namespace {
-
-// The key of a spot from its time, calls and frequency text (trimmed) and that frequency in MHz.
-QString keyOf(QStringView time, QStringView reported, QStringView reporter, QStringView frequency,
-              std::optional<double> megahertz)
-{
-    // A line that names no spot is only the same as an equal line.
-    // Every WSPR band lies inside one tenth of a megahertz, so that tenth names the band.
-    const QString band =
-        megahertz ? QString::number(qFloor(*megahertz * 10.0 + 1e-9)) : frequency.toString();
-    return time.toString() + QLatin1Char(',') + reported.toString().toUpper() + QLatin1Char(',') +
-           reporter.toString().toUpper() + QLatin1Char(',') + band;
-}
-
-} // namespace
-
 QString mySpotKey(const QString &line)
 {
-    // A spots-file line, read here where the file is read: seven fields.
-    std::array<QStringView, 5> fields{};
-    SplitFields(line, QLatin1Char(','), fields);
-    const auto field = [&fields](int index) { return fields[size_t(index - 1)].trimmed(); };
+    const auto field = [&line](int index) {
+        return ExtractField(line, QLatin1Char(','), index).trimmed();
+    };
+    // A line that names no spot is only the same as an equal line.
     if (field(1).isEmpty() || field(2).isEmpty())
         return line.toUpper();
+    // Every WSPR band lies inside one tenth of a megahertz, so that tenth names the band.
     bool ok = false;
     const double megahertz = field(3).toDouble(&ok);
-    return keyOf(field(1), field(2), field(5), field(3),
-                 ok ? std::optional<double>(megahertz) : std::nullopt);
+    const QString band = ok ? QString::number(qFloor(megahertz * 10.0 + 1e-9)) : field(3);
+    return field(1) + QLatin1Char(',') + field(2).toUpper() + QLatin1Char(',') +
+           field(5).toUpper() + QLatin1Char(',') + band;
 }
 
 void MySpotsList::assign(const QStringList &lines)
