@@ -90,7 +90,7 @@ void AlertController::saveLog()
     m_files.writeLater(m_context.alertLogFile(), m_alerts.lines());
 }
 
-void AlertController::offerRows(const GridRowSource &rows, const QString &band, bool farTicked,
+void AlertController::offerRows(const SingleBandRows &rows, const QString &band, bool farTicked,
                                 bool farAllBands, int linesSlider, const QString &currentAlert,
                                 const QStringList &body)
 {

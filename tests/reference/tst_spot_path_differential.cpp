@@ -188,13 +188,29 @@ private:
     QRandomGenerator m_random;
 };
 
-void compareSingleBand(const SingleBandResult &fast, const SingleBandResult &plain)
+QVector<QStringList> textsOf(const SingleBandRows &rows)
 {
-    QCOMPARE(fast.rows, plain.rows);
+    QVector<QStringList> texts;
+    for (const QStringList &row : rows)
+        texts << row;
+    return texts;
+}
+
+QStringList ownLinesOf(const QList<Spot> &spots, bool allBandsView)
+{
+    QStringList lines;
+    for (const Spot &spot : spots)
+        lines << MySpotsLine(spot, allBandsView);
+    return lines;
+}
+
+void compareSingleBand(const SingleBandResult &fast, const reference::SingleBandResult &plain)
+{
+    QCOMPARE(textsOf(fast.rows), plain.rows);
     QCOMPARE(fast.diagnostic, plain.diagnostic);
     QCOMPARE(fast.alertBody, plain.alertBody);
     QCOMPARE(fast.currentAlert, plain.currentAlert);
-    QCOMPARE(fast.mySpots, plain.mySpots);
+    QCOMPARE(ownLinesOf(fast.mySpots, false), plain.mySpots);
     QCOMPARE(fast.stoppedEarly, plain.stoppedEarly);
 }
 
@@ -429,8 +445,9 @@ private slots:
     {
         Generator make(13);
         for (const QString &line : make.spots(2000)) {
-            QCOMPARE(MySpotsLine(line, false), reference::mySpotsLine(line, false));
-            QCOMPARE(MySpotsLine(line, true), reference::mySpotsLine(line, true));
+            const Spot spot = Spot::fromLine(line);
+            QCOMPARE(MySpotsLine(spot, false), reference::mySpotsLine(line, false));
+            QCOMPARE(MySpotsLine(spot, true), reference::mySpotsLine(line, true));
         }
     }
 
@@ -447,7 +464,7 @@ private slots:
             const RefreshSettings s = make.settings();
             const QDateTime now(QDate(2026, 12, 15), QTime(make.below(24), make.below(60)),
                                 Qt::UTC);
-            const SingleBandResult fast = refreshSingleBand(spots, s, now);
+            const SingleBandResult fast = refreshSingleBand(sharedSpotsOf(spots), s, now);
             compareSingleBand(fast, reference::refreshSingleBand(spots, s, now));
             rows += fast.rows.size();
             alerts += fast.alertBody.size() - 1;
@@ -479,12 +496,12 @@ private slots:
                     plain.restart();
                 }
                 const SpotList spots = make.spots(make.below(600));
-                const AllBandsTable::Result a = fast.refresh(spots, s);
-                const AllBandsTable::Result b = plain.refresh(spots, s);
+                const AllBandsTable::Result a = fast.refresh(sharedSpotsOf(spots), s);
+                const reference::AllBandsTable::Result b = plain.refresh(spots, s);
                 QCOMPARE(a.firstSpotTime, b.firstSpotTime);
                 QCOMPARE(a.lastSpotTime, b.lastSpotTime);
                 QCOMPARE(a.rowCount, b.rowCount);
-                QCOMPARE(a.mySpots, b.mySpots);
+                QCOMPARE(ownLinesOf(a.mySpots, true), b.mySpots);
                 listed += a.rowCount;
                 for (int k = 0; k < AllBandsTable::Columns; ++k) {
                     QCOMPARE(fast.column(k), plain.column(k));

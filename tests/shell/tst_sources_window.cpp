@@ -150,7 +150,7 @@ private slots:
         QStringList expected;
         for (const WsprRxRow &row : twentyMetres())
             expected << expectedSpotLine(row);
-        QCOMPARE(window->spots(), expected);
+        QCOMPARE(linesOf(window->spots()), expected);
         QCOMPARE(m_wsprnet->requestPaths(), QStringList());
         QVERIFY2(window->statusText().contains(
                      QStringLiteral("%1 spots from wspr.live").arg(expected.size())),
