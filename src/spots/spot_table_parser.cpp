@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
+// SPOTMIRA_PORTABLE_ONLY leaves the SSE2 code out, so that the portable code other
+// processors run is built and tested on this one too.
+#if defined(__SSE2__) && !defined(SPOTMIRA_PORTABLE_ONLY)
+#define SPOTMIRA_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -40,7 +43,7 @@ template <typename Char> struct Line {
 // than by a library call.
 inline bool sameBytes(const char *a, const char *b, size_t size)
 {
-#if defined(__SSE2__)
+#if defined(SPOTMIRA_SSE2)
     const auto same16 = [](const char *x, const char *y) {
         const __m128i vx = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x));
         const __m128i vy = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y));
@@ -60,8 +63,12 @@ inline bool sameBytes(const char *a, const char *b, size_t size)
         return word;
     };
     if (size >= 8) {
-        return load(a, quint64()) == load(b, quint64()) &&
-               load(a + size - 8, quint64()) == load(b + size - 8, quint64());
+        // Eight at a time, the last eight overlapping the ones before.
+        for (size_t i = 0; i + 8 < size; i += 8) {
+            if (load(a + i, quint64()) != load(b + i, quint64()))
+                return false;
+        }
+        return load(a + size - 8, quint64()) == load(b + size - 8, quint64());
     }
     if (size >= 4) {
         return load(a, quint32()) == load(b, quint32()) &&
@@ -168,7 +175,7 @@ private:
     unsigned bitsAt(const Char *p) const
     {
         const qsizetype count = std::min<qsizetype>(m_end - p, Block);
-#if defined(__SSE2__)
+#if defined(SPOTMIRA_SSE2)
         if (count == Block) {
             __m128i bytes;
             if constexpr (sizeof(Char) == 1) {
@@ -213,7 +220,7 @@ template <typename Char>
 void writeText(char16_t *out, const Char *from, qsizetype count, const Char *readable)
 {
     qsizetype i = 0;
-#if defined(__SSE2__)
+#if defined(SPOTMIRA_SSE2)
     if (readable - from >= ((count + 7) & ~qsizetype(7))) {
         for (; i < count; i += 8) {
             __m128i chars;
@@ -491,7 +498,7 @@ private:
     // The first "!" in [p, end), or `end`; sixteen characters at a time.
     static const char16_t *findExclamation(const char16_t *p, const char16_t *end)
     {
-#if defined(__SSE2__)
+#if defined(SPOTMIRA_SSE2)
         for (; end - p >= 16; p += 16) {
             // Characters beyond Latin-1 saturate to 0x00 or 0xff, neither a "!".
             const __m128i chars =
