@@ -27,8 +27,9 @@ QString ExtractField(const QString &text, QChar separator, quint8 index)
 void SplitFields(QStringView text, QChar separator, std::span<QStringView> fields)
 {
     // One walk over the characters, eight at a time where the processor offers it: the
-    // fields are a few characters each, too short for a search call per field to pay. Once
-    // the last separator is passed, every further field is empty.
+    // fields are a few characters each, too short for a search call per field to pay
+    // (QStringView::indexOf per field, like a plain walk, takes twice as long over a fetch's
+    // lines). Once the last separator is passed, every further field is empty.
     const char16_t *const begin = text.utf16();
     const char16_t *const end = begin + text.size();
     const char16_t sep = separator.unicode();
