@@ -1,0 +1,178 @@
+#include "summary/summary_counts.h"
+
+#include "spots/band_table.h"
+#include "summary/summary_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace spotmira {
+
+namespace {
+
+static_assert(SummaryColumn::LastBand == BandTable::SummaryBands);
+
+struct BandPrefix {
+    std::string_view prefix;
+    int column = 0;
+};
+
+constexpr size_t bandPrefixCount()
+{
+    size_t count = 0;
+    for (const Band &band : Bands) {
+        for (const std::string_view &prefix : band.summaryPrefixes)
+            count += prefix.empty() ? 0 : 1;
+    }
+    return count;
+}
+
+// The band table's summary prefixes with their columns, in the table's order.
+constexpr std::array<BandPrefix, bandPrefixCount()> bandPrefixes()
+{
+    std::array<BandPrefix, bandPrefixCount()> prefixes;
+    size_t i = 0;
+    for (const Band &band : Bands) {
+        for (const std::string_view &prefix : band.summaryPrefixes) {
+            if (!prefix.empty())
+                prefixes[i++] = {prefix, band.summaryColumn};
+        }
+    }
+    return prefixes;
+}
+
+constexpr auto BandPrefixes = bandPrefixes();
+
+int bandColumnOf(std::string_view frequency)
+{
+    for (const auto &[prefix, column] : BandPrefixes) {
+        // The first character rules out all but a few at one comparison each.
+        if (!frequency.empty() && prefix.front() == frequency.front() &&
+            frequency.size() >= prefix.size() &&
+            std::equal(prefix.begin(), prefix.end(), frequency.begin()))
+            return column;
+    }
+    return SummaryColumn::Error;
+}
+
+std::string_view trimmedCall(std::string_view call)
+{
+    while (!call.empty() && quint8(call.front()) <= 0x20)
+        call.remove_prefix(1);
+    while (!call.empty() && quint8(call.back()) <= 0x20)
+        call.remove_suffix(1);
+    return call;
+}
+
+CallTable::Key keyOf(std::string_view call)
+{
+    CallTable::Key key;
+    key.size = call.size();
+    for (size_t i = 0; i < std::min<size_t>(call.size(), 16); ++i)
+        key.head[i / 8] |= quint64(quint8(call[i])) << (8 * (i % 8));
+    return key;
+}
+
+size_t hashOf(const CallTable::Key &key)
+{
+    const quint64 h = (key.head[0] ^ quint64(key.size) << 56) * 0x9E3779B97F4A7C15ULL;
+    return size_t((h ^ h >> 29 ^ key.head[1]) * 0xC2B2AE3D27D4EB4FULL >> 32);
+}
+
+} // namespace
+
+int BandColumnOf(QByteArrayView frequency)
+{
+    return bandColumnOf(std::string_view(frequency.data(), size_t(frequency.size())));
+}
+
+CallTable::CallTable() : m_slots(4096) {}
+
+quint32 CallTable::idOf(std::string_view call)
+{
+    const Key key = keyOf(call);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hashOf(key) & mask;; i = (i + 1) & mask) {
+        quint32 &slot = m_slots[i];
+        if (slot == 0) {
+            if (2 * (m_calls.size() + 1) > m_slots.size()) {
+                grow();
+                return idOf(call);
+            }
+            m_calls.push_back(call);
+            m_keys.push_back(key);
+            slot = quint32(m_calls.size());
+            return slot - 1;
+        }
+        if (m_keys[slot - 1] == key && (key.size <= sizeof key.head || m_calls[slot - 1] == call))
+            return slot - 1;
+    }
+}
+
+void CallTable::grow()
+{
+    std::vector<quint32> wider(2 * m_slots.size());
+    const size_t mask = wider.size() - 1;
+    for (quint32 id = 0; id < m_keys.size(); ++id) {
+        size_t i = hashOf(m_keys[id]) & mask;
+        while (wider[i] != 0)
+            i = (i + 1) & mask;
+        wider[i] = id + 1;
+    }
+    m_slots.swap(wider);
+}
+
+BandCache::BandCache()
+{
+    m_keys.fill(~quint64(0));
+}
+
+int BandCache::columnOf(std::string_view frequency)
+{
+    // The first five characters and how many there are, as one number.
+    const size_t size = std::min<size_t>(frequency.size(), 5);
+    quint64 key = size;
+    for (size_t i = 0; i < size; ++i)
+        key = key << 8 | quint8(frequency[i]);
+    const size_t slot = size_t(key * 0x9E3779B97F4A7C15ULL >> 58);
+    if (m_keys[slot] != key) {
+        m_keys[slot] = key;
+        m_columns[slot] = quint8(bandColumnOf(frequency));
+    }
+    return m_columns[slot];
+}
+
+SummaryCounter::SummaryCounter(const std::vector<std::string_view> &records)
+    : m_records(records), m_callOf(records.size()), m_bandOf(records.size())
+{
+    for (size_t i = 0; i < records.size(); ++i) {
+        RecordFields fields(records[i]);
+        m_bandOf[i] = quint8(m_bands.columnOf(fields.field(3)));
+        m_callOf[i] = m_calls.idOf(trimmedCall(fields.field(2)));
+    }
+}
+
+void SummaryCounter::add(quint32 index)
+{
+    const std::string_view record = m_records[index];
+    const quint32 callId = records == 0 ? m_calls.idOf(recordField(record, 5)) : m_callOf[index];
+    if (callId >= m_rowOf.size())
+        m_rowOf.resize(m_calls.size());
+    quint32 &row = m_rowOf[callId];
+    if (row == 0) {
+        rows.push_back({m_calls.call(callId), {}, {}});
+        row = quint32(rows.size());
+    }
+    SpotterTally &tally = rows[row - 1];
+    const int band = m_bandOf[index];
+    ++tally.counts[size_t(band)];
+    tally.lastRecord = record;
+    ++totals[size_t(band - 1)];
+    if (records == 0)
+        first = record;
+    last = record;
+    currentCall = tally.call;
+    ++records;
+}
+
+} // namespace spotmira
