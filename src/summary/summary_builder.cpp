@@ -49,7 +49,7 @@ void SummaryBuilder::build(const SummaryRecords &records, const Progress &progre
     *this = SummaryBuilder();
     // The same bytes the records point into, kept for as long as the rows are.
     m_bytes = records.bytes();
-    SummaryCounter counter(records.lines());
+    SummaryCounter counter(records.lines(), m_bytes.constData() + m_bytes.size());
     for (const quint32 index : records.order()) {
         counter.add(index);
         const int told = counter.records - 1;

@@ -3,7 +3,10 @@
 #include "spots/band_table.h"
 #include "summary/summary_file.h"
 
+#include <QtEndian>
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace spotmira {
@@ -64,10 +67,22 @@ std::string_view trimmedCall(std::string_view call)
     return call;
 }
 
-CallTable::Key keyOf(std::string_view call)
+// A call's key; sixteen bytes are loaded at once where they can be read.
+CallTable::Key keyOf(std::string_view call, const char *readable)
 {
     CallTable::Key key;
     key.size = call.size();
+    if (call.empty())
+        return key;
+    if (readable - call.data() >= 16) {
+        const auto low = [](size_t n) {
+            return n >= 8 ? ~quint64(0) : (quint64(1) << (8 * n)) - 1;
+        };
+        std::memcpy(key.head, call.data(), 16);
+        key.head[0] = qFromLittleEndian(key.head[0]) & low(call.size());
+        key.head[1] = qFromLittleEndian(key.head[1]) & (call.size() > 8 ? low(call.size() - 8) : 0);
+        return key;
+    }
     for (size_t i = 0; i < std::min<size_t>(call.size(), 16); ++i)
         key.head[i / 8] |= quint64(quint8(call[i])) << (8 * (i % 8));
     return key;
@@ -86,11 +101,11 @@ int BandColumnOf(QByteArrayView frequency)
     return bandColumnOf(std::string_view(frequency.data(), size_t(frequency.size())));
 }
 
-CallTable::CallTable() : m_slots(4096) {}
+CallTable::CallTable(const char *readable) : m_readable(readable), m_slots(4096) {}
 
 quint32 CallTable::idOf(std::string_view call)
 {
-    const Key key = keyOf(call);
+    const Key key = keyOf(call, m_readable);
     const size_t mask = m_slots.size() - 1;
     for (size_t i = hashOf(key) & mask;; i = (i + 1) & mask) {
         quint32 &slot = m_slots[i];
@@ -142,13 +157,45 @@ int BandCache::columnOf(std::string_view frequency)
     return m_columns[slot];
 }
 
-SummaryCounter::SummaryCounter(const std::vector<std::string_view> &records)
-    : m_records(records), m_callOf(records.size()), m_bandOf(records.size())
+SummaryCounter::SummaryCounter(const std::vector<std::string_view> &records, const char *readable)
+    : m_records(records), m_calls(readable), m_callOf(records.size()), m_bandOf(records.size())
 {
     for (size_t i = 0; i < records.size(); ++i) {
-        RecordFields fields(records[i]);
-        m_bandOf[i] = quint8(m_bands.columnOf(fields.field(3)));
-        m_callOf[i] = m_calls.idOf(trimmedCall(fields.field(2)));
+        const std::string_view record = records[i];
+        std::string_view frequency;
+        std::string_view call;
+        // A record's fifth comma is most often within its first 64 bytes: all of them found
+        // at once, their places read off the bits.
+        quint64 commas = 0;
+        if (readable - record.data() >= 64) {
+            commas = commaBits(record.data());
+            if (record.size() < 64)
+                commas &= (quint64(1) << record.size()) - 1;
+        }
+        // Each step drops the lowest comma: what is left after four holds a fifth one.
+        quint64 fromFifth = commas;
+        for (int k = 0; k < 4; ++k)
+            fromFifth &= fromFifth - 1;
+        if (fromFifth != 0) {
+            const auto pass = [&commas] {
+                const size_t at = size_t(std::countr_zero(commas));
+                commas &= commas - 1;
+                return at;
+            };
+            pass();
+            const size_t second = pass();
+            const size_t third = pass();
+            const size_t fourth = pass();
+            const size_t fifth = pass();
+            frequency = record.substr(second + 1, third - second - 1);
+            call = record.substr(fourth + 1, fifth - fourth - 1);
+        } else {
+            RecordFields fields(record);
+            frequency = fields.field(3);
+            call = fields.field(2);
+        }
+        m_bandOf[i] = quint8(m_bands.columnOf(frequency));
+        m_callOf[i] = m_calls.idOf(trimmedCall(call));
     }
 }
 

@@ -36,7 +36,8 @@ struct SpotterTally {
 // that a search reads no record for a call of up to sixteen characters.
 class CallTable {
 public:
-    CallTable();
+    // `readable`: the end of the bytes the calls are views into.
+    explicit CallTable(const char *readable);
 
     quint32 idOf(std::string_view call);
     std::string_view call(quint32 id) const { return m_calls[id]; }
@@ -52,6 +53,7 @@ public:
 private:
     void grow();
 
+    const char *m_readable;
     // The calls as views into the records, and their keys.
     std::vector<std::string_view> m_calls;
     std::vector<Key> m_keys;
@@ -78,7 +80,8 @@ private:
 // that counting in another order reads no record again.
 class SummaryCounter {
 public:
-    explicit SummaryCounter(const std::vector<std::string_view> &records);
+    // `records`: views into bytes that end at `readable`.
+    SummaryCounter(const std::vector<std::string_view> &records, const char *readable);
 
     // Counts record `index`; the first record counted has its call taken as it stands,
     // every later one with blanks and control characters at both ends removed.

@@ -26,6 +26,19 @@ inline quint64 commasIn(quint64 word)
     return ~(((x & Low7) + Low7) | x | Low7);
 }
 
+// The commas among the 64 bytes at `bytes`, bit n set for byte n: the comma bytes of each
+// eight (commasIn) gathered by one multiplication.
+inline quint64 commaBits(const char *bytes)
+{
+    quint64 bits = 0;
+    for (int w = 0; w < 8; ++w) {
+        quint64 word;
+        std::memcpy(&word, bytes + 8 * w, 8);
+        bits |= (commasIn(qFromLittleEndian(word)) * 0x0002040810204081ULL >> 56) << (8 * w);
+    }
+    return bits;
+}
+
 // A record's fields one after another, cut at commas as ExtractField cuts them: a field
 // past the record's last comma but one is empty. The commas are found eight bytes at a
 // time.

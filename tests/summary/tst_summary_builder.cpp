@@ -151,6 +151,59 @@ private slots:
         QCOMPARE(summary.totals()[14], 0);
     }
 
+    // A record's frequency and spotter wherever they lie: past its first 64 bytes, in a
+    // short record followed by lines full of commas, at the very end of the file, and calls
+    // longer than sixteen characters that differ only near their ends. Each file's spotters
+    // with their band column and count.
+    void fieldsAnywhere_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("expected");
+        const QByteArray wide(70, 'x');
+        QTest::newRow("fields past 64 bytes") << QByteArray("2026-12-15 10:00" + wide +
+                                                            ",Q1ABC,14.0971,-10,K1AA,FN42,5000,\r\n"
+                                                            "2026-12-15 10:01,Q1ABC," +
+                                                            wide + ",-10,G4CC,IO91,800,\r\n")
+                                              << QStringList{"K1AA 7 1", "G4CC 16 1"};
+        QTest::newRow("short record, commas after it")
+            << QByteArray("2026-12-15 10:00,Q1ABC,14.0971,-10,K1AA\r\nXYZ,,,,,,,,,,,,,,,,,,,,,"
+                          ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\r\n")
+            << QStringList{"K1AA 7 1", " 16 1"};
+        QTest::newRow("record of three fields, commas after it")
+            << QByteArray(
+                   "2026-12-15 10:00,Q1ABC,14.0971\r\nXYZ,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,"
+                   ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\r\n")
+            << QStringList{" 7 1", " 16 1"};
+        QTest::newRow("record at the end without a break")
+            << QByteArray("2026-12-15 10:00,Q1ABC,7.0401,-10,K1AA,FN42,5000,\n"
+                          "2026-12-15 10:01,Q,1.8366,-1,G4CC")
+            << QStringList{"K1AA 5 1", "G4CC 2 1"};
+        QTest::newRow("long calls")
+            << QByteArray("2026-12-15 10:00,Q1ABC,14.0971,-10,K1AAAAAAAAAAAAAAAAAB,FN42,5000,\n"
+                          "2026-12-15 10:01,Q1ABC,14.0971,-10,K1AAAAAAAAAAAAAAAAAC,FN42,5000,\n"
+                          "2026-12-15 10:02,Q1ABC,14.0971,-10,K1AAAAAAAAAAAAAAAAAB,FN42,5000,\n"
+                          "2026-12-15 10:03,Q1ABC,14.0971,-10,K1AAAAAAAAAAAAAAAA,FN42,5000,\n")
+            << QStringList{"K1AAAAAAAAAAAAAAAAAB 7 2", "K1AAAAAAAAAAAAAAAAAC 7 1",
+                           "K1AAAAAAAAAAAAAAAA 7 1"};
+    }
+    void fieldsAnywhere()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, expected);
+        SummaryBuilder summary;
+        summary.build(SummaryRecords(file));
+        QStringList rows;
+        for (int row = 0; row < summary.rowCount(); ++row) {
+            for (int column = SummaryColumn::FirstBand; column <= SummaryColumn::Error; ++column) {
+                if (!summary.cell(row, column).isEmpty())
+                    rows << summary.cell(row, SummaryColumn::Spotter) + QLatin1Char(' ') +
+                                QString::number(column) + QLatin1Char(' ') +
+                                summary.cell(row, column);
+            }
+        }
+        QCOMPARE(rows, expected);
+    }
+
     // "Sort by C/S when loaded": the spotters in the user's locale with case counting, a
     // row with no spotter last, of calls the collation finds equal the first row first; the
     // C locale is ordered by character codes. Each row's order is checked against every
