@@ -62,6 +62,7 @@ void SummaryBuilder::build(const SummaryRecords &records, const Progress &progre
     }
     if (counter.records == 0)
         return;
+    counter.finish();
     m_rows = std::move(counter.rows);
     m_totals = counter.totals;
     m_records = counter.records;

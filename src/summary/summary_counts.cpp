@@ -201,25 +201,36 @@ SummaryCounter::SummaryCounter(const std::vector<std::string_view> &records, con
 
 void SummaryCounter::add(quint32 index)
 {
-    const std::string_view record = m_records[index];
-    const quint32 callId = records == 0 ? m_calls.idOf(recordField(record, 5)) : m_callOf[index];
+    // Counting in another order than the file's reads no record but the first.
+    const quint32 callId =
+        records == 0 ? m_calls.idOf(recordField(m_records[index], 5)) : m_callOf[index];
     if (callId >= m_rowOf.size())
         m_rowOf.resize(m_calls.size());
     quint32 &row = m_rowOf[callId];
     if (row == 0) {
-        rows.push_back({m_calls.call(callId), {}, {}});
+        rows.push_back({m_calls.call(callId), {}, {}, 0});
         row = quint32(rows.size());
     }
     SpotterTally &tally = rows[row - 1];
     const int band = m_bandOf[index];
     ++tally.counts[size_t(band)];
-    tally.lastRecord = record;
+    tally.last = index;
     ++totals[size_t(band - 1)];
     if (records == 0)
-        first = record;
-    last = record;
+        m_first = index;
+    m_last = index;
     currentCall = tally.call;
     ++records;
+}
+
+void SummaryCounter::finish()
+{
+    for (SpotterTally &tally : rows)
+        tally.lastRecord = m_records[tally.last];
+    if (records > 0) {
+        first = m_records[m_first];
+        last = m_records[m_last];
+    }
 }
 
 } // namespace spotmira

@@ -29,6 +29,8 @@ struct SpotterTally {
     std::string_view call;
     std::string_view lastRecord;
     std::array<int, SummaryColumn::Error + 1> counts{};
+    // The last record's index while counting.
+    quint32 last = 0;
 };
 
 // The distinct calls met, each numbered in order of its first meeting, found by an
@@ -86,6 +88,8 @@ public:
     // Counts record `index`; the first record counted has its call taken as it stands,
     // every later one with blanks and control characters at both ends removed.
     void add(quint32 index);
+    // Gives the rows their last records, and first and last their records.
+    void finish();
 
     std::vector<SpotterTally> rows;
     std::array<int, SummaryColumn::Error> totals{};
@@ -95,6 +99,8 @@ public:
     int records = 0;
 
 private:
+    quint32 m_first = 0;
+    quint32 m_last = 0;
     const std::vector<std::string_view> &m_records;
     CallTable m_calls;
     BandCache m_bands;
