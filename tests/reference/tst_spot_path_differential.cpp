@@ -354,27 +354,23 @@ private slots:
             const QByteArray bytes =
                 (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
             const QStringList plain = reference::summaryRecords(reference::splitLines(bytes));
-            QCOMPARE(summaryRecords(reference::splitLines(bytes)), plain);
             const SummaryRecords fromBytes(bytes);
             QStringList viewed;
-            for (const std::string_view line : fromBytes.lines())
-                viewed << QString::fromLatin1(line.data(), qsizetype(line.size()));
+            for (qsizetype i = 0; i < fromBytes.size(); ++i)
+                viewed << QString::fromLatin1(fromBytes.at(i).data(),
+                                              qsizetype(fromBytes.at(i).size()));
             QCOMPARE(viewed, plain);
 
             const reference::Summary expected = reference::buildSummary(plain);
-            SummaryBuilder fromList;
-            fromList.build(plain);
-            SummaryBuilder fromFile;
-            fromFile.build(fromBytes);
-            for (const SummaryBuilder *built : {&fromList, &fromFile}) {
-                QCOMPARE(built->rows(), expected.rows);
-                QCOMPARE(built->totals(), expected.totals);
-                QCOMPARE(built->records(), expected.records);
-                QCOMPARE(built->uniqueCalls(), expected.uniqueCalls);
-                QCOMPARE(built->currentCall(), expected.currentCall);
-                QCOMPARE(built->firstEntry(), expected.firstEntry);
-                QCOMPARE(built->lastEntry(), expected.lastEntry);
-            }
+            SummaryBuilder built;
+            built.build(fromBytes);
+            QCOMPARE(built.rows(), expected.rows);
+            QCOMPARE(built.totals(), expected.totals);
+            QCOMPARE(built.records(), expected.records);
+            QCOMPARE(built.uniqueCalls(), expected.uniqueCalls);
+            QCOMPARE(built.currentCall(), expected.currentCall);
+            QCOMPARE(built.firstEntry(), expected.firstEntry);
+            QCOMPARE(built.lastEntry(), expected.lastEntry);
         }
     }
 
@@ -404,7 +400,7 @@ private slots:
         QString text;
         QStringList differences;
         const std::function<void()> walk = [&] {
-            if (BandColumnOf(text) != reference::bandColumnOf(text))
+            if (BandColumnOf(text.toLatin1()) != reference::bandColumnOf(text))
                 differences << text;
             if (text.size() == 5 || !differences.isEmpty())
                 return;
