@@ -1,8 +1,12 @@
 // One whole fetch as the program runs it: the main window asks for an update, the page
 // (5,000 spot rows) arrives, is parsed, its report files and the spots file are written and
-// the grid shows its rows, with the map window closed and open. The window thread's
-// processor time for all of it is set against the floor, a memchr split of the same page
-// on the same thread; "all_threads_ms" counts the workers too, "wall_ms" the waiting.
+// the grid shows its rows, with the map, History and Openings windows closed and open. The
+// window thread's processor time for all of it ("ratio") is set against the window's own
+// repaint of what it shows (every visible window painted once, in the same iteration);
+// "split_ratio" sets it against a memchr split of the same page. A 2 ms timer on the window
+// thread finds its longest block during the fetch ("max_block_ms"), set against the longest
+// single repaint ("block_ratio"). "all_threads_ms" counts the workers too, "wall_ms" the
+// waiting.
 // The pages alternate between two listings, so that every fetch brings other spots. With
 // "spotsfile" the own spots are merged into a spots file of 200,000 lines, and
 // "max_window_ms" is the longest the window thread worked on one fetch.
@@ -17,9 +21,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace spotmira;
@@ -58,15 +64,64 @@ struct Setting {
     RecordingTones tones;
 };
 
+// The window's own repaint of everything it shows: each visible window painted at once, as
+// a change of all its contents would have it painted.
+std::chrono::nanoseconds repaintShown()
+{
+    using Clock = bench::ThreadClock;
+    const auto start = Clock::now();
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            window->repaint();
+    }
+    return Clock::now() - start;
+}
+
+// Watches the window thread from its own event loop: a 2 ms timer whose longest gap between
+// two ticks is the longest the thread was kept from its events.
+class BlockProbe : public QObject {
+public:
+    BlockProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            const auto now = std::chrono::steady_clock::now();
+            if (m_last)
+                m_longest = std::max(m_longest, now - *m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_last.reset();
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+    // The longest block seen, the timer's own interval taken off.
+    double longestBlockMs() const
+    {
+        const double gap = std::chrono::duration<double, std::milli>(m_longest).count();
+        return std::max(0.0, gap - 2.0);
+    }
+
+private:
+    QTimer m_timer;
+    std::optional<std::chrono::steady_clock::time_point> m_last;
+    std::chrono::steady_clock::duration m_longest{};
+};
+
 void BM_WholeFetch(benchmark::State &state)
 {
     const bool mapOpen = state.range(0) == 1;
+    const bool historyOpen = state.range(1) == 1;
+    const bool openingsOpen = state.range(2) == 1;
     Setting setting;
     if (!enterFreshFolder(setting.folder)) {
         state.SkipWithError("no working folder");
         return;
     }
-    if (state.range(1) == 1) {
+    if (state.range(3) == 1) {
         QFile spots(QStringLiteral("K0AAA-spots.txt"));
         if (!spots.open(QIODevice::WriteOnly) || spots.write(samples::spotsFile(200000, 600)) < 0) {
             state.SkipWithError("no spots file");
@@ -84,13 +139,20 @@ void BM_WholeFetch(benchmark::State &state)
         state.SkipWithError("the window did not start");
         return;
     }
+    window->show();
     if (mapOpen)
         QTest::mouseClick(control<QPushButton>(*window, "MapButton"), Qt::LeftButton);
+    if (historyOpen)
+        QTest::mouseClick(control<QPushButton>(*window, "HistoryButton"), Qt::LeftButton);
+    if (openingsOpen)
+        QTest::mouseClick(control<QPushButton>(*window, "OpeningsButton"), Qt::LeftButton);
     QCoreApplication::processEvents();
 
     using Clock = bench::ThreadClock;
     Clock::duration windowTime{};
+    Clock::duration repaintTime{};
     Clock::duration floorTime{};
+    Clock::duration longestRepaint{};
     std::chrono::nanoseconds processTime{};
     std::chrono::nanoseconds wallTime{};
     const auto processNow = [] {
@@ -99,6 +161,7 @@ void BM_WholeFetch(benchmark::State &state)
         return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
     };
     Clock::duration longest{};
+    BlockProbe probe;
     int turn = 0;
     for (auto _ : state) {
         turn = 1 - turn;
@@ -109,6 +172,7 @@ void BM_WholeFetch(benchmark::State &state)
 
         const auto wallStart = std::chrono::steady_clock::now();
         const auto processStart = processNow();
+        probe.start();
         const auto start = Clock::now();
         window->UpdateNow();
         if (!waitUntilSettled(*window)) {
@@ -119,31 +183,44 @@ void BM_WholeFetch(benchmark::State &state)
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         const auto end = Clock::now();
+        probe.stop();
         windowTime += end - start;
         longest = std::max(longest, end - start);
         processTime += processNow() - processStart;
         wallTime += std::chrono::steady_clock::now() - wallStart;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+
+        // The baseline: the window's own repaint of what it now shows.
+        const auto repaint = repaintShown();
+        repaintTime += repaint;
+        longestRepaint = std::max(longestRepaint, Clock::duration(repaint));
     }
     const double iterations = double(state.iterations());
-    state.counters["ratio"] = double(windowTime.count()) / double(floorTime.count());
-    state.counters["baseline_ms"] =
-        std::chrono::duration<double, std::milli>(floorTime).count() / iterations;
-    state.counters["all_threads_ms"] =
-        std::chrono::duration<double, std::milli>(processTime).count() / iterations;
-    state.counters["max_window_ms"] = std::chrono::duration<double, std::milli>(longest).count();
-    state.counters["wall_ms"] =
-        std::chrono::duration<double, std::milli>(wallTime).count() / iterations;
+    const auto ms = [](auto duration) {
+        return std::chrono::duration<double, std::milli>(duration).count();
+    };
+    state.counters["ratio"] = double(windowTime.count()) / double(repaintTime.count());
+    state.counters["repaint_ms"] = ms(repaintTime) / iterations;
+    state.counters["split_ratio"] = double(windowTime.count()) / double(floorTime.count());
+    state.counters["all_threads_ms"] = ms(processTime) / iterations;
+    state.counters["max_window_ms"] = ms(longest);
+    state.counters["max_block_ms"] = probe.longestBlockMs();
+    state.counters["max_repaint_ms"] = ms(longestRepaint);
+    state.counters["block_ratio"] = probe.longestBlockMs() / std::max(ms(longestRepaint), 1e-3);
+    state.counters["wall_ms"] = ms(wallTime) / iterations;
     window->requestClose();
 }
 
 } // namespace
 
 BENCHMARK(BM_WholeFetch)
-    ->ArgNames({"map", "spotsfile"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
+    ->ArgNames({"map", "history", "openings", "spotsfile"})
+    ->Args({0, 0, 0, 0})
+    ->Args({1, 0, 0, 0})
+    ->Args({0, 1, 0, 0})
+    ->Args({0, 0, 1, 0})
+    ->Args({1, 1, 1, 0})
+    ->Args({0, 0, 0, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <optional>
 
 using namespace spotmira;
 
@@ -66,41 +67,83 @@ struct StraightLines {
     }
 };
 
-// A repaint of the map's spots (paths, ends, legend) against the floor; with `newSpots`
-// other spots are handed to the scene each time (two lists in turn, as fetches bring), so
-// that their paths are projected and made ready for drawing again, as after a fetch.
+// A repaint of the map's spots (paths, ends, legend) against the floor, both on the same
+// image. With `newSpots` other spots are handed to the scene each time (lists of other random
+// spots in turn, as fetches bring), so that their paths are projected and made ready for
+// drawing again, as after a fetch; the floor then projects each line's two ends anew too.
 void BM_PathsVersusLines(benchmark::State &state)
 {
     const bool azimuthal = state.range(0) == 1;
     const bool newSpots = state.range(2) == 1;
-    const QVector<MapSpot> spots = randomSpots(int(state.range(1)));
-    // The other list: the same spots in another order, so that both turns draw alike.
-    QVector<MapSpot> otherSpots = spots;
-    std::reverse(otherSpots.begin(), otherSpots.end());
+    const int count = int(state.range(1));
+    QVector<QVector<MapSpot>> lists;
+    for (quint32 seed : {12345u, 23456u, 34567u, 45678u})
+        lists << randomSpots(count, seed);
     MapScene scene;
     scene.setProjection(azimuthal ? MapProjection::azimuthal({51.5, 1}) : MapProjection::world());
-    scene.setSpots(spots, MapScene::Colouring::Snr);
-    const StraightLines floor(scene, spots);
-    bool turn = false;
+    scene.setSpots(lists.first(), MapScene::Colouring::Snr);
+    // Each side moves to the next list once per iteration: both draw the same list.
+    qsizetype lineTurn = 0;
+    qsizetype spotTurn = 0;
     QImage image(MapSize, QImage::Format_ARGB32_Premultiplied);
     {
         QPainter painter(&image);
         scene.paintBackground(painter, MapSize);
     }
+    std::optional<StraightLines> lines(std::in_place, scene, lists.first());
     bench::timePaired(
-        state, [&] { floor.paint(image); },
+        state,
         [&] {
             if (newSpots) {
-                turn = !turn;
-                scene.setSpots(turn ? otherSpots : spots, MapScene::Colouring::Snr);
+                lineTurn = (lineTurn + 1) % lists.size();
+                lines.emplace(scene, lists[lineTurn]);
+            }
+            lines->paint(image);
+        },
+        [&] {
+            if (newSpots) {
+                spotTurn = (spotTurn + 1) % lists.size();
+                scene.setSpots(lists[spotTurn], MapScene::Colouring::Snr);
             }
             QPainter painter(&image);
             scene.paintSpots(painter, MapSize);
         });
 }
 
-// The same spots handed to the scene again, as a refresh that left them as they were: the
-// scene keeps their projection.
+// The whole map image as the window's drawing lane makes it for each change (background,
+// paths, ends, legend into a new image, the spots projected anew) against the floor of the
+// same work: the background drawn and the straight lines between the projected ends.
+void BM_MapImage(benchmark::State &state)
+{
+    const bool azimuthal = state.range(0) == 1;
+    const QVector<MapSpot> spots = randomSpots(int(state.range(1)));
+    const MapProjection projection =
+        azimuthal ? MapProjection::azimuthal({51.5, 1}) : MapProjection::world();
+    const QFont font;
+    bench::timePaired(
+        state,
+        [&] {
+            MapScene scene;
+            scene.setProjection(projection);
+            QImage image(MapSize, QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&image);
+            scene.paintBackground(painter, MapSize);
+            painter.end();
+            StraightLines(scene, spots).paint(image);
+            benchmark::DoNotOptimize(image.constBits());
+        },
+        [&] {
+            MapScene scene;
+            scene.setProjection(projection);
+            scene.setSpots(spots, MapScene::Colouring::Snr);
+            const QImage image = scene.image(MapSize, 1, font);
+            benchmark::DoNotOptimize(image.constBits());
+        });
+}
+
+// A refresh that hands the scene spots equal to those it shows (a list made anew, as each
+// refresh makes it), then the repaint, against the floor's repaint on the same image: the
+// scene finds them equal and keeps their projection, so the two do the same work.
 void BM_SameSpotsAgain(benchmark::State &state)
 {
     const QVector<MapSpot> spots = randomSpots(int(state.range(0)));
@@ -108,10 +151,20 @@ void BM_SameSpotsAgain(benchmark::State &state)
     scene.setProjection(MapProjection::world());
     scene.setSpots(spots, MapScene::Colouring::Snr);
     const StraightLines floor(scene, spots);
+    // Equal, not shared: the comparison reads every spot.
+    const QVector<MapSpot> again = randomSpots(int(state.range(0)));
     QImage image(MapSize, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&image);
+        scene.paintSpots(painter, MapSize);
+    }
     bench::timePaired(
         state, [&] { floor.paint(image); },
-        [&] { scene.setSpots(spots, MapScene::Colouring::Snr); });
+        [&] {
+            scene.setSpots(again, MapScene::Colouring::Snr);
+            QPainter painter(&image);
+            scene.paintSpots(painter, MapSize);
+        });
 }
 
 } // namespace
@@ -119,6 +172,11 @@ void BM_SameSpotsAgain(benchmark::State &state)
 BENCHMARK(BM_PathsVersusLines)
     ->ArgNames({"azimuthal", "paths", "new_spots"})
     ->ArgsProduct({{0, 1}, {5000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapImage)
+    ->ArgNames({"azimuthal", "paths"})
+    ->ArgsProduct({{0, 1}, {5000}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SameSpotsAgain)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);

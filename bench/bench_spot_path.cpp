@@ -1,7 +1,9 @@
 // The spot path's hot steps against their floors: the listing parse against a memchr split
-// of the same page into lines, and both refresh views against one pass of the program's own
-// field splitter (SpotFields) over the same spot lines.
+// of the same page into lines; the reading of spot lines into spots (once a fetch) and both
+// refresh views (over those spots) against one pass of the program's own field splitter
+// (SpotFields) over the same spot lines.
 #include "paired_timing.h"
+#include "spots/spot.h"
 #include "spots/spot_line.h"
 #include "spots/spot_table_parser.h"
 #include "spots/text_file.h"
@@ -78,12 +80,25 @@ RefreshSettings busySettings()
 
 const QDateTime Now(QDate(2026, 12, 15), QTime(23, 59), Qt::UTC);
 
+// The spot lines of a fetch read into spots, once, where the fetch is read.
+void BM_ReadSpots(benchmark::State &state)
+{
+    const QStringList lines = samples::spotList(int(state.range(0)), state.range(1) != 0);
+    bench::timePaired(
+        state, [&] { benchmark::DoNotOptimize(fieldSplit(lines)); },
+        [&] {
+            const Spots spots = sharedSpotsOf(lines);
+            benchmark::DoNotOptimize(spots->size());
+        });
+}
+
 void BM_RefreshSingleBand(benchmark::State &state)
 {
-    QStringList spots = samples::spotList(int(state.range(0)), state.range(1) != 0);
+    const QStringList lines = samples::spotList(int(state.range(0)), state.range(1) != 0);
+    const Spots spots = sharedSpotsOf(lines);
     const RefreshSettings settings = busySettings();
     bench::timePaired(
-        state, [&] { benchmark::DoNotOptimize(fieldSplit(spots)); },
+        state, [&] { benchmark::DoNotOptimize(fieldSplit(lines)); },
         [&] {
             const SingleBandResult result = refreshSingleBand(spots, settings, Now);
             benchmark::DoNotOptimize(result.rows.size());
@@ -92,11 +107,12 @@ void BM_RefreshSingleBand(benchmark::State &state)
 
 void BM_RefreshAllBands(benchmark::State &state)
 {
-    QStringList spots = samples::spotList(int(state.range(0)), state.range(1) != 0);
+    const QStringList lines = samples::spotList(int(state.range(0)), state.range(1) != 0);
+    const Spots spots = sharedSpotsOf(lines);
     RefreshSettings settings = busySettings();
     settings.band = QStringLiteral("All");
     bench::timePaired(
-        state, [&] { benchmark::DoNotOptimize(fieldSplit(spots)); },
+        state, [&] { benchmark::DoNotOptimize(fieldSplit(lines)); },
         [&] {
             AllBandsTable table;
             table.restart();
@@ -142,6 +158,11 @@ BENCHMARK(BM_AlertRowsPaint)->Arg(50000)->UseManualTime()->Unit(benchmark::kMill
 BENCHMARK(BM_ParseSpotTablePage)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseSpotTableLines)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Arguments: spots, all calls distinct.
+BENCHMARK(BM_ReadSpots)
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshSingleBand)
     ->Args({5000, 0})
     ->Args({5000, 1})

@@ -1,34 +1,16 @@
 #include "history/clickhouse_client.h"
 
 #include "acquisition/wspr_live.h"
-#include "net/curl_transfer.h"
+#include "net/http_client.h"
 
 #include <QUrl>
 
-#include <curl/curl.h>
-
 namespace spotmira {
 
-namespace {
-
-struct Transfer {
-    QByteArray body;
-    bool tooLarge = false;
-};
-
-size_t collect(char *data, size_t size, size_t count, void *user)
+ClickHouseClient::ClickHouseClient(const QString &address, const ClickHouseLogin &login)
+    : m_address(address), m_login(login), m_http(std::make_shared<HttpClient>())
 {
-    auto *transfer = static_cast<Transfer *>(user);
-    const size_t bytes = size * count;
-    if (transfer->body.size() + qint64(bytes) > ClickHouseClient::MaxAnswerBytes) {
-        transfer->tooLarge = true;
-        return 0;
-    }
-    transfer->body.append(data, qsizetype(bytes));
-    return bytes;
 }
-
-} // namespace
 
 QString ClickHouseClient::addressFailure(const QString &address)
 {
@@ -78,64 +60,42 @@ ClickHouseAnswer ClickHouseClient::exchange(const QString &query, const QByteArr
         answer.error = failure;
         return answer;
     }
-    CURL *curl = curl_easy_init();
-    if (!curl) {
-        answer.error = QStringLiteral("no HTTP transfer could be set up");
-        return answer;
-    }
     // The same address rules as the wspr.live source: the query as the "query" parameter,
     // HTTPS unless the address names its scheme.
-    const QByteArray url = WsprLive::address(m_address.trimmed(), query).toUtf8();
-    const QByteArray user = m_login.user.toUtf8();
-    const QByteArray password = m_login.password.toUtf8();
-    Transfer transfer;
-    char message[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    if (!m_login.user.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
-    }
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, TotalTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    HttpRequest request;
+    request.url = WsprLive::address(m_address.trimmed(), query);
     if (data) {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, data->constData());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(data->size()));
+        request.method = HttpRequest::Method::Post;
+        request.body = *data;
     }
-    // Polled a tenth of a second apart, so that a cancel ends even an exchange with a server
-    // that never answers at once (the progress callback alone runs once a second then).
-    const CURLcode code = performCancellable(curl, cancelled);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
+    request.user = m_login.user;
+    request.password = m_login.password;
+    request.connectTimeoutSeconds = ConnectTimeoutSeconds;
+    request.totalTimeoutSeconds = TotalTimeoutSeconds;
+    request.maxBytes = MaxAnswerBytes;
+    request.cancelled = cancelled;
+    request.compressed = true;
+    const HttpResponse response = m_http->send(request);
 
-    if (code != CURLE_OK) {
-        if (transfer.tooLarge)
+    if (!response.ok) {
+        if (response.failure == HttpFailure::TooLarge)
             answer.error = QStringLiteral("the server's answer is over %1 MB")
                                .arg(MaxAnswerBytes / (1024 * 1024));
-        else if (cancelled && cancelled->load())
+        else if (response.failure == HttpFailure::Cancelled)
             answer.error = QStringLiteral("cancelled");
         else
-            answer.error = QString::fromUtf8(message[0] ? message : curl_easy_strerror(code));
+            answer.error = response.error;
         return answer;
     }
-    if (status != 200) {
-        const QByteArray first = transfer.body.left(transfer.body.indexOf('\n')).left(300);
-        answer.error = QStringLiteral("the server answered %1: %2")
-                           .arg(status)
-                           .arg(QString::fromUtf8(first).trimmed());
+    if (response.status != 200) {
+        const QByteArray first = response.body.left(response.body.indexOf('\n')).left(300);
+        answer.error = request.redacted(QStringLiteral("the server answered %1: %2")
+                                            .arg(response.status)
+                                            .arg(QString::fromUtf8(first).trimmed()));
         return answer;
     }
     answer.ok = true;
-    answer.body = std::move(transfer.body);
+    answer.body = response.body;
     return answer;
 }
 

@@ -4,8 +4,11 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 namespace spotmira {
+
+class HttpClient;
 
 // The user and password a ClickHouse server is asked with (HTTP basic authentication);
 // no user: the server's default user.
@@ -26,7 +29,8 @@ struct ClickHouseAnswer {
 // as wspr.live's may send), a write as POST with its data as the body. Blocking: run it off
 // the window thread. A set `cancelled` ends the exchange within a tenth of a second. The
 // statement is the only query parameter sent: an address that brings its own (or a user and
-// password inside it) is refused before anything is sent.
+// password inside it) is refused before anything is sent. The exchanges go through the
+// program's HTTP client (copies of a client share one), asking for a compressed answer.
 class ClickHouseClient {
 public:
     static constexpr long ConnectTimeoutSeconds = 15;
@@ -34,10 +38,7 @@ public:
     // A larger answer fails: chart answers are a few thousand rows.
     static constexpr qint64 MaxAnswerBytes = 64LL * 1024 * 1024;
 
-    explicit ClickHouseClient(const QString &address, const ClickHouseLogin &login = {})
-        : m_address(address), m_login(login)
-    {
-    }
+    explicit ClickHouseClient(const QString &address, const ClickHouseLogin &login = {});
 
     QString address() const { return m_address; }
     const ClickHouseLogin &login() const { return m_login; }
@@ -55,6 +56,7 @@ private:
 
     QString m_address;
     ClickHouseLogin m_login;
+    std::shared_ptr<HttpClient> m_http;
 };
 
 } // namespace spotmira

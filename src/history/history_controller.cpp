@@ -33,12 +33,17 @@ HistoryController::HistoryController(const QString &folder, int days, QObject *p
       m_pendingPath(QDir(folder).filePath(QStringLiteral("Spotmira-history-pending-%1.tsv")
                                               .arg(QCoreApplication::applicationPid()))),
       m_days(std::max(0, days)), m_now([] { return QDateTime::currentSecsSinceEpoch(); }),
-      m_holdUntil(QDeadlineTimer(StartReadHoldMs))
+      m_holdUntil(QDeadlineTimer(StartReadHoldMs)), m_writer(m_jobs.newLane())
 {
     qRegisterMetaType<HistoryCharts>();
+    m_writerStore.setStop([this] { return m_closing.load(); });
     if (m_days > 0)
         readPendingFiles();
-    m_writer = std::thread([this] { writeLoop(); });
+    if (m_tryWrite)
+        m_writer.queue([this](const std::atomic_bool &) {
+            writeQueued();
+            return BackgroundJobs::Continuation();
+        });
 
     m_pruneTimer = new QTimer(this);
     m_pruneTimer->setInterval(PruneIntervalMs);
@@ -52,12 +57,8 @@ HistoryController::~HistoryController()
     // Every wait for the file gives up now: the jobs' statements are interrupted and the
     // write waiting for another program's lock ends; what it could not write is kept.
     m_closing = true;
-    m_jobs.cancelAll();
-    {
-        std::lock_guard lock(m_mutex);
-    }
-    m_wake.notify_all();
-    m_writer.join();
+    m_jobs.close();
+    m_writerStore.close();
     writePendingFile();
 }
 
@@ -150,21 +151,27 @@ void HistoryController::storeFetch(const Spots &spots, SpotSource source)
         }
         m_tryWrite = true;
     }
-    m_wake.notify_all();
+    m_writer.queue([this](const std::atomic_bool &) {
+        writeQueued();
+        return BackgroundJobs::Continuation();
+    });
 }
 
-void HistoryController::writeLoop()
+void HistoryController::writeQueued()
 {
-    HistoryStore store;
-    store.setStop([this] { return m_closing.load(); });
+    HistoryStore &store = m_writerStore;
+    if (!m_startReadsWaited) {
+        // The reads asked for before the first fetch see the file as this start found it.
+        m_jobs.waitUntil(
+            [this] {
+                std::lock_guard lock(m_mutex);
+                return m_heldReads == 0;
+            },
+            m_holdUntil);
+        m_startReadsWaited = true;
+    }
     std::unique_lock lock(m_mutex);
-    // The reads asked for before the first fetch see the file as this start found it.
-    m_wake.wait_until(lock, m_holdUntil.deadline<std::chrono::steady_clock>(),
-                      [this] { return m_closing || m_heldReads == 0; });
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_closing || m_tryWrite; });
-        if (m_closing)
-            break;
+    while (m_tryWrite && !m_closing) {
         // One transaction a fetch; the fetches a failed write held back go with the next.
         std::vector<Queued> batch;
         for (const Queued &fetch : m_queue) {
@@ -231,19 +238,14 @@ void HistoryController::writeLoop()
         for (const QString &file : written)
             QFile::remove(file);
         if (!m_closing) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, failure, added] {
-                    emit fileWritten(m_path, failure.isEmpty() ? QString() : historyOff(failure));
-                    if (failure.isEmpty())
-                        emit stored(added);
-                },
-                Qt::QueuedConnection);
+            m_jobs.post([this, failure, added] {
+                emit fileWritten(m_path, failure.isEmpty() ? QString() : historyOff(failure));
+                if (failure.isEmpty())
+                    emit stored(added);
+            });
         }
         lock.lock();
     }
-    lock.unlock();
-    store.close();
 }
 
 QString HistoryController::readOnlyFolder(const QString &path)
@@ -266,9 +268,10 @@ bool HistoryController::runJob(Job job, int busyTimeoutMs, JobOrder order)
     return m_jobs.start([this, job = std::move(job), busyTimeoutMs, order,
                          prunesBefore](const std::atomic_bool &cancelled) {
         if (prunesBefore > 0) {
-            std::unique_lock lock(m_mutex);
-            while (m_prunesDone < prunesBefore && !cancelled)
-                m_wake.wait_for(lock, std::chrono::milliseconds(20));
+            m_jobs.waitUntil([this, prunesBefore] {
+                std::lock_guard lock(m_mutex);
+                return m_prunesDone >= prunesBefore;
+            });
         }
         HistoryStore store;
         store.setBusyTimeout(busyTimeoutMs);
@@ -286,7 +289,7 @@ bool HistoryController::runJob(Job job, int busyTimeoutMs, JobOrder order)
                 std::lock_guard lock(m_mutex);
                 ++m_prunesDone;
             }
-            m_wake.notify_all();
+            m_jobs.wake();
         }
         return then;
     });
@@ -355,7 +358,7 @@ void HistoryController::withStore(
             std::lock_guard lock(m_mutex);
             --m_heldReads;
         }
-        m_wake.notify_all();
+        m_jobs.wake();
     };
     const bool started = runJob(
         [work = std::move(work), release](HistoryStore *store, const QString &openFailure,

@@ -2,6 +2,7 @@
 
 #include "history/clickhouse_client.h"
 #include "history/history_charts.h"
+#include "history/history_store.h"
 #include "platform/background_jobs.h"
 #include "spots/spot.h"
 #include "spots/spot_fetch.h"
@@ -10,23 +11,20 @@
 #include <QObject>
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 class QTimer;
 
 namespace spotmira {
 
-class HistoryStore;
 struct HistorySpot;
 
 // Keeps every fetched spot in the history file, prunes it to the retention and answers the
-// charts, off the window thread: the window never waits for the disk. Fetches are written by
-// one thread with a connection of its own, in order; every long job (pruning, charts,
+// charts, off the window thread: the window never waits for the disk. Fetches are written on
+// one lane of jobs with a connection of its own, in order; every long job (pruning, charts,
 // export, the work of `withStore`) runs on a thread and connection of its own, so a fetch
 // never waits for one of them. A file that cannot be opened or written is reported through
 // `fileWritten`; the spots not yet written stay queued and are tried again at the next
@@ -116,7 +114,9 @@ private:
     enum class JobOrder { Any, Prune, AfterPrunes };
     // Runs `job` with a connection of its own, opened when the file exists.
     bool runJob(Job job, int busyTimeoutMs, JobOrder order);
-    void writeLoop();
+    // On the writer lane: writes what is queued, a transaction a fetch, until the queue
+    // waits for the next fetch.
+    void writeQueued();
     void readPendingFiles();
     void writePendingFile();
     static QList<HistorySpot> spotsOf(const Queued &fetch);
@@ -131,9 +131,8 @@ private:
     QString m_serverAddress;
     ClickHouseLogin m_serverLogin;
 
-    // The writer's queue, shared with the writer thread under `m_mutex`.
+    // The writer's queue, shared with the writer lane under `m_mutex`.
     std::mutex m_mutex;
-    std::condition_variable m_wake;
     std::deque<Queued> m_queue;
     bool m_tryWrite = false;
     bool m_fetchQueued = false;
@@ -143,10 +142,15 @@ private:
     quint64 m_prunesDone = 0;
     QDeadlineTimer m_holdUntil;
     std::atomic_bool m_closing{false};
-    std::thread m_writer;
+    // The writer lane's connection, used by its jobs alone (one at a time).
+    HistoryStore m_writerStore;
+    // Whether the writer has waited for the reads held at start; the writer lane's alone.
+    bool m_startReadsWaited = false;
     // Last, so that it goes first: its threads are joined while everything they reach is
     // still there.
     BackgroundJobs m_jobs;
+    // Writes the fetches one after another.
+    BackgroundJobs::Lane &m_writer;
 };
 
 } // namespace spotmira

@@ -42,6 +42,35 @@ double segmentDistance(QPointF p, QPointF a, QPointF b)
     return std::hypot(d.x(), d.y());
 }
 
+// How far a drawn path may stray from its projected points, in pixels: less than the eye sees.
+constexpr double DrawnTolerance = 0.5;
+
+// The points of a piece mapped to pixels, less those that lie within `tolerance` of the line
+// between the points kept on either side (a greedy polyline simplification): at window sizes
+// most of a path's points are a few pixels apart on a gentle curve, and each one dropped is a
+// segment the stroker need not start.
+QPolygonF simplified(const QPolygonF &points, double tolerance)
+{
+    if (points.size() <= 2)
+        return points;
+    QPolygonF kept;
+    kept.reserve(points.size());
+    kept << points.first();
+    qsizetype anchor = 0;
+    for (qsizetype i = 2; i < points.size(); ++i) {
+        // Whether the segment from the last point kept to this one stands for all between.
+        bool fits = true;
+        for (qsizetype j = anchor + 1; j < i && fits; ++j)
+            fits = segmentDistance(points[j], points[anchor], points[i]) <= tolerance;
+        if (!fits) {
+            kept << points[i - 1];
+            anchor = i - 1;
+        }
+    }
+    kept << points.last();
+    return kept;
+}
+
 QPainterPath frameShape(const MapProjection &projection)
 {
     QPainterPath shape;
@@ -72,34 +101,58 @@ void MapScene::setProjection(const MapProjection &projection)
 {
     m_projection = projection;
     m_zoom = MapZoom(m_projection.frame());
-    m_land = QPainterPath();
-    m_land.setFillRule(Qt::OddEvenFill);
-    for (const GeoRing &ring : landRings())
-        m_land.addPath(m_projection.area(ring));
-    project();
+    ++m_revision;
+    m_projected = false;
+    m_drawn.valid = false;
 }
 
 bool MapScene::setSpots(const QVector<MapSpot> &spots, Colouring colouring,
                         const QStringList &bandNames)
 {
     // A refresh that leaves the map's spots as they were costs no projection.
-    if (spots == m_spots && colouring == m_colouring && bandNames == m_bandNames &&
-        m_paths.size() == m_spots.size())
+    if (spots == m_spots && colouring == m_colouring && bandNames == m_bandNames)
         return false;
     m_spots = spots;
     m_colouring = colouring;
     m_bandNames = bandNames;
     m_highlighted = -1;
-    project();
+    ++m_revision;
+    m_projected = false;
+    m_drawn.valid = false;
     return true;
 }
 
-void MapScene::project()
+bool MapScene::adoptProjection(const MapScene &copy)
 {
+    if (copy.m_revision != m_revision || !copy.m_projected || m_projected)
+        return false;
+    m_paths = copy.m_paths;
+    m_land = copy.m_land;
+    m_projected = true;
     m_drawn.valid = false;
+    return true;
+}
+
+const QVector<QVector<QPolygonF>> &MapScene::paths() const
+{
+    project();
+    return m_paths;
+}
+
+void MapScene::project() const
+{
+    if (m_projected)
+        return;
+    m_drawn.valid = false;
+    m_land = QPainterPath();
+    m_land.setFillRule(Qt::OddEvenFill);
+    for (const GeoRing &ring : landRings())
+        m_land.addPath(m_projection.area(ring));
     m_paths.clear();
     m_paths.reserve(m_spots.size());
     for (const MapSpot &spot : m_spots) {
+        if ((m_paths.size() & 255) == 255 && stopped())
+            return;
         QVector<QPolygonF> pieces(1);
         QPointF previous;
         const QVector<UnitVector> points = greatCircleVectors(spot.from, spot.to, StepKm);
@@ -112,19 +165,23 @@ void MapScene::project()
         }
         m_paths << pieces;
     }
+    m_projected = true;
 }
 
 const QVector<QVector<QPolygonF>> &MapScene::drawnPaths(const QTransform &transform) const
 {
     if (m_drawn.valid && m_drawn.transform == transform)
         return m_drawn.paths;
+    const QVector<QVector<QPolygonF>> &projected = paths();
+    if (!m_projected)
+        return projected;
     m_drawn.paths.clear();
-    m_drawn.paths.reserve(m_paths.size());
-    for (const QVector<QPolygonF> &pieces : m_paths) {
+    m_drawn.paths.reserve(projected.size());
+    for (const QVector<QPolygonF> &pieces : projected) {
         QVector<QPolygonF> drawn;
         drawn.reserve(pieces.size());
         for (const QPolygonF &piece : pieces)
-            drawn << transform.map(piece);
+            drawn << simplified(transform.map(piece), DrawnTolerance);
         m_drawn.paths << drawn;
     }
     m_drawn.transform = transform;
@@ -150,7 +207,7 @@ void MapScene::setZoom(const MapZoom &zoom)
 std::optional<QRectF> MapScene::spotsBox() const
 {
     std::optional<QRectF> box;
-    for (const QVector<QPolygonF> &path : m_paths) {
+    for (const QVector<QPolygonF> &path : paths()) {
         for (const QPolygonF &piece : path) {
             const QRectF bounds = piece.boundingRect();
             box = box ? box->united(bounds) : bounds;
@@ -211,6 +268,7 @@ void MapScene::paintBackground(QPainter &painter, const QSizeF &size) const
     painter.setClipPath(frame);
     painter.setPen(QPen(Coast, 0.8));
     painter.setBrush(Land);
+    project();
     painter.drawPath(transform.map(m_land));
 
     painter.setPen(QPen(Graticule, 0.6, Qt::DashLine));
@@ -252,56 +310,41 @@ void MapScene::paintBackground(QPainter &painter, const QSizeF &size) const
     painter.restore();
 }
 
-void MapScene::paintSpots(QPainter &painter, const QSizeF &size) const
+void MapScene::paintPath(QPainter &painter, QPen &pen, int index,
+                         const QVector<QVector<QPolygonF>> &paths, bool highlighted,
+                         bool smooth) const
 {
-    const QTransform transform = transformFor(size);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    // No clip: every path stays inside the frame, and clipping would cost more than the paths.
-
-    // Plain paths first, alert paths over them, the highlighted path on top.
-    QVector<int> order;
-    order.reserve(m_spots.size());
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i < m_spots.size(); ++i) {
-            if (m_spots[i].isAlert() == (pass == 1) && i != m_highlighted)
-                order << i;
-        }
-    }
-    if (m_highlighted >= 0 && m_highlighted < m_spots.size())
-        order << m_highlighted;
-
-    // Plain paths one pixel wide: the raster engine's fast cosmetic stroker draws those.
-    // Smoothing them costs more than the rest of the map together; on a crowded map it shows
-    // nothing, so only a few paths are smoothed.
-    const bool smoothPlainPaths = m_spots.size() <= SmoothPathLimit;
-    const QVector<QVector<QPolygonF>> &paths = drawnPaths(transform);
-    QPen pen;
-    pen.setCosmetic(true);
-    pen.setCapStyle(Qt::RoundCap);
-    for (const int i : order) {
-        const MapSpot &spot = m_spots[i];
-        const bool highlighted = i == m_highlighted;
-        const bool wide = spot.isAlert() || highlighted;
-        if (wide) {
-            pen.setColor(highlighted                      ? QColor(Qt::black)
-                         : spot.alertBackground.isValid() ? spot.alertBackground
-                                                          : QColor(Qt::white));
-            pen.setWidthF(highlighted ? 5 : 4.5);
-            painter.setPen(pen);
-            for (const QPolygonF &piece : paths[i])
-                painter.drawPolyline(piece);
-        }
-        pen.setColor(colourOf(spot));
-        pen.setWidthF(wide ? 2.5 : 1);
-        painter.setRenderHint(QPainter::Antialiasing, wide || smoothPlainPaths);
+    // A change of hint costs the engine a state update even when it changes nothing.
+    const auto smoothing = [&painter](bool on) {
+        if (painter.testRenderHint(QPainter::Antialiasing) != on)
+            painter.setRenderHint(QPainter::Antialiasing, on);
+    };
+    const MapSpot &spot = m_spots[index];
+    const bool wide = spot.isAlert() || highlighted;
+    if (wide) {
+        pen.setColor(highlighted                      ? QColor(Qt::black)
+                     : spot.alertBackground.isValid() ? spot.alertBackground
+                                                      : QColor(Qt::white));
+        pen.setWidthF(highlighted ? 5 : 4.5);
+        // On a crowded map the border under an alert path is not smoothed: its edge is lost
+        // among the other paths, and smoothing wide strokes costs more than all plain paths.
+        smoothing(smooth || highlighted);
         painter.setPen(pen);
-        for (const QPolygonF &piece : paths[i])
+        for (const QPolygonF &piece : paths[index])
             painter.drawPolyline(piece);
     }
+    pen.setColor(colourOf(spot));
+    pen.setWidthF(wide ? 2.5 : 1);
+    smoothing(wide || smooth);
+    painter.setPen(pen);
+    for (const QPolygonF &piece : paths[index])
+        painter.drawPolyline(piece);
+}
 
+void MapScene::paintEnds(QPainter &painter, const QVector<int> &order,
+                         const QVector<QVector<QPolygonF>> &paths) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
-
     // Ends: the transmitter a disc, the reporter a square, drawn once per colour and copied.
     QHash<QRgb, std::pair<QImage, QImage>> sprites;
     const qreal ratio = painter.device()->devicePixelRatioF();
@@ -335,6 +378,46 @@ void MapScene::paintSpots(QPainter &painter, const QSizeF &size) const
         painter.drawImage(pieces.first().first() - half, disc);
         painter.drawImage(pieces.last().last() - half, square);
     }
+}
+
+void MapScene::paintSpots(QPainter &painter, const QSizeF &size) const
+{
+    const QTransform transform = transformFor(size);
+    const QVector<QVector<QPolygonF>> &paths = drawnPaths(transform);
+    // A projection given up half-way: nothing of it is shown.
+    if (paths.size() != m_spots.size())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // No clip: every path stays inside the frame, and clipping would cost more than the paths.
+
+    // Plain paths first, alert paths over them, the highlighted path on top.
+    QVector<int> order;
+    order.reserve(m_spots.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < m_spots.size(); ++i) {
+            if (m_spots[i].isAlert() == (pass == 1) && i != m_highlighted)
+                order << i;
+        }
+    }
+    if (m_highlighted >= 0 && m_highlighted < m_spots.size())
+        order << m_highlighted;
+
+    // Plain paths one pixel wide: the raster engine's fast cosmetic stroker draws those.
+    // Smoothing them costs more than the rest of the map together; on a crowded map it shows
+    // nothing, so only a few paths are smoothed.
+    const bool smoothPlainPaths = m_spots.size() <= SmoothPathLimit;
+    QPen pen;
+    pen.setCosmetic(true);
+    pen.setCapStyle(Qt::RoundCap);
+    for (qsizetype n = 0; n < order.size(); ++n) {
+        if ((n & 511) == 511 && stopped()) {
+            painter.restore();
+            return;
+        }
+        paintPath(painter, pen, order[n], paths, order[n] == m_highlighted, smoothPlainPaths);
+    }
+    paintEnds(painter, order, paths);
 
     // Marks: a ringed cross each, dark on light, seen over any path colour.
     for (const GeoPoint &mark : m_marks) {
@@ -358,6 +441,37 @@ void MapScene::paintSpots(QPainter &painter, const QSizeF &size) const
     }
     painter.restore();
     paintLegend(painter, size);
+}
+
+void MapScene::paintHighlight(QPainter &painter, const QSizeF &size) const
+{
+    if (m_highlighted < 0 || m_highlighted >= m_spots.size())
+        return;
+    const QVector<QVector<QPolygonF>> &paths = drawnPaths(transformFor(size));
+    if (paths.size() != m_spots.size())
+        return;
+    painter.save();
+    QPen pen;
+    pen.setCosmetic(true);
+    pen.setCapStyle(Qt::RoundCap);
+    paintPath(painter, pen, m_highlighted, paths, true, true);
+    paintEnds(painter, {m_highlighted}, paths);
+    painter.restore();
+}
+
+QImage MapScene::image(const QSize &size, qreal ratio, const QFont &font) const
+{
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    QPainter painter(&image);
+    painter.setFont(font);
+    project();
+    if (!m_projected)
+        return {};
+    paintBackground(painter, size);
+    paintSpots(painter, size);
+    painter.end();
+    return stopped() ? QImage() : image;
 }
 
 MapLegend MapScene::legend(const QFont &font, const QSizeF &size) const
@@ -513,8 +627,9 @@ int MapScene::spotAt(QPointF position, const QSizeF &size, double tolerance) con
     const QTransform transform = transformFor(size);
     int nearest = -1;
     double best = tolerance;
-    for (int i = 0; i < m_paths.size(); ++i) {
-        for (const QPolygonF &piece : m_paths[i]) {
+    const QVector<QVector<QPolygonF>> &projected = paths();
+    for (int i = 0; i < projected.size(); ++i) {
+        for (const QPolygonF &piece : projected[i]) {
             const QPolygonF mapped = transform.map(piece);
             for (qsizetype p = 0; p < mapped.size(); ++p) {
                 const double d = segmentDistance(position, mapped[p],

@@ -11,8 +11,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
+class QImage;
 class QPainter;
 
 namespace spotmira {
@@ -65,7 +67,9 @@ struct MapLegend {
 };
 
 // What the map shows and how: outline, range rings or graticule, spot paths, the user's
-// station and a legend. Paths are projected once per change, so repaints only draw.
+// station and a legend. Paths are projected once per change, when first needed, so repaints
+// only draw. A scene is a value: a copy handed to another thread projects and draws there
+// (`image`), and its projection can be taken back (`adoptProjection`).
 class MapScene {
 public:
     enum class Colouring { Snr, Band };
@@ -76,6 +80,7 @@ public:
     const MapProjection &projection() const { return m_projection; }
     // `bandNames` names the all-bands columns for the band legend. False when the scene
     // showed these already: their projection is kept, and nothing needs painting again.
+    // The paths are projected when they are first needed.
     bool setSpots(const QVector<MapSpot> &spots, Colouring colouring,
                   const QStringList &bandNames = {});
     const QVector<MapSpot> &spots() const { return m_spots; }
@@ -87,6 +92,22 @@ public:
     // The spot drawn on top and wider (the one under the mouse); -1 for none.
     void setHighlighted(int index) { m_highlighted = index; }
     int highlighted() const { return m_highlighted; }
+
+    // Counts the changes of projection and spots: copies of the same revision project alike.
+    quint64 revision() const { return m_revision; }
+    // Projects the outline and the paths now, unless they are already.
+    void project() const;
+    // Takes the projection a copy of this scene made (on another thread), when the copy is
+    // of this revision; whether it did.
+    bool adoptProjection(const MapScene &copy);
+    // Asked between pieces of long work (projecting, drawing paths): true gives it up, and
+    // what it made is not to be shown. For a copy drawn off the window thread.
+    void setStop(std::function<bool()> stopped) { m_stopped = std::move(stopped); }
+    // The whole map without the highlight (background, paths, ends, marks, station,
+    // legend in `font`) in an image of `size` at `ratio` device pixels per pixel.
+    QImage image(const QSize &size, qreal ratio, const QFont &font) const;
+    // The highlighted path, wide, with its ends, over a map drawn without it.
+    void paintHighlight(QPainter &painter, const QSizeF &size) const;
 
     // The part of the frame shown; the whole frame after each change of projection.
     void setZoom(const MapZoom &zoom);
@@ -121,7 +142,12 @@ public:
     static constexpr double StepKm = 400;
 
 private:
-    void project();
+    bool stopped() const { return m_stopped && m_stopped(); }
+    const QVector<QVector<QPolygonF>> &paths() const;
+    void paintPath(QPainter &painter, QPen &pen, int index,
+                   const QVector<QVector<QPolygonF>> &paths, bool highlighted, bool smooth) const;
+    void paintEnds(QPainter &painter, const QVector<int> &order,
+                   const QVector<QVector<QPolygonF>> &paths) const;
     // The paths' pieces in widget pixels, mapped once per projection and transform:
     // repaints (a hover, the highlighted path) reuse them.
     const QVector<QVector<QPolygonF>> &drawnPaths(const QTransform &transform) const;
@@ -130,8 +156,12 @@ private:
     MapProjection m_projection;
     MapZoom m_zoom;
     QVector<MapSpot> m_spots;
-    // Per spot: the path's pieces in frame units.
-    QVector<QVector<QPolygonF>> m_paths;
+    quint64 m_revision = 0;
+    // Per spot: the path's pieces in frame units, and the land, once projected.
+    mutable bool m_projected = false;
+    mutable QVector<QVector<QPolygonF>> m_paths;
+    mutable QPainterPath m_land;
+    std::function<bool()> m_stopped;
     struct DrawnPaths {
         QTransform transform;
         bool valid = false;
@@ -140,7 +170,6 @@ private:
     mutable DrawnPaths m_drawn;
     Colouring m_colouring = Colouring::Snr;
     QStringList m_bandNames;
-    QPainterPath m_land;
     std::optional<GeoPoint> m_home;
     QVector<GeoPoint> m_marks;
     int m_highlighted = -1;

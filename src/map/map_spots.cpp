@@ -1,6 +1,5 @@
 #include "map/map_spots.h"
 
-#include "spots/extract_field.h"
 #include "view/cell_style.h"
 #include "view/refresh_engine.h"
 
@@ -8,17 +7,8 @@ namespace spotmira {
 
 namespace {
 
-// Single-band row cells (fields 1 to 12 counted from 0, then the row tag).
-enum Cell {
-    Time = 0,
-    Reported = 1,
-    Snr = 3,
-    Grid = 5,
-    Reporter = 8,
-    ReporterGrid = 9,
-    Km = 10,
-    Tag = 12
-};
+// The grid's column of the reported call in the single-band layout.
+constexpr int ReportedColumn = 1;
 
 // Fills the places; false when either grid is no locator.
 bool place(MapSpot &spot)
@@ -32,21 +22,31 @@ bool place(MapSpot &spot)
     return true;
 }
 
-// The grid's colours for a row it marks as an alert (the alert and far tags), when the grid
-// shows that row in other colours than a plain one.
-void takeAlertColours(MapSpot &spot, const MapInput &input, int row, const QString &tag)
+// The calls, grids and time of a spot by their meaning.
+void takeFields(MapSpot &mapSpot, const Spot &spot)
 {
-    if (!tag.contains(QLatin1String("al")) && !tag.contains(QLatin1String("ld")))
+    mapSpot.time = spot.field(SpotField::DateTime).toString();
+    mapSpot.reported = spot.txCall().toString();
+    mapSpot.grid = spot.txGrid().toString();
+    mapSpot.reporter = spot.rxCall().toString();
+    mapSpot.reporterGrid = spot.rxGrid().toString();
+}
+
+// The grid's colours for a row recorded as an alert or marked far, when the grid shows that
+// row in other colours than a plain one.
+void takeAlertColours(MapSpot &spot, const MapInput &input, int row, const AlertFlags &flags)
+{
+    if (!flags.alert && !flags.far)
         return;
     CellContext cell;
     cell.row = row;
-    cell.column = Reported;
-    cell.rowTag = tag;
+    cell.column = ReportedColumn;
+    cell.flags = flags;
     cell.bandText = input.bandText;
     cell.singleBandLayout = true;
     cell.farTicked = input.farTicked;
     const CellStyle style = cellStyle(cell, input.colours);
-    cell.rowTag.clear();
+    cell.flags = {};
     const CellStyle plain = cellStyle(cell, input.colours);
     if (style.text == plain.text && style.background == plain.background)
         return;
@@ -57,25 +57,22 @@ void takeAlertColours(MapSpot &spot, const MapInput &input, int row, const QStri
 MapSpots singleBandSpots(const MapInput &input)
 {
     MapSpots result;
-    for (int i = 0; i < input.gridRows.size(); ++i) {
-        const QStringList &cells = input.gridRows[i];
-        if (cells.size() <= Km)
-            continue;
+    if (!input.singleBand)
+        return result;
+    const SingleBandRows &rows = *input.singleBand;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Spot &shown = rows.spot(i);
         MapSpot spot;
-        spot.time = cells[Time];
-        spot.reported = cells[Reported];
-        spot.grid = cells[Grid];
-        spot.reporter = cells[Reporter];
-        spot.reporterGrid = cells[ReporterGrid];
-        spot.km = cells[Km].toInt();
-        spot.snr = cells[Snr].toInt();
-        spot.gridColumn = Reported;
-        spot.gridRow = i + 1;
+        takeFields(spot, shown);
+        spot.km = rows.distance(i);
+        spot.snr = shown.snr().value_or(0);
+        spot.gridColumn = ReportedColumn;
+        spot.gridRow = int(i) + 1;
         if (!place(spot)) {
             ++result.notPlaced;
             continue;
         }
-        takeAlertColours(spot, input, spot.gridRow, cells.value(Tag));
+        takeAlertColours(spot, input, spot.gridRow, rows.flags(i));
         result.spots << spot;
     }
     return result;
@@ -84,36 +81,29 @@ MapSpots singleBandSpots(const MapInput &input)
 MapSpots allBandsSpots(const MapInput &input)
 {
     MapSpots result;
-    for (const QString &line : input.spots) {
-        const auto field = [&line](quint8 index) {
-            return ExtractField(line, QLatin1Char(','), index).trimmed();
-        };
-        bool numbers = true;
-        bool ok = false;
-        const double megahertz = field(SpotField::Frequency).toDouble(&ok);
-        numbers = numbers && ok;
-        MapSpot spot;
-        spot.snr = field(SpotField::Snr).toInt(&ok);
-        numbers = numbers && ok;
-        spot.km = field(SpotField::Km).toInt(&ok);
-        if (!numbers || !ok)
+    const QList<Spot> &spots = input.allBandsShown ? *input.allBandsShown->spots : *input.spots;
+    for (qsizetype i = 0; i < spots.size(); ++i) {
+        const Spot &shown = spots.at(i);
+        const std::optional<double> megahertz = shown.megahertz();
+        const std::optional<int> snr = shown.snr();
+        const std::optional<int> km = shown.km();
+        if (!megahertz || !snr || !km)
             continue;
-        spot.time = field(SpotField::DateTime);
-        spot.reported = field(SpotField::Reported);
-        spot.grid = field(SpotField::Grid);
-        spot.reporter = field(SpotField::Reporter);
-        spot.reporterGrid = field(SpotField::ReporterGrid);
-        spot.band = BandIndex(megahertz);
+        MapSpot spot;
+        takeFields(spot, shown);
+        spot.snr = *snr;
+        spot.km = *km;
+        spot.band = BandIndex(*megahertz);
         if (!place(spot)) {
             ++result.notPlaced;
             continue;
         }
         // The all-bands grid lists each call once under its band.
-        for (int row = 0; row < input.gridRows.size(); ++row) {
-            if (input.gridRows[row].value(spot.band) == spot.reported) {
-                spot.gridColumn = spot.band;
-                spot.gridRow = row + 1;
-                break;
+        if (input.allBandsShown) {
+            const AllBandsTable::Place listed = input.allBandsShown->places.at(size_t(i));
+            if (listed.row > 0) {
+                spot.gridColumn = listed.column;
+                spot.gridRow = listed.row;
             }
         }
         result.spots << spot;
@@ -132,14 +122,11 @@ std::optional<GeoPoint> ownStationGrid(const MapInput &input)
 {
     if (input.callSign.isEmpty())
         return std::nullopt;
-    for (const QString &line : input.spots) {
-        const auto field = [&line](quint8 index) {
-            return ExtractField(line, QLatin1Char(','), index).trimmed();
-        };
-        for (const auto &[call, grid] : {std::pair{SpotField::Reported, SpotField::Grid},
-                                         std::pair{SpotField::Reporter, SpotField::ReporterGrid}}) {
-            if (field(call).compare(input.callSign, Qt::CaseInsensitive) == 0) {
-                if (const auto place = locatorCentre(field(grid)))
+    for (const Spot &spot : *input.spots) {
+        for (const auto &[call, grid] :
+             {std::pair{spot.txCall(), spot.txGrid()}, std::pair{spot.rxCall(), spot.rxGrid()}}) {
+            if (call.compare(input.callSign, Qt::CaseInsensitive) == 0) {
+                if (const auto place = locatorCentre(grid.toString()))
                     return place;
             }
         }

@@ -1,25 +1,28 @@
 #pragma once
 
 #include "map/map_scene.h"
-#include "spots/spot_line.h"
+#include "spots/spot.h"
 #include "view/colour_scheme.h"
+#include "view/refresh_engine.h"
 
-#include <QStringList>
 #include <QVector>
 
+#include <memory>
 #include <optional>
 
 namespace spotmira {
 
-// What the map reads from the main window at each refresh.
+// What the map reads from the main window at each refresh: the refresh's own results, shared
+// and never changed, so that the map neither reads the grid's texts back nor searches them.
 struct MapInput {
-    // The all-bands view: every listed spot, coloured by band.
+    // The all-bands view: every spot of the refresh, coloured by band.
     bool allBands = false;
-    // The grid's data rows (grid row 1 first): single-band rows of 13 cells, or the
-    // all-bands columns of calls.
-    QVector<QStringList> gridRows;
-    // The fetched spot list.
-    SpotList spots;
+    // The single-band view's shown rows (grid row 1 first) with their flags and distances.
+    std::shared_ptr<const SingleBandRows> singleBand;
+    // The all-bands view's spots and the cell that lists each one's call.
+    std::shared_ptr<const AllBandsTable::Shown> allBandsShown;
+    // The fetched spots.
+    Spots spots = std::make_shared<const QList<Spot>>();
     QString bandText;
     bool farTicked = false;
     ColourScheme colours;

@@ -61,7 +61,7 @@ QRect mapWindowFrame(const QRect &available, const QRect &owner, const QRect &co
     return QRect(area.topLeft(), wanted.boundedTo(area.size()));
 }
 
-MapView::MapView(QWidget *parent) : QWidget(parent)
+MapView::MapView(QWidget *parent) : QWidget(parent), m_drawing(m_jobs.newLane())
 {
     setObjectName(QStringLiteral("MapView"));
     setMouseTracking(true);
@@ -70,12 +70,49 @@ MapView::MapView(QWidget *parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void MapView::sceneChanged(bool background)
+MapView::~MapView()
 {
-    if (background)
-        m_background = QPixmap();
+    // A drawing sees a newer request and stops; the jobs then end before the scene goes.
+    ++*m_newest;
+}
+
+void MapView::sceneChanged(bool)
+{
+    ++m_changes;
     ++m_repaintsAsked;
     update();
+}
+
+void MapView::requestFrame()
+{
+    const FrameKey key{m_changes, size(), devicePixelRatioF()};
+    if (key == m_requested)
+        return;
+    m_requested = key;
+    const quint64 id = ++*m_newest;
+    MapScene copy = m_scene;
+    copy.setHighlighted(-1);
+    const std::shared_ptr<std::atomic<quint64>> newest = m_newest;
+    copy.setStop([newest, id] { return newest->load() != id; });
+    m_drawing.queue([this, copy = std::move(copy), key, id, newest,
+                     font = font()](const std::atomic_bool &) -> BackgroundJobs::Continuation {
+        // Superseded while it waited: the newer one is drawn instead.
+        if (newest->load() != id)
+            return {};
+        QImage image = copy.image(key.size, key.ratio, font);
+        if (image.isNull())
+            return {};
+        return [this, copy, key, id, image = std::move(image)] {
+            if (m_newest->load() != id)
+                return;
+            // Hover and clicks find paths by the projection made with the image.
+            m_scene.adoptProjection(copy);
+            m_frame = image;
+            m_shownKey = key;
+            ++m_framesShown;
+            update();
+        };
+    });
 }
 
 QPointF MapView::pointOf(GeoPoint place) const
@@ -114,22 +151,15 @@ void MapView::fitToSpots()
 
 void MapView::paintEvent(QPaintEvent *)
 {
-    const qreal ratio = devicePixelRatioF();
-    if (m_background.size() != size() * ratio) {
-        m_background = QPixmap(size() * ratio);
-        m_background.setDevicePixelRatio(ratio);
-        QPainter painter(&m_background);
-        m_scene.paintBackground(painter, size());
-    }
+    requestFrame();
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_background);
-    m_scene.paintSpots(painter, size());
-}
-
-void MapView::resizeEvent(QResizeEvent *event)
-{
-    m_background = QPixmap();
-    QWidget::resizeEvent(event);
+    // Until the image of this state is ready, the one before stays: no blank flash.
+    if (m_frame.isNull())
+        painter.fillRect(rect(), QColor(245, 245, 245));
+    else
+        painter.drawImage(0, 0, m_frame);
+    if (m_shownKey == m_requested)
+        m_scene.paintHighlight(painter, size());
 }
 
 void MapView::mouseMoveEvent(QMouseEvent *event)

@@ -2,11 +2,15 @@
 
 #include "map/map_scene.h"
 #include "map/map_spots.h"
+#include "platform/background_jobs.h"
 
 #include <QRect>
 #include <QWidget>
 
+#include <QImage>
+
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -29,17 +33,25 @@ QRect mapWindowFrame(const QRect &available, const QRect &owner, const QRect &co
 
 // The map's drawing surface: paints the scene, shows the spot under the mouse, reports
 // clicks on a path, zooms with the wheel and the keys (+, -, 0 for the whole map) and pans
-// with a drag or the arrow keys.
+// with a drag or the arrow keys. The map is projected and drawn into an image off the window
+// thread, from a copy of the scene; the window thread paints the ready image and, over it,
+// the path under the mouse. A newer scene supersedes one still being drawn.
 class MapView : public QWidget {
     Q_OBJECT
 public:
     explicit MapView(QWidget *parent = nullptr);
+    // Gives up the drawing under way.
+    ~MapView() override;
 
     MapScene &scene() { return m_scene; }
-    // The scene changed: repaint, and redraw the background when `background`.
+    // The scene changed: the map is drawn again (`background` tells that its outline changed
+    // too; each new image holds the whole map).
     void sceneChanged(bool background);
     // How many repaints the scene's changes have asked for.
     int repaintsAsked() const { return m_repaintsAsked; }
+    // How many map images have been drawn and shown, and the one shown.
+    int framesShown() const { return m_framesShown; }
+    const QImage &frame() const { return m_frame; }
     // The widget point of a place, where the scene draws it.
     QPointF pointOf(GeoPoint place) const;
     // Shows this part of the frame.
@@ -56,7 +68,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -66,6 +77,8 @@ protected:
 
 private:
     void changeZoom(const MapZoom &zoom);
+    // Hands a copy of the scene to the drawing lane for an image of the widget's size.
+    void requestFrame();
 
     MapScene m_scene;
     // Where the left button went down, and whether the mouse has since moved far enough to
@@ -73,9 +86,24 @@ private:
     std::optional<QPointF> m_pressedAt;
     QPointF m_dragFrom;
     bool m_dragging = false;
-    // The background drawn once per size and projection.
-    QPixmap m_background;
     int m_repaintsAsked = 0;
+    int m_framesShown = 0;
+    // What an image shows: the scene's state (counted by each change) at a size.
+    struct FrameKey {
+        quint64 change = 0;
+        QSize size;
+        qreal ratio = 0;
+        bool operator==(const FrameKey &) const = default;
+    };
+    quint64 m_changes = 0;
+    FrameKey m_requested;
+    FrameKey m_shownKey;
+    QImage m_frame;
+    // The newest request: a job drawing an older one gives up.
+    std::shared_ptr<std::atomic<quint64>> m_newest = std::make_shared<std::atomic<quint64>>(0);
+    // Last, so that it goes first: the drawing under way ends while the rest is still there.
+    BackgroundJobs m_jobs;
+    BackgroundJobs::Lane &m_drawing;
 };
 
 // The spot map window: projection choice, the user's grid, the "not placed" note and the map.

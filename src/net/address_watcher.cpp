@@ -2,8 +2,6 @@
 
 #include "platform/address_source.h"
 
-#include <chrono>
-
 namespace spotmira {
 
 AddressWatcher::AddressWatcher(const AddressSource &source, int intervalMs, QObject *parent)
@@ -27,42 +25,26 @@ void AddressWatcher::activate()
     if (isActive())
         return;
     read();
-    std::lock_guard lock(m_mutex);
-    m_stopping = false;
-    m_thread = std::thread(&AddressWatcher::run, this);
+    m_reading = m_jobs.repeat(m_intervalMs, [this] { read(); });
 }
 
 void AddressWatcher::stop()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    if (!m_reading)
+        return;
+    m_reading->stop();
+    m_reading.reset();
 }
 
 bool AddressWatcher::isActive() const
 {
-    return m_thread.joinable();
+    return m_reading != nullptr;
 }
 
 QString AddressWatcher::localAddress() const
 {
     std::lock_guard lock(m_mutex);
     return m_address;
-}
-
-void AddressWatcher::run()
-{
-    std::unique_lock lock(m_mutex);
-    while (!m_wake.wait_for(lock, std::chrono::milliseconds(m_intervalMs),
-                            [this] { return m_stopping; })) {
-        lock.unlock();
-        read();
-        lock.lock();
-    }
 }
 
 void AddressWatcher::read()
@@ -78,8 +60,7 @@ void AddressWatcher::read()
     }
     if (changed) {
         // Delivered on the watcher's own thread through its event loop.
-        QMetaObject::invokeMethod(
-            this, [this, online] { emit onlineChanged(online); }, Qt::QueuedConnection);
+        m_jobs.post([this, online] { emit onlineChanged(online); });
     }
 }
 

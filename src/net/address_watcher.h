@@ -1,17 +1,18 @@
 #pragma once
 
+#include "platform/background_jobs.h"
+
 #include <QObject>
 #include <QString>
 
-#include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 namespace spotmira {
 
 class AddressSource;
 
-// Reads the machine's local address on a thread of its own every interval and reports
+// Reads the machine's local address off this thread every interval (a repeating job) and reports
 // on-line/off-line changes on the thread the watcher lives in. On-line means an address
 // that is neither empty nor "127.0.0.1" nor "::1".
 class AddressWatcher : public QObject {
@@ -34,17 +35,16 @@ signals:
     void onlineChanged(bool online);
 
 private:
-    void run();
     void read();
 
     const AddressSource &m_source;
     const int m_intervalMs;
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::thread m_thread;
-    bool m_stopping = false;
     QString m_address;
     bool m_online = false;
+    // Last, so that it goes first: the read under way ends while the rest is still there.
+    BackgroundJobs m_jobs;
+    std::shared_ptr<BackgroundJobs::Repeating> m_reading;
 };
 
 } // namespace spotmira

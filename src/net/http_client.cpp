@@ -20,29 +20,53 @@ const char *const HttpClient::UserAgent =
 namespace {
 
 struct Download {
+    CURL *curl = nullptr;
+    const HttpRequest *request = nullptr;
     QByteArray body;
     QByteArray retryAfter;
-    qint64 maxBytes = 0;
+    qint64 received = 0;
     qsizetype lineLength = 0;
     bool lineTooLong = false;
     bool tooLarge = false;
+    bool sinkRefused = false;
+
+    // Whether the body now coming in goes to the request's sink: only a successful answer's.
+    bool streamed() const
+    {
+        if (!request->sink)
+            return false;
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        return status >= 200 && status < 300;
+    }
 };
 
 size_t receive(char *data, size_t size, size_t count, void *userData)
 {
     auto *download = static_cast<Download *>(userData);
+    const HttpRequest &request = *download->request;
     const size_t bytes = size * count;
-    if (download->maxBytes > 0 && download->body.size() + qint64(bytes) > download->maxBytes) {
+    if (request.maxBytes > 0 && download->received + qint64(bytes) > request.maxBytes) {
         download->tooLarge = true;
         return 0; // ends the transfer
     }
-    for (size_t i = 0; i < bytes; ++i) {
-        if (data[i] == '\n' || data[i] == '\r') {
-            download->lineLength = 0;
-        } else if (++download->lineLength > HttpClient::MaxLineLength) {
-            download->lineTooLong = true;
+    download->received += qint64(bytes);
+    if (request.maxLineLength > 0) {
+        for (size_t i = 0; i < bytes; ++i) {
+            if (data[i] == '\n' || data[i] == '\r') {
+                download->lineLength = 0;
+            } else if (++download->lineLength > request.maxLineLength) {
+                download->lineTooLong = true;
+                return 0;
+            }
+        }
+    }
+    if (download->streamed()) {
+        if (!request.sink(QByteArrayView(data, qsizetype(bytes)))) {
+            download->sinkRefused = true;
             return 0;
         }
+        return bytes;
     }
     download->body.append(data, qsizetype(bytes));
     return bytes;
@@ -102,22 +126,16 @@ QDateTime httpDate(const QString &text)
 // for when requests run on several threads.
 struct HttpClient::Shared {
     CURLSH *share = curl_share_init();
-    curl_slist *headers = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
 
     Shared()
     {
-        headers = curl_slist_append(headers, (QByteArray("Accept: ") + Accept).constData());
         curl_share_setopt(share, CURLSHOPT_LOCKFUNC, lock);
         curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, unlock);
         curl_share_setopt(share, CURLSHOPT_USERDATA, this);
         curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     }
-    ~Shared()
-    {
-        curl_share_cleanup(share);
-        curl_slist_free_all(headers);
-    }
+    ~Shared() { curl_share_cleanup(share); }
     static void lock(CURL *, curl_lock_data data, curl_lock_access, void *self)
     {
         static_cast<Shared *>(self)->locks.at(size_t(data)).lock();
@@ -170,65 +188,161 @@ HttpClient::HttpClient() : m_shared(std::make_unique<Shared>()) {}
 
 HttpClient::~HttpClient() = default;
 
+HttpRequest HttpRequest::page(const QString &url, const HttpLimits &limits)
+{
+    HttpRequest request;
+    request.url = url;
+    request.headers = {QByteArray("Accept: ") + HttpClient::Accept};
+    request.userAgent = HttpClient::UserAgent;
+    request.connectTimeoutSeconds = HttpClient::ConnectTimeoutSeconds;
+    request.totalTimeoutSeconds = HttpClient::TotalTimeoutSeconds;
+    request.maxBytes = limits.maxBytes;
+    request.maxLineLength = HttpClient::MaxLineLength;
+    request.cancelled = limits.cancelled;
+    request.http11Only = true;
+    request.followRedirects = true;
+    request.failOnErrorStatus = true;
+    request.keepCookies = true;
+    return request;
+}
+
+QString HttpRequest::redacted(QString text) const
+{
+    const QString blot = QStringLiteral("***");
+    QStringList secrets{password, bearerToken};
+    if (!user.isEmpty())
+        secrets << QString::fromLatin1((user + QLatin1Char(':') + password).toUtf8().toBase64());
+    for (const QString &secret : std::as_const(secrets)) {
+        if (!secret.isEmpty())
+            text.replace(secret, blot);
+    }
+    return text;
+}
+
 HttpResponse HttpClient::get(const QString &url, const HttpLimits &limits)
+{
+    return send(HttpRequest::page(url, limits));
+}
+
+namespace {
+
+// The one rule for a failed request's text: the client's own for its bounds and cancel,
+// else libcurl's message for the transfer (its error buffer, or the code's text when the
+// buffer is empty, as it is after a refused login).
+QString failureText(HttpFailure failure, const HttpRequest &request, CURLcode rc,
+                    const char *message)
+{
+    switch (failure) {
+    case HttpFailure::TooLarge:
+        return HttpClient::tooLargeText(request.maxBytes);
+    case HttpFailure::LineTooLong:
+        return QStringLiteral("Max line length exceeded.");
+    case HttpFailure::Cancelled:
+        return HttpClient::cancelledText();
+    default:
+        return request.redacted(message[0] ? QString::fromUtf8(message)
+                                           : QString::fromLatin1(curl_easy_strerror(rc)));
+    }
+}
+
+} // namespace
+
+HttpResponse HttpClient::send(const HttpRequest &request)
 {
     HttpResponse response;
     CURL *curl = curl_easy_init();
     if (!curl || !m_shared->share) {
         curl_easy_cleanup(curl);
         response.error = QStringLiteral("HTTP client not available");
+        response.failure = HttpFailure::Transport;
         return response;
     }
 
     Download download;
-    download.maxBytes = limits.maxBytes;
+    download.curl = curl;
+    download.request = &request;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    const QByteArray address = url.toLatin1();
+    const QByteArray address = request.url.toUtf8();
+    curl_slist *headers = nullptr;
+    for (const QByteArray &header : request.headers)
+        headers = curl_slist_append(headers, header.constData());
+    if (!request.contentType.isEmpty())
+        headers = curl_slist_append(headers, ("Content-Type: " + request.contentType).constData());
+    const QByteArray user = request.user.toUtf8();
+    const QByteArray password = request.password.toUtf8();
+    const QByteArray token = request.bearerToken.toUtf8();
+
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_shared->headers);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent);
-    curl_easy_setopt(curl, CURLOPT_SHARE, m_shared->share);
-    // Cookies live in memory as long as the client does.
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Never a proxy: otherwise a proxy variable in the environment sends even 127.0.0.1 to
+    // the proxy.
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, request.connectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, request.totalTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, TotalTimeoutSeconds);
+    if (request.method == HttpRequest::Method::Post) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.constData());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
+    if (headers)
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    if (!request.userAgent.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.constData());
+    if (!request.user.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    } else if (!request.bearerToken.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_BEARER));
+        curl_easy_setopt(curl, CURLOPT_XOAUTH2_BEARER, token.constData());
+    }
+    if (request.http11Only)
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    if (request.followRedirects) {
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    }
+    if (request.failOnErrorStatus)
+        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    if (request.keepCookies) {
+        curl_easy_setopt(curl, CURLOPT_SHARE, m_shared->share);
+        // Cookies live in memory as long as the client does.
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    }
+    if (request.compressed)
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, receiveHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &download);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    const CURLcode rc = performCancellable(curl, limits.cancelled);
+    const CURLcode rc = performCancellable(curl, request.cancelled);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
     response.retryAfter = std::move(download.retryAfter);
 
-    if (download.tooLarge) {
-        response.error = tooLargeText(download.maxBytes);
-        return response;
-    }
-    if (download.lineTooLong) {
-        response.error = QStringLiteral("Max line length exceeded.");
-        return response;
-    }
-    if (rc == CURLE_ABORTED_BY_CALLBACK) {
-        response.error = cancelledText();
-        return response;
-    }
-    if (rc != CURLE_OK) {
-        response.error = errorBuffer[0] ? QString::fromLatin1(errorBuffer)
-                                        : QString::fromLatin1(curl_easy_strerror(rc));
+    if (download.tooLarge)
+        response.failure = HttpFailure::TooLarge;
+    else if (download.lineTooLong)
+        response.failure = HttpFailure::LineTooLong;
+    else if (rc != CURLE_OK && (rc == CURLE_ABORTED_BY_CALLBACK || download.sinkRefused ||
+                                (request.cancelled && request.cancelled->load())))
+        response.failure = HttpFailure::Cancelled;
+    else if (rc == CURLE_HTTP_RETURNED_ERROR)
+        response.failure = HttpFailure::ErrorStatus;
+    else if (rc != CURLE_OK)
+        response.failure = HttpFailure::Transport;
+    if (response.failure != HttpFailure::None) {
+        response.error = failureText(response.failure, request, rc, errorBuffer);
         return response;
     }
     response.ok = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/http_request.h"
 #include "platform/http_getter.h"
 
 #include <QDateTime>
@@ -9,11 +10,14 @@
 
 namespace spotmira {
 
-// Plain HTTP GET on libcurl, set up as the WSPRnet server and the echo service expect:
-// HTTP/1.1, cookies kept in memory for the client's life, redirects followed, never a
-// proxy, fixed "Accept" and "User-Agent" headers, an error status failing the request, and
-// a fresh connection for every request. A dead server fails after the time-outs. Requests
-// from several threads run side by side and share the cookies.
+// The program's one HTTP client, on libcurl: every exchange (pages, services, ClickHouse
+// servers, push channels) is an HttpRequest sent here, under the same rules: never a proxy
+// (whatever the environment says), no signals, connect and total time-outs, a fresh
+// connection for every request, http and https only, the request's size bound and cancel,
+// and one rule for failure texts (libcurl's own message, or the client's text for its
+// bounds and cancel), none of which ever holds the request's secrets. A dead server fails
+// after the time-outs. Requests from several threads run side by side and share the
+// cookies of those that keep them.
 class HttpClient final : public HttpGetter {
 public:
     HttpClient();
@@ -21,8 +25,12 @@ public:
     HttpClient(const HttpClient &) = delete;
     HttpClient &operator=(const HttpClient &) = delete;
 
+    // A page as HttpRequest::page asks for it.
     HttpResponse get(const QString &url, const HttpLimits &limits = {}) override;
+    // Blocking, on the calling thread.
+    HttpResponse send(const HttpRequest &request);
 
+    // A page's time-outs.
     static constexpr long ConnectTimeoutSeconds = 15;
     static constexpr long TotalTimeoutSeconds = 60;
     // A longer line fails the request, as a server gone wrong may send without end.

@@ -10,6 +10,7 @@
 #include "platform/installation_config.h"
 #include "platform/launcher.h"
 #include "platform/tone_output.h"
+#include "platform/tone_queue.h"
 #include "settings/setting_keys.h"
 #include "spots/data_files.h"
 #include "spots/run_context.h"
@@ -42,6 +43,13 @@ AlertController::AlertController(const Services &services, Channels channels, Lo
       m_log(std::move(log))
 {
     m_mailJobs = new BackgroundJobs(this);
+    m_toneQueue = new ToneQueue(m_tones, this);
+    connect(m_toneQueue, &ToneQueue::played, this, [this](bool sounded) {
+        if (sounded || m_toneDeviceMissing)
+            return;
+        m_toneDeviceMissing = true;
+        m_log(QStringLiteral("Alert tones: no sound device"));
+    });
     m_notifier = new DesktopNotifier(m_log, this);
 }
 
@@ -82,7 +90,7 @@ void AlertController::saveLog()
     m_files.writeLater(m_context.alertLogFile(), m_alerts.lines());
 }
 
-void AlertController::offerRows(const GridRowSource &rows, const QString &band, bool farTicked,
+void AlertController::offerRows(const SingleBandRows &rows, const QString &band, bool farTicked,
                                 bool farAllBands, int linesSlider, const QString &currentAlert,
                                 const QStringList &body)
 {
@@ -233,13 +241,7 @@ void AlertController::playTones()
 {
     if (m_toneDeviceMissing)
         return;
-    for (int i = 0; i < 3; ++i) {
-        if (!m_tones.play(m_toneFrequency, 100)) {
-            m_toneDeviceMissing = true;
-            m_log(QStringLiteral("Alert tones: no sound device"));
-            return;
-        }
-    }
+    m_toneQueue->play(m_toneFrequency, 100, 3);
 }
 
 void AlertController::runScript()
@@ -256,6 +258,7 @@ void AlertController::close()
 {
     m_closing = true;
     m_mailJobs->cancelAll();
+    m_toneQueue->close();
 }
 
 } // namespace spotmira

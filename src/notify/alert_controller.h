@@ -15,11 +15,12 @@ class BackgroundJobs;
 class Clock;
 class DataFiles;
 class DesktopNotifier;
-class GridRowSource;
+class SingleBandRows;
 class Launcher;
 class SettingValues;
 class SmtpAccount;
 class ToneOutput;
+class ToneQueue;
 struct InstallationConfig;
 struct RunContext;
 
@@ -73,8 +74,9 @@ public:
 
     // A single-band refresh's alert rows and its e-mail lines: qualifying rows go into the
     // alert list, whatever the grid paints, and the log is saved.
-    void offerRows(const GridRowSource &rows, const QString &band, bool farTicked, bool farAllBands,
-                   int linesSlider, const QString &currentAlert, const QStringList &body);
+    void offerRows(const SingleBandRows &rows, const QString &band, bool farTicked,
+                   bool farAllBands, int linesSlider, const QString &currentAlert,
+                   const QStringList &body);
     // The current alert is cleared (a new update, a painting).
     void clearCurrentAlert() { m_currentAlert.clear(); }
     // A beacon-watch text: into the alert list and log; the next mark announces it.
@@ -114,6 +116,8 @@ private:
     const InstallationConfig &m_config;
     Launcher &m_launcher;
     ToneOutput &m_tones;
+    // Sounds the tones off the window thread, in the order asked for.
+    ToneQueue *m_toneQueue = nullptr;
     SmtpAccount &m_account;
     DataFiles &m_files;
     Channels m_channels;

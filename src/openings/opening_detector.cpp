@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 namespace spotmira {
 
@@ -455,15 +456,17 @@ QList<OpeningDetector::Event> OpeningDetector::feedCandidates(std::vector<Candid
     m_tracks.reserve(m_tracks.size() + qsizetype(fresh.size()));
     for (const Fresh &item : fresh) {
         Candidate &entry = candidates[item.index];
-        addPath(item.track, *entry.band, std::move(entry.path), now, quiet, events);
+        addPath(item.track, *entry.band, std::move(entry.path), now);
     }
+    announceFormed(now, quiet, events);
+    // Those over already end here, by the clock.
+    events << advance(nowUtc);
     // An opening is told as the whole fetch leaves it: with every path the fetch brought.
     for (Event &event : events) {
         if (const Opening *opening = find(event.opening.id);
             opening && event.kind == Event::Kind::Opened)
             event.opening = *opening;
     }
-    events << advance(nowUtc);
 
     // A spot older than the cut-off is refused before it is looked up, so the forgetting can
     // wait for the set to grow.
@@ -474,8 +477,7 @@ QList<OpeningDetector::Event> OpeningDetector::feedCandidates(std::vector<Candid
     return events;
 }
 
-void OpeningDetector::addPath(quint64 trackKey, const Band &band, LinePath &&path, qint64 now,
-                              bool quiet, QList<Event> &events)
+void OpeningDetector::addPath(quint64 trackKey, const Band &band, LinePath &&path, qint64 now)
 {
     const qint64 window = qint64(m_settings.minutes) * 60;
     Track &track = m_tracks[trackKey];
@@ -485,47 +487,46 @@ void OpeningDetector::addPath(quint64 trackKey, const Band &band, LinePath &&pat
         const auto held = m_openings.find(id);
         return held == m_openings.end() ? nullptr : &held->second;
     };
-    Held *newest = heldOf(track.open);
-    Held *before = heldOf(track.previous);
-    if (!newest) {
-        newest = std::exchange(before, nullptr);
-        track.open = newest ? track.previous : 0;
-        track.previous = 0;
-    }
+    // Its openings still listed, the newest first: most paths belong to it.
+    track.openings.erase(std::remove_if(track.openings.begin(), track.openings.end(),
+                                        [this](qint64 id) { return m_openings.count(id) == 0; }),
+                         track.openings.end());
+    QVarLengthArray<Held *, 2> held;
+    for (auto id = track.openings.crbegin(); id != track.openings.crend(); ++id)
+        held.append(heldOf(*id));
     // Heard within W of an opening's paths (or before the path that made it one): it belongs
     // to it, however late it came.
-    const auto fits = [&path, window](const Held *held) {
-        return held && path.time >= held->formedAt - window &&
-               path.time <= held->opening.last + window;
+    const auto fits = [&path, window](const Held *opening) {
+        return path.time >= opening->formedAt - window &&
+               path.time <= opening->opening.last + window;
     };
-    for (Held *held : {newest, before}) {
-        if (held && formsEarlier(*held, track, path)) {
+    for (Held *opening : held) {
+        if (formsEarlier(*opening, track, path)) {
             const auto later = std::upper_bound(
                 track.pending.begin(), track.pending.end(), path.time,
                 [](qint64 time, const LinePath &spot) { return time < spot.time; });
             track.pending.insert(later, std::move(path));
-            takePending(*held, track, now);
-            if (before && newest && newest->opening.start <= before->opening.last + window)
-                merge(*before, *newest, track, now);
+            takePending(*opening, track, now);
+            mergeNeighbours(track, now);
             return;
         }
     }
-    if (Held *target = fits(newest) ? newest : fits(before) ? before : nullptr) {
-        join(*target, path, now);
-        takePending(*target, track, now);
-        if (before && newest && newest->opening.start <= before->opening.last + window)
-            merge(*before, *newest, track, now);
-        return;
+    for (Held *opening : held) {
+        if (fits(opening)) {
+            join(*opening, path, now);
+            takePending(*opening, track, now);
+            mergeNeighbours(track, now);
+            return;
+        }
     }
-    // A path beyond its window: it is over.
-    if (newest && path.time > newest->opening.last + window && newest->opening.isOpen())
-        close(*newest, events);
+    // A path beyond the window of the newest opening does not end it: the clock does (a
+    // spot dated a little ahead of it, or a late upload within W, may still come).
     const qint64 heard = path.time;
     const auto later =
         std::upper_bound(track.pending.begin(), track.pending.end(), heard,
                          [](qint64 time, const LinePath &held) { return time < held.time; });
     track.pending.insert(later, std::move(path));
-    formOpening(trackKey, band, track, heard, now, quiet, events);
+    formOpening(trackKey, band, track, heard, now);
 }
 
 void OpeningDetector::join(Held &held, const LinePath &path, qint64 now)
@@ -620,17 +621,40 @@ void OpeningDetector::merge(Held &earlier, Held &later, Track &track, qint64 now
     // Its end was told once, whichever's it was; under way while the later one was (its paths
     // opened the earlier again).
     earlier.endTold = earlier.endTold || later.endTold;
+    // One known before the fetch goes on, whichever began first: its start is not new.
+    earlier.fresh = earlier.fresh && later.fresh;
+    // An ended one stays ended unless its newest path is within W of the clock: its end is not
+    // new either.
+    const qint64 window = qint64(m_settings.minutes) * 60;
+    if (!later.opening.isOpen() && opening.isOpen() && now >= opening.last + window)
+        opening.end = opening.last + window;
     for (Told &told : m_told) {
         if (told.id == laterId)
             told.id = opening.id;
     }
-    track.open = opening.id;
-    track.previous = 0;
+    track.openings.removeOne(laterId);
     m_openings.erase(laterId);
 }
 
+void OpeningDetector::mergeNeighbours(Track &track, qint64 now)
+{
+    const qint64 window = qint64(m_settings.minutes) * 60;
+    auto &ids = track.openings;
+    std::stable_sort(ids.begin(), ids.end(), [this](qint64 a, qint64 b) {
+        return m_openings.at(a).opening.start < m_openings.at(b).opening.start;
+    });
+    for (qsizetype i = 0; i + 1 < ids.size();) {
+        Held &earlier = m_openings.at(ids[i]);
+        Held &later = m_openings.at(ids[i + 1]);
+        if (later.opening.start <= earlier.opening.last + window)
+            merge(earlier, later, track, now);
+        else
+            ++i;
+    }
+}
+
 void OpeningDetector::formOpening(quint64 trackKey, const Band &band, Track &track, qint64 heard,
-                                  qint64 now, bool quiet, QList<Event> &events)
+                                  qint64 now)
 {
     const qint64 window = qint64(m_settings.minutes) * 60;
     auto &pending = track.pending;
@@ -726,44 +750,53 @@ void OpeningDetector::formOpening(quint64 trackKey, const Band &band, Track &tra
         join(held, pending[used], now);
     // The spots before it stay: a late spot may still pair with them.
     pending.erase(pending.begin() + from, pending.begin() + used);
-    // Found when its last path is W old already (a first fetch's older spots, the history).
-    const bool over = now >= opening.last + window;
-    if (over)
-        opening.end = opening.last + window;
+    held.fresh = true;
+    const qint64 id = opening.id;
+    m_formed.push_back(id);
+    m_openings.emplace(id, std::move(held));
+    // Formed of late spots, it may reach within W of an opening of the track.
+    track.openings.append(id);
+    mergeNeighbours(track, now);
+}
 
-    const bool eligible = m_announcing && announcesBand(opening.band);
-    bool told = false;
-    if (const Told *before = knownAsTold(opening)) {
-        // Told by a run before: neither its start nor an end told then is told again.
-        opening.announced = true;
-        held.endTold = before->opening.ended;
-    } else if (quiet) {
-        // One found in the history at start was announced by the run before, and its end
-        // too once it was over.
-        opening.announced = eligible;
-        held.endTold = over;
-    } else if (eligible && admitAnnouncement(opening.band, now)) {
-        opening.announced = told = true;
-        m_told << Told{{opening.band, opening.regions, opening.start, opening.last, now, false},
-                       opening.id};
+void OpeningDetector::announceFormed(qint64 now, bool quiet, QList<Event> &events)
+{
+    const qint64 window = qint64(m_settings.minutes) * 60;
+    // Decided as the whole fetch leaves them, so that a told opening of a run before is known
+    // by every path the fetch brought; the hourly limit lets through those formed first.
+    std::vector<Held *> formed;
+    for (const qint64 id : std::exchange(m_formed, {})) {
+        const auto held = m_openings.find(id);
+        if (held != m_openings.end() && held->second.fresh)
+            formed.push_back(&held->second);
     }
-    const bool tellEnd = over && opening.announced && !held.endTold;
-    held.endTold = held.endTold || tellEnd;
-    // The track follows its two newest openings.
-    const auto newest = m_openings.find(track.open);
-    if (newest == m_openings.end() || newest->second.opening.last <= opening.last) {
-        track.previous = newest == m_openings.end() ? 0 : track.open;
-        track.open = opening.id;
-    } else {
-        track.previous = opening.id;
+    std::stable_sort(formed.begin(), formed.end(), [](const Held *a, const Held *b) {
+        return std::tie(a->formedAt, a->opening.band, a->opening.regions) <
+               std::tie(b->formedAt, b->opening.band, b->opening.regions);
+    });
+    for (Held *held : formed) {
+        held->fresh = false;
+        Opening &opening = held->opening;
+        const bool eligible = m_announcing && announcesBand(opening.band);
+        bool told = false;
+        if (const Told *before = knownAsTold(opening)) {
+            // Told by a run before: neither its start nor an end told then is told again.
+            opening.announced = true;
+            held->endTold = before->opening.ended;
+        } else if (quiet) {
+            // One found in the history at start was announced by the run before, and its end
+            // too once it was over.
+            opening.announced = eligible;
+            held->endTold = now >= opening.last + window;
+        } else if (eligible && admitAnnouncement(opening.band, now)) {
+            opening.announced = told = true;
+            m_told << Told{{opening.band, opening.regions, opening.start, opening.last, now, false},
+                           opening.id};
+        }
+        // One whose last path is W old already (a first fetch's older spots, the history) is
+        // ended by the fetch's clock step that follows.
+        events << Event{Event::Kind::Opened, opening, told};
     }
-    const Opening copy = opening;
-    m_openings.emplace(copy.id, std::move(held));
-    events << Event{Event::Kind::Opened, copy, told};
-    if (over)
-        events << Event{Event::Kind::Closed, copy, tellEnd};
-    if (tellEnd)
-        markEndTold(copy.id);
 }
 
 void OpeningDetector::close(Held &held, QList<Event> &events)
@@ -874,8 +907,10 @@ QList<OpeningDetector::Event> OpeningDetector::advance(const QDateTime &nowUtc)
         return events;
     m_tracks.removeIf([this, now, window](const auto &entry) {
         const Track &track = entry.value();
-        if (track.open != 0 && m_openings.count(track.open) != 0)
-            return false;
+        for (const qint64 id : track.openings) {
+            if (m_openings.count(id) != 0)
+                return false;
+        }
         for (const LinePath &path : track.pending) {
             if (path.time >= now - SeenSeconds - window)
                 return false;

@@ -209,10 +209,9 @@ private:
         // came in. Most tracks hold one or two; each is kept while a spot that can still be fed
         // could pair with it.
         QVarLengthArray<LinePath, 1> pending;
-        // The track's newest opening and the one before it, under way or ended (while
-        // listed), by id; 0 for none. A late path may join either, and join the two.
-        qint64 open = 0;
-        qint64 previous = 0;
+        // The track's openings under way or ended (while listed), by id, in the order they
+        // began: a late path may join any of them, and join neighbours into one.
+        QVarLengthArray<qint64, 2> openings;
     };
     struct Held {
         Opening opening;
@@ -222,6 +221,9 @@ private:
         qint64 formedAt = 0;
         // Whether its end was told; an opening that a late path opened again ends once.
         bool endTold = false;
+        // Formed by the fetch under way: whether its start is told is decided once the whole
+        // fetch is in.
+        bool fresh = false;
         // Where each "tx>rx" of it stands in its paths: a busy evening's opening holds
         // thousands, and every fetch brings more.
         QHash<QString, qsizetype> pathIndex;
@@ -244,8 +246,7 @@ private:
     };
     QList<Event> feedCandidates(std::vector<Candidate> &candidates, const QDateTime &nowUtc,
                                 bool quiet);
-    void addPath(quint64 trackKey, const Band &band, LinePath &&path, qint64 now, bool quiet,
-                 QList<Event> &events);
+    void addPath(quint64 trackKey, const Band &band, LinePath &&path, qint64 now);
     void join(Held &held, const LinePath &path, qint64 now);
     void joinPath(Held &held, OpeningPath &&path, qint64 now);
     // Whether a late spot heard before the path that made `held` an opening makes it one
@@ -256,10 +257,13 @@ private:
     // A later opening of a track that a late path brought within W of the one before goes
     // into it.
     void merge(Held &earlier, Held &later, Track &track, qint64 now);
+    // Brings together the track's neighbouring openings that lie within W of each other.
+    void mergeNeighbours(Track &track, qint64 now);
     // Opens the opening that a spot heard at `heard` makes of the track's pending spots, in
     // the order they were heard: the pending spots made none before it came.
-    void formOpening(quint64 trackKey, const Band &band, Track &track, qint64 heard, qint64 now,
-                     bool quiet, QList<Event> &events);
+    void formOpening(quint64 trackKey, const Band &band, Track &track, qint64 heard, qint64 now);
+    // Tells the starts of the openings the fetch formed, in the order they formed.
+    void announceFormed(qint64 now, bool quiet, QList<Event> &events);
     void close(Held &held, QList<Event> &events);
     struct Told;
     // The told opening of a run before that a new opening is, linked to it then; none for a
@@ -275,6 +279,8 @@ private:
     QHash<quint64, Track> m_tracks;
     // By id, in the order they began.
     std::map<qint64, Held> m_openings;
+    // The openings formed by the fetch under way, by id.
+    std::vector<qint64> m_formed;
     // Spots fed already, so that overlapping fetches count a spot once; forgotten once older
     // than any fetch can bring.
     QSet<Seen> m_seen;

@@ -7,6 +7,10 @@
 
 namespace spotmira {
 
+// Why a request failed: the connection or the transfer (Transport), an error status the
+// request was to fail on, one of the request's own bounds, or its cancel.
+enum class HttpFailure { None, Transport, ErrorStatus, TooLarge, LineTooLong, Cancelled };
+
 struct HttpResponse {
     bool ok = false;
     QByteArray body;
@@ -16,6 +20,7 @@ struct HttpResponse {
     // The final answer's "Retry-After" value as sent (seconds or an HTTP date); empty when
     // it had none.
     QByteArray retryAfter;
+    HttpFailure failure = HttpFailure::None;
 };
 
 // Bounds of one request: a body larger than `maxBytes` (0: unbounded) fails the request,

@@ -523,7 +523,7 @@ void MainWindow::connectAcquisition()
 void MainWindow::connectAlerts()
 {
     connect(m_spotView, &SpotViewController::alertRowsShown, m_alerts,
-            [this](const std::shared_ptr<const GridRowSource> &rows, const QString &band, bool far,
+            [this](const std::shared_ptr<const SingleBandRows> &rows, const QString &band, bool far,
                    bool farAllBands, int lines, const QString &current, const QStringList &body) {
                 m_alerts->offerRows(*rows, band, far, farAllBands, lines, current, body);
             });
@@ -572,7 +572,7 @@ void MainWindow::onFetchFinished(const FetchResult &result)
     if (result.ok) {
         // A good listing replaces what the grid showed; a failed fetch leaves it alone.
         m_alerts->clearCurrentAlert();
-        m_spotView->showSpots(result.lines(), result.parsed, result.band);
+        m_spotView->showSpots(result.spots, result.parsed, result.band);
     }
     m_acquisitionView->showFetch(result);
     if (const MySpotsList *mine = m_spotView->mySpots()) {

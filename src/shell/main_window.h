@@ -91,7 +91,7 @@ public:
     QString textEditor() const;
     const AlertList &alerts() const { return m_alerts->alerts(); }
     const MySpotsList *mySpots() const { return m_spotView->mySpots(); }
-    const SpotList &spots() const { return m_spotView->spots(); }
+    const QList<Spot> &spots() const { return *m_spotView->spots(); }
     bool spotsParsed() const { return m_spotView->spotsParsed(); }
     QString publicAddress() const { return m_acquisition->publicAddress(); }
     QDateTime nextUpdateTime() const { return m_acquisition->nextUpdate(); }

@@ -42,9 +42,9 @@ MapWindow &MapLink::update()
     MapInput input;
     input.bandText = m_bandSelector.currentText();
     input.allBands = input.bandText == QLatin1String("All");
-    const SpotGridModel &cells = *m_grid.cells();
-    for (int row = 1; row < cells.rowCount(); ++row)
-        input.gridRows << cells.row(row);
+    // The rows the last refresh showed, as it left them.
+    input.singleBand = m_spotView.shownRows();
+    input.allBandsShown = m_spotView.allBandsShown();
     input.spots = m_spotView.spots();
     input.farTicked = m_farBox.isChecked();
     input.colours = m_spotView.colours();

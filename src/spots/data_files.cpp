@@ -6,18 +6,7 @@
 
 namespace spotmira {
 
-DataFiles::DataFiles(QObject *parent) : QObject(parent) {}
-
-DataFiles::~DataFiles()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_changed.notify_all();
-    if (m_writer.joinable())
-        m_writer.join();
-}
+DataFiles::DataFiles(QObject *parent) : QObject(parent), m_writer(m_jobs.newLane()) {}
 
 bool DataFiles::busyWith(const QString &path) const
 {
@@ -33,11 +22,11 @@ bool DataFiles::write(const QString &path, const QStringList &lines, QString *er
             *error = QStringLiteral("the program is closing");
         return false;
     }
-    {
-        // A write waiting on the writer thread must not land after this one.
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return !busyWith(path); });
-    }
+    // A write waiting on the writer lane must not land after this one.
+    m_jobs.waitUntil([&] {
+        std::lock_guard lock(m_mutex);
+        return !busyWith(path);
+    });
     QString failure;
     const bool ok = TextFile::writeLines(path, lines, &failure);
     if (error)
@@ -55,42 +44,42 @@ void DataFiles::writeLater(const QString &path, const QStringList &lines)
         const auto waiting =
             std::find_if(m_pending.begin(), m_pending.end(),
                          [&path](const Pending &pending) { return pending.path == path; });
-        if (waiting != m_pending.end())
+        if (waiting != m_pending.end()) {
             waiting->lines = lines;
-        else
-            m_pending.push_back({path, lines});
-        if (!m_writer.joinable())
-            m_writer = std::thread([this] { run(); });
+            return;
+        }
+        m_pending.push_back({path, lines});
     }
-    m_changed.notify_all();
+    m_writer.queue([this](const std::atomic_bool &) {
+        writeNext();
+        return BackgroundJobs::Continuation();
+    });
 }
 
-void DataFiles::run()
+void DataFiles::writeNext()
 {
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_changed.wait(lock, [this] { return m_stopping || !m_pending.empty(); });
+    Pending next;
+    {
+        std::lock_guard lock(m_mutex);
         if (m_pending.empty())
             return;
-        Pending next = std::move(m_pending.front());
+        next = std::move(m_pending.front());
         m_pending.pop_front();
         m_writing = next.path;
-        lock.unlock();
-        QString failure;
-        TextFile::writeLines(next.path, next.lines, &failure);
-        QMetaObject::invokeMethod(
-            this, [this, path = next.path, failure] { emit written(path, failure); },
-            Qt::QueuedConnection);
-        lock.lock();
-        m_writing.clear();
-        m_changed.notify_all();
     }
+    QString failure;
+    TextFile::writeLines(next.path, next.lines, &failure);
+    m_jobs.post([this, path = next.path, failure] { emit written(path, failure); });
+    {
+        std::lock_guard lock(m_mutex);
+        m_writing.clear();
+    }
+    m_jobs.wake();
 }
 
 void DataFiles::finishWrites()
 {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_pending.empty() && m_writing.isEmpty(); });
+    m_writer.waitUntilDone();
 }
 
 void DataFiles::close()

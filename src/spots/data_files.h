@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/background_jobs.h"
+
 #include <QObject>
 #include <QStringList>
 
-#include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 namespace spotmira {
 
@@ -17,7 +17,7 @@ class DataFiles : public QObject {
 public:
     explicit DataFiles(QObject *parent = nullptr);
     // Writes what is still waiting.
-    ~DataFiles() override;
+    ~DataFiles() override = default;
 
     // Rewrites the file whole and atomically; false (with `error`) when it could not be. A
     // later write of the file waiting on the writer thread is made first.
@@ -41,17 +41,20 @@ private:
         QString path;
         QStringList lines;
     };
-    void run();
+    // The oldest write waiting, on the writer lane.
+    void writeNext();
     // Whether a write of `path` waits or is being made; the lock is held.
     bool busyWith(const QString &path) const;
 
     bool m_closed = false;
+    // The waiting writes, shared with the writer lane.
     std::mutex m_mutex;
-    std::condition_variable m_changed;
     std::deque<Pending> m_pending;
     QString m_writing;
-    bool m_stopping = false;
-    std::thread m_writer;
+    // Last, so that it goes first: its lane writes what waits while the rest is still there.
+    BackgroundJobs m_jobs;
+    // One job per waiting write, in the order asked for.
+    BackgroundJobs::Lane &m_writer;
 };
 
 } // namespace spotmira

@@ -1,6 +1,9 @@
 #include "spots/extract_field.h"
 
-#if defined(__SSE2__)
+// SPOTMIRA_PORTABLE_ONLY leaves the SSE2 code out, so that the portable code other
+// processors run is built and tested on this one too.
+#if defined(__SSE2__) && !defined(SPOTMIRA_PORTABLE_ONLY)
+#define SPOTMIRA_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -24,8 +27,9 @@ QString ExtractField(const QString &text, QChar separator, quint8 index)
 void SplitFields(QStringView text, QChar separator, std::span<QStringView> fields)
 {
     // One walk over the characters, eight at a time where the processor offers it: the
-    // fields are a few characters each, too short for a search call per field to pay. Once
-    // the last separator is passed, every further field is empty.
+    // fields are a few characters each, too short for a search call per field to pay
+    // (QStringView::indexOf per field, like a plain walk, takes twice as long over a fetch's
+    // lines). Once the last separator is passed, every further field is empty.
     const char16_t *const begin = text.utf16();
     const char16_t *const end = begin + text.size();
     const char16_t sep = separator.unicode();
@@ -37,7 +41,7 @@ void SplitFields(QStringView text, QChar separator, std::span<QStringView> field
         return field == fields.size();
     };
     const char16_t *p = begin;
-#if defined(__SSE2__)
+#if defined(SPOTMIRA_SSE2)
     const __m128i wanted = _mm_set1_epi16(short(sep));
     for (; end - p >= 8 && field < fields.size(); p += 8) {
         const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));

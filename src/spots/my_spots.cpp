@@ -20,24 +20,25 @@ bool lessIgnoringCase(const QString &a, const QString &b)
 
 } // namespace
 
-QString MySpotsLine(const QString &spotLine, bool allBandsView, TextMemo<QString> *regionalTimes)
+QString MySpotsLine(const Spot &spot, bool allBandsView, TextMemo<QString> *regionalTimes)
 {
-    static constexpr std::array<quint8, 7> Fields = {
+    static constexpr std::array<quint8, 7> Places = {
         SpotField::DateTime, SpotField::Reported,     SpotField::Frequency, SpotField::Snr,
         SpotField::Reporter, SpotField::ReporterGrid, SpotField::Km};
 
-    const SpotFields fields(spotLine);
     QString line;
-    for (const quint8 field : Fields) {
-        line += allBandsView ? fields[field] : fields[field].trimmed();
+    for (const quint8 place : Places) {
+        line += allBandsView ? spot.cell(place) : spot.cell(place).trimmed();
         line += QLatin1Char(',');
     }
     if (!allBandsView) {
-        const auto regional = [](QStringView text) {
-            const auto when = DateTimeText::parseUtc(text);
-            return when ? DateTimeText::regionalDateTime(*when) : QString();
+        const auto regional = [&spot](QStringView) {
+            const std::optional<qint64> when = spot.time();
+            return when ? DateTimeText::regionalDateTime(
+                              QDateTime::fromSecsSinceEpoch(*when, Qt::UTC))
+                        : QString();
         };
-        const QStringView time = fields[SpotField::DateTime];
+        const QStringView time = spot.field(SpotField::DateTime);
         line += regionalTimes ? regionalTimes->value(time, regional) : regional(time);
     }
     return line;
@@ -83,6 +84,26 @@ qsizetype MySpotsList::addAll(const QStringList &lines)
             fresh << line;
         }
     }
+    return merge(std::move(fresh));
+}
+
+qsizetype MySpotsList::addAll(const QList<Spot> &spots, bool allBandsView)
+{
+    QStringList fresh;
+    TextMemo<QString> regionalTimes;
+    for (const Spot &spot : spots) {
+        QString line = MySpotsLine(spot, allBandsView, &regionalTimes);
+        const QString key = mySpotKey(line);
+        if (!m_keys.contains(key)) {
+            m_keys.insert(key);
+            fresh << std::move(line);
+        }
+    }
+    return merge(std::move(fresh));
+}
+
+qsizetype MySpotsList::merge(QStringList fresh)
+{
     if (fresh.isEmpty())
         return 0;
     std::stable_sort(fresh.begin(), fresh.end(), lessIgnoringCase);

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
+// SPOTMIRA_PORTABLE_ONLY leaves the SSE2 code out, so that the portable code other
+// processors run is built and tested on this one too.
+#if defined(__SSE2__) && !defined(SPOTMIRA_PORTABLE_ONLY)
+#define SPOTMIRA_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -36,32 +39,22 @@ template <typename Char> struct Line {
     const Char *end = nullptr;
 };
 
-// Whether the `size` bytes at `a` and `b` are equal; short runs compared in place rather
-// than by a library call.
+// Whether the `size` bytes at `a` and `b` are equal. The runs are a row's short pieces and
+// marker texts, so they are compared in place, eight bytes at a time: a memcmp call per
+// piece costs a tenth of a page's parse.
 inline bool sameBytes(const char *a, const char *b, size_t size)
 {
-#if defined(__SSE2__)
-    const auto same16 = [](const char *x, const char *y) {
-        const __m128i vx = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x));
-        const __m128i vy = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y));
-        return _mm_movemask_epi8(_mm_cmpeq_epi8(vx, vy)) == 0xffff;
-    };
-    if (size >= 16) {
-        // The last sixteen may overlap the ones before.
-        for (size_t i = 16; i < size - 16; i += 16) {
-            if (!same16(a + i, b + i))
-                return false;
-        }
-        return same16(a, b) && same16(a + size - 16, b + size - 16);
-    }
-#endif
     const auto load = [](const char *at, auto word) {
         std::memcpy(&word, at, sizeof(word));
         return word;
     };
     if (size >= 8) {
-        return load(a, quint64()) == load(b, quint64()) &&
-               load(a + size - 8, quint64()) == load(b + size - 8, quint64());
+        // Eight at a time, the last eight overlapping the ones before.
+        for (size_t i = 0; i + 8 < size; i += 8) {
+            if (load(a + i, quint64()) != load(b + i, quint64()))
+                return false;
+        }
+        return load(a + size - 8, quint64()) == load(b + size - 8, quint64());
     }
     if (size >= 4) {
         return load(a, quint32()) == load(b, quint32()) &&
@@ -142,7 +135,9 @@ template <typename Char> bool isStop(Char c)
 }
 
 // The places of the characters a row's scan stops at, walked in order: one bit mask per
-// sixteen characters, so a stop costs a bit scan rather than a new search.
+// sixteen characters, so a stop costs a bit scan rather than a new search. No library call
+// finds any of six characters; a plain walk over every character makes a page's parse a
+// fifth slower, so SSE2 makes the masks where there is SSE2.
 template <typename Char> class Specials {
 public:
     // The stops in [from, end).
@@ -168,7 +163,7 @@ private:
     unsigned bitsAt(const Char *p) const
     {
         const qsizetype count = std::min<qsizetype>(m_end - p, Block);
-#if defined(__SSE2__)
+#if defined(SPOTMIRA_SSE2)
         if (count == Block) {
             __m128i bytes;
             if constexpr (sizeof(Char) == 1) {
@@ -208,12 +203,13 @@ private:
 // network would cut or garble the texts handed on to files, e-mails and the user's script,
 // so each becomes a blank. Eight go at a time where the last eight can be read before
 // `readable`: up to seven characters are then written past `count` (for the caller to
-// overwrite).
+// overwrite). The compiler does not vectorise the plain loop, which alone makes a page's
+// parse a fifth slower.
 template <typename Char>
 void writeText(char16_t *out, const Char *from, qsizetype count, const Char *readable)
 {
     qsizetype i = 0;
-#if defined(__SSE2__)
+#if defined(SPOTMIRA_SSE2)
     if (readable - from >= ((count + 7) & ~qsizetype(7))) {
         for (; i < count; i += 8) {
             __m128i chars;
@@ -478,9 +474,8 @@ public:
         const qsizetype before = qsizetype(NoPosts.size()) - 1;
         for (const QString &text : m_lines) {
             const Line<char16_t> line = lineOf(text);
-            for (const char16_t *at = findExclamation(line.begin, line.end); at != line.end;
-                 at = findExclamation(at + 1, line.end)) {
-                if (at - line.begin >= before && matchesAt(at - before, line.end, NoPosts))
+            for (qsizetype at = text.indexOf(u'!'); at >= 0; at = text.indexOf(u'!', at + 1)) {
+                if (at >= before && matchesAt(line.begin + at - before, line.end, NoPosts))
                     return true;
             }
         }
@@ -488,24 +483,6 @@ public:
     }
 
 private:
-    // The first "!" in [p, end), or `end`; sixteen characters at a time.
-    static const char16_t *findExclamation(const char16_t *p, const char16_t *end)
-    {
-#if defined(__SSE2__)
-        for (; end - p >= 16; p += 16) {
-            // Characters beyond Latin-1 saturate to 0x00 or 0xff, neither a "!".
-            const __m128i chars =
-                _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8)));
-            if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8('!'))))
-                return p + __builtin_ctz(unsigned(mask));
-        }
-#endif
-        while (p != end && *p != u'!')
-            ++p;
-        return p;
-    }
-
     const QStringList &m_lines;
     qsizetype m_at = 0;
 };

@@ -5,10 +5,12 @@
 #include "spots/extract_field.h"
 #include "spots/spot_line.h"
 #include "spots/spot_numbers.h"
-#include "view/cell_style.h"
+#include "view/alert_flags.h"
+#include "view/refresh_engine.h"
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStringBuilder>
 
 #include <algorithm>
 #include <array>
@@ -120,6 +122,14 @@ QString alertListLine(const QStringList &cells)
            QStringLiteral("Km. ");
 }
 
+QString alertListLine(const Spot &spot)
+{
+    return spot.field(SpotField::DateTime) % QLatin1Char(',') % spot.txCall() % QLatin1Char(',') %
+           spot.field(SpotField::Frequency) % QLatin1Char(',') % spot.field(SpotField::Snr) %
+           QStringLiteral("dBm,") % spot.rxCall() % QLatin1Char(',') % spot.field(SpotField::Km) %
+           QStringLiteral("Km. ");
+}
+
 namespace {
 
 // A beacon-watch or opening alert, "date time,text" as the alert list keeps it, in words:
@@ -210,16 +220,16 @@ bool recordAlertRow(AlertList &alerts, int row, const QStringList &rowCells, int
     return recordAlertLine(alerts, alertListLine(rowCells));
 }
 
-int recordAlertRows(AlertList &alerts, const GridRowSource &rows, const QString &bandText,
+int recordAlertRows(AlertList &alerts, const SingleBandRows &rows, const QString &bandText,
                     bool farTicked, bool farAllBands, int linesSlider, QStringList *added)
 {
     if (!isRecordingBand(bandText) && !(farTicked && farAllBands))
         return 0;
     int count = 0;
     for (int row = 1; row < linesSlider && row <= rows.rowCount(); ++row) {
-        if (!recordsAlert(bandText, rows.cell(SpotFields::Count, row - 1), farTicked, farAllBands))
+        if (!recordsAlert(bandText, rows.flags(row - 1), farTicked, farAllBands))
             continue;
-        const QString line = alertListLine(rows.row(row - 1, SpotFields::Count + 1));
+        const QString line = alertListLine(rows.spot(row - 1));
         if (recordAlertLine(alerts, line)) {
             ++count;
             if (added)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "spots/sorted_text_list.h"
+#include "spots/spot.h"
 #include "view/spot_grid_model.h"
 
 #include <QDateTime>
@@ -43,6 +44,8 @@ bool isOpeningLine(QStringView line);
 // The alert-list line of a single-band grid row: date-time, reported call, frequency,
 // SNR "dBm", reporter call and "Km. " after the kilometres.
 QString alertListLine(const QStringList &rowCells);
+// The same line of a spot: its time, calls, frequency, SNR and distance by their meaning.
+QString alertListLine(const Spot &spot);
 
 // An alert-list line in words, for where it reaches the user (notification, status line):
 // "2026-12-15 14:20,Q1ABC,50.294512,+3dBm,Q2XYZ,1000Km. " gives "6 m: Q1ABC heard by Q2XYZ,
@@ -58,10 +61,12 @@ QString alertInWords(const QString &alertLine);
 // the list grew.
 bool recordAlertRow(AlertList &alerts, int row, const QStringList &rowCells, int linesSlider);
 
-// Offers each shown single-band row (source row r is grid row r + 1) that is an alert to
-// record (recordsAlert) to the alert list, by the rule of recordAlertRow. Returns how many
-// lines were added; `added`, when given, receives them in order.
-int recordAlertRows(AlertList &alerts, const GridRowSource &rows, const QString &bandText,
+class SingleBandRows;
+
+// Offers each shown single-band row (source row r is grid row r + 1) whose flags make it an
+// alert to record (recordsAlert) to the alert list, by the rule of recordAlertRow. Returns how
+// many lines were added; `added`, when given, receives them in order.
+int recordAlertRows(AlertList &alerts, const SingleBandRows &rows, const QString &bandText,
                     bool farTicked, bool farAllBands, int linesSlider,
                     QStringList *added = nullptr);
 

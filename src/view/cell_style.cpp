@@ -17,24 +17,20 @@ QString look(const ColourScheme &scheme, ColourScheme::Font font, const QString 
 
 } // namespace
 
-bool isRecordingBand(const QString &bandText)
-{
-    // The band text is looked for inside this text, as it always was.
-    return QStringLiteral("6 4 2 432").contains(bandText);
-}
-
-bool recordsAlert(const QString &bandText, const QString &rowTag, bool farTicked, bool farAllBands)
-{
-    if (farTicked && rowTag.contains(QLatin1String("ld")))
-        return farAllBands || isRecordingBand(bandText);
-    return isRecordingBand(bandText) && rowTag.contains(QLatin1String("al"));
-}
-
 CellStyle cellStyle(const CellContext &cell, const ColourScheme &scheme)
 {
-    const auto has = [&cell](const char *tag) {
-        return cell.row >= 1 && cell.rowTag.contains(QLatin1String(tag));
-    };
+    // A row shows one mark of the refresh's: an alert, else a far spot, else one's own call,
+    // else the strongest of the distance and signal marks; one's own call shows beside an
+    // alert or far mark too.
+    const AlertFlags &f = cell.flags;
+    const bool dataRow = cell.row >= 1;
+    const bool alert = dataRow && f.alert;
+    const bool far = dataRow && !f.alert && f.far;
+    const bool ownCall = dataRow && f.ownCall;
+    const bool plain = dataRow && !f.alert && !f.far && !f.ownCall;
+    const bool between = plain && f.betweenDistances;
+    const bool beyond = plain && !f.betweenDistances && f.beyondMinimum;
+    const bool highSignal = plain && !f.betweenDistances && !f.beyondMinimum && f.highSignal;
 
     CellStyle style;
     style.text = QColor(Qt::black);
@@ -51,22 +47,22 @@ CellStyle cellStyle(const CellContext &cell, const ColourScheme &scheme)
             style.text = ColourOfName(scheme.fontColour[f]);
         };
         font(ColourScheme::Normal);
-        if (has("md"))
+        if (beyond)
             font(ColourScheme::BeyondDistance);
-        if (has("sh"))
+        if (highSignal)
             font(ColourScheme::AboveThreshold);
-        if (has("bd"))
+        if (between)
             font(ColourScheme::BetweenDistances);
-        if (has("mc")) {
+        if (ownCall) {
             style.bold = true;
             style.text = OwnCallRed;
             style.background = QColor(Qt::white);
         }
-        if (has("al")) {
+        if (alert) {
             font(ColourScheme::Alert);
             style.background = ColourOfName(scheme.highlightLines);
             // One's own call stays red on an alert row: both show.
-            if (has("mc")) {
+            if (ownCall) {
                 style.bold = true;
                 style.text = OwnCallRed;
             }
@@ -74,14 +70,14 @@ CellStyle cellStyle(const CellContext &cell, const ColourScheme &scheme)
     }
     // A far spot is marked on every band: the far tag is one of a kind, so no other colour
     // of the row is lost; one's own call stays red on it.
-    if (cell.singleBandLayout && has("ld")) {
+    if (cell.singleBandLayout && far) {
         style.bold = true;
-        style.text = has("mc") ? OwnCallRed : QColor(Qt::black);
+        style.text = ownCall ? OwnCallRed : QColor(Qt::black);
         style.background = QColor(0, 255, 0);
     }
 
     style.recordRow = cell.singleBandLayout && cell.row >= 1 &&
-                      recordsAlert(cell.bandText, cell.rowTag, cell.farTicked, cell.farAllBands);
+                      recordsAlert(cell.bandText, cell.flags, cell.farTicked, cell.farAllBands);
 
     if (cell.findActive && cell.row == cell.findRow && cell.column == cell.findColumn)
         style.background = QColor(255, 0, 255);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view/alert_flags.h"
 #include "view/colour_scheme.h"
 
 #include <QColor>
@@ -11,8 +12,8 @@ namespace spotmira {
 struct CellContext {
     int row = 0;
     int column = 0;
-    // Column 12 of the row: the row tag of a single-band row.
-    QString rowTag;
+    // What the refresh decided about a single-band row's spot.
+    AlertFlags flags;
     QString bandText;
     // The caption of column 1 reads "Reported".
     bool singleBandLayout = false;
@@ -31,14 +32,6 @@ struct CellStyle {
     // The row is to be offered for recording into the alert list.
     bool recordRow = false;
 };
-
-// The recording bands "6", "4", "2" and "432" get the category colours and record alerts.
-bool isRecordingBand(const QString &bandText);
-
-// Whether a single-band row with tag `rowTag` is an alert to record: an alert on a recording
-// band, or a far spot with "Far" ticked on a recording band or, with "Far on all bands"
-// ticked as well, on any band.
-bool recordsAlert(const QString &bandText, const QString &rowTag, bool farTicked, bool farAllBands);
 
 // Background, font colour and weight of a cell; a pure function of its context.
 CellStyle cellStyle(const CellContext &cell, const ColourScheme &scheme);

@@ -3,7 +3,6 @@
 #include "platform/date_time_text.h"
 #include "platform/plain_text.h"
 #include "spots/band_table.h"
-#include "spots/my_spots.h"
 #include "spots/spot_line.h"
 #include "spots/spot_numbers.h"
 
@@ -33,18 +32,6 @@ Q_ALWAYS_INLINE bool sameText(QStringView a, QStringView b)
     return a.isEmpty() ||
            (a.back() == b.back() &&
             std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * sizeof(char16_t)) == 0);
-}
-
-// A whole number of a spot field, blanks around it allowed; an empty or blank field counts
-// as 0. False for a field that is no whole number. Plain digits are read as they stand, a
-// field with blanks trimmed first.
-Q_ALWAYS_INLINE bool readWholeNumber(QStringView text, int &value)
-{
-    value = 0;
-    if (text.isEmpty() || readSpotNumber(text, value))
-        return true;
-    const QStringView trimmed = text.trimmed();
-    return trimmed.isEmpty() || (trimmed.size() < text.size() && readSpotNumber(trimmed, value));
 }
 
 QString hoursMinutesUtc(const QTime &time)
@@ -322,20 +309,8 @@ Q_ALWAYS_INLINE AlertFlags evaluateAndNote(const RefreshSettings &s, int distanc
 
 } // namespace
 
-AlertFlags EvaluateAlerts(const RefreshSettings &s, int distance, int snr, QString *diagnostic)
-{
-    return evaluateAndNote(s, distance, snr, diagnostic);
-}
-
-bool wantsAlertLine(const RefreshSettings &s, const AlertFlags &flags, int distance,
-                    const QDateTime &time, const QDateTime &recentStart)
-{
-    return wantsAlertLine(s, flags, distance, time.toMSecsSinceEpoch(),
-                          recentStart.toMSecsSinceEpoch());
-}
-
-QString RowTag(const AlertFlags &flags, const QString &reportedCall, const QString &distanceText,
-               int distance, const QString &callSign, int farDistance)
+QString RowTag(const AlertFlags &flags, QStringView reportedCall, QStringView distanceText,
+               const QString &callSign, int farDistance)
 {
     QString tag;
     if (flags.highSignal)
@@ -346,23 +321,21 @@ QString RowTag(const AlertFlags &flags, const QString &reportedCall, const QStri
         tag = QStringLiteral("bd");
     if (flags.alert)
         tag = QStringLiteral("al");
-    const bool isAlert = tag == QLatin1String("al");
-    const bool ownCall = callSign.compare(reportedCall, Qt::CaseInsensitive) == 0;
     const QString ownCallTag = QStringLiteral("mc :") % callSign % QLatin1Char(' ') % reportedCall;
-    if (!isAlert && ownCall)
+    if (!flags.alert && flags.ownCall)
         tag = ownCallTag;
-    if (!isAlert && distance >= farDistance)
+    if (flags.far)
         tag =
             QStringLiteral("ld: ") % distanceText % QLatin1Char(' ') % QString::number(farDistance);
     // An alert or far row of one's own call keeps the own-call tag after its own, so that
     // the row shows both.
-    if (ownCall && tag != ownCallTag)
+    if (flags.ownCall && (flags.alert || flags.far))
         tag += QLatin1Char(' ') + ownCallTag;
     return tag;
 }
 
-SingleBandRows::SingleBandRows(const SpotList &spots, const QString &callSign, int farDistance)
-    : m_spots(spots), m_callSign(callSign), m_farDistance(farDistance)
+SingleBandRows::SingleBandRows(Spots spots, const QString &callSign, int farDistance)
+    : m_spots(std::move(spots)), m_callSign(callSign), m_farDistance(farDistance)
 {
 }
 
@@ -372,45 +345,32 @@ quint32 SingleBandRows::keepWatts(const QString &text)
     return quint32(m_watts.size() - 1);
 }
 
-SingleBandRows &SingleBandRows::operator<<(const QStringList &cells)
-{
-    m_held << cells;
-    m_rows.push_back({qint32(-m_held.size()), 0, 0, {}});
-    return *this;
-}
-
-QString SingleBandRows::cellOf(const Row &shown, const SpotFields &fields, int column) const
+QString SingleBandRows::cellOf(const Row &shown, int column) const
 {
     if (column == SpotField::Watts - 1)
         return m_watts.at(shown.watts);
-    const auto text = [&fields](quint8 field) { return trimmedCell(fields[field]).toString(); };
-    if (column == SpotFields::Count)
-        return RowTag(shown.flags, text(SpotField::Reported), text(SpotField::Km), shown.distance,
-                      m_callSign, m_farDistance);
-    return column >= 0 && column < SpotFields::Count ? text(quint8(column + 1)) : QString();
+    const Spot &spot = m_spots->at(shown.spot);
+    if (column == TagColumn)
+        return RowTag(shown.flags, trimmedCell(spot.cell(SpotField::Reported)),
+                      spot.field(SpotField::Km), m_callSign, m_farDistance);
+    return column >= 0 && column < TagColumn ? trimmedCell(spot.cell(quint8(column + 1))).toString()
+                                             : QString();
 }
 
 QString SingleBandRows::cell(int column, int row) const
 {
     if (row < 0 || row >= rowCount())
         return {};
-    const Row &shown = m_rows[size_t(row)];
-    if (shown.spot < 0)
-        return m_held.at(-1 - shown.spot).value(column);
-    return cellOf(shown, SpotFields(m_spots.at(shown.spot)), column);
+    return cellOf(m_rows[size_t(row)], column);
 }
 
 QStringList SingleBandRows::at(qsizetype row) const
 {
     const Row &shown = m_rows.at(size_t(row));
-    if (shown.spot < 0)
-        return m_held.at(-1 - shown.spot);
-    // The line is cut once for the whole row.
-    const SpotFields fields(m_spots.at(shown.spot));
     QStringList cells;
-    cells.reserve(SpotFields::Count + 1);
-    for (int column = 0; column <= SpotFields::Count; ++column)
-        cells << cellOf(shown, fields, column);
+    cells.reserve(TagColumn + 1);
+    for (int column = 0; column <= TagColumn; ++column)
+        cells << cellOf(shown, column);
     return cells;
 }
 
@@ -433,6 +393,16 @@ template <typename Rows> bool sameRows(const SingleBandRows &a, const Rows &b)
             return false;
     }
     return true;
+}
+
+// A number of the spot by its meaning, a blank field counting as 0; none for a field that is
+// no whole number.
+Q_ALWAYS_INLINE std::optional<int> numberOrBlank(const Spot &spot, std::optional<int> number,
+                                                 quint8 meaning)
+{
+    if (number)
+        return number;
+    return spot.isBlank(meaning) ? std::optional<int>(0) : std::nullopt;
 }
 
 } // namespace
@@ -458,8 +428,15 @@ QDebug operator<<(QDebug debug, const SingleBandRows &rows)
 SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings &s,
                                    const QDateTime &nowUtc)
 {
+    return refreshSingleBand(sharedSpotsOf(spots), s, nowUtc);
+}
+
+SingleBandResult refreshSingleBand(const Spots &shared, const RefreshSettings &s,
+                                   const QDateTime &nowUtc)
+{
+    const QList<Spot> &spots = *shared;
     SingleBandResult result;
-    result.rows = SingleBandRows(spots, s.callSign, s.farDistance());
+    result.rows = SingleBandRows(shared, s.callSign, s.farDistance());
     // Most spots are shown: room for them all costs less than growing by doubling.
     result.rows.reserve(s.linesLimit ? std::clamp<qsizetype>(s.linesMax, 0, spots.size())
                                      : spots.size());
@@ -472,6 +449,7 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
     const qint64 recentStartMs =
         now.addSecs(-60 * qint64(s.intervalMinutes + 1)).toMSecsSinceEpoch();
     const bool myCallMode = s.lastFetchBand == QLatin1String("MyCall");
+    const int farDistance = s.farDistance();
     const FilterRules filter(s.filter);
     // Each power text converted once, and kept once by the rows.
     TextMemo<std::optional<quint32>> watts;
@@ -484,30 +462,26 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
     bool timeRead = false;
     QStringView lastTimeText;
     qint64 timeMs = 0;
-    TextMemo<QString> regionalTimes;
 
     for (qsizetype i = 0; i < spots.size(); ++i) {
-        const QString &line = spots.at(i);
-        // The line cut up to the last cell this view reads, the distance.
-        const SpotFields fields(line, SpotField::Km);
-        // The cells this view reads, each on its own: an array of them would be cleared
-        // first, for every spot.
-        const QStringView time = trimmedCell(fields[SpotField::DateTime]);
-        const QStringView reported = trimmedCell(fields[SpotField::Reported]);
-        const QStringView snrText = fields[SpotField::Snr];
-        const QStringView power = trimmedCell(fields[SpotField::Watts]);
-        const QStringView km = fields[SpotField::Km];
+        const Spot &spot = spots.at(i);
+        // The numbers are the spot's by their meaning; the texts shown are its cells as
+        // received, which come before the grid (time, calls, frequency, SNR) the same.
+        const QStringView time = spot.field(SpotField::DateTime);
+        const QStringView reported = spot.txCall();
 
         // A spot whose numbers cannot be read is passed over; the run goes on.
-        const std::optional<quint32> &wattsShown = watts.value(power, keepWatts);
-        int distance = 0;
-        int snr = 0;
-        if (!wattsShown || !readWholeNumber(km, distance) || !readWholeNumber(snrText, snr))
+        const std::optional<quint32> &wattsShown = watts.value(spot.wattsText(), keepWatts);
+        const std::optional<int> km = numberOrBlank(spot, spot.km(), SpotField::Km);
+        const std::optional<int> snrRead = numberOrBlank(spot, spot.snr(), SpotField::Snr);
+        if (!wattsShown || !km || !snrRead)
             continue;
+        const int distance = *km;
+        const int snr = *snrRead;
 
         if (!s.callSign.isEmpty() && !reported.isEmpty() &&
             reported.front() == s.callSign.front() && reported.startsWith(s.callSign))
-            result.mySpots << MySpotsLine(line, false, &regionalTimes);
+            result.mySpots << spot;
 
         if (s.vhfControlsShown && s.vhfDistMode) {
             const int low = s.minDistance();
@@ -519,6 +493,8 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
         }
 
         // Spots come newest first, many in the same minute: a time is read when it changes.
+        // (The refresh keeps its own reading of the time text, to the millisecond and with a
+        // text of another shape dated 2000-01-01 00:01.)
         if (!timeRead || !sameText(time, lastTimeText)) {
             timeRead = true;
             lastTimeText = time;
@@ -529,18 +505,19 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
             return result;
         }
 
-        const AlertFlags flags = evaluateAndNote(s, distance, snr, &result.diagnostic);
-        const QStringView reporter = trimmedCell(fields[SpotField::Reporter]);
+        AlertFlags flags = evaluateAndNote(s, distance, snr, &result.diagnostic);
+        flags.far = !flags.alert && distance >= farDistance;
+        flags.ownCall = s.callSign.compare(reported, Qt::CaseInsensitive) == 0;
+        const QStringView reporter = spot.rxCall();
         if (wantsAlertLine(s, flags, distance, timeMs, recentStartMs)) {
-            // Made at its size: seven cells, each followed by ",".
-            const std::array<QStringView, 7> alertCells = {
-                time,
-                reported,
-                trimmedCell(fields[SpotField::Frequency]),
-                trimmedCell(snrText),
-                reporter,
-                trimmedCell(fields[SpotField::ReporterGrid]),
-                trimmedCell(km)};
+            // Made at its size: seven fields, each followed by ",".
+            const std::array<QStringView, 7> alertCells = {time,
+                                                           reported,
+                                                           spot.field(SpotField::Frequency),
+                                                           spot.field(SpotField::Snr),
+                                                           reporter,
+                                                           spot.rxGrid(),
+                                                           spot.field(SpotField::Km)};
             qsizetype length = qsizetype(alertCells.size());
             for (const QStringView cell : alertCells)
                 length += cell.size();
@@ -578,17 +555,17 @@ quint32 ListedCalls::hashOf(QStringView call)
     return quint32(qHash(call));
 }
 
-bool ListedCalls::contains(QStringView call, quint32 hash, const QStringList &cells) const
+int ListedCalls::rowOf(QStringView call, quint32 hash, const QStringList &cells) const
 {
     if (m_slots.empty())
-        return false;
+        return 0;
     const size_t mask = m_slots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot &slot = m_slots[i];
         if (slot.row == 0)
-            return false;
+            return 0;
         if (slot.hash == hash && cells.at(slot.row) == call)
-            return true;
+            return slot.row;
     }
 }
 
@@ -643,53 +620,77 @@ void AllBandsTable::setCell(int column, int row, QString text)
 
 AllBandsTable::Result AllBandsTable::refresh(const SpotList &spots, const RefreshSettings &s)
 {
+    return refresh(sharedSpotsOf(spots), s);
+}
+
+AllBandsTable::Result AllBandsTable::refresh(const Spots &shared, const RefreshSettings &s)
+{
+    const QList<Spot> &spots = *shared;
     Result result;
+    auto shown = std::make_shared<Shown>();
+    shown->spots = shared;
+    shown->places.resize(size_t(spots.size()));
     const FilterRules filter(s.filter);
     QString mapped;
+    // The spots whose call another spot may list later on: placed after the run.
+    std::vector<qsizetype> unplaced;
     for (qsizetype i = 0; i < spots.size(); ++i) {
-        const QString &line = spots.at(i);
-        const SpotFields fields(line, SpotField::Reporter);
-        const QStringView reported = fields[SpotField::Reported];
+        const Spot &spot = spots.at(i);
+        // The calls as received, blanks kept: the columns list them so.
+        const QStringView reported = spot.cell(SpotField::Reported);
         if (!s.callSign.isEmpty() && !reported.isEmpty() &&
             reported.front() == s.callSign.front() && reported.startsWith(s.callSign))
-            result.mySpots << MySpotsLine(line, true);
+            result.mySpots << spot;
 
-        if (!filter.shown(reported, fields[SpotField::Reporter], false, false))
-            continue;
-        // Read for each spot: a fetch holds hundreds of distinct frequencies, and reading
-        // one costs less than finding it among those read.
-        const std::optional<double> megahertz = spotDecimal(fields[SpotField::Frequency].trimmed());
+        const std::optional<double> megahertz = spot.megahertz();
         if (!megahertz)
             continue;
-        const std::optional<int> band = BandIndex(*megahertz);
-        const int k = *band;
+        const int k = BandIndex(*megahertz);
+        if (!filter.shown(reported, spot.cell(SpotField::Reporter), false, false)) {
+            unplaced.push_back(i);
+            continue;
+        }
         const QStringView call = upperCall(reported, mapped);
         // Rows 1 to the fill counter less one hold the calls listed so far; the row at the
         // counter is compared too, as the column was always searched up to it.
         const int fill = m_fill[k];
         const QStringList &cells = m_columns[k];
         const quint32 hash = ListedCalls::hashOf(call);
-        if (m_listed[k].contains(call, hash, cells) ||
-            (fill < cells.size() && cells.at(fill) == call))
-            continue;
-        setCell(k, fill, call.toString());
-        m_listed[k].insert(hash, fill);
-        ++m_fill[k];
-        setCell(k, m_fill[k], QStringLiteral(" "));
+        int row = m_listed[k].rowOf(call, hash, cells);
+        if (row == 0 && fill < cells.size() && cells.at(fill) == call)
+            row = fill;
+        if (row == 0) {
+            setCell(k, fill, call.toString());
+            m_listed[k].insert(hash, fill);
+            row = fill;
+            ++m_fill[k];
+            setCell(k, m_fill[k], QStringLiteral(" "));
+        }
+        shown->places[size_t(i)] = {k, row};
     }
+    for (const qsizetype i : unplaced) {
+        const Spot &spot = spots.at(i);
+        const int k = BandIndex(*spot.megahertz());
+        const QStringView call = upperCall(spot.cell(SpotField::Reported), mapped);
+        const int row = m_listed[k].rowOf(call, ListedCalls::hashOf(call), m_columns[k]);
+        shown->places[size_t(i)] = {k, row};
+    }
+    result.shown = std::move(shown);
 
     // The first spot time shows the oldest time read in the list, the last spot time that of
     // the newest spot, the list's first line: both are read once, not per spot.
+    const auto hoursMinutesOf = [](qint64 seconds) {
+        return hoursMinutesUtc(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).time());
+    };
     for (qsizetype i = spots.size() - 1; i >= 0; --i) {
-        if (const auto time =
-                DateTimeText::parseUtc(SpotFields(spots.at(i))[SpotField::DateTime])) {
-            result.firstSpotTime = hoursMinutesUtc(time->time());
+        if (const auto time = spots.at(i).time()) {
+            result.firstSpotTime = hoursMinutesOf(*time);
             break;
         }
     }
     if (!spots.isEmpty()) {
-        if (const auto time = DateTimeText::parseUtc(SpotFields(spots.at(0))[SpotField::DateTime]))
-            result.lastSpotTime = hoursMinutesUtc(time->time());
+        if (const auto time = spots.at(0).time())
+            result.lastSpotTime = hoursMinutesOf(*time);
     }
 
     int rows = 1;

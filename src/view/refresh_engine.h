@@ -1,7 +1,9 @@
 #pragma once
 
 #include "spots/band_table.h"
+#include "spots/spot.h"
 #include "spots/spot_line.h"
+#include "view/alert_flags.h"
 #include "view/spot_grid_model.h"
 
 #include <QDateTime>
@@ -69,23 +71,9 @@ struct RefreshSettings {
     int farDistance() const { return 2000 + 50 * farSlider; }
 };
 
-struct AlertFlags {
-    bool highSignal = false;
-    bool beyondMinimum = false;
-    bool betweenDistances = false;
-    bool alert = false;
-};
-
-// The four alert flags of a spot and their diagnostic words ("SigHi " ...).
-AlertFlags EvaluateAlerts(const RefreshSettings &settings, int distance, int snr,
-                          QString *diagnostic);
-
 // Whether a spot's alert line goes into the alert e-mail body: a recent alert, or a far
-// spot with "Far" ticked.
-bool wantsAlertLine(const RefreshSettings &settings, const AlertFlags &flags, int distance,
-                    const QDateTime &time, const QDateTime &recentStart);
-// The same with UTC times in milliseconds since the epoch; inline, as the refresh asks it
-// of every spot.
+// spot with "Far" ticked. UTC times in milliseconds since the epoch; inline, as the refresh
+// asks it of every spot.
 inline bool wantsAlertLine(const RefreshSettings &settings, const AlertFlags &flags, int distance,
                            qint64 timeMs, qint64 recentStartMs)
 {
@@ -93,33 +81,40 @@ inline bool wantsAlertLine(const RefreshSettings &settings, const AlertFlags &fl
            (settings.far && distance >= settings.farDistance());
 }
 
-// The row tag of a shown spot: "al", the far tag, the own-call tag, "bd", "md" or "sh".
-QString RowTag(const AlertFlags &flags, const QString &reportedCall, const QString &distanceText,
-               int distance, const QString &callSign, int farDistance);
+// The row tag of a shown spot, made for the grid's last column only: "al", the far tag, the
+// own-call tag, "bd", "md" or "sh".
+QString RowTag(const AlertFlags &flags, QStringView reportedCall, QStringView distanceText,
+               const QString &callSign, int farDistance);
 
-// The rows of the single-band view, 13 cells each: fields 1 to 12 of a spot line and the
-// row tag. A shown spot is kept as its place in the spot list (which the rows share, so
-// they stay valid whatever becomes of the caller's list), its power text and what its tag
-// is made from; its cells become texts only when a row is read or shown. Rows given as
-// texts are kept as they are.
+// The rows of the single-band view, 13 cells each: cells 1 to 12 of a spot as received and
+// the row tag. A shown spot is kept as its place in the spots (which the rows share, so
+// they stay valid whatever becomes of the caller's list), its power text, its alert flags
+// and distance; its cells become texts only when a row is read or shown.
 class SingleBandRows : public GridRowSource {
 public:
+    // The column of the row tag, after the twelve cells.
+    static constexpr int TagColumn = 12;
+
     SingleBandRows() = default;
-    SingleBandRows(const SpotList &spots, const QString &callSign, int farDistance);
+    SingleBandRows(Spots spots, const QString &callSign, int farDistance);
 
     // Keeps a power text to show; the rows name it by the number given.
     quint32 keepWatts(const QString &text);
-    // A shown spot: `spot` indexes the spot list, `watts` names a kept power text.
+    // A shown spot: `spot` indexes the spots, `watts` names a kept power text.
     void append(qsizetype spot, quint32 watts, const AlertFlags &flags, int distance)
     {
         m_rows.push_back({qint32(spot), qint32(distance), watts, flags});
     }
     // Room for `rows` rows at once.
     void reserve(qsizetype rows) { m_rows.reserve(size_t(rows)); }
-    SingleBandRows &operator<<(const QStringList &cells);
 
     qsizetype size() const { return qsizetype(m_rows.size()); }
     bool isEmpty() const { return m_rows.empty(); }
+    // The shown spot of a row, what the refresh decided about it and its distance in km.
+    const Spot &spot(qsizetype row) const { return m_spots->at(m_rows[size_t(row)].spot); }
+    const AlertFlags &flags(qsizetype row) const { return m_rows[size_t(row)].flags; }
+    int distance(qsizetype row) const { return m_rows[size_t(row)].distance; }
+    const Spots &spots() const { return m_spots; }
     QStringList at(qsizetype row) const;
     QStringList operator[](qsizetype row) const { return at(row); }
 
@@ -150,22 +145,21 @@ public:
 
 private:
     struct Row {
-        // The spot's place in the list; below 0, -1 minus the place in m_held.
+        // The spot's place in the spots.
         qint32 spot = 0;
         qint32 distance = 0;
         quint32 watts = 0;
         AlertFlags flags;
     };
 
-    QString cellOf(const Row &shown, const SpotFields &fields, int column) const;
+    QString cellOf(const Row &shown, int column) const;
 
-    SpotList m_spots;
+    Spots m_spots = std::make_shared<const QList<Spot>>();
     QString m_callSign;
     int m_farDistance = 0;
     std::vector<Row> m_rows;
     // The power texts met, each kept once.
     QStringList m_watts;
-    QVector<QStringList> m_held;
 };
 
 QDebug operator<<(QDebug debug, const SingleBandRows &rows);
@@ -175,14 +169,18 @@ struct SingleBandResult {
     QString diagnostic;
     QStringList alertBody;
     QString currentAlert;
-    // The user's own spots met on the way, in the single-band form.
-    QStringList mySpots;
+    // The user's own spots met on the way, in list order.
+    QList<Spot> mySpots;
     // The time window or the lines limit ended the scan.
     bool stoppedEarly = false;
 };
 
-// The single-band view of a spot list: one row per shown spot, in list order, every spot
-// examined (the newest, first, included).
+// The single-band view of the spots: one row per shown spot, in list order, every spot
+// examined (the newest, first, included). A pure function of its arguments, none of which
+// it changes: it may run on any thread.
+SingleBandResult refreshSingleBand(const Spots &spots, const RefreshSettings &settings,
+                                   const QDateTime &nowUtc);
+// The same for spot lines, read into spots first.
 SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings &settings,
                                    const QDateTime &nowUtc);
 
@@ -192,7 +190,8 @@ class ListedCalls {
 public:
     static quint32 hashOf(QStringView call);
     void clear();
-    bool contains(QStringView call, quint32 hash, const QStringList &cells) const;
+    // The row that lists `call`; 0 for none.
+    int rowOf(QStringView call, quint32 hash, const QStringList &cells) const;
     void insert(quint32 hash, int row);
 
 private:
@@ -221,12 +220,26 @@ public:
     // The rows currently held by `column` (row 0 is the caption row and stays empty here).
     const QStringList &column(int index) const { return m_columns[index]; }
 
+    // The cell that lists a spot's call: its column and row (row 0 for none).
+    struct Place {
+        qint32 column = 0;
+        qint32 row = 0;
+    };
+    // The spots of a refresh and, for each in order, where the table lists its call.
+    struct Shown {
+        Spots spots = std::make_shared<const QList<Spot>>();
+        std::vector<Place> places;
+    };
     struct Result {
         QString firstSpotTime;
         QString lastSpotTime;
         int rowCount = 1;
-        QStringList mySpots;
+        // The user's own spots met on the way, in list order.
+        QList<Spot> mySpots;
+        std::shared_ptr<const Shown> shown = std::make_shared<const Shown>();
     };
+    Result refresh(const Spots &spots, const RefreshSettings &settings);
+    // The same for spot lines, read into spots first.
     Result refresh(const SpotList &spots, const RefreshSettings &settings);
 
 private:

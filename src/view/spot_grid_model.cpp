@@ -8,7 +8,10 @@ int SpotGridModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    return m_source ? 1 + m_source->rowCount() : static_cast<int>(m_rows.size());
+    if (!m_source)
+        return static_cast<int>(m_rows.size());
+    const int rows = m_source->rowCount();
+    return 1 + (m_sourceRows < 0 ? rows : std::min(rows, m_sourceRows));
 }
 
 int SpotGridModel::columnCount(const QModelIndex &parent) const
@@ -25,40 +28,101 @@ QVariant SpotGridModel::data(const QModelIndex &index, int role) const
 
 void SpotGridModel::setSize(int columns, int rows)
 {
-    // Rows cut off are not made first.
-    holdDataRows(rows);
     columns = std::max(columns, 0);
     rows = std::max(rows, 0);
-    if (columns == m_columns && rows == m_rows.size())
+    if (columns == m_columns && rows == rowCount())
         return;
-    beginResetModel();
-    m_columns = columns;
-    m_rows.resize(rows);
-    for (QStringList &row : m_rows)
-        row.resize(columns);
-    endResetModel();
+    if (rows < rowCount()) {
+        // Rows cut off are not made first.
+        beginRemoveRows({}, rows, rowCount() - 1);
+        holdDataRows(rows);
+        m_rows.resize(rows);
+        endRemoveRows();
+    }
+    holdDataRows();
+    if (columns > m_columns) {
+        beginInsertColumns({}, m_columns, columns - 1);
+        m_columns = columns;
+        for (QStringList &row : m_rows)
+            row.resize(columns);
+        endInsertColumns();
+    } else if (columns < m_columns) {
+        beginRemoveColumns({}, columns, m_columns - 1);
+        m_columns = columns;
+        for (QStringList &row : m_rows)
+            row.resize(columns);
+        endRemoveColumns();
+    }
+    if (rows > m_rows.size()) {
+        beginInsertRows({}, static_cast<int>(m_rows.size()), rows - 1);
+        m_rows.resize(rows, QStringList(m_columns));
+        endInsertRows();
+    }
 }
+
+void SpotGridModel::keepDataRows(int rows)
+{
+    const int shown = dataRowCount();
+    if (rows >= shown)
+        return;
+    beginRemoveRows({}, rows + 1, shown);
+    if (m_source)
+        m_sourceRows = rows;
+    else
+        m_rows.resize(rows + 1);
+    endRemoveRows();
+}
+
+namespace {
+
+// Rows given as texts, shown as a source until a cell is written.
+class HeldRows final : public GridRowSource {
+public:
+    explicit HeldRows(const QVector<QStringList> &rows) : m_rows(rows) {}
+    int rowCount() const override { return static_cast<int>(m_rows.size()); }
+    QString cell(int column, int row) const override { return m_rows.at(row).value(column); }
+    QStringList row(int row, int columns) const override
+    {
+        QStringList cells = m_rows.at(row);
+        cells.resize(columns);
+        return cells;
+    }
+
+private:
+    QVector<QStringList> m_rows;
+};
+
+} // namespace
 
 void SpotGridModel::replaceDataRows(const QVector<QStringList> &rows)
 {
-    beginResetModel();
-    m_source.reset();
-    m_rows.resize(1);
-    m_rows.first().resize(m_columns);
-    for (QStringList row : rows) {
-        row.resize(m_columns);
-        m_rows.append(row);
-    }
-    endResetModel();
+    showDataRows(std::make_shared<HeldRows>(rows));
 }
 
 void SpotGridModel::showDataRows(std::shared_ptr<const GridRowSource> rows)
 {
-    beginResetModel();
+    // A table without its caption row gets an empty one first.
+    if (m_rows.isEmpty()) {
+        beginInsertRows({}, 0, 0);
+        m_rows.append(QStringList(m_columns));
+        m_source.reset();
+        endInsertRows();
+    }
+    const int wanted = rows ? rows->rowCount() : 0;
+    keepDataRows(wanted);
+    // The new rows over the old ones, then the further rows below them.
+    const int shown = dataRowCount();
     m_rows.resize(1);
-    m_rows.first().resize(m_columns);
     m_source = std::move(rows);
-    endResetModel();
+    m_sourceRows = shown;
+    if (shown > 0 && m_columns > 0)
+        emit dataChanged(index(1, 0), index(shown, std::max(m_columns - 1, 0)), {Qt::DisplayRole});
+    if (wanted > shown) {
+        beginInsertRows({}, shown + 1, wanted);
+        m_sourceRows = -1;
+        endInsertRows();
+    }
+    m_sourceRows = -1;
 }
 
 void SpotGridModel::holdDataRows(int upTo)
@@ -70,6 +134,7 @@ void SpotGridModel::holdDataRows(int upTo)
     for (int row = 1; row < rows; ++row)
         m_rows << sourceRow(row);
     m_source.reset();
+    m_sourceRows = -1;
 }
 
 QStringList GridRowSource::row(int row, int columns) const

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -21,7 +22,9 @@ public:
 };
 
 // The spot grid's cells: a table of texts addressed by column and row. Row 0 is an
-// ordinary row that the program uses for the captions.
+// ordinary row that the program uses for the captions. The model tells its views what
+// changed: rows inserted or removed, cells changed, columns inserted or removed; it is reset
+// never, so that a view keeps its place and does only the work the change asks.
 class SpotGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -43,6 +46,8 @@ public:
     // The same with rows whose texts the source makes when they are needed. Writing a cell
     // below row 0 or resizing the table takes the texts over first.
     void showDataRows(std::shared_ptr<const GridRowSource> rows);
+    // The data rows shown (all but row 0).
+    int dataRowCount() const { return std::max(rowCount() - 1, 0); }
     // Writes one cell; the table grows to hold it.
     void setCell(int column, int row, const QString &text);
 
@@ -50,11 +55,16 @@ private:
     // Takes the source's rows over as texts, those below `upTo` only.
     void holdDataRows(int upTo = std::numeric_limits<int>::max());
     QStringList sourceRow(int row) const;
+    // Cuts the data rows to `rows`, telling the views which went.
+    void keepDataRows(int rows);
 
     int m_columns = 0;
     // Row 0, and the data rows unless a source gives them.
     QVector<QStringList> m_rows;
     std::shared_ptr<const GridRowSource> m_source;
+    // The source's rows shown, below 0 for all: a new source is shown over the old rows
+    // first, then its further rows are inserted.
+    int m_sourceRows = -1;
 };
 
 } // namespace spotmira

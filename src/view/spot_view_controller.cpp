@@ -102,14 +102,21 @@ bool SpotViewController::saveMySpots(bool always, QString *error)
     return m_files.write(m_context.spotsFile(m_callSign), m_mySpots->lines(), error);
 }
 
-void SpotViewController::showSpots(const SpotList &spots, bool parsed, const QString &band)
+void SpotViewController::showSpots(const Spots &spots, bool parsed, const QString &band)
 {
     Q_UNUSED(band);
-    m_spots = spots;
+    m_spots = spots ? spots : std::make_shared<const QList<Spot>>();
+    m_shownRows.reset();
+    m_allBandsShown.reset();
     m_allBands.restart();
     m_controls.grid->cells()->setRowCount(1);
     if (parsed)
         m_spotsParsed = true;
+}
+
+void SpotViewController::clearSpots()
+{
+    m_spots = std::make_shared<const QList<Spot>>();
 }
 
 void SpotViewController::setColours(const ColourScheme &colours)
@@ -152,7 +159,7 @@ void SpotViewController::refresh()
     // Nothing to show before the first listing has been parsed.
     if (!m_spotsParsed)
         return;
-    if (m_spots.isEmpty())
+    if (m_spots->isEmpty())
         finishRefresh();
     else if (m_controls.bandSelector->currentText() == AllBands)
         refreshAllBands();
@@ -172,11 +179,13 @@ void SpotViewController::refreshSingleBand()
 {
     const RefreshSettings settings = readSettings();
     SingleBandResult result = spotmira::refreshSingleBand(m_spots, settings, m_clock.nowUtc());
-    const auto rows = std::make_shared<SingleBandRows>(std::move(result.rows));
+    const auto rows = std::make_shared<const SingleBandRows>(std::move(result.rows));
+    m_shownRows = rows;
+    m_allBandsShown.reset();
     m_controls.grid->cells()->showDataRows(rows);
     m_controls.diagnosticBox->setText(result.diagnostic);
     if (m_mySpots)
-        m_mySpots->addAll(result.mySpots);
+        m_mySpots->addAll(result.mySpots, false);
     // Alerts are found where the spots are, whether or not the grid paints the rows.
     emit alertRowsShown(rows, settings.band, settings.far, settings.farAllBands, settings.linesMax,
                         result.currentAlert, result.alertBody);
@@ -188,8 +197,10 @@ void SpotViewController::refreshSingleBand()
 void SpotViewController::refreshAllBands()
 {
     const AllBandsTable::Result result = m_allBands.refresh(m_spots, readSettings());
+    m_shownRows.reset();
+    m_allBandsShown = result.shown;
     if (m_mySpots)
-        m_mySpots->addAll(result.mySpots);
+        m_mySpots->addAll(result.mySpots, true);
     QVector<QStringList> rows(result.rowCount - 1, QStringList(AllBandsTable::Columns));
     for (int column = 0; column < AllBandsTable::Columns; ++column) {
         const QStringList &cells = m_allBands.column(column);
@@ -240,9 +251,11 @@ CellStyle SpotViewController::paintCell(int column, int row)
     CellContext cell;
     cell.row = row;
     cell.column = column;
-    cell.rowTag = row >= 1 ? cells.cell(12, row) : QString();
     cell.bandText = m_controls.bandSelector->currentText();
     cell.singleBandLayout = cells.cell(1, 0) == QLatin1String("Reported");
+    // The marks are those the refresh decided for the row's spot.
+    if (m_shownRows && cell.singleBandLayout && row >= 1 && row <= m_shownRows->size())
+        cell.flags = m_shownRows->flags(row - 1);
     cell.farTicked = m_controls.filters->farBox->isChecked();
     cell.farAllBands = m_controls.filters->farAllBandsBox->isChecked();
     cell.findActive = m_findActive;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "spots/my_spots.h"
-#include "spots/spot_line.h"
+#include "spots/spot.h"
 #include "view/cell_style.h"
 #include "view/colour_scheme.h"
 #include "view/refresh_engine.h"
@@ -60,13 +60,20 @@ public:
     bool saveMySpots(bool always = false, QString *error = nullptr);
 
     // A good listing replaces what the grid shows; `band` is the band it was asked for.
-    void showSpots(const SpotList &spots, bool parsed, const QString &band);
+    void showSpots(const Spots &spots, bool parsed, const QString &band);
     // The band the last listing was asked for.
     QString lastFetchBand() const { return m_lastFetchBand; }
     void setLastFetchBand(const QString &band) { m_lastFetchBand = band; }
-    const SpotList &spots() const { return m_spots; }
+    const Spots &spots() const { return m_spots; }
     bool spotsParsed() const { return m_spotsParsed; }
-    void clearSpots() { m_spots.clear(); }
+    void clearSpots();
+    // What the last refresh showed: the single-band rows, or the all-bands spots and the cells
+    // that list them; none for the other layout.
+    const std::shared_ptr<const SingleBandRows> &shownRows() const { return m_shownRows; }
+    const std::shared_ptr<const AllBandsTable::Shown> &allBandsShown() const
+    {
+        return m_allBandsShown;
+    }
 
     void setDistanceScale(int scale) { m_distanceScale = scale; }
     int distanceScale() const { return m_distanceScale; }
@@ -92,7 +99,7 @@ signals:
     // A click on an all-bands column chose its band.
     void bandChosen(const QString &band);
     // A single-band refresh: the rows shown, for the alert list, and the e-mail lines.
-    void alertRowsShown(const std::shared_ptr<const GridRowSource> &rows, const QString &band,
+    void alertRowsShown(const std::shared_ptr<const SingleBandRows> &rows, const QString &band,
                         bool farTicked, bool farAllBands, int linesSlider,
                         const QString &currentAlert, const QStringList &body);
     void mySpotsCounted(qsizetype count);
@@ -113,8 +120,10 @@ private:
 
     QString m_callSign;
     std::optional<MySpotsList> m_mySpots;
-    SpotList m_spots;
+    Spots m_spots = std::make_shared<const QList<Spot>>();
     AllBandsTable m_allBands;
+    std::shared_ptr<const SingleBandRows> m_shownRows;
+    std::shared_ptr<const AllBandsTable::Shown> m_allBandsShown;
     bool m_spotsParsed = false;
     QString m_lastFetchBand;
     int m_distanceScale = 50;

@@ -55,13 +55,20 @@ configure_run=$(grep -v -- '--build' "$work/cmake.log")
 rm "$work/cmake.log"
 PATH="$work/stub:$PATH" bash "$work/root/scripts/test.sh"
 builds=$(grep -- '--build' "$work/cmake.log")
-[ "$builds" = "--build build" ] || fail "test.sh builds: $builds"
-# One configuration for both, so a run after a test rebuilds nothing.
-[ "$(grep -v -- '--build' "$work/cmake.log")" = "$configure_run" ] \
+[ "$builds" = "$(printf -- '--build build\n--build build-core')" ] \
+  || fail "test.sh builds: $builds"
+# One configuration for both, so a run after a test rebuilds nothing; the core library is
+# built alone in a folder of its own, without Qt's GUI modules.
+configured=$(grep -v -- '--build' "$work/cmake.log")
+[ "$(echo "$configured" | grep -v -- '-B build-core')" = "$configure_run" ] \
   || fail "run.sh and test.sh configure differently"
+echo "$configured" | grep -q -- '-B build-core .*-DSPOTMIRA_CORE_ONLY=ON' \
+  || fail "test.sh does not build the core library alone: $configured"
 
 # What the two programs need, from the real build graph: no test, benchmark or fuzz target.
-needed=$(ninja -C "$build" -t inputs Spotmira Spotmira_summary)
+# Read inside the checkout and the build folder, whose own paths may hold such a name.
+needed=$(ninja -C "$build" -t inputs Spotmira Spotmira_summary \
+  | sed -e "s|^$build/|build/|" -e "s|^$source/||")
 echo "$needed" | grep -E '(^|/)(tests|bench)/' && fail "the programs depend on the above"
 
 # The demo's session: every address key at 127.0.0.1, wspr.live's at a stand-in from which the

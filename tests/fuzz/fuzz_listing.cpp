@@ -84,13 +84,18 @@ void fuzzSpotLine(const QString &line)
     require(DateTimeText::parse(first).has_value() == reference::parseDateTime(first).has_value(),
             "parse");
     require(spotTime(first) == reference::spotTime(first), "spotTime");
-    require(MySpotsLine(line, false) == reference::mySpotsLine(line, false), "own spot");
-    require(MySpotsLine(line, true) == reference::mySpotsLine(line, true), "own spot, all bands");
+    const Spot spot = Spot::fromLine(line);
+    require(MySpotsLine(spot, false) == reference::mySpotsLine(line, false), "own spot");
+    require(MySpotsLine(spot, true) == reference::mySpotsLine(line, true), "own spot, all bands");
     const auto cells = spotCellsOf(line);
     const std::optional<QStringList> plain = plainCells(parts);
     require(cells.has_value() == plain.has_value(), "spot cells found");
     for (qsizetype i = 0; cells && i < 12; ++i)
         require((*cells)[size_t(i)] == plain->at(i), "spot cells");
+    const std::optional<QStringList> meaning = reference::spotCells(line);
+    require(meaning.has_value() == spot.understood(), "spot understood");
+    for (quint8 i = 1; meaning && i <= 12; ++i)
+        require(spot.field(i) == meaning->at(i - 1), "spot fields");
 }
 
 // The settings come from the input's first bytes, so that every rule gets its turn.
@@ -126,11 +131,19 @@ void fuzzRefresh(const QByteArray &data, const SpotList &spots)
 {
     const RefreshSettings s = settingsFrom(data);
     const QDateTime now(QDate(2026, 12, 15), QTime(10, 30), Qt::UTC);
-    const SingleBandResult fast = refreshSingleBand(spots, s, now);
-    const SingleBandResult plain = reference::refreshSingleBand(spots, s, now);
+    const Spots read = sharedSpotsOf(spots);
+    const SingleBandResult fast = refreshSingleBand(read, s, now);
+    const reference::SingleBandResult plain = reference::refreshSingleBand(spots, s, now);
+    const auto ownSpotLines = [](const QList<Spot> &mine, bool allBandsView) {
+        QStringList lines;
+        for (const Spot &spot : mine)
+            lines << MySpotsLine(spot, allBandsView);
+        return lines;
+    };
     require(fast.rows == plain.rows && fast.diagnostic == plain.diagnostic &&
                 fast.alertBody == plain.alertBody && fast.currentAlert == plain.currentAlert &&
-                fast.mySpots == plain.mySpots && fast.stoppedEarly == plain.stoppedEarly,
+                ownSpotLines(fast.mySpots, false) == plain.mySpots &&
+                fast.stoppedEarly == plain.stoppedEarly,
             "single-band refresh");
 
     AllBandsTable table;
@@ -140,10 +153,10 @@ void fuzzRefresh(const QByteArray &data, const SpotList &spots)
     // Now and then a second refresh over the kept table, as the next fetch makes.
     const int rounds = data.size() > 9 && data.at(9) & 1 ? 2 : 1;
     for (int round = 0; round < rounds; ++round) {
-        const AllBandsTable::Result a = table.refresh(spots, s);
-        const AllBandsTable::Result b = plainTable.refresh(spots, s);
+        const AllBandsTable::Result a = table.refresh(read, s);
+        const reference::AllBandsTable::Result b = plainTable.refresh(spots, s);
         require(a.firstSpotTime == b.firstSpotTime && a.lastSpotTime == b.lastSpotTime &&
-                    a.rowCount == b.rowCount && a.mySpots == b.mySpots,
+                    a.rowCount == b.rowCount && ownSpotLines(a.mySpots, true) == b.mySpots,
                 "all-bands result");
         for (int k = 0; k < AllBandsTable::Columns; ++k)
             require(table.column(k) == plainTable.column(k) &&

@@ -12,6 +12,7 @@
 #include "history_view/history_window.h"
 #include "support/clean_settings.h"
 #include "support/clickhouse_server.h"
+#include "support/find_control.h"
 #include "support/hostile_server.h"
 
 #include <QComboBox>
@@ -28,11 +29,6 @@ using namespace spotmira;
 using namespace spotmira::testing;
 
 namespace {
-
-template <typename T> T *child(QWidget *window, const char *name)
-{
-    return window->findChild<T *>(QLatin1String(name));
-}
 
 // Types `text` into a line edit and leaves it, as a user does.
 void type(QLineEdit *field, const QString &text)
@@ -138,14 +134,14 @@ private slots:
         panel.open(QStringLiteral("q1abc"));
         HistoryWindow *window = panel.window();
 
-        auto *address = child<QLineEdit>(window, "HistoryAddress");
+        auto *address = control<QLineEdit>(*window, "HistoryAddress");
         type(address, server.address() + QStringLiteral("?database=default&query=") + Drop);
         QVERIFY2(window->statusText().startsWith(QLatin1String("Not used: ")),
                  qPrintable(window->statusText()));
         QCOMPARE(panel.controller()->serverAddress(), QString());
         QVERIFY(!QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"))
                      .contains(QStringLiteral("WSPRHistoryAddress1")));
-        child<QPushButton>(window, "HistoryExport")->click();
+        control<QPushButton>(*window, "HistoryExport")->click();
         QVERIFY2(window->statusText().startsWith(QLatin1String("Not exported: ")),
                  qPrintable(window->statusText()));
         // A stored hostile value, as another copy or an editor may leave it, is refused
@@ -206,10 +202,10 @@ private slots:
         HistoryPanel panel(1, folder.path(), QString(), &grid, &main);
         panel.open(QStringLiteral("q1abc"));
         HistoryWindow *window = panel.window();
-        child<QLineEdit>(window, "HistoryUser")->setText(user);
-        type(child<QLineEdit>(window, "HistoryPassword"),
+        control<QLineEdit>(*window, "HistoryUser")->setText(user);
+        type(control<QLineEdit>(*window, "HistoryPassword"),
              QLatin1String(ClickHouseServer::Password));
-        type(child<QLineEdit>(window, "HistoryAddress"), server.address());
+        type(control<QLineEdit>(*window, "HistoryAddress"), server.address());
         QCOMPARE(panel.controller()->serverAddress(), server.address());
         QCOMPARE(panel.controller()->serverLogin().user, user);
         QCOMPARE(QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"))
@@ -217,7 +213,7 @@ private slots:
                      .toString(),
                  user);
         QSignalSpy shown(window, &HistoryWindow::chartsShown);
-        child<QComboBox>(window, "HistorySource")->setCurrentIndex(HistoryWindow::ClickHouse);
+        control<QComboBox>(*window, "HistorySource")->setCurrentIndex(HistoryWindow::ClickHouse);
         QTRY_VERIFY(!shown.isEmpty());
         QCOMPARE(window->statusText(), QStringLiteral("1 spots from ") + server.address());
         QVERIFY(!window->statusText().contains(QLatin1String(ClickHouseServer::Password)));

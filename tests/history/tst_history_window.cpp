@@ -12,6 +12,7 @@
 #include "support/clean_settings.h"
 #include "support/clickhouse_server.h"
 #include "support/clickhouse_standin.h"
+#include "support/find_control.h"
 #include "view/message_box.h"
 
 #include <QComboBox>
@@ -75,11 +76,6 @@ QList<HistorySpot> beaconWeek(qint64 start)
 const qint64 WeekStart = FixtureStart;
 const QDateTime Now = QDateTime::fromSecsSinceEpoch(WeekStart + 7 * 86400 - 600, Qt::UTC);
 
-template <typename T> T *child(QWidget *window, const char *name)
-{
-    return window->findChild<T *>(QLatin1String(name));
-}
-
 // How many of the picture's pixels have `colour`.
 int pixelsOf(const QImage &image, const QColor &colour, const QRectF &area)
 {
@@ -133,7 +129,7 @@ void HistoryWindowTest::initTestCase()
     m_window = m_panel->window();
     QVERIFY(m_window);
     m_window->setNow([] { return Now; });
-    child<QComboBox>(m_window, "HistoryRange")->setCurrentIndex(2); // 7 days
+    control<QComboBox>(*m_window, "HistoryRange")->setCurrentIndex(2); // 7 days
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
@@ -227,7 +223,7 @@ void HistoryWindowTest::followsNewFetches()
 
 void HistoryWindowTest::emptyRangeSaysSo()
 {
-    auto *call = child<QLineEdit>(m_window, "HistoryCall");
+    auto *call = control<QLineEdit>(*m_window, "HistoryCall");
     call->setText(QStringLiteral("Q9NONE"));
     showQuery(*m_window);
     const QString message = m_window->chartView()->scene().message();
@@ -296,19 +292,19 @@ void HistoryWindowTest::clickHouseSourceGivesTheSameCharts()
     ClickHouseServer server;
     QVERIFY2(server.isRunning(), qPrintable(server.log()));
     // The file copied there by the window's own export.
-    auto *address = child<QLineEdit>(m_window, "HistoryAddress");
+    auto *address = control<QLineEdit>(*m_window, "HistoryAddress");
     address->setText(server.address());
     QMetaObject::invokeMethod(address, "editingFinished");
     QVERIFY(server.run(QStringLiteral("DROP TABLE wspr.rx")).ok);
     QSignalSpy exported(m_panel->controller(), &HistoryController::exportFinished);
-    child<QPushButton>(m_window, "HistoryExport")->click();
+    control<QPushButton>(*m_window, "HistoryExport")->click();
     QTRY_COMPARE_WITH_TIMEOUT(exported.size(), 1, 60000);
     QCOMPARE(exported.first().at(0).toString(), QString());
 
-    child<QComboBox>(m_window, "HistorySource")->setCurrentIndex(0);
+    control<QComboBox>(*m_window, "HistorySource")->setCurrentIndex(0);
     showQuery(*m_window);
     const HistoryCharts local = m_window->chartView()->scene().charts();
-    child<QComboBox>(m_window, "HistorySource")->setCurrentIndex(1);
+    control<QComboBox>(*m_window, "HistorySource")->setCurrentIndex(1);
     showQuery(*m_window);
     const HistoryCharts remote = m_window->chartView()->scene().charts();
     QCOMPARE(remote.failure, QString());
@@ -316,7 +312,7 @@ void HistoryWindowTest::clickHouseSourceGivesTheSameCharts()
     QCOMPARE(remote.perHour, local.perHour);
     QCOMPARE(remote.points.size(), local.points.size());
     QVERIFY(m_window->statusText().contains(server.address()));
-    child<QComboBox>(m_window, "HistorySource")->setCurrentIndex(0);
+    control<QComboBox>(*m_window, "HistorySource")->setCurrentIndex(0);
 }
 
 // A server whose hours lie before 1970 and in other bands than asked for: the rows are
@@ -331,11 +327,11 @@ void HistoryWindowTest::hostileServerAnswersAreDrawnSafely()
          {QStringLiteral("uniqExact"), "-3600\t1000\t2\n" + hour + "\t900\t1\n"},
          {QStringLiteral("ORDER BY t DESC"), "-5\t-3\t14\tQ1ABC\tQ2XYZ\t14097100\t900\n"}});
     QVERIFY(server.isRunning());
-    auto *address = child<QLineEdit>(m_window, "HistoryAddress");
+    auto *address = control<QLineEdit>(*m_window, "HistoryAddress");
     address->setText(server.address());
     QMetaObject::invokeMethod(address, "editingFinished");
     QSignalSpy logged(m_panel.get(), &HistoryPanel::logLine);
-    child<QComboBox>(m_window, "HistorySource")->setCurrentIndex(1);
+    control<QComboBox>(*m_window, "HistorySource")->setCurrentIndex(1);
     showQuery(*m_window);
     const HistoryCharts charts = m_window->chartView()->scene().charts();
     QCOMPARE(charts.failure, QString());
@@ -346,7 +342,7 @@ void HistoryWindowTest::hostileServerAnswersAreDrawnSafely()
     QVERIFY(!m_window->grab().isNull());
     QCOMPARE(logged.size(), 1);
     QVERIFY(logged.first().at(0).toString().startsWith(QStringLiteral("History: 5 rows")));
-    child<QComboBox>(m_window, "HistorySource")->setCurrentIndex(0);
+    control<QComboBox>(*m_window, "HistorySource")->setCurrentIndex(0);
     address->clear();
     QMetaObject::invokeMethod(address, "editingFinished");
 }
@@ -385,18 +381,18 @@ void HistoryWindowTest::clickHousePasswordIsNeverShown()
     const QString typed = QString(bare).replace(QStringLiteral("spotter@"),
                                                 QStringLiteral("spotter:%1@").arg(password));
 
-    auto *address = child<QLineEdit>(m_window, "HistoryAddress");
-    auto *secret = child<QLineEdit>(m_window, "HistoryPassword");
+    auto *address = control<QLineEdit>(*m_window, "HistoryAddress");
+    auto *secret = control<QLineEdit>(*m_window, "HistoryPassword");
     QVERIFY(secret);
     QCOMPARE(secret->echoMode(), QLineEdit::Password);
     address->setText(typed);
     QMetaObject::invokeMethod(address, "editingFinished");
     // The user and the password move to their own fields; the address is the base address.
     QCOMPARE(address->text(), server.address());
-    QCOMPARE(child<QLineEdit>(m_window, "HistoryUser")->text(),
+    QCOMPARE(control<QLineEdit>(*m_window, "HistoryUser")->text(),
              QLatin1String(ClickHouseServer::PasswordUser));
     QCOMPARE(secret->text(), password);
-    child<QComboBox>(m_window, "HistorySource")->setCurrentIndex(1);
+    control<QComboBox>(*m_window, "HistorySource")->setCurrentIndex(1);
     showQuery(*m_window);
     QCOMPARE(m_window->chartView()->scene().charts().failure, QString());
     QVERIFY2(m_window->statusText().contains(server.address()), qPrintable(m_window->statusText()));
@@ -426,16 +422,16 @@ void HistoryWindowTest::clickHousePasswordIsNeverShown()
     QVERIFY(!settingsFileText().contains(password.toUtf8()));
     older.open(QStringLiteral("q1abc"));
     HistoryWindow *window = older.window();
-    QCOMPARE(child<QLineEdit>(window, "HistoryAddress")->text(), server.address());
+    QCOMPARE(control<QLineEdit>(*window, "HistoryAddress")->text(), server.address());
     QCOMPARE(window->serverAddress(), server.address());
     QCOMPARE(window->login().user, QLatin1String(ClickHouseServer::PasswordUser));
     QCOMPARE(window->login().password, password);
-    child<QComboBox>(window, "HistorySource")->setCurrentIndex(1);
+    control<QComboBox>(*window, "HistorySource")->setCurrentIndex(1);
     showQuery(*window);
     QCOMPARE(window->chartView()->scene().charts().failure, QString());
     QVERIFY(!window->statusText().contains(password));
     window->close();
-    child<QComboBox>(m_window, "HistorySource")->setCurrentIndex(0);
+    control<QComboBox>(*m_window, "HistorySource")->setCurrentIndex(0);
     address->clear();
     secret->clear();
     QMetaObject::invokeMethod(address, "editingFinished");
@@ -497,7 +493,7 @@ void HistoryWindowTest::typedDaysApplyOnEnterAfterAsking()
     panel.open(QStringLiteral("Q1ABC"));
     HistoryWindow *window = panel.window();
     QVERIFY(QTest::qWaitForWindowActive(window));
-    auto *days = child<QSpinBox>(window, "HistoryDays");
+    auto *days = control<QSpinBox>(*window, "HistoryDays");
     days->setFocus();
     QTRY_VERIFY(days->hasFocus());
     const auto typeDays = [days](const QString &text) {
@@ -547,7 +543,7 @@ void HistoryWindowTest::typedDaysApplyOnEnterAfterAsking()
     // Leaving the box applies it too; a value that deletes nothing asks nothing.
     typeDays(QStringLiteral("25"));
     QCOMPARE(history.retentionDays(), 20);
-    child<QLineEdit>(window, "HistoryCall")->setFocus();
+    control<QLineEdit>(*window, "HistoryCall")->setFocus();
     QTRY_COMPARE(history.retentionDays(), 25);
     QCOMPARE(questions.size(), 2);
     QCOMPARE(storedDays(), QStringLiteral("25"));

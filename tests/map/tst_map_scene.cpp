@@ -3,7 +3,9 @@
 #include "map/map_spots.h"
 #include "map/map_window.h"
 #include "spots/band_table.h"
+#include "spots/spot.h"
 #include "view/colour_scheme.h"
+#include "view/refresh_engine.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -19,22 +21,27 @@ using namespace spotmira;
 
 namespace {
 
-QStringList gridRow(const char *call, int snr, const char *grid, const char *reporterGrid,
-                    const char *tag = "sh")
+// A 6 m spot 1000 km long.
+QString spotLine(const char *call, int snr, const char *grid, const char *reporterGrid)
 {
-    return {QStringLiteral("2026-12-15 10:28"),
-            QLatin1String(call),
-            QStringLiteral("50.294512"),
-            QString::number(snr),
-            QStringLiteral("0"),
-            QLatin1String(grid),
-            QStringLiteral("37"),
-            QStringLiteral("5"),
-            QStringLiteral("Q9ZZZ"),
-            QLatin1String(reporterGrid),
-            QStringLiteral("1000"),
-            QStringLiteral("621"),
-            QLatin1String(tag)};
+    return QStringLiteral("2026-12-15 10:28,%1,50.294512,%2,0,%3,37,5,Q9ZZZ,%4,1000,621,")
+        .arg(QLatin1String(call))
+        .arg(snr)
+        .arg(QLatin1String(grid), QLatin1String(reporterGrid));
+}
+
+// The single-band rows of the spots as a refresh shows them, an alert where `alerts` says.
+std::shared_ptr<const SingleBandRows> shownRows(const QStringList &lines, const QList<bool> &alerts)
+{
+    auto rows = std::make_shared<SingleBandRows>(sharedSpotsOf(lines), QString(), 20000);
+    const quint32 watts = rows->keepWatts(QStringLiteral("5"));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        AlertFlags flags;
+        flags.highSignal = true;
+        flags.alert = alerts.value(i);
+        rows->append(i, watts, flags, 1000);
+    }
+    return rows;
 }
 
 // How far a pixel is from a colour: the largest channel difference.
@@ -99,9 +106,10 @@ private:
     {
         MapInput input;
         input.bandText = QStringLiteral("6");
-        input.gridRows = {
-            gridRow("Q1AAA", 5, "JO01", "FN42"), gridRow("Q2BBB", -25, "JN58td", "PM95"),
-            gridRow("Q3CCC", -10, "XX99", "IO91"), gridRow("Q4DDD", 0, "KP20", "GG66", "al")};
+        input.singleBand = shownRows(
+            {spotLine("Q1AAA", 5, "JO01", "FN42"), spotLine("Q2BBB", -25, "JN58td", "PM95"),
+             spotLine("Q3CCC", -10, "XX99", "IO91"), spotLine("Q4DDD", 0, "KP20", "GG66")},
+            {false, false, false, true});
         return input;
     }
 
@@ -129,24 +137,29 @@ private slots:
     {
         MapInput input;
         input.allBands = true;
-        input.spots = {
-            QStringLiteral(
-                "2026-12-15 10:28,Q1AAA,14.097100,-12,0,JO01,37,5,Q9ZZZ,FN42,5265,3271,"),
-            QStringLiteral(
-                "2026-12-15 10:26,Q2BBB,7.040100,-3,0,jo01,37,5,Q8YYY,qf56,16878,10487,"),
-            QStringLiteral("2026-12-15 10:24,Q3CCC,7.040100,-3,0,,37,5,Q8YYY,QF56,16878,10487,")};
-        input.gridRows = {QStringList(18), QStringList(18)};
-        input.gridRows[0][7] = QStringLiteral("Q1AAA");
-        input.gridRows[0][5] = QStringLiteral("Q3CCC");
-        input.gridRows[1][5] = QStringLiteral("Q2BBB");
+        input.spots = sharedSpotsOf(
+            {QStringLiteral(
+                 "2026-12-15 10:28,Q1AAA,14.097100,-12,0,JO01,37,5,Q9ZZZ,FN42,5265,3271,"),
+             QStringLiteral(
+                 "2026-12-15 10:26,Q2BBB,7.040100,-3,0,jo01,37,5,Q8YYY,qf56,16878,10487,"),
+             QStringLiteral("2026-12-15 10:24,Q3CCC,7.040100,-3,0,,37,5,Q8YYY,QF56,16878,10487,")});
+        // The table lists the calls as the refresh placed them: the earlier spot's call
+        // first under its band.
+        AllBandsTable table;
+        RefreshSettings settings;
+        settings.filter.logic = QStringLiteral("AND");
+        input.allBandsShown = table.refresh(input.spots, settings).shown;
+        QCOMPARE(table.column(5).mid(1, 2), QStringList({"Q2BBB", "Q3CCC"}));
         input.callSign = QStringLiteral("q8yyy");
         const MapSpots spots = mapSpots(input);
         QCOMPARE(spots.notPlaced, 1);
         QCOMPARE(spots.spots.size(), 2);
         QCOMPARE(spots.spots[0].band, 7);
         QCOMPARE(spots.spots[1].band, 5);
+        QCOMPARE(spots.spots[0].gridColumn, 7);
+        QCOMPARE(spots.spots[0].gridRow, 1);
         QCOMPARE(spots.spots[1].gridColumn, 5);
-        QCOMPARE(spots.spots[1].gridRow, 2);
+        QCOMPARE(spots.spots[1].gridRow, 1);
         // The user's station: the reporter grid of the "/mycall" station's spot.
         const std::optional<GeoPoint> own = ownStationGrid(input);
         QVERIFY(own);
@@ -211,7 +224,10 @@ private slots:
         const GeoPoint home = *locatorCentre(QStringLiteral("JO01"));
         const MapSpots spots = mapSpots(sixMetreInput());
         MapInput fewer = sixMetreInput();
-        fewer.gridRows.removeFirst();
+        fewer.singleBand = shownRows({spotLine("Q2BBB", -25, "JN58td", "PM95"),
+                                      spotLine("Q3CCC", -10, "XX99", "IO91"),
+                                      spotLine("Q4DDD", 0, "KP20", "GG66")},
+                                     {false, false, true});
         const auto painted = [](const MapScene &scene, QSize size) {
             QImage image(size, QImage::Format_RGB32);
             image.fill(Qt::white);
@@ -253,7 +269,10 @@ private slots:
         QCOMPARE(window.view()->repaintsAsked(), asked);
 
         MapInput fewer = sixMetreInput();
-        fewer.gridRows.removeLast();
+        fewer.singleBand = shownRows({spotLine("Q1AAA", 5, "JO01", "FN42"),
+                                      spotLine("Q2BBB", -25, "JN58td", "PM95"),
+                                      spotLine("Q3CCC", -10, "XX99", "IO91")},
+                                     {});
         window.setInput(fewer);
         QCOMPARE(window.view()->repaintsAsked(), asked + 1);
         window.setInput(fewer);
@@ -263,6 +282,34 @@ private slots:
         QVERIFY(projection);
         projection->setCurrentIndex(1 - projection->currentIndex());
         QCOMPARE(window.view()->repaintsAsked(), asked + 2);
+    }
+
+    // The map is drawn into an image off the window thread and shown once ready; an input
+    // handed over while an older one is still to be drawn supersedes it: only the newer is
+    // shown, and it is the map the scene draws.
+    void newerInputSupersedesOneStillDrawing()
+    {
+        MapWindow window(1);
+        window.resize(820, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MapView &view = *window.view();
+        QTRY_VERIFY(view.framesShown() >= 1);
+        const int shown = view.framesShown();
+
+        MapInput fewer = sixMetreInput();
+        fewer.singleBand = shownRows({spotLine("Q1AAA", 5, "JO01", "FN42"),
+                                      spotLine("Q2BBB", -25, "JN58td", "PM95"),
+                                      spotLine("Q3CCC", -10, "XX99", "IO91")},
+                                     {});
+        window.setInput(sixMetreInput());
+        view.repaint();
+        window.setInput(fewer);
+        view.repaint();
+        QTRY_COMPARE(view.framesShown(), shown + 1);
+        QCOMPARE(view.scene().spots().size(), 2);
+        QCOMPARE(view.frame(),
+                 view.scene().image(view.size(), view.devicePixelRatioF(), view.font()));
     }
 
     void bandColoursAreToldApart()

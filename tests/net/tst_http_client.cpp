@@ -1,6 +1,9 @@
 #include "net/http_client.h"
+#include "support/hostile_server.h"
 #include "support/standin_server.h"
 
+#include <QJsonArray>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace spotmira;
@@ -137,6 +140,141 @@ private slots:
         QCOMPARE(client.get(m_server->url(QStringLiteral("/"))).retryAfter, QByteArray());
         m_server->set(QStringLiteral("retry-after"), QString());
         m_server->clearRequests();
+    }
+
+    // What a push channel sends arrives as sent: the method, the body's bytes, its content
+    // type, header lines of its own and the authentication.
+    void postArrivesAsSent_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("authorization");
+        const QString password = QStringLiteral("p&w d:?x");
+        QTest::newRow("JSON, basic authentication")
+            << QByteArray("{\"title\":\"Opening on 6 m\",\"text\":\"Q1ABC \xc3\xa9\"}")
+            << QByteArray("application/json") << "reader" << password << ""
+            << QStringLiteral("Basic ") +
+                   QString::fromLatin1((QStringLiteral("reader:") + password).toUtf8().toBase64());
+        QTest::newRow("form, bearer token")
+            << QByteArray("title=Opening&text=Q1ABC%20on%206%20m&priority=5")
+            << QByteArray("application/x-www-form-urlencoded") << ""
+            << ""
+            << "tk_8f3a.b-9"
+            << "Bearer tk_8f3a.b-9";
+        QTest::newRow("no authentication")
+            << QByteArray("line one\nline two\n") << QByteArray("text/plain; charset=utf-8") << ""
+            << ""
+            << ""
+            << "";
+    }
+
+    void postArrivesAsSent()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, token);
+        QFETCH(QString, authorization);
+        HostileServer server({QStringLiteral("--text"), QStringLiteral("{\"id\":7}")});
+        QVERIFY(server.isRunning());
+        HttpRequest request;
+        request.url = server.address() + QStringLiteral("message?topic=spotmira");
+        request.method = HttpRequest::Method::Post;
+        request.body = body;
+        request.contentType = contentType;
+        request.headers = {"X-Title: Spotmira alert", "Priority: high"};
+        request.user = user;
+        request.password = password;
+        request.bearerToken = token;
+        HttpClient client;
+        const HttpResponse response = client.send(request);
+        QVERIFY2(response.ok, qPrintable(response.error));
+        QCOMPARE(response.status, 200L);
+        QCOMPARE(response.body, QByteArray("{\"id\":7}"));
+
+        const QList<QJsonObject> asked = server.requests();
+        QCOMPARE(asked.size(), 1);
+        const QJsonObject sent = asked.first();
+        QCOMPARE(sent.value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
+        QCOMPARE(sent.value(QStringLiteral("target")).toString(),
+                 QStringLiteral("/message?topic=spotmira"));
+        QCOMPARE(sent.value(QStringLiteral("body")).toString().toLatin1(), body);
+        QCOMPARE(sent.value(QStringLiteral("authorization")).toString(), authorization);
+        QMap<QString, QString> headers;
+        for (const QJsonValue &line : sent.value(QStringLiteral("headers")).toArray())
+            headers.insert(line[0].toString().toLower(), line[1].toString());
+        QCOMPARE(headers.value(QStringLiteral("content-type")), QString::fromLatin1(contentType));
+        QCOMPARE(headers.value(QStringLiteral("content-length")), QString::number(body.size()));
+        QCOMPARE(headers.value(QStringLiteral("x-title")), QStringLiteral("Spotmira alert"));
+        QCOMPARE(headers.value(QStringLiteral("priority")), QStringLiteral("high"));
+        // Neither secret travels in the address.
+        if (!password.isEmpty())
+            QVERIFY(
+                !sent.value(QStringLiteral("target")).toString().contains(QLatin1String("p%26w")));
+    }
+
+    // A streamed answer comes to the sink in pieces, not into the response; an error
+    // status's body stays in the response for its text; the bounds count the streamed bytes.
+    void streamedAnswer_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<int>("refuseAfter");
+        QTest::addColumn<bool>("streamed");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("whole answer") << 200 << qint64(0) << -1 << true << "";
+        QTest::newRow("error status") << 500 << qint64(0) << -1 << false << "";
+        QTest::newRow("past the bound")
+            << 200 << qint64(1024 * 1024) << -1 << true << "Answer larger than 1 MB";
+        QTest::newRow("sink refuses") << 200 << qint64(0) << 1 << true << "Request cancelled";
+    }
+
+    void streamedAnswer()
+    {
+        QFETCH(int, status);
+        QFETCH(qint64, maxBytes);
+        QFETCH(int, refuseAfter);
+        QFETCH(bool, streamed);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("answer.tsv"));
+        const QByteArray answer = QByteArray("1781517600\tQ1ABC\t-21\n").repeated(150000);
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(answer) == answer.size());
+        }
+        HostileServer server(
+            {QStringLiteral("--status"), QString::number(status), QStringLiteral("--file"), file});
+        QVERIFY(server.isRunning());
+        HttpRequest request;
+        request.url = server.address();
+        request.maxBytes = maxBytes;
+        QByteArray received;
+        int pieces = 0;
+        request.sink = [&](QByteArrayView piece) {
+            received.append(piece);
+            return ++pieces != refuseAfter;
+        };
+        HttpClient client;
+        const HttpResponse response = client.send(request);
+        QCOMPARE(response.status, long(status));
+        QCOMPARE(response.error, error);
+        QCOMPARE(response.ok, error.isEmpty());
+        if (!streamed) {
+            QCOMPARE(pieces, 0);
+            QCOMPARE(response.body, answer);
+        } else if (error.isEmpty()) {
+            QVERIFY(pieces > 1);
+            QCOMPARE(received, answer);
+            QVERIFY(response.body.isEmpty());
+        } else {
+            QVERIFY(received.size() < answer.size() && answer.startsWith(received));
+            QVERIFY(response.body.isEmpty());
+        }
     }
 
     void proxyVariablesAreIgnored()

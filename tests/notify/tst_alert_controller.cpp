@@ -12,6 +12,7 @@
 #include "support/recording_launcher.h"
 #include "support/scratch_mount.h"
 #include "support/settable_address.h"
+#include "view/refresh_engine.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,16 +28,25 @@ using namespace spotmira::testing;
 
 namespace {
 
-// Grid rows as a refresh leaves them: 13 cells, the tag last.
-class Rows final : public GridRowSource {
-public:
-    explicit Rows(QVector<QStringList> rows) : m_rows(std::move(rows)) {}
-    int rowCount() const override { return int(m_rows.size()); }
-    QString cell(int column, int row) const override { return m_rows.at(row).value(column); }
-
-private:
-    QVector<QStringList> m_rows;
-};
+// Shown rows as a refresh leaves them: the spot of each row's twelve cells, with the flags
+// its tag (the last cell) names.
+SingleBandRows Rows(const QVector<QStringList> &rows)
+{
+    QStringList lines;
+    for (const QStringList &cells : rows)
+        lines << cells.mid(0, 12).join(QLatin1Char(',')) + QLatin1Char(',');
+    SingleBandRows shown(sharedSpotsOf(lines), QString(), 2000);
+    const quint32 watts = shown.keepWatts(QStringLiteral("5"));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString tag = rows.at(i).last();
+        AlertFlags flags;
+        flags.alert = tag == QLatin1String("al");
+        flags.betweenDistances = tag == QLatin1String("bd");
+        flags.far = tag.startsWith(QLatin1String("ld:"));
+        shown.append(i, watts, flags, rows.at(i).at(10).toInt());
+    }
+    return shown;
+}
 
 QStringList row(const char *time, const char *call, const char *snr, const char *km,
                 const char *tag)
@@ -103,7 +113,7 @@ private slots:
         m_channels = AlertChannels{true, true, true, QString(), 2};
         m_log.clear();
         m_told.clear();
-        m_tones.played.clear();
+        m_tones.clear();
         m_launcher.started.clear();
     }
 
@@ -112,10 +122,11 @@ private slots:
     void offeredRowsAreRecorded()
     {
         auto alerts = controller();
-        const Rows rows({row("2026-12-15 10:29", "Q1NEW", "3", "1000", "al"),
-                         row("2026-12-15 10:28", "Q2BD", "-5", "900", "bd"),
-                         row("2026-12-15 10:27", "Q3FAR", "-9", "2500", "ld: 2500 2000"),
-                         row("2026-12-15 10:26", "Q4LATE", "4", "1200", "al")});
+        const SingleBandRows rows =
+            Rows({row("2026-12-15 10:29", "Q1NEW", "3", "1000", "al"),
+                  row("2026-12-15 10:28", "Q2BD", "-5", "900", "bd"),
+                  row("2026-12-15 10:27", "Q3FAR", "-9", "2500", "ld: 2500 2000"),
+                  row("2026-12-15 10:26", "Q4LATE", "4", "1200", "al")});
         alerts->offerRows(rows, QStringLiteral("2"), false, false, 4, QStringLiteral("current"),
                           {QStringLiteral("Spotmira Alerts:-")});
         QCOMPARE(alerts->alerts().lines(),
@@ -133,8 +144,9 @@ private slots:
                           QStringLiteral("20"), true, false, 4, {}, {});
         QCOMPARE(alerts->alerts().count(), 2);
         // With "Far on all bands" a far spot on 20 m is recorded, and saved; an alert is not.
-        const Rows twenty({row("2026-12-15 10:29", "Q5X", "3", "1000", "al"),
-                           row("2026-12-15 10:28", "Q6FAR", "-21", "18191", "ld: 18191 12000")});
+        const SingleBandRows twenty =
+            Rows({row("2026-12-15 10:29", "Q5X", "3", "1000", "al"),
+                  row("2026-12-15 10:28", "Q6FAR", "-21", "18191", "ld: 18191 12000")});
         alerts->offerRows(twenty, QStringLiteral("20"), true, true, 4, {}, {});
         QCOMPARE(alerts->alerts().count(), 3);
         QVERIFY(alerts->alerts().lines().contains(
@@ -179,7 +191,7 @@ private slots:
         QCOMPARE(m_launcher.started.size(), 1);
         QCOMPARE(m_launcher.started.first().mid(2),
                  QStringList({"2026-12-15 10:30,Q3NEW,50.294512,0dBm,Q9ZZZ,2000Km. "}));
-        QVERIFY(m_tones.played.isEmpty());
+        QVERIFY(m_tones.played().isEmpty());
         alerts->dispatch(m_clock.nowUtc(), 30);
         QCOMPARE(announced.size(), 1);
         QVERIFY(m_log.contains(

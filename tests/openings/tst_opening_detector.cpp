@@ -396,6 +396,110 @@ private slots:
         QVERIFY(d.listed().constFirst().isOpen());
     }
 
+    // An opening found already W old while a fetch's spots go in (a first fetch, the history)
+    // and kept open by a later spot of the same fetch is under way: it ends W after that spot,
+    // and its end is told once, then (the run before could not tell it, for it had not ended).
+    void foundOverButKeptOpenBySameFetch_data()
+    {
+        QTest::addColumn<bool>("quiet");
+        QTest::newRow("a fetch") << false;
+        QTest::newRow("the history at start") << true;
+    }
+    void foundOverButKeptOpenBySameFetch()
+    {
+        QFETCH(bool, quiet);
+        OpeningDetector d = detector(2, 10);
+        const auto events =
+            d.feed({spot(35, "Q3A", "Q3B"), spot(28, "Q2A", "Q2B"), spot(25, "Q1A", "Q1B")},
+                   utcAt(14, 40), quiet);
+        QCOMPARE(count(events, Opened, !quiet), 1);
+        QCOMPARE(count(events, Closed, true) + count(events, Closed, false), 0);
+        QVERIFY(d.listed().constFirst().isOpen());
+        QCOMPARE(d.listed().constFirst().paths.size(), 3);
+        QVERIFY(d.advance(utcAt(14, 44, 59)).isEmpty());
+        const auto ended = d.advance(utcAt(14, 45));
+        QCOMPARE(count(ended, Closed, true), 1);
+        QCOMPARE(ended.constFirst().opening.closedText(),
+                 QStringLiteral("6 m IO-JN closed at 14:45 UTC after 20 min"));
+    }
+
+    // A spot dated a little ahead of the clock, beyond an opening's window, ends nothing: the
+    // clock does, and a late upload within W still joins.
+    void aSpotAheadOfTheClockEndsNothing()
+    {
+        OpeningDetector d = detector(2, 10);
+        QCOMPARE(count(d.feed({spot(4, "Q2A", "Q2B"), spot(2, "Q1A", "Q1B")}, utcAt(14, 6)), Opened,
+                       true),
+                 1);
+        QVERIFY(d.feed({spot(19, "Q3A", "Q3B")}, utcAt(14, 10)).isEmpty());
+        QVERIFY(d.listed().constLast().isOpen());
+        QVERIFY(d.feed({spot(8, "Q4A", "Q4B")}, utcAt(14, 12)).isEmpty());
+        QVERIFY(d.advance(utcAt(14, 17, 59)).isEmpty());
+        const auto ended = d.advance(utcAt(14, 18));
+        QCOMPARE(count(ended, Closed, true), 1);
+        QCOMPARE(ended.constFirst().opening.paths.size(), 3);
+    }
+
+    // Whether a new opening's start is told is decided as the whole fetch leaves it: a told
+    // opening of the run before is known by the fetch's later paths too (the first fetch after
+    // a restart brings the listing's older spots first).
+    void toldOpeningKnownByTheWholeFetch()
+    {
+        OpeningDetector after = detector(2, 10);
+        after.restoreTold(
+            {{QStringLiteral("6 m"), QStringLiteral("IO-JN"), utcAt(14, 40).toSecsSinceEpoch(),
+              utcAt(14, 50).toSecsSinceEpoch(), utcAt(14, 41).toSecsSinceEpoch(), false}});
+        QList<Spot> listing;
+        for (const int minute : {50, 46, 38, 30, 22, 20})
+            listing << spot(minute, QStringLiteral("Q%1A").arg(minute), "Q1B");
+        const auto again = after.feed(listing, utcAt(14, 52));
+        QCOMPARE(count(again, Opened, true), 0);
+        QCOMPARE(count(again, Opened, false), 1);
+        QVERIFY(after.listed().constFirst().announced);
+        QCOMPARE(after.told().size(), 1);
+        QCOMPARE(after.told().constFirst().start, utcAt(14, 20).toSecsSinceEpoch());
+    }
+
+    // With room for one start, the opening that formed first is told: here the one whose
+    // second path came at 14:05, not the one a late 14:03 spot made of a path heard at 14:10.
+    void hourlyLimitTellsTheFirstFormed()
+    {
+        OpeningDetector d = detector(2, 10, 1);
+        QVERIFY(d.feed({spot(10, "Q1A", "Q1B")}, utcAt(14, 11)).isEmpty());
+        const auto both =
+            d.feed({spot(5, "Q4A", "Q4B", 1200, -10, "IO91", "JO01"), spot(3, "Q2A", "Q2B"),
+                    spot(2, "Q3A", "Q3B", 1200, -10, "IO91", "JO01")},
+                   utcAt(14, 12));
+        QCOMPARE(count(both, Opened, true), 1);
+        QCOMPARE(count(both, Opened, false), 1);
+        for (const OpeningDetector::Event &event : both)
+            QCOMPARE(event.announce, event.opening.regions == QStringLiteral("IO-JO"));
+    }
+
+    // A late spot between two older openings of a pair, within W of both, makes them one,
+    // however many openings of the pair came after; ended, it stays ended, with no new event.
+    void aLateSpotJoinsAnyOpeningsOfItsPair()
+    {
+        OpeningDetector d = detector(2, 10);
+        const auto burst = [](int minute) {
+            return QList<Spot>{spot(minute + 2, QStringLiteral("Q%1A").arg(minute + 2), "Q1B"),
+                               spot(minute, QStringLiteral("Q%1A").arg(minute), "Q1B")};
+        };
+        for (const int minute : {0, 20, 40}) {
+            QCOMPARE(count(d.feed(burst(minute), utcAt(14, minute + 3)), Opened, true), 1);
+            d.advance(utcAt(14, minute + 4));
+        }
+        QVERIFY(d.feed({spot(11, "Q11A", "Q1B")}, utcAt(14, 44)).isEmpty());
+        const QList<Opening> listed = d.listed();
+        QCOMPARE(listed.size(), 2);
+        const Opening &joined = listed.constLast();
+        QCOMPARE(joined.start, utcAt(14, 0).toSecsSinceEpoch());
+        QCOMPARE(joined.last, utcAt(14, 22).toSecsSinceEpoch());
+        QCOMPARE(joined.end, utcAt(14, 32).toSecsSinceEpoch());
+        QCOMPARE(joined.paths.size(), 5);
+        QVERIFY(d.advance(utcAt(14, 45)).isEmpty());
+    }
+
     void midpointsAndFields()
     {
         QCOMPARE(maidenheadField(u"io91wm"), QStringLiteral("IO"));

@@ -5,19 +5,15 @@
 #include "history/clickhouse_client.h"
 #include "history/history_store.h"
 #include "map/map_window.h"
-#include "net/http_client.h"
 #include "opening_spots.h"
 #include "openings/openings_controller.h"
 #include "openings/replay.h"
 #include "openings_view/openings_panel.h"
 #include "openings_view/openings_window.h"
-#include "platform/clock.h"
 #include "platform/launcher.h"
 #include "shell/main_window.h"
 #include "support/listing_page.h"
 #include "support/notification_bus.h"
-#include "support/recording_launcher.h"
-#include "support/settable_address.h"
 #include "support/sqlite_holder.h"
 #include "support/standin_server.h"
 #include "support/window_test.h"
@@ -116,19 +112,20 @@ const QString TwentyTold = QStringLiteral("Opening on 20 m between FN and JN");
 
 } // namespace
 
-class TestOpeningsWindow : public QObject {
+class TestOpeningsWindow : public QObject, public WindowTest {
     Q_OBJECT
+public:
+    TestOpeningsWindow()
+        : WindowTest({.now = utcAt(14, 25), .localAddress = QStringLiteral("192.0.2.10")})
+    {
+    }
+
 private:
-    QTemporaryDir m_dir;
     QTemporaryDir m_pages;
     std::unique_ptr<StandinServer> m_server;
     std::unique_ptr<NotificationBus> m_bus;
-    FixedClock m_clock{utcAt(14, 25)};
-    SettableAddress m_address{QStringLiteral("192.0.2.10")};
-    std::unique_ptr<HttpClient> m_http;
-    RecordingLauncher m_launcher;
+    // Runs the user's script, where a test reads what it was run with.
     SystemLauncher m_system;
-    RecordingTones m_tones;
 
     QString page(int n) const { return m_pages.filePath(QStringLiteral("fetch%1.html").arg(n)); }
 
@@ -146,12 +143,7 @@ private:
             for (const auto &[name, value] : values)
                 store.setValue(QLatin1String(name), QLatin1String(value));
         }
-        InstallationConfig config;
-        config.wsprnetHost = m_server->host();
-        config.echoServiceAddress = m_server->url(QStringLiteral("/"));
-        return startedWindow(
-            QStringList{QStringLiteral("Spotmira"), QStringLiteral("/log")},
-            MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
+        return start({QStringLiteral("/log")});
     }
 
     // A fresh profile ("All", the default bands), VHF distances 300 to 2000 km, the far
@@ -173,12 +165,7 @@ private:
             return {};
         script.write("printf '%s\\n' \"$1\" >> script.log\n");
         script.close();
-        InstallationConfig config;
-        config.wsprnetHost = m_server->host();
-        config.echoServiceAddress = m_server->url(QStringLiteral("/"));
-        return startedWindow(
-            QStringList{QStringLiteral("Spotmira"), QStringLiteral("/log")},
-            MainWindowServices{m_clock, m_address, *m_http, m_system, m_tones, config});
+        return start({QStringLiteral("/log")}, m_config, &m_system);
     }
 
     // Dispatch marks from `second` on, every ten seconds, up to the minute's end.
@@ -206,8 +193,6 @@ private:
 private slots:
     void initTestCase()
     {
-        HttpClient::initialiseLibrary();
-        m_http = std::make_unique<HttpClient>();
         m_bus = std::make_unique<NotificationBus>();
         QVERIFY(m_bus->isRunning());
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
@@ -233,6 +218,7 @@ private slots:
         m_server =
             std::make_unique<StandinServer>(QStringList{QStringLiteral("--listing"), page(1)});
         QVERIFY(m_server->isRunning());
+        serveFrom(*m_server);
     }
 
     void init() { QVERIFY(enterFreshFolder(m_dir)); }
@@ -270,7 +256,7 @@ private slots:
         QCOMPARE(told(*m_bus, openedWords), 1);
 
         // The list, and a click that shows the opening's paths on the map.
-        control<QPushButton>(*window, "OpeningsButton")->click();
+        button(*window, "Openings")->click();
         OpeningsWindow *list = window->openings().window();
         QVERIFY(list);
         QTRY_VERIFY(list->isVisible());
@@ -390,7 +376,7 @@ private slots:
         QCOMPARE(told(*m_bus, TwentyTold), twenty);
         QCOMPARE(countContaining(scriptLog(), TwentyOpen), 0);
 
-        control<QPushButton>(*window, "OpeningsButton")->click();
+        button(*window, "Openings")->click();
         auto *bands =
             window->openings().window()->findChild<QListWidget *>(QStringLiteral("OpeningBands"));
         QVERIFY(bands);

@@ -4,16 +4,12 @@
 // (a real clickhouse-server) is the one Replay asks.
 #include "history/history_spot.h"
 #include "history/history_store.h"
-#include "net/http_client.h"
 #include "opening_spots.h"
 #include "openings_view/openings_panel.h"
 #include "openings_view/openings_window.h"
-#include "platform/clock.h"
 #include "shell/main_window.h"
 #include "support/clickhouse_server.h"
 #include "support/hostile_server.h"
-#include "support/recording_launcher.h"
-#include "support/settable_address.h"
 #include "support/standin_server.h"
 #include "support/window_test.h"
 
@@ -78,16 +74,16 @@ bool askedForSpots(const HostileServer &server)
 
 } // namespace
 
-class TestReplayWindow : public QObject {
+class TestReplayWindow : public QObject, public WindowTest {
     Q_OBJECT
+public:
+    TestReplayWindow()
+        : WindowTest({.now = utcAt(14, 0), .localAddress = QStringLiteral("192.0.2.10")})
+    {
+    }
+
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<StandinServer> m_wsprnet;
-    FixedClock m_clock{utcAt(14, 0)};
-    SettableAddress m_address{QStringLiteral("192.0.2.10")};
-    std::unique_ptr<HttpClient> m_http;
-    RecordingLauncher m_launcher;
-    RecordingTones m_tones;
 
     // Band 6 with the history file's spots kept, wspr.live at `wsprLive`.
     std::unique_ptr<MainWindow> started(const QString &wsprLive)
@@ -107,22 +103,18 @@ private:
             for (const auto &[name, value] : values)
                 store.setValue(QLatin1String(name), QLatin1String(value));
         }
-        InstallationConfig config;
-        config.wsprnetHost = m_wsprnet->host();
-        config.echoServiceAddress = m_wsprnet->url(QStringLiteral("/"));
+        InstallationConfig config = m_config;
         config.wsprLiveAddress = wsprLive;
-        return startedWindow(
-            QStringList{QStringLiteral("Spotmira")},
-            MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
+        return start({}, config);
     }
 
     // Opens the Openings window and starts a replay of the last 24 hours.
     static OpeningsWindow *replay(MainWindow &window)
     {
-        control<QPushButton>(window, "OpeningsButton")->click();
+        button(window, "Openings")->click();
         OpeningsWindow *list = window.openings().window();
         if (list)
-            control<QPushButton>(*list, "ReplayButton")->click();
+            button(*list, "Replay")->click();
         return list;
     }
 
@@ -134,10 +126,9 @@ private:
 private slots:
     void initTestCase()
     {
-        HttpClient::initialiseLibrary();
-        m_http = std::make_unique<HttpClient>();
         m_wsprnet = std::make_unique<StandinServer>();
         QVERIFY(m_wsprnet->isRunning());
+        serveFrom(*m_wsprnet);
     }
 
     void init() { QVERIFY(enterFreshFolder(m_dir)); }
@@ -205,7 +196,7 @@ private slots:
         QTRY_VERIFY2(summary(*list).startsWith(QLatin1String("Replay stopped: ")),
                      qPrintable(summary(*list)));
         QVERIFY(!stop->isEnabled());
-        QVERIFY(control<QPushButton>(*list, "ReplayButton")->isEnabled());
+        QVERIFY(button(*list, "Replay")->isEnabled());
     }
 
     // With a server chosen in the History window, Replay asks it, with its login, not
@@ -235,7 +226,7 @@ private slots:
         auto window = started(wsprLive.address());
         QVERIFY(window);
 
-        control<QPushButton>(*window, "HistoryButton")->click();
+        button(*window, "History")->click();
         auto *history = window->findChild<QWidget *>(QStringLiteral("HistoryWindow"));
         QVERIFY(history);
         // The server's user who must give a password.

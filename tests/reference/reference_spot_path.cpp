@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <cmath>
 
 namespace spotmira::reference {
 
@@ -179,7 +180,97 @@ QString hoursMinutesUtc(const QDateTime &time)
     return DateTimeText::shortTime(time.time()) + QStringLiteral(" UTC");
 }
 
+// The alert rules as first written, apart from the program's own.
+struct Flags {
+    bool highSignal = false;
+    bool beyondMinimum = false;
+    bool betweenDistances = false;
+    bool alert = false;
+};
+
+Flags alertFlags(const RefreshSettings &s, int distance, int snr, QString &diagnostic)
+{
+    Flags flags;
+    if (s.snrAlert && snr >= s.snrSlider - 30) {
+        flags.highSignal = true;
+        diagnostic += QStringLiteral("SigHi ");
+    }
+    const int low = s.minDistanceSlider * s.distanceScale;
+    const int high = s.maxDistanceSlider * s.distanceScale;
+    if (s.vhfControlsShown && !s.vhfDistMode && distance >= low) {
+        flags.beyondMinimum = true;
+        diagnostic += QStringLiteral("Dist+ ");
+    }
+    if (s.vhfControlsShown && s.vhfDistMode && low <= distance && distance <= high) {
+        flags.betweenDistances = true;
+        diagnostic += QStringLiteral("BtwnDist ");
+    }
+    if (s.vhfControlsShown && s.vhfDistMode && flags.betweenDistances && flags.highSignal) {
+        flags.alert = true;
+        diagnostic += QStringLiteral("ALERT ");
+    }
+    return flags;
+}
+
+QString rowTag(const Flags &flags, const QString &reported, const QString &distanceText,
+               int distance, const QString &callSign, int farDistance)
+{
+    QString tag;
+    if (flags.highSignal)
+        tag = QStringLiteral("sh");
+    if (flags.beyondMinimum)
+        tag = QStringLiteral("md");
+    if (flags.betweenDistances)
+        tag = QStringLiteral("bd");
+    if (flags.alert)
+        tag = QStringLiteral("al");
+    const bool isAlert = tag == QLatin1String("al");
+    const bool ownCall = callSign.compare(reported, Qt::CaseInsensitive) == 0;
+    const QString ownCallTag = QStringLiteral("mc :") + callSign + QLatin1Char(' ') + reported;
+    if (!isAlert && ownCall)
+        tag = ownCallTag;
+    if (!isAlert && distance >= farDistance)
+        tag =
+            QStringLiteral("ld: ") + distanceText + QLatin1Char(' ') + QString::number(farDistance);
+    if (ownCall && tag != ownCallTag)
+        tag += QLatin1Char(' ') + ownCallTag;
+    return tag;
+}
+
+std::optional<QString> shownWatts(const QString &watts)
+{
+    bool ok = true;
+    const double value = watts.isEmpty() ? 0.0 : watts.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    if (value > 1)
+        return QString::number(std::floor(value + 0.5), 'f', 0);
+    return QString::number(std::trunc(value * 100) / 100, 'g', 15);
+}
+
 } // namespace
+
+std::optional<QStringList> spotCells(const QString &line)
+{
+    QStringList cells = line.split(QLatin1Char(','));
+    const auto lettered = [](const QString &cell) {
+        const QString text = cell.trimmed();
+        return !text.isEmpty() && text.front().isLetter();
+    };
+    if (!cells.isEmpty() && cells.last().trimmed().isEmpty())
+        cells.removeLast();
+    if (cells.size() > 5 && !cells.at(5).trimmed().isEmpty() && !lettered(cells.at(5)))
+        cells.insert(5, QString());
+    const bool twelve = cells.size() == 12 && !lettered(cells.at(11));
+    const bool live = (cells.size() == 13 || cells.size() == 14) && !lettered(cells.at(11)) &&
+                      lettered(cells.at(12));
+    if (!twelve && !live)
+        return std::nullopt;
+    QStringList fields;
+    for (qsizetype i = 0; i < 12; ++i)
+        fields << cells.at(i).trimmed();
+    return fields;
+}
 
 bool parseSpotTable(const QStringList &pageLines, SpotList &spots)
 {
@@ -323,23 +414,28 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
     const QDateTime windowStart = now.addSecs(-60 * qint64(s.elapsedMinutes + 1));
     const QDateTime recentStart = now.addSecs(-60 * qint64(s.intervalMinutes + 1));
     const bool myCallMode = s.lastFetchBand == QLatin1String("MyCall");
+    const int farDistance = 2000 + 50 * s.farSlider;
 
     for (qsizetype i = 0; i < spots.size(); ++i) {
         const QString &line = spots.at(i);
+        // The cells shown are those of the line, place by place; the numbers and calls the
+        // rules read are the fields by their meaning (the same places unless the grid was
+        // left out).
         QStringList cells;
         for (quint8 f = 1; f <= 12; ++f)
             cells << field(line, f).trimmed();
-        const std::optional<QString> watts = wattsText(cells[7]);
-        const std::optional<int> distance = wholeNumber(cells[10]);
-        const std::optional<int> snr = wholeNumber(cells[3]);
+        const QStringList meaning = spotCells(line).value_or(cells);
+        const std::optional<QString> watts = shownWatts(meaning[7]);
+        const std::optional<int> distance = wholeNumber(meaning[10]);
+        const std::optional<int> snr = wholeNumber(meaning[3]);
         if (!watts || !distance || !snr)
             continue;
         cells[7] = *watts;
         if (!s.callSign.isEmpty() && cells[1].startsWith(s.callSign))
             result.mySpots << mySpotsLine(line, false);
         if (s.vhfControlsShown && s.vhfDistMode) {
-            const int low = s.minDistance();
-            const int high = s.maxDistance();
+            const int low = s.minDistanceSlider * s.distanceScale;
+            const int high = s.maxDistanceSlider * s.distanceScale;
             const bool inside = low <= *distance && *distance <= high;
             const bool openEnded = high < low && *distance >= low;
             if (!inside && !openEnded)
@@ -350,18 +446,19 @@ SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings 
             result.stoppedEarly = true;
             return result;
         }
-        const AlertFlags flags = EvaluateAlerts(s, *distance, *snr, &result.diagnostic);
-        if (wantsAlertLine(s, flags, *distance, time, recentStart)) {
+        const Flags flags = alertFlags(s, *distance, *snr, result.diagnostic);
+        const bool recent = time >= recentStart && flags.alert;
+        if (recent || (s.far && *distance >= farDistance)) {
             QString alertLine;
             for (const int f : {0, 1, 2, 3, 8, 9, 10})
-                alertLine += cells[f] + QLatin1Char(',');
+                alertLine += meaning[f] + QLatin1Char(',');
             result.alertBody << alertLine;
             if (result.currentAlert.isEmpty())
                 result.currentAlert = alertLine;
         }
-        if (!reference::callSignShown(cells[1], cells[8], s.filter, true, myCallMode))
+        if (!reference::callSignShown(cells[1], meaning[8], s.filter, true, myCallMode))
             continue;
-        cells << RowTag(flags, cells[1], cells[10], *distance, s.callSign, s.farDistance());
+        cells << rowTag(flags, cells[1], meaning[10], *distance, s.callSign, farDistance);
         result.rows << cells;
         if (s.linesLimit && s.linesMax < result.rows.size() + 1) {
             result.stoppedEarly = true;
@@ -455,10 +552,9 @@ void AllBandsTable::setCell(int column, int row, const QString &text)
     cells[row] = text;
 }
 
-spotmira::AllBandsTable::Result AllBandsTable::refresh(const SpotList &spots,
-                                                       const RefreshSettings &s)
+AllBandsTable::Result AllBandsTable::refresh(const SpotList &spots, const RefreshSettings &s)
 {
-    spotmira::AllBandsTable::Result result;
+    Result result;
     QDateTime latest;
     for (qsizetype i = 0; i < spots.size(); ++i) {
         const QString &line = spots.at(i);

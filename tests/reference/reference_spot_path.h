@@ -27,6 +27,23 @@ QDateTime spotTime(const QString &text);
 bool callSignShown(const QString &reported, const QString &reporter, const CallFilter &filter,
                    bool singleBand, bool myCallMode);
 QString mySpotsLine(const QString &spotLine, bool allBandsView);
+
+// The twelve cells of a spot line by their meaning, trimmed: the line's end dropped, the
+// empty grid put back where the power stands in its place, then twelve cells with a number
+// last, or a mode (a letter first) after them and perhaps a version. None for a line of
+// another form.
+std::optional<QStringList> spotCells(const QString &line);
+
+// The single-band refresh as first written, every row as its texts.
+struct SingleBandResult {
+    QVector<QStringList> rows;
+    QString diagnostic;
+    QStringList alertBody;
+    QString currentAlert;
+    // The own-spot lines (single-band form) of the user's spots met on the way.
+    QStringList mySpots;
+    bool stoppedEarly = false;
+};
 SingleBandResult refreshSingleBand(const SpotList &spots, const RefreshSettings &settings,
                                    const QDateTime &nowUtc);
 
@@ -60,7 +77,14 @@ public:
     }
     const QStringList &column(int index) const { return m_columns[index]; }
     int fillCounter(int index) const { return m_fill[index]; }
-    spotmira::AllBandsTable::Result refresh(const SpotList &spots, const RefreshSettings &settings);
+    struct Result {
+        QString firstSpotTime;
+        QString lastSpotTime;
+        int rowCount = 1;
+        // The own-spot lines (all-bands form) of the user's spots met on the way.
+        QStringList mySpots;
+    };
+    Result refresh(const SpotList &spots, const RefreshSettings &settings);
 
 private:
     void setCell(int column, int row, const QString &text);

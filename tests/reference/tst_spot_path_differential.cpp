@@ -188,13 +188,29 @@ private:
     QRandomGenerator m_random;
 };
 
-void compareSingleBand(const SingleBandResult &fast, const SingleBandResult &plain)
+QVector<QStringList> textsOf(const SingleBandRows &rows)
 {
-    QCOMPARE(fast.rows, plain.rows);
+    QVector<QStringList> texts;
+    for (const QStringList &row : rows)
+        texts << row;
+    return texts;
+}
+
+QStringList ownLinesOf(const QList<Spot> &spots, bool allBandsView)
+{
+    QStringList lines;
+    for (const Spot &spot : spots)
+        lines << MySpotsLine(spot, allBandsView);
+    return lines;
+}
+
+void compareSingleBand(const SingleBandResult &fast, const reference::SingleBandResult &plain)
+{
+    QCOMPARE(textsOf(fast.rows), plain.rows);
     QCOMPARE(fast.diagnostic, plain.diagnostic);
     QCOMPARE(fast.alertBody, plain.alertBody);
     QCOMPARE(fast.currentAlert, plain.currentAlert);
-    QCOMPARE(fast.mySpots, plain.mySpots);
+    QCOMPARE(ownLinesOf(fast.mySpots, false), plain.mySpots);
     QCOMPARE(fast.stoppedEarly, plain.stoppedEarly);
 }
 
@@ -338,27 +354,23 @@ private slots:
             const QByteArray bytes =
                 (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
             const QStringList plain = reference::summaryRecords(reference::splitLines(bytes));
-            QCOMPARE(summaryRecords(reference::splitLines(bytes)), plain);
             const SummaryRecords fromBytes(bytes);
             QStringList viewed;
-            for (const std::string_view line : fromBytes.lines())
-                viewed << QString::fromLatin1(line.data(), qsizetype(line.size()));
+            for (qsizetype i = 0; i < fromBytes.size(); ++i)
+                viewed << QString::fromLatin1(fromBytes.at(i).data(),
+                                              qsizetype(fromBytes.at(i).size()));
             QCOMPARE(viewed, plain);
 
             const reference::Summary expected = reference::buildSummary(plain);
-            SummaryBuilder fromList;
-            fromList.build(plain);
-            SummaryBuilder fromFile;
-            fromFile.build(fromBytes);
-            for (const SummaryBuilder *built : {&fromList, &fromFile}) {
-                QCOMPARE(built->rows(), expected.rows);
-                QCOMPARE(built->totals(), expected.totals);
-                QCOMPARE(built->records(), expected.records);
-                QCOMPARE(built->uniqueCalls(), expected.uniqueCalls);
-                QCOMPARE(built->currentCall(), expected.currentCall);
-                QCOMPARE(built->firstEntry(), expected.firstEntry);
-                QCOMPARE(built->lastEntry(), expected.lastEntry);
-            }
+            SummaryBuilder built;
+            built.build(fromBytes);
+            QCOMPARE(built.rows(), expected.rows);
+            QCOMPARE(built.totals(), expected.totals);
+            QCOMPARE(built.records(), expected.records);
+            QCOMPARE(built.uniqueCalls(), expected.uniqueCalls);
+            QCOMPARE(built.currentCall(), expected.currentCall);
+            QCOMPARE(built.firstEntry(), expected.firstEntry);
+            QCOMPARE(built.lastEntry(), expected.lastEntry);
         }
     }
 
@@ -388,7 +400,7 @@ private slots:
         QString text;
         QStringList differences;
         const std::function<void()> walk = [&] {
-            if (BandColumnOf(text) != reference::bandColumnOf(text))
+            if (BandColumnOf(text.toLatin1()) != reference::bandColumnOf(text))
                 differences << text;
             if (text.size() == 5 || !differences.isEmpty())
                 return;
@@ -429,8 +441,9 @@ private slots:
     {
         Generator make(13);
         for (const QString &line : make.spots(2000)) {
-            QCOMPARE(MySpotsLine(line, false), reference::mySpotsLine(line, false));
-            QCOMPARE(MySpotsLine(line, true), reference::mySpotsLine(line, true));
+            const Spot spot = Spot::fromLine(line);
+            QCOMPARE(MySpotsLine(spot, false), reference::mySpotsLine(line, false));
+            QCOMPARE(MySpotsLine(spot, true), reference::mySpotsLine(line, true));
         }
     }
 
@@ -447,7 +460,7 @@ private slots:
             const RefreshSettings s = make.settings();
             const QDateTime now(QDate(2026, 12, 15), QTime(make.below(24), make.below(60)),
                                 Qt::UTC);
-            const SingleBandResult fast = refreshSingleBand(spots, s, now);
+            const SingleBandResult fast = refreshSingleBand(sharedSpotsOf(spots), s, now);
             compareSingleBand(fast, reference::refreshSingleBand(spots, s, now));
             rows += fast.rows.size();
             alerts += fast.alertBody.size() - 1;
@@ -479,12 +492,12 @@ private slots:
                     plain.restart();
                 }
                 const SpotList spots = make.spots(make.below(600));
-                const AllBandsTable::Result a = fast.refresh(spots, s);
-                const AllBandsTable::Result b = plain.refresh(spots, s);
+                const AllBandsTable::Result a = fast.refresh(sharedSpotsOf(spots), s);
+                const reference::AllBandsTable::Result b = plain.refresh(spots, s);
                 QCOMPARE(a.firstSpotTime, b.firstSpotTime);
                 QCOMPARE(a.lastSpotTime, b.lastSpotTime);
                 QCOMPARE(a.rowCount, b.rowCount);
-                QCOMPARE(a.mySpots, b.mySpots);
+                QCOMPARE(ownLinesOf(a.mySpots, true), b.mySpots);
                 listed += a.rowCount;
                 for (int k = 0; k < AllBandsTable::Columns; ++k) {
                     QCOMPARE(fast.column(k), plain.column(k));

@@ -1,12 +1,8 @@
 // The road of one update through the main window: address check, public address lookup,
 // fetch and schedule, against the stand-in server on 127.0.0.1 and a clock the test sets.
-#include "net/http_client.h"
-#include "platform/clock.h"
 #include "shell/main_window.h"
 #include "support/log_lines.h"
-#include "support/recording_launcher.h"
 #include "support/scratch_mount.h"
-#include "support/settable_address.h"
 #include "support/standin_server.h"
 #include "support/window_test.h"
 
@@ -30,16 +26,13 @@
 using namespace spotmira;
 using namespace spotmira::testing;
 
-class TestAcquisition : public QObject {
+class TestAcquisition : public QObject, public WindowTest {
     Q_OBJECT
+public:
+    TestAcquisition() : WindowTest({.localAddress = QStringLiteral("192.0.2.10")}) {}
+
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<StandinServer> m_server;
-    FixedClock m_clock;
-    SettableAddress m_address{QStringLiteral("192.0.2.10")};
-    std::unique_ptr<HttpClient> m_http;
-    RecordingLauncher m_launcher;
-    RecordingTones m_tones;
 
     // `stored`: settings written to the emptied store before the start.
     std::unique_ptr<MainWindow> started(const QStringList &options,
@@ -51,12 +44,7 @@ private:
             for (const auto &[name, value] : stored)
                 store.setValue(name, value);
         }
-        InstallationConfig config;
-        config.wsprnetHost = m_server->host();
-        config.echoServiceAddress = m_server->url(QStringLiteral("/"));
-        return startedWindow(
-            QStringList{QStringLiteral("Spotmira"), QStringLiteral("/log")} + options,
-            MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
+        return start(QStringList{QStringLiteral("/log")} + options);
     }
 
     void setTime(int hour, int minute, int second)
@@ -75,10 +63,9 @@ private:
 private slots:
     void initTestCase()
     {
-        HttpClient::initialiseLibrary();
-        m_http = std::make_unique<HttpClient>();
         m_server = std::make_unique<StandinServer>();
         QVERIFY(m_server->isRunning());
+        serveFrom(*m_server);
     }
 
     void init()

@@ -1,13 +1,9 @@
 // Alerts found where the spots are, through the real main window against the WSPRnet
 // stand-in: a minimised window, and a qualifying row the grid does not show, still give the
 // alert line, the tones, the e-mail and the desktop notification at the next dispatch mark.
-#include "net/http_client.h"
-#include "platform/clock.h"
 #include "shell/main_window.h"
 #include "support/listing_page.h"
 #include "support/notification_bus.h"
-#include "support/recording_launcher.h"
-#include "support/settable_address.h"
 #include "support/smtp_server.h"
 #include "support/standin_server.h"
 #include "support/window_test.h"
@@ -49,18 +45,19 @@ bool writeListing(const QString &path, const QStringList &rows)
 
 } // namespace
 
-class TestAlertWindow : public QObject {
+class TestAlertWindow : public QObject, public WindowTest {
     Q_OBJECT
+public:
+    TestAlertWindow()
+        : WindowTest({.now = QDateTime(QDate(2026, 12, 15), QTime(10, 30, 12), Qt::UTC),
+                      .localAddress = QStringLiteral("192.0.2.10")})
+    {
+    }
+
 private:
-    QTemporaryDir m_dir;
     QTemporaryDir m_pages;
     std::unique_ptr<StandinServer> m_server;
     std::unique_ptr<NotificationBus> m_bus;
-    FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(10, 30, 12), Qt::UTC)};
-    SettableAddress m_address{QStringLiteral("192.0.2.10")};
-    std::unique_ptr<HttpClient> m_http;
-    RecordingLauncher m_launcher;
-    RecordingTones m_tones;
 
     QString quietPage() const { return m_pages.filePath(QStringLiteral("quiet.html")); }
     QString openingPage() const { return m_pages.filePath(QStringLiteral("opening.html")); }
@@ -96,21 +93,15 @@ private:
             for (const auto &[name, value] : values)
                 store.setValue(QLatin1String(name), value);
         }
-        InstallationConfig config;
-        config.wsprnetHost = m_server->host();
-        config.echoServiceAddress = m_server->url(QStringLiteral("/"));
+        InstallationConfig config = m_config;
         config.senderAddress = QStringLiteral("spotmira@example.org");
         config.caFile = smtp.caFile();
-        return startedWindow(
-            QStringList{QStringLiteral("Spotmira"), QStringLiteral("/log")},
-            MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
+        return start({QStringLiteral("/log")}, config);
     }
 
 private slots:
     void initTestCase()
     {
-        HttpClient::initialiseLibrary();
-        m_http = std::make_unique<HttpClient>();
         m_bus = std::make_unique<NotificationBus>();
         QVERIFY(m_bus->isRunning());
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
@@ -132,6 +123,7 @@ private slots:
         m_server =
             std::make_unique<StandinServer>(QStringList{QStringLiteral("--listing"), quietPage()});
         QVERIFY(m_server->isRunning());
+        serveFrom(*m_server);
     }
 
     void init() { QVERIFY(enterFreshFolder(m_dir)); }
@@ -169,7 +161,7 @@ private slots:
         // The next ten-second mark announces the newest, with the window still minimised.
         m_clock.setLocal(QDateTime(QDate(2026, 12, 15), QTime(10, 30, 20), Qt::UTC));
         window->onTimerTick();
-        QCOMPARE(m_tones.played, QStringList({"1500/100", "1500/100", "1500/100"}));
+        QTRY_COMPARE(m_tones.played(), QStringList({"1500/100", "1500/100", "1500/100"}));
         QTRY_COMPARE(m_bus->calls().size(), notificationsBefore + 1);
         QTRY_VERIFY_WITH_TIMEOUT(!window->isSendingEmail(), 20000);
         QCOMPARE(smtp.messageCount(), 1);

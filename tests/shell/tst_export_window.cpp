@@ -1,10 +1,6 @@
 // Exports and companions from the main window.
-#include "net/http_client.h"
-#include "platform/clock.h"
 #include "platform/date_time_text.h"
 #include "shell/main_window.h"
-#include "support/recording_launcher.h"
-#include "support/settable_address.h"
 #include "support/window_test.h"
 #include "view/message_box.h"
 
@@ -19,25 +15,18 @@
 using namespace spotmira;
 using namespace spotmira::testing;
 
-class TestExportWindow : public QObject {
+class TestExportWindow : public QObject, public WindowTest {
     Q_OBJECT
+public:
+    TestExportWindow() : WindowTest({.now = QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5))})
+    {
+        m_config.wsprnetHost = QStringLiteral("wsprnet.example");
+    }
+
 private:
-    QTemporaryDir m_dir;
-    FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5))};
-    SettableAddress m_address;
-    HttpClient m_http;
-    RecordingLauncher m_launcher;
-    RecordingTones m_tones;
     QStringList m_messages;
 
-    std::unique_ptr<MainWindow> started(const QStringList &options = {})
-    {
-        InstallationConfig config;
-        config.wsprnetHost = QStringLiteral("wsprnet.example");
-        return startedWindow(
-            QStringList{QStringLiteral("Spotmira")} + options,
-            MainWindowServices{m_clock, m_address, m_http, m_launcher, m_tones, config});
-    }
+    std::unique_ptr<MainWindow> started(const QStringList &options = {}) { return start(options); }
 
 private slots:
     void initTestCase()
@@ -60,7 +49,7 @@ private slots:
     {
         auto window = started();
         QVERIFY(window);
-        control<QPushButton>(*window, "Button4")->click();
+        button(*window, "-> CSV")->click();
         const QString name = QStringLiteral("SpotmiraExp 20261215 093005.csv");
         QCOMPARE(m_messages, QStringList({QStringLiteral("File Export|Saved as ") + name +
                                           QStringLiteral(" in ") + QDir::currentPath()}));
@@ -77,11 +66,11 @@ private slots:
         auto window = started();
         QVERIFY(window);
         m_clock.setLocal(QDateTime(QDate(2026, 12, 15), QTime(9, 0, 0)));
-        control<QPushButton>(*window, "Button4")->click();
+        button(*window, "-> CSV")->click();
         m_clock.setLocal(QDateTime(QDate(2026, 12, 15), QTime(21, 0, 0)));
-        control<QPushButton>(*window, "Button4")->click();
+        button(*window, "-> CSV")->click();
         // A second export within the same second.
-        control<QPushButton>(*window, "Button4")->click();
+        button(*window, "-> CSV")->click();
         DateTimeText::setRegionalLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
         m_clock.setLocal(QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5)));
         QCOMPARE(QDir().entryList({QStringLiteral("SpotmiraExp*")}, QDir::Files, QDir::Name),
@@ -103,9 +92,9 @@ private slots:
         QVERIFY(window);
         const QString prefix = window->context().filePrefix;
 
-        control<QPushButton>(*window, "Button10")->click();
-        control<QPushButton>(*window, "Button15")->click();
-        control<QPushButton>(*window, "Button16")->click();
+        button(*window, "All spots")->click();
+        button(*window, "My Spots")->click();
+        button(*window, "Summary")->click();
         QCOMPARE(
             m_launcher.started,
             QList<QStringList>({{"xdg-open", prefix + "WSPRRep1.csv"},
@@ -128,12 +117,12 @@ private slots:
         auto window = started({QStringLiteral("/texteditor=no-such-editor")});
         QVERIFY(window);
         m_launcher.starts = false;
-        control<QPushButton>(*window, "Button10")->click();
+        button(*window, "All spots")->click();
         QVERIFY2(window->statusText().contains(
                      QStringLiteral("Could not start no-such-editor to open WSPRRep1.csv")),
                  qPrintable(window->statusText()));
         m_launcher.starts = true;
-        control<QPushButton>(*window, "Button6")->click();
+        button(*window, "Alerts History")->click();
         QVERIFY(!window->statusText().contains(QStringLiteral("Could not start")));
         QCOMPARE(m_launcher.started.last(), QStringList({"no-such-editor", "WSPR_Alerts1.txt"}));
     }

@@ -2,12 +2,9 @@
 // fetched the page, the spots file and the alert log on the data files' writer thread. Every
 // rewrite is recorded with the thread that made it; closing still writes the spots file
 // before the window is gone.
-#include "platform/clock.h"
 #include "platform/http_getter.h"
 #include "spots/data_files.h"
 #include "spots/text_file.h"
-#include "support/recording_launcher.h"
-#include "support/settable_address.h"
 #include "support/spot_samples.h"
 #include "support/window_test.h"
 
@@ -68,15 +65,20 @@ private:
 
 } // namespace
 
-class TestFetchWrites : public QObject {
+class TestFetchWrites : public QObject, public WindowTest {
     Q_OBJECT
+public:
+    TestFetchWrites()
+        : WindowTest({.now = QDateTime(QDate(2026, 12, 15), QTime(23, 59, 10), Qt::UTC),
+                      .localAddress = QStringLiteral("192.0.2.10")})
+    {
+        useHttp(m_server);
+        m_config.wsprnetHost = QStringLiteral("wsprnet.invalid");
+        m_config.echoServiceAddress = QStringLiteral("http://wsprnet.invalid/echo");
+    }
+
 private:
-    QTemporaryDir m_dir;
     PageServer m_server;
-    FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(23, 59, 10), Qt::UTC)};
-    SettableAddress m_address{QStringLiteral("192.0.2.10")};
-    RecordingLauncher m_launcher;
-    RecordingTones m_tones;
 
 private slots:
     void initTestCase() { TextFile::setWriteObserver(recordWrite); }
@@ -85,12 +87,7 @@ private slots:
     void noFileIsWrittenOnTheWindowThreadDuringAFetch()
     {
         QVERIFY(enterFreshFolder(m_dir));
-        InstallationConfig config;
-        config.wsprnetHost = QStringLiteral("wsprnet.invalid");
-        config.echoServiceAddress = QStringLiteral("http://wsprnet.invalid/echo");
-        auto window = startedWindow(
-            {QStringLiteral("Spotmira"), QStringLiteral("/mycall=K0AAA")},
-            MainWindowServices{m_clock, m_address, m_server, m_launcher, m_tones, config});
+        auto window = start({QStringLiteral("/mycall=K0AAA")});
         QVERIFY(window);
         const RunContext &context = window->context();
         const QStringList reports = {QFileInfo(context.activityFile()).fileName(),

@@ -1,12 +1,8 @@
 // The windows by keyboard alone: Tab and Shift+Tab through every control of every window
 // (the grid and the tables pass them on), Ctrl+F into the find box, and the band box that
 // completes a band being typed and fetches once, when the band is whole.
-#include "net/http_client.h"
-#include "platform/clock.h"
 #include "shell/main_window.h"
 #include "support/listing_page.h"
-#include "support/recording_launcher.h"
-#include "support/settable_address.h"
 #include "support/standin_server.h"
 #include "support/tab_round.h"
 #include "support/window_test.h"
@@ -36,29 +32,23 @@ QWidget *topLevel(const char *name)
 
 } // namespace
 
-class TestKeyboard : public QObject {
+class TestKeyboard : public QObject, public WindowTest {
     Q_OBJECT
+public:
+    TestKeyboard()
+        : WindowTest({.now = QDateTime(QDate(2026, 12, 15), QTime(10, 30, 10), Qt::UTC),
+                      .localAddress = QStringLiteral("192.0.2.10")})
+    {
+    }
+
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<StandinServer> m_server;
-    FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(10, 30, 10), Qt::UTC)};
-    SettableAddress m_address{QStringLiteral("192.0.2.10")};
-    std::unique_ptr<HttpClient> m_http;
-    RecordingLauncher m_launcher;
-    RecordingTones m_tones;
 
     std::unique_ptr<MainWindow> started()
     {
         if (!enterFreshFolder(m_dir))
             return {};
-        InstallationConfig config;
-        config.wsprnetHost = m_server->host();
-        config.echoServiceAddress = m_server->url(QStringLiteral("/"));
-        // No wspr.live outside: the History window's server is the stand-in as well.
-        config.wsprLiveAddress = m_server->url(QStringLiteral("/"));
-        return startedWindow(
-            QStringList{QStringLiteral("Spotmira")},
-            MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
+        return start();
     }
 
     QStringList listingRequests() const
@@ -79,10 +69,11 @@ private:
 private slots:
     void initTestCase()
     {
-        HttpClient::initialiseLibrary();
-        m_http = std::make_unique<HttpClient>();
         m_server = std::make_unique<StandinServer>();
         QVERIFY(m_server->isRunning());
+        serveFrom(*m_server);
+        // No wspr.live outside: the History window's server is the stand-in as well.
+        m_config.wsprLiveAddress = m_server->url(QStringLiteral("/"));
     }
 
     void tabGoesRoundEveryWindow_data()
@@ -104,10 +95,10 @@ private slots:
         QVERIFY(window);
         QWidget *top = window.get();
         if (what == QLatin1String("band")) {
-            control<QComboBox>(*window, "ComboBox1")->setCurrentText(QStringLiteral("20"));
+            comboBox(*window, "Band")->setCurrentText(QStringLiteral("20"));
             QVERIFY(waitUntilSettled(*window));
         } else if (what == QLatin1String("setup")) {
-            control<QPushButton>(*window, "Button9")->click();
+            button(*window, "Setup")->click();
         } else if (what == QLatin1String("find")) {
             QTest::keyClick(control(*window, "XStringGrid1"), Qt::Key_F, Qt::ControlModifier);
         } else if (what != QLatin1String("main")) {
@@ -161,7 +152,7 @@ private slots:
         QVERIFY(window);
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        auto *bands = control<QComboBox>(*window, "ComboBox1");
+        auto *bands = comboBox(*window, "Band");
         m_server->clearRequests();
 
         // "20" typed: completed and kept in the box, nothing fetched until Enter.

@@ -1,8 +1,4 @@
-#include "net/http_client.h"
-#include "platform/clock.h"
 #include "shell/main_window.h"
-#include "support/recording_launcher.h"
-#include "support/settable_address.h"
 #include "support/window_test.h"
 #include "view/cell_style.h"
 #include "view/grid_layout.h"
@@ -217,21 +213,17 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public QObject, public WindowTest {
     Q_OBJECT
-private:
-    QTemporaryDir m_dir;
-    FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(10, 0, 30), Qt::UTC)};
+public:
     // Off-line: no request leaves these tests.
-    testing::SettableAddress m_address;
-    HttpClient m_http;
-    testing::RecordingLauncher m_launcher;
-    testing::RecordingTones m_tones;
-    MainWindowServices services()
+    TestMainWindow()
+        : WindowTest({.now = QDateTime(QDate(2026, 12, 15), QTime(10, 0, 30), Qt::UTC),
+                      .testRunsTicks = false})
     {
-        return {m_clock, m_address, m_http, m_launcher, m_tones, InstallationConfig()};
     }
 
+private:
     // Whether the control shows, or would show with its panel.
     static bool visible(const MainWindow &window, const char *formName)
     {
@@ -239,10 +231,7 @@ private:
         return widget && widget->isVisibleTo(widget->parentWidget());
     }
 
-    std::unique_ptr<MainWindow> started(const QStringList &options)
-    {
-        return startedWindow(QStringList{QStringLiteral("Spotmira")} + options, services(), false);
-    }
+    std::unique_ptr<MainWindow> started(const QStringList &options) { return start(options); }
 
 private slots:
     // A fresh working folder for each test.
@@ -459,9 +448,7 @@ private slots:
         writeBytes(ini, "RelayHost=mail.example.net\nRelayPassword=\"ab,cd\n");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("line 2: ")));
         const InstallationConfig config = InstallationConfig::read(ini);
-        auto window =
-            startedWindow({QStringLiteral("Spotmira"), QStringLiteral("/log")},
-                          {m_clock, m_address, m_http, m_launcher, m_tones, config}, false);
+        auto window = start({QStringLiteral("/log")}, config);
         QVERIFY(window);
         QVERIFY(readBytes(QStringLiteral("WSPRLog1.txt"))
                     .contains(QStringLiteral(" 1: Installation configuration %1: line 2: ")

@@ -3,13 +3,9 @@
 // selects the grid cell of that spot, and its place, size and grid are kept.
 // With SPOTMIRA_MAP_SCREENSHOTS set to a folder it also saves the pictures the README shows.
 #include "map/map_window.h"
-#include "net/http_client.h"
-#include "platform/clock.h"
 #include "settings/settings_store.h"
 #include "shell/main_window.h"
 #include "support/listing_page.h"
-#include "support/recording_launcher.h"
-#include "support/settable_address.h"
 #include "support/standin_server.h"
 #include "support/window_test.h"
 #include "view/spot_grid.h"
@@ -60,16 +56,17 @@ QString spotRow(int n)
 
 } // namespace
 
-class TestMapWindow : public QObject {
+class TestMapWindow : public QObject, public WindowTest {
     Q_OBJECT
+public:
+    TestMapWindow()
+        : WindowTest({.now = QDateTime(QDate(2026, 12, 15), QTime(10, 30, 10), Qt::UTC),
+                      .localAddress = QStringLiteral("192.0.2.10")})
+    {
+    }
+
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<StandinServer> m_server;
-    FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(10, 30, 10), Qt::UTC)};
-    SettableAddress m_address{QStringLiteral("192.0.2.10")};
-    std::unique_ptr<HttpClient> m_http;
-    RecordingLauncher m_launcher;
-    RecordingTones m_tones;
 
     // Saves the map window's picture when screenshots are asked for.
     static void screenshot(MapWindow &map, const char *name)
@@ -105,8 +102,6 @@ private:
 private slots:
     void initTestCase()
     {
-        HttpClient::initialiseLibrary();
-        m_http = std::make_unique<HttpClient>();
         QVERIFY(QDir::setCurrent(m_dir.path()));
         QStringList rows;
         for (int n = 0; n < 40; ++n)
@@ -118,17 +113,13 @@ private slots:
         m_server = std::make_unique<StandinServer>(
             QStringList{QStringLiteral("--listing"), listing.fileName()});
         QVERIFY(m_server->isRunning());
+        serveFrom(*m_server);
     }
 
     void mapFollowsTheGridAndSelectsClickedSpots()
     {
         clearStoredSettings();
-        InstallationConfig config;
-        config.wsprnetHost = m_server->host();
-        config.echoServiceAddress = m_server->url(QStringLiteral("/"));
-        auto window = startedWindow(
-            QStringList{QStringLiteral("Spotmira")},
-            MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
+        auto window = start();
         QVERIFY(window);
         control<QLineEdit>(*window, "Edit1")->clear();
         control<QLineEdit>(*window, "Edit2")->clear();
@@ -209,9 +200,7 @@ private slots:
         store.sync();
         window.reset();
 
-        window = startedWindow(
-            QStringList{QStringLiteral("Spotmira")},
-            MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
+        window = start();
         QVERIFY(window);
         QTest::mouseClick(control<QPushButton>(*window, "MapButton"), Qt::LeftButton);
         map = window->findChild<MapWindow *>(QStringLiteral("MapWindow"));
@@ -226,11 +215,7 @@ private slots:
     void mapZoomsPansAndIsBroughtBack()
     {
         clearStoredSettings();
-        InstallationConfig config;
-        config.wsprnetHost = m_server->host();
-        config.echoServiceAddress = m_server->url(QStringLiteral("/"));
-        const MainWindowServices services{m_clock, m_address, *m_http, m_launcher, m_tones, config};
-        auto window = startedWindow(QStringList{QStringLiteral("Spotmira")}, services);
+        auto window = start();
         QVERIFY(window);
         control<QLineEdit>(*window, "Edit1")->clear();
         control<QLineEdit>(*window, "Edit2")->clear();
@@ -324,7 +309,7 @@ private slots:
         store.setInteger(QStringLiteral("WSPRRunCount"), 1, 3);
         store.sync();
         window.reset();
-        window = startedWindow(QStringList{QStringLiteral("Spotmira")}, services);
+        window = start();
         QVERIFY(window);
         QTest::mouseClick(control<QPushButton>(*window, "MapButton"), Qt::LeftButton);
         map = window->findChild<MapWindow *>(QStringLiteral("MapWindow"));
@@ -346,12 +331,7 @@ private slots:
             store.setInteger(QStringLiteral("WSPRMapHeight"), 1, 400);
             store.sync();
         }
-        InstallationConfig config;
-        config.wsprnetHost = m_server->host();
-        config.echoServiceAddress = m_server->url(QStringLiteral("/"));
-        auto window = startedWindow(
-            QStringList{QStringLiteral("Spotmira")},
-            MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
+        auto window = start();
         QVERIFY(window);
         QTest::mouseClick(control<QPushButton>(*window, "MapButton"), Qt::LeftButton);
         auto *map = window->findChild<MapWindow *>(QStringLiteral("MapWindow"));

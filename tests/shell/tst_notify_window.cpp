@@ -1,16 +1,12 @@
 // Alert announcements through the main window: the ten-second dispatch with tones and an
 // e-mail through a real SMTP server, the user's script run by /bin/sh, the ration notice,
 // the SMTP presets and the SMTP settings file.
-#include "net/http_client.h"
 #include "notify/smtp_sender.h"
-#include "platform/clock.h"
 #include "platform/host_name.h"
 #include "platform/launcher.h"
 #include "settings/password_protection.h"
 #include "shell/main_window.h"
 #include "support/notification_bus.h"
-#include "support/recording_launcher.h"
-#include "support/settable_address.h"
 #include "support/smtp_server.h"
 #include "support/window_test.h"
 #include "view/message_box.h"
@@ -50,15 +46,15 @@ QByteArray readBytes(const QString &path)
 
 } // namespace
 
-class TestNotifyWindow : public QObject {
+class TestNotifyWindow : public QObject, public WindowTest {
     Q_OBJECT
+public:
+    TestNotifyWindow()
+        : WindowTest({.now = QDateTime(QDate(2026, 12, 15), QTime(10, 30, 10), Qt::UTC)})
+    {
+    }
+
 private:
-    QTemporaryDir m_dir;
-    FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(10, 30, 10), Qt::UTC)};
-    SettableAddress m_address;
-    HttpClient m_http;
-    RecordingLauncher m_launcher;
-    RecordingTones m_tones;
     QStringList m_messages;
     std::unique_ptr<NotificationBus> m_bus;
 
@@ -76,10 +72,7 @@ private:
         config.homeDomainWord = QStringLiteral("home.example");
         config.gmailHost = QStringLiteral("smtp.gmail.com");
         config.caFile = caFile;
-        return startedWindow(
-            QStringList{QStringLiteral("Spotmira"), QStringLiteral("/log")} + options,
-            MainWindowServices{m_clock, m_address, m_http, launcher ? *launcher : m_launcher,
-                               m_tones, config});
+        return start(QStringList{QStringLiteral("/log")} + options, config, launcher);
     }
 
     // A configured account, the alert log with a new alert, Alerts and Alert Tones ticked.
@@ -104,7 +97,6 @@ private:
 private slots:
     void initTestCase()
     {
-        HttpClient::initialiseLibrary();
         // The window's notifications go to a session bus of this test's own.
         m_bus = std::make_unique<NotificationBus>();
         QVERIFY(m_bus->isRunning());
@@ -119,7 +111,7 @@ private slots:
     {
         QVERIFY(enterFreshFolder(m_dir));
         m_messages.clear();
-        m_tones.played.clear();
+        m_tones.clear();
         m_launcher.started.clear();
     }
 
@@ -132,7 +124,7 @@ private slots:
         QVERIFY(window);
 
         window->AlertDispatch(std::nullopt);
-        QCOMPARE(m_tones.played, QStringList({"1500/100", "1500/100", "1500/100"}));
+        QTRY_COMPARE(m_tones.played(), QStringList({"1500/100", "1500/100", "1500/100"}));
         // The send runs in the background while the window goes on.
         QVERIFY(window->isSendingEmail());
         QTRY_VERIFY_WITH_TIMEOUT(!window->isSendingEmail(), 20000);
@@ -154,7 +146,7 @@ private slots:
 
         // The test button sends the body as it stands.
         auto testWindow = started({QStringLiteral("/emailtest")}, server.caFile());
-        control<QPushButton>(*testWindow, "Button5")->click();
+        button(*testWindow, "Email test")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!testWindow->isSendingEmail(), 20000);
         QCOMPARE(server.messageCount(), 2);
         QVERIFY(server.message(2).contains("Subject: Spotmira Alert Test alert email\r\n"));
@@ -174,7 +166,7 @@ private slots:
         {
             auto window = started();
             QVERIFY(window);
-            QVERIFY(control<QCheckBox>(*window, "DesktopNotifyBox")->isChecked());
+            QVERIFY(checkBox(*window, "Desktop notifications")->isChecked());
             window->AlertDispatch(std::nullopt);
             QTRY_COMPARE(m_bus->calls().size(), before + 1);
             const QJsonObject call = m_bus->calls().last();
@@ -187,7 +179,7 @@ private slots:
             const QString status = control<QLabel>(*window, "StatusLine")->text();
             QVERIFY2(status.contains(QStringLiteral("Alert at ")) && status.contains(words),
                      qPrintable(status));
-            control<QCheckBox>(*window, "DesktopNotifyBox")->setChecked(false);
+            checkBox(*window, "Desktop notifications")->setChecked(false);
             window->close();
         }
         QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"));
@@ -197,7 +189,7 @@ private slots:
         store("WSPRLastAlert1", QString::fromLatin1(OldAlert));
         auto window = started();
         QVERIFY(window);
-        QVERIFY(!control<QCheckBox>(*window, "DesktopNotifyBox")->isChecked());
+        QVERIFY(!checkBox(*window, "Desktop notifications")->isChecked());
         window->AlertDispatch(std::nullopt);
         QVERIFY(
             control<QLabel>(*window, "StatusLine")->text().contains(QStringLiteral("Alert at ")));
@@ -245,14 +237,14 @@ private slots:
             started({QStringLiteral("/emailtest")}, server.caFile(), nullptr,
                     relay ? QStringLiteral("127.0.0") : QStringLiteral("relay.example.com"));
         QVERIFY(window);
-        control<QPushButton>(*window, "Button9")->click();
+        button(*window, "Setup")->click();
         auto *from = control<QLineEdit>(*window, "EditEmailFrom");
         QVERIFY(from && from->isVisible());
         from->setText(fromField);
-        control<QPushButton>(*window, "Button7")->click();
+        button(*window, "Save/Close")->click();
         QVERIFY(!control(*window, "Panel1")->isVisible());
         QVERIFY(m_messages.isEmpty());
-        control<QPushButton>(*window, "Button5")->click();
+        button(*window, "Email test")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!window->isSendingEmail(), 20000);
         QVERIFY2(server.messageCount() == 1, qPrintable(m_messages.join(QLatin1Char('\n'))));
         QVERIFY2(server.message(1).contains("\r\nFrom: " + sender.toLatin1() + "\r\n"),
@@ -276,10 +268,10 @@ private slots:
     {
         auto window = started();
         QVERIFY(window);
-        control<QPushButton>(*window, "Button9")->click();
+        button(*window, "Setup")->click();
         control<QLineEdit>(*window, "EditEmailFrom")
             ->setText(QStringLiteral("shack@example.org\r\nBcc: x@evil.example"));
-        control<QPushButton>(*window, "Button7")->click();
+        button(*window, "Save/Close")->click();
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages.first().contains(QStringLiteral("\"Email FROM\" must be one e-mail "
                                                             "address")),
@@ -307,7 +299,7 @@ private slots:
 
         // The user's own test shows the failure in a box as well.
         auto testWindow = started({QStringLiteral("/emailtest")}, server.caFile());
-        control<QPushButton>(*testWindow, "Button5")->click();
+        button(*testWindow, "Email test")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!testWindow->isSendingEmail(), 20000);
         QCOMPARE(m_messages.size(), 1);
     }
@@ -333,7 +325,7 @@ private slots:
         auto window = started({}, {}, &launcher);
         QVERIFY(window);
         window->AlertDispatch(std::nullopt);
-        QVERIFY(m_tones.played.isEmpty());
+        QVERIFY(m_tones.played().isEmpty());
         QTRY_COMPARE(readBytes(QStringLiteral("received.txt")), alert);
         // No shell read the text as a command line: it would be the script's parent, and would
         // run what follows the text's quote once the script ends.
@@ -384,11 +376,11 @@ private slots:
         QCOMPARE(control<QLineEdit>(*window, "Edit26")->text(), QStringLiteral("relayuser"));
         QCOMPARE(window->smtpPort(), 587);
 
-        control<QPushButton>(*window, "Button9")->click();
-        control<QPushButton>(*window, "Button13")->click();
+        button(*window, "Setup")->click();
+        button(*window, "Gmail")->click();
         QCOMPARE(control<QLineEdit>(*window, "Edit21")->text(), QStringLiteral("Your Gmail email"));
         QCOMPARE(control<QLineEdit>(*window, "Edit23")->echoMode(), QLineEdit::Normal);
-        control<QPushButton>(*window, "Button12")->click();
+        button(*window, "Default SSL")->click();
         QCOMPARE(window->smtpPort(), 465);
         QCOMPARE(control<QComboBox>(*window, "ComboBox2")->currentText(), QStringLiteral("465"));
         QCOMPARE(control<QLineEdit>(*window, "Edit23")->echoMode(), QLineEdit::Password);
@@ -398,7 +390,7 @@ private slots:
         control<QLineEdit>(*window, "Edit22")->setText(QStringLiteral("mail.example.org"));
         control<QLineEdit>(*window, "Edit23")->setText(QStringLiteral("custompw"));
         control<QComboBox>(*window, "ComboBox2")->setEditText(QStringLiteral("587"));
-        control<QPushButton>(*window, "Button7")->click();
+        button(*window, "Save/Close")->click();
         QByteArray file = readBytes(QStringLiteral("VAVIdazo.txt"));
         QVERIFY(file.startsWith("EmailTo,me@example.org\r\nSMTPServer,mail.example.org\r\n"));
         QVERIFY(file.endsWith("SMTPPortNo,465\r\n"));
@@ -406,24 +398,24 @@ private slots:
         QVERIFY(file.contains(QByteArray("SMTPUserPwd,") + PasswordProtection::Marker.latin1()));
 
         control<QComboBox>(*window, "ComboBox2")->setEditText(QStringLiteral("2525"));
-        control<QPushButton>(*window, "Button7")->click();
+        button(*window, "Save/Close")->click();
         QVERIFY(readBytes(QStringLiteral("VAVIdazo.txt")).endsWith("SMTPPortNo,2525\r\n"));
         QCOMPARE(window->smtpPort(), 2525);
 
         // "Custom" loads the file, the password too since it ticks "Show".
         control<QLineEdit>(*window, "Edit23")->setText(QStringLiteral("typed"));
-        control<QPushButton>(*window, "Button14")->click();
+        button(*window, "Custom")->click();
         QCOMPARE(control<QLineEdit>(*window, "Edit23")->text(), QStringLiteral("custompw"));
 
         // A home-domain password stays masked when "Custom" loads it with "Show" ticked.
         control<QLineEdit>(*window, "Edit22")->setText(QStringLiteral("mail.home.example"));
-        control<QPushButton>(*window, "Button7")->click();
-        control<QPushButton>(*window, "Button9")->click();
+        button(*window, "Save/Close")->click();
+        button(*window, "Setup")->click();
         control<QLineEdit>(*window, "Edit22")->setText(QStringLiteral("other.example.org"));
-        control<QCheckBox>(*window, "CheckBox10")->setChecked(false);
-        control<QCheckBox>(*window, "CheckBox10")->setChecked(true);
+        checkBox(*window, "Show")->setChecked(false);
+        checkBox(*window, "Show")->setChecked(true);
         QCOMPARE(control<QLineEdit>(*window, "Edit23")->echoMode(), QLineEdit::Normal);
-        control<QPushButton>(*window, "Button14")->click();
+        button(*window, "Custom")->click();
         QCOMPARE(control<QLineEdit>(*window, "Edit22")->text(),
                  QStringLiteral("mail.home.example"));
         QCOMPARE(control<QLineEdit>(*window, "Edit23")->text(), QStringLiteral("custompw"));
@@ -431,7 +423,7 @@ private slots:
 
         // A Gmail host is never written to the file.
         control<QLineEdit>(*window, "Edit22")->setText(QStringLiteral("smtp.gmail.com"));
-        control<QPushButton>(*window, "Button7")->click();
+        button(*window, "Save/Close")->click();
         QVERIFY(!QFile::exists(QStringLiteral("VAVIdazo.txt")));
     }
 
@@ -443,11 +435,11 @@ private slots:
         QVERIFY(window);
         // A folder in the way of the file makes its write fail.
         QVERIFY(QDir().mkdir(QStringLiteral("VAVIdazo.txt")));
-        control<QPushButton>(*window, "Button9")->click();
+        button(*window, "Setup")->click();
         control<QLineEdit>(*window, "Edit22")->setText(QStringLiteral("mail.example.net"));
         control<QLineEdit>(*window, "Edit23")->setText(QStringLiteral("newpw"));
         control<QComboBox>(*window, "ComboBox2")->setEditText(QStringLiteral("2525"));
-        control<QPushButton>(*window, "Button7")->click();
+        button(*window, "Save/Close")->click();
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(control(*window, "Panel1")->isVisible());
         QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"));
@@ -458,7 +450,7 @@ private slots:
 
         // Once the file can be written, the same click saves and closes.
         QVERIFY(QDir().rmdir(QStringLiteral("VAVIdazo.txt")));
-        control<QPushButton>(*window, "Button7")->click();
+        button(*window, "Save/Close")->click();
         QVERIFY(!control(*window, "Panel1")->isVisible());
         QCOMPARE(window->smtpPassword(), QStringLiteral("newpw"));
         QCOMPARE(window->smtpPort(), 2525);

@@ -4,11 +4,9 @@
 #include "history/history_fixture.h"
 #include "history/history_store.h"
 #include "history_view/history_window.h"
-#include "net/http_client.h"
 #include "notify/smtp_sender.h"
 #include "openings_view/openings_panel.h"
 #include "openings_view/openings_window.h"
-#include "platform/clock.h"
 #include "platform/host_name.h"
 #include "settings/band_profile.h"
 #include "settings/password_protection.h"
@@ -17,8 +15,6 @@
 #include "shell/main_window.h"
 #include "spots/text_file.h"
 #include "support/program_under_test.h"
-#include "support/recording_launcher.h"
-#include "support/settable_address.h"
 #include "support/window_test.h"
 #include "view/grid_layout.h"
 #include "view/message_box.h"
@@ -50,23 +46,19 @@
 using namespace spotmira;
 using namespace spotmira::testing;
 
-class TestSettingsWindow : public QObject {
+class TestSettingsWindow : public QObject, public WindowTest {
     Q_OBJECT
+public:
+    // Off-line: nothing is fetched.
+    TestSettingsWindow()
+        : WindowTest({.now = QDateTime(QDate(2026, 12, 15), QTime(10, 0, 30), Qt::UTC)})
+    {
+    }
+
 private:
-    QTemporaryDir m_dir;
-    FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(10, 0, 30), Qt::UTC)};
-    SettableAddress m_address; // off-line: nothing is fetched
-    HttpClient m_http;
-    RecordingLauncher m_launcher;
-    RecordingTones m_tones;
     QStringList m_messages;
 
-    std::unique_ptr<MainWindow> started(const QStringList &options = {})
-    {
-        return startedWindow(QStringList{QStringLiteral("Spotmira")} + options,
-                             MainWindowServices{m_clock, m_address, m_http, m_launcher, m_tones,
-                                                InstallationConfig()});
-    }
+    std::unique_ptr<MainWindow> started(const QStringList &options = {}) { return start(options); }
 
     static QString stored(const char *name)
     {
@@ -101,16 +93,15 @@ private slots:
             QVERIFY(window);
             QCOMPARE(window->runCount(), 1);
             QCOMPARE(control<QLineEdit>(*window, "Edit1")->text(), QString());
-            QCOMPARE(control<QComboBox>(*window, "ComboBox1")->currentText(),
-                     QStringLiteral("All"));
+            QCOMPARE(comboBox(*window, "Band")->currentText(), QStringLiteral("All"));
             QCOMPARE(control<QLabel>(*window, "Label38")->text(), QStringLiteral("1"));
             // A first start: the form's arrangement, at its smallest in the font in use.
             QCOMPARE(window->size(), window->sizeHint());
-            control<QCheckBox>(*window, "CheckBox6")->setChecked(true);
-            control<QCheckBox>(*window, "CheckBox5")->setChecked(true);
-            control<QCheckBox>(*window, "CheckBox8")->setChecked(true);
+            checkBox(*window, "Time")->setChecked(true);
+            checkBox(*window, "Alerts")->setChecked(true);
+            checkBox(*window, "Alert Tones")->setChecked(true);
             control<QLineEdit>(*window, "Edit1")->setText(QStringLiteral("VK,ZL"));
-            control<QCheckBox>(*window, "FarAllBandsBox")->setChecked(true);
+            checkBox(*window, "Far on all bands")->setChecked(true);
             control<QScrollBar>(*window, "ScrollBar9")->setValue(360);
             window->close();
         }
@@ -130,11 +121,11 @@ private slots:
         auto window = started();
         QVERIFY(window);
         QCOMPARE(window->runCount(), 2);
-        QVERIFY(control<QCheckBox>(*window, "CheckBox6")->isChecked());
+        QVERIFY(checkBox(*window, "Time")->isChecked());
         QVERIFY(control(*window, "CheckBox8")->isVisible());
         QVERIFY(control(*window, "ScrollBar7")->isVisible());
         QCOMPARE(control<QLineEdit>(*window, "Edit1")->text(), QStringLiteral("VK,ZL"));
-        QVERIFY(control<QCheckBox>(*window, "FarAllBandsBox")->isChecked());
+        QVERIFY(checkBox(*window, "Far on all bands")->isChecked());
         QCOMPARE(window->farAlertKm(), 20000);
         QCOMPARE(control<QScrollBar>(*window, "ScrollBar4")->value(), 20);
         QCOMPARE(window->distanceScale(), 50);
@@ -154,7 +145,7 @@ private slots:
         QVERIFY(window);
         QCOMPARE(window->runCount(), 1);
         QCOMPARE(window->colours().fontColour[0], QStringLiteral("Navy"));
-        QCOMPARE(control<QComboBox>(*window, "ComboBox1")->currentText(), QStringLiteral("All"));
+        QCOMPARE(comboBox(*window, "Band")->currentText(), QStringLiteral("All"));
     }
 
     // Every key either program writes (setup, the map, History and Openings windows, band
@@ -165,13 +156,13 @@ private slots:
         {
             auto window = started({QStringLiteral("/mycall=q1abc")});
             QVERIFY(window);
-            control<QPushButton>(*window, "Button9")->click();
-            control<QPushButton>(*window, "Button7")->click();
-            control<QPushButton>(*window, "MapButton")->click();
-            control<QCheckBox>(*window, "CheckBox10")->click();
-            control<QComboBox>(*window, "ComboBox1")->setCurrentText(QStringLiteral("20"));
-            control<QComboBox>(*window, "ComboBox1")->setCurrentText(QStringLiteral("40"));
-            control<QPushButton>(*window, "HistoryButton")->click();
+            button(*window, "Setup")->click();
+            button(*window, "Save/Close")->click();
+            button(*window, "Map")->click();
+            checkBox(*window, "Show")->click();
+            comboBox(*window, "Band")->setCurrentText(QStringLiteral("20"));
+            comboBox(*window, "Band")->setCurrentText(QStringLiteral("40"));
+            button(*window, "History")->click();
             auto *history = window->findChild<HistoryWindow *>();
             QVERIFY(history);
             auto *days = control<QSpinBox>(*history, "HistoryDays");
@@ -183,7 +174,7 @@ private slots:
             address->setText(QStringLiteral("http://ham:pw-9@127.0.0.1:1/"));
             QMetaObject::invokeMethod(address, "editingFinished");
             history->close();
-            control<QPushButton>(*window, "OpeningsButton")->click();
+            button(*window, "Openings")->click();
             auto *openings = window->openings().window();
             QVERIFY(openings);
             control<QSpinBox>(*openings, "OpeningPaths")->setValue(4);
@@ -350,15 +341,13 @@ private slots:
         }
         InstallationConfig config;
         config.wsprLiveAddress.clear();
-        auto window = startedWindow(
-            {QStringLiteral("Spotmira")},
-            MainWindowServices{m_clock, m_address, m_http, m_launcher, m_tones, config});
+        auto window = start({}, config);
         QVERIFY(window);
-        control<QPushButton>(*window, "OpeningsButton")->click();
+        button(*window, "Openings")->click();
         OpeningsWindow *list = window->openings().window();
         QVERIFY(list);
         QSignalSpy finished(&window->openings(), &OpeningsPanel::replayFinished);
-        control<QPushButton>(*list, "ReplayButton")->click();
+        button(*list, "Replay")->click();
         QTRY_COMPARE(finished.size(), 1);
         const QString summary = control<QLabel>(*list, "ReplaySummary")->text();
         QVERIFY2(summary.contains(QStringLiteral("12 spots from the history file")),
@@ -419,11 +408,11 @@ private slots:
     {
         store("WSPRRunCount1", QStringLiteral("3"));
         const auto enterPassword = [](MainWindow &window, const QString &password) {
-            control<QPushButton>(window, "Button9")->click();
+            button(window, "Setup")->click();
             auto *field = control<QLineEdit>(window, "Edit23");
             field->clear();
             QTest::keyClicks(field, password);
-            control<QPushButton>(window, "Button7")->click();
+            button(window, "Save/Close")->click();
         };
         {
             auto window = started();
@@ -448,8 +437,8 @@ private slots:
             QVERIFY(control(*window, "PasswordNotice")->isVisible());
             QVERIFY(m_messages.isEmpty());
             // "Setup" and "Save/Close" without a typed password keep the stored one.
-            control<QPushButton>(*window, "Button9")->click();
-            control<QPushButton>(*window, "Button7")->click();
+            button(*window, "Setup")->click();
+            button(*window, "Save/Close")->click();
             QCOMPARE(stored("VAVIDAZOpwd1"), protectedText);
             QVERIFY(control(*window, "PasswordNotice")->isVisible());
             window->close();
@@ -467,9 +456,9 @@ private slots:
     {
         auto window = started();
         QVERIFY(window);
-        auto *sortByKm = control<QCheckBox>(*window, "CheckBox1");
-        auto *time = control<QCheckBox>(*window, "CheckBox6");
-        auto *vhfMode = control<QCheckBox>(*window, "CheckBox9");
+        auto *sortByKm = checkBox(*window, "Sort by KM");
+        auto *time = checkBox(*window, "Time");
+        auto *vhfMode = checkBox(*window, "VHF Dist Mode");
         vhfMode->setChecked(true);
         QCOMPARE(control(*window, "Edit8")->palette().color(QPalette::Base),
                  QColor(0xD8, 0xF8, 0xFA));
@@ -490,7 +479,7 @@ private slots:
         QCOMPARE(control<QLineEdit>(*window, "Edit20")->text(), QStringLiteral("12000"));
         control<QScrollBar>(*window, "ScrollBar3")->setValue(0);
         QCOMPARE(control<QLineEdit>(*window, "Edit10")->text(), QStringLiteral("-30"));
-        control<QCheckBox>(*window, "CheckBox4")->setChecked(true);
+        checkBox(*window, "SNR alert")->setChecked(true);
         QVERIFY(control(*window, "ScrollBar3")->isVisible());
 
         control<QScrollBar>(*window, "ScrollBar2")->setValue(10);
@@ -516,7 +505,7 @@ private slots:
     {
         auto window = started();
         QVERIFY(window);
-        auto *bands = control<QComboBox>(*window, "ComboBox1");
+        auto *bands = comboBox(*window, "Band");
         auto *spotted = control<QLineEdit>(*window, "Edit1");
         bands->setFocus();
         bands->lineEdit()->selectAll();
@@ -543,10 +532,10 @@ private slots:
         QVERIFY(six.open(QIODevice::WriteOnly));
         six.write("SNROn,True\r\n");
         six.close();
-        control<QCheckBox>(*window, "CheckBox16")->click();
+        checkBox(*window, "Use Last")->click();
         QVERIFY(QFile::exists(QStringLiteral("Band-8.txt")));
         bands->setCurrentText(QStringLiteral("6"));
-        QVERIFY(control<QCheckBox>(*window, "CheckBox4")->isChecked());
+        QVERIFY(checkBox(*window, "SNR alert")->isChecked());
         QCOMPARE(spotted->text(), QStringLiteral("UIZ"));
         bands->setCurrentText(QStringLiteral("20"));
         QCOMPARE(spotted->text(), QStringLiteral("UIZ"));
@@ -566,12 +555,12 @@ private slots:
             QCOMPARE(window->runCount(), 1);
             store("WSPREmailsCount", QStringLiteral("0"));
             store("WSPRLastAlert1", QString());
-            control<QPushButton>(*window, "Button9")->click();
+            button(*window, "Setup")->click();
             QCOMPARE(window->runCount(), 1);
             QCOMPARE(control<QLabel>(*window, "Label38")->text(), QStringLiteral("1"));
             QCOMPARE(window->emailCounter(), 7);
             QCOMPARE(window->lastAlertSent(), QStringLiteral("2026-12-15 10:28,Q1AAA,"));
-            control<QCheckBox>(*window, "CheckBox6")->setChecked(true);
+            checkBox(*window, "Time")->setChecked(true);
             window->close();
         }
         // The next start is no first run: the store is not reset.
@@ -587,10 +576,10 @@ private slots:
         store("WSPRBand1", QStringLiteral("20"));
         auto window = started();
         QVERIFY(window);
-        auto *grid = control<QTableView>(*window, "XStringGrid1");
+        auto *grid = table(*window);
         QCOMPARE(grid->columnWidth(6), columnPixels(*control<SpotGrid>(*window, "XStringGrid1"), 40,
                                                     QStringLiteral("dBm")));
-        control<QCheckBox>(*window, "CheckBox2")->click();
+        checkBox(*window, "Hide TX/Mi")->click();
         QCOMPARE(grid->columnWidth(6), 1);
         QCOMPARE(grid->columnWidth(7), 1);
         QCOMPARE(grid->columnWidth(11), 1);
@@ -603,7 +592,7 @@ private slots:
         store("WSPRRunCount1", QStringLiteral("3"));
         auto window = started({QStringLiteral("/mycall=Q1ABC")});
         QVERIFY(window);
-        auto *bands = control<QComboBox>(*window, "ComboBox1");
+        auto *bands = comboBox(*window, "Band");
         bands->setCurrentText(QStringLiteral("2"));
         control<QScrollBar>(*window, "ScrollBar1")->setValue(10);
         control<QScrollBar>(*window, "ScrollBar6")->setValue(40);
@@ -613,7 +602,7 @@ private slots:
         window->move(240, 160);
         const QPoint place = window->pos();
 
-        control<QPushButton>(*window, "Button9")->click();
+        button(*window, "Setup")->click();
         QVERIFY(control(*window, "Panel1")->isVisible());
         QCOMPARE(window->pos(), place);
         QCOMPARE(bands->currentText(), QStringLiteral("MyCall"));
@@ -623,7 +612,7 @@ private slots:
         for (const char *box : {"CheckBox5", "CheckBox4", "CheckBox9"})
             QVERIFY2(control<QCheckBox>(*window, box)->isChecked(), box);
 
-        control<QPushButton>(*window, "Button7")->click();
+        button(*window, "Save/Close")->click();
         QCOMPARE(window->pos(), place);
         QCOMPARE(stored("WSPRBand1"), QStringLiteral("MyCall"));
         QCOMPARE(stored("WSPRUpdInterval1"), QStringLiteral("10"));
@@ -718,7 +707,7 @@ private slots:
         store("WSPRRunCount1", QStringLiteral("3"));
         auto window = started({QStringLiteral("/2")});
         QVERIFY(window);
-        control<QCheckBox>(*window, "CheckBox4")->setChecked(true);
+        checkBox(*window, "SNR alert")->setChecked(true);
         auto *edit = control<QLineEdit>(*window, box.toLatin1().constData());
         QVERIFY(!edit->isReadOnly());
         edit->setFocus();
@@ -753,25 +742,25 @@ private slots:
         auto window = started();
         QVERIFY(window);
         window->move(300, 200);
-        control<QPushButton>(*window, "Button11")->click();
+        button(*window, "Show Registry")->click();
         const QString report = control<QPlainTextEdit>(*window, "Memo1")->toPlainText();
         QVERIFY(report.contains(QStringLiteral(" Email server : Not Set")));
         QVERIFY(report.contains(QStringLiteral(" Alerts Bold Font : False ")));
 
-        control<QPushButton>(*window, "Button9")->click();
+        button(*window, "Setup")->click();
         QVERIFY(control(*window, "Panel1")->isVisible());
         QCOMPARE(window->pos(), QPoint(300, 200));
-        control<QComboBox>(*window, "ComboBox9")->setCurrentText(QStringLiteral("CustomLtOrange"));
+        comboBox(*window, "Odd Lines")->setCurrentText(QStringLiteral("CustomLtOrange"));
         QCOMPARE(control(*window, "Edit24")->palette().color(QPalette::Base),
                  QColor(0xF8, 0xED, 0xC2));
         control<QLineEdit>(*window, "Edit22")->setText(QStringLiteral("mail.example.net"));
-        control<QPushButton>(*window, "Button7")->click();
+        button(*window, "Save/Close")->click();
         QVERIFY(!control(*window, "Panel1")->isVisible());
         QCOMPARE(stored("WSPROddLine1"), QStringLiteral("CustomLtOrange"));
         QCOMPARE(stored("VAVIDAZOHost1"), QStringLiteral("mail.example.net"));
         // The greeting names this computer, whatever the server.
         QCOMPARE(window->greetingName(), ehloName(computerName(), QStringLiteral("127.0.0.1")));
-        control<QPushButton>(*window, "Button11")->click();
+        button(*window, "Show Registry")->click();
         QVERIFY(control<QPlainTextEdit>(*window, "Memo1")
                     ->toPlainText()
                     .contains(QStringLiteral(" Odd Line Background Colour : CustomLtOrange")));

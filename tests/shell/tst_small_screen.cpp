@@ -1,10 +1,6 @@
 // The main window on a small screen: run on an offscreen screen of 1280 x 720, and of
 // 1366 x 768 at QT_SCALE_FACTOR=1.5 (see CMakeLists.txt).
-#include "net/http_client.h"
-#include "platform/clock.h"
 #include "shell/main_window.h"
-#include "support/recording_launcher.h"
-#include "support/settable_address.h"
 #include "support/window_test.h"
 #include "view/grid_layout.h"
 #include "view/spot_grid.h"
@@ -58,22 +54,17 @@ QString coveredAt(const QWidget &client, const QWidget *control)
 
 } // namespace
 
-class TestSmallScreen : public QObject {
+class TestSmallScreen : public QObject, public WindowTest {
     Q_OBJECT
-private:
-    QTemporaryDir m_dir;
-    FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(10, 0, 30), Qt::UTC)};
-    testing::SettableAddress m_address;
-    HttpClient m_http;
-    testing::RecordingLauncher m_launcher;
-    testing::RecordingTones m_tones;
-
-    std::unique_ptr<MainWindow> started()
+public:
+    TestSmallScreen()
+        : WindowTest({.now = QDateTime(QDate(2026, 12, 15), QTime(10, 0, 30), Qt::UTC),
+                      .testRunsTicks = false})
     {
-        return startedWindow(
-            {QStringLiteral("Spotmira"), QStringLiteral("/mycall=Q1ABC")},
-            {m_clock, m_address, m_http, m_launcher, m_tones, InstallationConfig()}, false);
     }
+
+private:
+    std::unique_ptr<MainWindow> started() { return start({QStringLiteral("/mycall=Q1ABC")}); }
 
     // Every control the panel shows can be brought into sight and is then inside the window
     // and uncovered.

@@ -1,14 +1,10 @@
 // The spot source and the own-beacon watch through the real main window: the setup panel's
 // choice, the grid filled from a real ClickHouse server, the fallback when the WSPRnet
 // stand-in fails, and the watch's alerts on a clock the test sets.
-#include "net/http_client.h"
-#include "platform/clock.h"
 #include "shell/main_window.h"
 #include "spots/text_file.h"
 #include "support/clickhouse_server.h"
 #include "support/log_lines.h"
-#include "support/recording_launcher.h"
-#include "support/settable_address.h"
 #include "support/standin_server.h"
 #include "support/window_test.h"
 #include "support/wspr_fixture.h"
@@ -54,17 +50,14 @@ WsprRxRow beaconHeardAt(const QTime &time)
 
 } // namespace
 
-class TestSourcesWindow : public QObject {
+class TestSourcesWindow : public QObject, public WindowTest {
     Q_OBJECT
+public:
+    TestSourcesWindow() : WindowTest({.localAddress = QStringLiteral("192.0.2.10")}) {}
+
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<StandinServer> m_wsprnet;
     std::unique_ptr<ClickHouseServer> m_database;
-    FixedClock m_clock;
-    SettableAddress m_address{QStringLiteral("192.0.2.10")};
-    std::unique_ptr<HttpClient> m_http;
-    RecordingLauncher m_launcher;
-    RecordingTones m_tones;
 
     std::unique_ptr<MainWindow> started(const QStringList &options,
                                         const QList<std::pair<QString, QString>> &stored)
@@ -76,13 +69,7 @@ private:
             for (const auto &[name, value] : stored)
                 store.setValue(name, value);
         }
-        InstallationConfig config;
-        config.wsprnetHost = m_wsprnet->host();
-        config.echoServiceAddress = m_wsprnet->url(QStringLiteral("/"));
-        config.wsprLiveAddress = m_database->address();
-        return startedWindow(
-            QStringList{QStringLiteral("Spotmira"), QStringLiteral("/log")} + options,
-            MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
+        return start(QStringList{QStringLiteral("/log")} + options);
     }
 
     void setTime(int hour, int minute, int second)
@@ -116,12 +103,12 @@ private slots:
     {
         if (!ClickHouseServer::isInstalled())
             QSKIP("clickhouse-server is not installed (scripts/install-deps.sh installs it)");
-        HttpClient::initialiseLibrary();
-        m_http = std::make_unique<HttpClient>();
         m_wsprnet = std::make_unique<StandinServer>();
         QVERIFY(m_wsprnet->isRunning());
+        serveFrom(*m_wsprnet);
         m_database = std::make_unique<ClickHouseServer>();
         QVERIFY2(m_database->isRunning(), qPrintable(m_database->log()));
+        m_config.wsprLiveAddress = m_database->address();
     }
 
     void init()
@@ -163,7 +150,7 @@ private slots:
         QStringList expected;
         for (const WsprRxRow &row : twentyMetres())
             expected << expectedSpotLine(row);
-        QCOMPARE(window->spots(), expected);
+        QCOMPARE(linesOf(window->spots()), expected);
         QCOMPARE(m_wsprnet->requestPaths(), QStringList());
         QVERIFY2(window->statusText().contains(
                      QStringLiteral("%1 spots from wspr.live").arg(expected.size())),
@@ -346,14 +333,8 @@ private slots:
 
         // The same silence after a restart: the fetch brings nothing newer, nothing is raised.
         QVERIFY(m_database->fill({}));
-        InstallationConfig config;
-        config.wsprnetHost = m_wsprnet->host();
-        config.echoServiceAddress = m_wsprnet->url(QStringLiteral("/"));
-        config.wsprLiveAddress = m_database->address();
         setTime(10, 9, 0);
-        auto window = startedWindow(
-            QStringList{QStringLiteral("Spotmira"), QStringLiteral("/log")} + options,
-            MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
+        auto window = start(QStringList{QStringLiteral("/log")} + options);
         QVERIFY(window);
         // Past the watch's minutes after this start too: without the state kept, a silence
         // "since start" would be raised now.

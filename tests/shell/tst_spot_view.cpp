@@ -1,11 +1,7 @@
 // The spot view through the main window: fetched spots in both layouts, the click that
 // switches band, alert tags and recording while painting, find, and the alerts history.
-#include "net/http_client.h"
-#include "platform/clock.h"
 #include "shell/main_window.h"
 #include "support/listing_page.h"
-#include "support/recording_launcher.h"
-#include "support/settable_address.h"
 #include "support/standin_server.h"
 #include "support/window_test.h"
 #include "view/message_box.h"
@@ -42,16 +38,17 @@ QString row(const char *time, const char *call, const char *mhz, int snr, const 
 
 } // namespace
 
-class TestSpotView : public QObject {
+class TestSpotView : public QObject, public WindowTest {
     Q_OBJECT
+public:
+    TestSpotView()
+        : WindowTest({.now = QDateTime(QDate(2026, 12, 15), QTime(10, 30, 10), Qt::UTC),
+                      .localAddress = QStringLiteral("192.0.2.10")})
+    {
+    }
+
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<StandinServer> m_server;
-    FixedClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(10, 30, 10), Qt::UTC)};
-    SettableAddress m_address{QStringLiteral("192.0.2.10")};
-    std::unique_ptr<HttpClient> m_http;
-    RecordingLauncher m_launcher;
-    RecordingTones m_tones;
     QStringList m_messages;
 
     std::unique_ptr<MainWindow> started()
@@ -60,12 +57,7 @@ private:
         // The spot alerts on their own: no opening of two paths joins them in the list.
         QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"))
             .setValue(QStringLiteral("WSPROpeningPaths1"), QStringLiteral("50"));
-        InstallationConfig config;
-        config.wsprnetHost = m_server->host();
-        config.echoServiceAddress = m_server->url(QStringLiteral("/"));
-        return startedWindow(
-            QStringList{QStringLiteral("Spotmira")},
-            MainWindowServices{m_clock, m_address, *m_http, m_launcher, m_tones, config});
+        return start();
     }
 
     static QString cell(const MainWindow &window, int column, int row)
@@ -76,8 +68,6 @@ private:
 private slots:
     void initTestCase()
     {
-        HttpClient::initialiseLibrary();
-        m_http = std::make_unique<HttpClient>();
         QVERIFY(QDir::setCurrent(m_dir.path()));
         const QStringList page = listingPage({
             row("2026-12-15 10:29", "Q0SKIP", "50.294500", 0, "Q9ZZZ", 10),
@@ -95,6 +85,7 @@ private slots:
         m_server = std::make_unique<StandinServer>(
             QStringList{QStringLiteral("--listing"), listing.fileName()});
         QVERIFY(m_server->isRunning());
+        serveFrom(*m_server);
         setMessageHandler([this](const QString &caption, const QString &text) {
             m_messages << caption + QLatin1Char('|') + text;
         });

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <bit>
+#include <vector>
 
 using spotmira::ExtractField;
 
@@ -60,6 +61,37 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, expected);
         QCOMPARE(ExtractField(text, separator.at(0), quint8(index)), expected);
+    }
+
+    // The splitter cuts as ExtractField does wherever the separators fall among the blocks
+    // of characters it reads at a time, and stops at the fields asked for.
+    void splits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        const QString spot = QStringLiteral("2026-12-15 10:00,Q1ABC,14.097100,-12,0,AB12,+37,5.012,"
+                                            "Q2XYZ,CD34,1234,767,WSPR-2,");
+        QTest::newRow("spot line") << spot << 14;
+        QTest::newRow("spot line, the first three") << spot << 3;
+        QTest::newRow("empty text") << QString() << 4;
+        QTest::newRow("separators only") << QString(21, QLatin1Char(',')) << 14;
+        QTest::newRow("no separator") << QString(30, QLatin1Char('x')) << 2;
+        QTest::newRow("at each block's end") << "abcdefg,abcdefg,abcdefg,abc" << 6;
+        QTest::newRow("at each block's start") << ",bcdefgh,bcdefgh,bcdefgh" << 5;
+        // U+2C2C's lower byte is that of ",".
+        QTest::newRow("a character holding the separator's byte")
+            << QStringLiteral("Q1\u2c2cABCDEFGH,\u012cX,Y") << 4;
+    }
+
+    void splits()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        std::vector<QStringView> fields(size_t(count), QStringView(u"unset"));
+        spotmira::SplitFields(text, QLatin1Char(','), fields);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(fields[size_t(i)].toString(),
+                     ExtractField(text, QLatin1Char(','), quint8(i + 1)));
     }
 
     // The fast readers of a field's number give what Qt's readers give, bit for bit.

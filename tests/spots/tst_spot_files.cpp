@@ -27,8 +27,14 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-const QString Spot = QStringLiteral(
+const QString SpotText = QStringLiteral(
     "2026-12-15 10:02, Q1ABC ,14.097100, -12 ,0,AB12,37,5.012, Q2XYZ ,CD34, 1234 ,767,");
+
+// The own-spot line of a spot line's spot.
+QString own(const QString &line, bool allBandsView)
+{
+    return MySpotsLine(Spot::fromLine(line), allBandsView);
+}
 
 } // namespace
 
@@ -134,15 +140,15 @@ private slots:
 
     void mySpotsLineForms()
     {
-        QCOMPARE(MySpotsLine(Spot, false),
+        QCOMPARE(own(SpotText, false),
                  QStringLiteral("2026-12-15 10:02,Q1ABC,14.097100,-12,Q2XYZ,CD34,1234,"
                                 "15/12/2026 10:02:00"));
-        QCOMPARE(MySpotsLine(Spot, true),
+        QCOMPARE(own(SpotText, true),
                  QStringLiteral("2026-12-15 10:02, Q1ABC ,14.097100, -12 , Q2XYZ ,CD34, 1234 ,"));
         // At exactly midnight the regional time is left out.
-        QCOMPARE(MySpotsLine(QStringLiteral("2026-12-15 00:00,Q1ABC,7.0401,-3,0,AB12,37,5,"
-                                            "Q2XYZ,CD34,99,61,"),
-                             false),
+        QCOMPARE(own(QStringLiteral("2026-12-15 00:00,Q1ABC,7.0401,-3,0,AB12,37,5,"
+                                    "Q2XYZ,CD34,99,61,"),
+                     false),
                  QStringLiteral("2026-12-15 00:00,Q1ABC,7.0401,-3,Q2XYZ,CD34,99,15/12/2026"));
     }
 
@@ -151,21 +157,23 @@ private slots:
     void mySpotsListKeepsEachSpotOnce()
     {
         MySpotsList list;
-        list.assign({MySpotsLine(Spot, true), MySpotsLine(Spot, true)});
+        list.assign({own(SpotText, true), own(SpotText, true)});
         QCOMPARE(list.count(), 1);
         QCOMPARE(
-            list.addAll({MySpotsLine(Spot, false),
+            list.addAll({own(SpotText, false),
                          QStringLiteral("2026-12-15 10:02,q1abc,14.097123,-11,q2xyz,CD34,1230,")}),
             0);
-        QVERIFY(!list.add(MySpotsLine(Spot, false)));
-        QString otherBand = Spot;
+        QVERIFY(!list.add(own(SpotText, false)));
+        // Spots are kept as the lines of their view, once.
+        QCOMPARE(list.addAll(QList<Spot>{Spot::fromLine(SpotText)}, false), 0);
+        QString otherBand = SpotText;
         otherBand.replace(QStringLiteral("14.097100"), QStringLiteral("10.140200"));
-        QString otherReporter = Spot;
+        QString otherReporter = SpotText;
         otherReporter.replace(QStringLiteral("Q2XYZ"), QStringLiteral("Q3XYZ"));
-        QString otherTime = Spot;
+        QString otherTime = SpotText;
         otherTime.replace(QStringLiteral("10:02"), QStringLiteral("10:04"));
-        QCOMPARE(list.addAll({MySpotsLine(otherBand, false), MySpotsLine(otherReporter, true),
-                              MySpotsLine(otherTime, false), MySpotsLine(otherTime, true)}),
+        QCOMPARE(list.addAll({own(otherBand, false), own(otherReporter, true),
+                              own(otherTime, false), own(otherTime, true)}),
                  3);
         QCOMPARE(list.count(), 4);
         // Still sorted as the spots file always was.

@@ -107,6 +107,18 @@ private slots:
         while (untilLastLine.size() < 3 + 120 - 68)
             untilLastLine << parsed.first();
         QTest::newRow("no table end: rows to the last line") << noEnd << ok << untilLastLine;
+
+        // A piece dropped in one row is passed over at the same place of the next only when
+        // it is the same throughout: here the two differ in their middle alone, and the
+        // second is a cell.
+        QStringList tagged = sampleCells(4);
+        tagged[8] = QStringLiteral("Q2XYZ/PORTABLE<br>CD34");
+        QStringList starred = sampleCells(5);
+        starred[8] = QStringLiteral("Q2XYZ/PORTABLE ** CD34");
+        const QStringList middle = {listingRowLine(tagged), listingRowLine(starred)};
+        QTest::newRow("a cell like the piece dropped above it but in its middle")
+            << listingPage(middle) << ok
+            << QStringList({ParseSpotRow(middle[0]), listedSpotLine(starred)});
     }
 
     void page()
@@ -119,6 +131,12 @@ private slots:
         QCOMPARE(spots, expected);
         for (const QString &spot : spots)
             QVERIFY(spot.endsWith(QLatin1Char(',')));
+        // The page's bytes as they arrive give the same.
+        SpotList fromBytes;
+        QCOMPARE(
+            int(ParseSpotTable(QByteArrayView(page.join(QLatin1Char('\n')).toLatin1()), fromBytes)),
+            outcome);
+        QCOMPARE(fromBytes, expected);
     }
 };
 

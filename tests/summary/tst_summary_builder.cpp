@@ -1,7 +1,7 @@
 #include "summary/summary_builder.h"
 
 #include <QCollator>
-#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -17,6 +17,29 @@ QString record(const char *time, const char *mhz, const char *spotter, const cha
     return QStringLiteral("%1,Q1ABC,%2,-10,%3,%4,%5,")
         .arg(QLatin1String(time), QLatin1String(mhz), QLatin1String(spotter), QLatin1String(grid),
              QLatin1String(km));
+}
+
+// The file's bytes: the lines, each ended by CR LF.
+QByteArray fileOf(const QStringList &lines)
+{
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
+}
+
+// The records in their plain order: sorted (stable) in the user's locale ignoring case,
+// each one the collator finds equal to the one before dropped.
+QStringList plainRecords(QStringList lines)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(lines.begin(), lines.end(), [&collator](const QString &a, const QString &b) {
+        return collator.compare(a, b) < 0;
+    });
+    lines.erase(std::unique(lines.begin(), lines.end(),
+                            [&collator](const QString &a, const QString &b) {
+                                return collator.compare(a, b) == 0;
+                            }),
+                lines.end());
+    return lines;
 }
 
 QStringList calls(const QVector<QStringList> &rows)
@@ -71,13 +94,14 @@ private slots:
     {
         QFETCH(QString, mhz);
         QFETCH(int, column);
-        QCOMPARE(BandColumnOf(mhz), column);
+        QCOMPARE(BandColumnOf(mhz.toLatin1()), column);
     }
 
     void oneRecord()
     {
         SummaryBuilder summary;
-        summary.build({record("2026-12-15 10:00", "14.0971", "K1AA", "FN42", "5000")});
+        summary.build(SummaryRecords(
+            fileOf({record("2026-12-15 10:00", "14.0971", "K1AA", "FN42", "5000")})));
         QCOMPARE(summary.rows().size(), 1);
         QCOMPARE(summary.rows()[0][0], QStringLiteral("K1AA"));
         QCOMPARE(summary.rows()[0][7], QStringLiteral("1"));
@@ -98,7 +122,7 @@ private slots:
             record("2026-12-15 10:03", "3.5701", "  K1AA\t", "FN45", "5300"),
             record("2026-12-15 10:01", "7.0386", "G4CC", "IO91", "800"),
         };
-        const QStringList records = summaryRecords(file);
+        const SummaryRecords records(fileOf(file));
         // The duplicate counts once.
         QCOMPARE(records.size(), 5);
         SummaryBuilder summary;
@@ -121,53 +145,123 @@ private slots:
         QCOMPARE(summary.lastEntry(), QStringLiteral("2026-12-15 10:04"));
 
         // A second, smaller build keeps nothing of the first.
-        summary.build({records.last()});
+        const std::string_view last = records.at(records.size() - 1);
+        summary.build(SummaryRecords(QByteArray(last.data(), qsizetype(last.size()))));
         QCOMPARE(summary.rows().size(), 1);
         QCOMPARE(summary.totals()[14], 0);
     }
 
+    // A record's frequency and spotter wherever they lie: past its first 64 bytes, in a
+    // short record followed by lines full of commas, at the very end of the file, and calls
+    // longer than sixteen characters that differ only near their ends. Each file's spotters
+    // with their band column and count.
+    void fieldsAnywhere_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("expected");
+        const QByteArray wide(70, 'x');
+        QTest::newRow("fields past 64 bytes") << QByteArray("2026-12-15 10:00" + wide +
+                                                            ",Q1ABC,14.0971,-10,K1AA,FN42,5000,\r\n"
+                                                            "2026-12-15 10:01,Q1ABC," +
+                                                            wide + ",-10,G4CC,IO91,800,\r\n")
+                                              << QStringList{"K1AA 7 1", "G4CC 16 1"};
+        QTest::newRow("short record, commas after it")
+            << QByteArray("2026-12-15 10:00,Q1ABC,14.0971,-10,K1AA\r\nXYZ,,,,,,,,,,,,,,,,,,,,,"
+                          ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\r\n")
+            << QStringList{"K1AA 7 1", " 16 1"};
+        QTest::newRow("record of three fields, commas after it")
+            << QByteArray(
+                   "2026-12-15 10:00,Q1ABC,14.0971\r\nXYZ,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,"
+                   ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\r\n")
+            << QStringList{" 7 1", " 16 1"};
+        QTest::newRow("record at the end without a break")
+            << QByteArray("2026-12-15 10:00,Q1ABC,7.0401,-10,K1AA,FN42,5000,\n"
+                          "2026-12-15 10:01,Q,1.8366,-1,G4CC")
+            << QStringList{"K1AA 5 1", "G4CC 2 1"};
+        QTest::newRow("long calls")
+            << QByteArray("2026-12-15 10:00,Q1ABC,14.0971,-10,K1AAAAAAAAAAAAAAAAAB,FN42,5000,\n"
+                          "2026-12-15 10:01,Q1ABC,14.0971,-10,K1AAAAAAAAAAAAAAAAAC,FN42,5000,\n"
+                          "2026-12-15 10:02,Q1ABC,14.0971,-10,K1AAAAAAAAAAAAAAAAAB,FN42,5000,\n"
+                          "2026-12-15 10:03,Q1ABC,14.0971,-10,K1AAAAAAAAAAAAAAAA,FN42,5000,\n")
+            << QStringList{"K1AAAAAAAAAAAAAAAAAB 7 2", "K1AAAAAAAAAAAAAAAAAC 7 1",
+                           "K1AAAAAAAAAAAAAAAA 7 1"};
+    }
+    void fieldsAnywhere()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, expected);
+        SummaryBuilder summary;
+        summary.build(SummaryRecords(file));
+        QStringList rows;
+        for (int row = 0; row < summary.rowCount(); ++row) {
+            for (int column = SummaryColumn::FirstBand; column <= SummaryColumn::Error; ++column) {
+                if (!summary.cell(row, column).isEmpty())
+                    rows << summary.cell(row, SummaryColumn::Spotter) + QLatin1Char(' ') +
+                                QString::number(column) + QLatin1Char(' ') +
+                                summary.cell(row, column);
+            }
+        }
+        QCOMPARE(rows, expected);
+    }
+
     // "Sort by C/S when loaded": the spotters in the user's locale with case counting, a
-    // row with no spotter last; the C locale is ordered by character codes.
+    // row with no spotter last, of calls the collation finds equal the first row first; the
+    // C locale is ordered by character codes. Each row's order is checked against every
+    // pair compared by the collator, under real locales (German and Swedish order letters
+    // with marks their own ways). Calls are Latin-1 as in a spots file, "~" standing for NUL.
     void spotterOrder_data()
     {
         QTest::addColumn<QString>("locale");
-        // Calls of up to sixteen characters are ordered by keys made from them at once.
-        QTest::addColumn<bool>("longCalls");
-        for (const char *locale : {"C", "en_US", "sv_SE"}) {
-            QTest::addRow("%s", locale) << QString::fromLatin1(locale) << true;
-            QTest::addRow("%s short calls", locale) << QString::fromLatin1(locale) << false;
+        QTest::addColumn<QString>("spotters");
+        const std::pair<const char *, const char *> sets[] = {
+            {"mixed",
+             "k1aa|K1AA|VK2/G4CC||G4CC|K1AAAAAAAAAAAAAAAAB|K1AAAAAAAAAAAAAAAAA|k1ab|\xe5LAND|ZZ9|"
+             "K1AAAAAA|0AB|K1A|AAAAAAAA|AAAAAAA\xe9|S12PT|S1PT|s12pt|S100PT|S1/P|S1-P|S19PT|S2PT"},
+            {"short calls",
+             "k1aa|K1AA|VK2/G4CC||G4CC|k1ab|\xe5LAND|ZZ9|K1AAAAAA|0AB|K1A|AAAAAAAA|AAAAAAA\xe9|"
+             "S12PT|S1PT|s12pt|S100PT|S1/P|S1-P|S19PT|S2PT"},
+            {"digits and slashes",
+             "S1PT|S01PT|S10PT|S1/P|S1/p|s1/P|1/S1PT|S1PT/1|S1PT/10|S1PT/2|0|00|000A|9|/|//|"
+             "S1//P|S1-P|S1.P|S1 P|K1ABC/QRP|K1ABC/M|K1ABC/MM"},
+            {"case and marks", "dl1\xe4"
+                               "bc|DL1\xc4"
+                               "BC|DL1ABC|dl1abc|Dl1Abc|\xd6LAND|\xf6land|OLAND|oland|Zl|\xdfX|"
+                               "SSX|ssx|\xe6"
+                               "B|AEB|\xe5LAND|\xc5LAND|AALAND|\xe9T\xc9|ETE|\xb5X|MX|\xffY"},
+            {"empty and ignorable", "AB|A~B|a~b|A\x01"
+                                    "B|A\x7f"
+                                    "B|\xa0X|X||K~1A|K1A|K~~1A"},
+        };
+        for (const char *locale : {"C", "en_US", "de_DE", "sv_SE"}) {
+            for (const auto &[name, spotters] : sets)
+                QTest::addRow("%s %s", locale, name)
+                    << QString::fromLatin1(locale) << QString::fromLatin1(spotters);
         }
     }
     void spotterOrder()
     {
         QFETCH(QString, locale);
-        QFETCH(bool, longCalls);
+        QFETCH(QString, spotters);
         const QLocale before;
         QLocale::setDefault(QLocale(locale));
-        // Latin-1 as in a spots file: "\xe5" and "\xe9" are letters with marks.
-        const QStringList spotters =
-            QString::fromLatin1(
-                "k1aa|K1AA|VK2/G4CC||G4CC|K1AAAAAAAAAAAAAAAAB|K1AAAAAAAAAAAAAAAAA|"
-                "k1ab|\xe5LAND|ZZ9|K1AAAAAA|0AB|K1A|AAAAAAAA|AAAAAAA\xe9|S12PT|S1PT|s12pt|"
-                "S100PT|S1/P|S1-P|S19PT|S2PT")
-                .split(QLatin1Char('|'))
-                .filter(QRegularExpression(longCalls ? QStringLiteral(".*")
-                                                     : QStringLiteral("^.{0,16}$")));
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+        const QStringList calls = spotters.replace(QLatin1Char('~'), QChar(0)).split(u'|');
         QByteArray file;
-        for (int i = 0; i < spotters.size(); ++i)
+        for (int i = 0; i < calls.size(); ++i)
             file += record("2026-12-15 10:00", "14.0971", "X", "FN42", "5000")
-                        .replace(QStringLiteral(",X,"), QLatin1Char(',') + spotters.at(i) + ',')
+                        .replace(QStringLiteral(",X,"), QLatin1Char(',') + calls.at(i) + ',')
                         .replace(QStringLiteral("10:00"),
                                  QStringLiteral("10:%1").arg(i, 2, 10, QLatin1Char('0')))
                         .toLatin1() +
                     "\r\n";
         SummaryBuilder summary;
         summary.build(SummaryRecords(file));
+        QCOMPARE(summary.rowCount(), calls.size());
         QStringList ordered;
         for (const int row : summary.rowsBySpotter())
             ordered << summary.cell(row, SummaryColumn::Spotter);
 
-        QStringList expected = spotters;
+        QStringList expected = calls;
         QCollator collator;
         collator.setCaseSensitivity(Qt::CaseSensitive);
         std::stable_sort(expected.begin(), expected.end(), [&](const QString &x, const QString &y) {
@@ -175,14 +269,13 @@ private slots:
                 return y.isEmpty();
             return collator.compare(x, y) < 0;
         });
-        QLocale::setDefault(before);
         QCOMPARE(ordered, expected);
     }
 
     // A file in order is counted as its lines are cut, each compared with the one before:
     // a duplicate (also one differing only in case) is dropped, and a record out of order,
-    // even near the end, has the whole file sorted first. The text list path, which sorts
-    // every file, gives the expected sums.
+    // even near the end, has the whole file sorted first. The records sorted plainly, as a
+    // file in order, give the expected sums.
     void largeFile_data()
     {
         QTest::addColumn<QString>("change");
@@ -191,6 +284,7 @@ private slots:
         QTest::newRow("same but for case") << "case";
         QTest::newRow("out of order") << "swap";
         QTest::newRow("out of order near the end") << "late swap";
+        QTest::newRow("out of order at the end") << "last swap";
         QTest::newRow("cut short") << "one line";
     }
     void largeFile()
@@ -220,6 +314,8 @@ private slots:
             lines.swapItemsAt(second - 1, second);
         else if (change == QLatin1String("late swap"))
             lines.swapItemsAt(5000, 5001);
+        else if (change == QLatin1String("last swap"))
+            lines.swapItemsAt(lines.size() - 2, lines.size() - 1);
         else if (change == QLatin1String("one line"))
             lines = lines.mid(0, meeting() + 1);
         const QByteArray file = (lines.join(QStringLiteral("\r\n")) + "\r\n").toLatin1();
@@ -228,7 +324,7 @@ private slots:
         int told = 0;
         fromFile.build(SummaryRecords(file), [&told](int) { ++told; });
         SummaryBuilder fromList;
-        fromList.build(summaryRecords(lines));
+        fromList.build(SummaryRecords(fileOf(plainRecords(lines))));
         QVERIFY(told > 0);
         QCOMPARE(fromFile.rows(), fromList.rows());
         QCOMPARE(fromFile.totals(), fromList.totals());
@@ -239,14 +335,14 @@ private slots:
         QCOMPARE(fromFile.lastEntry(), fromList.lastEntry());
     }
 
-    // A file out of order is sorted as the text list is, in any locale: records the same
+    // A file out of order is sorted as the plain sort does, in any locale: records the same
     // but for case kept once (the first read), and letters with marks, punctuation and
     // calls of other lengths where records first differ.
     void shuffledFile_data()
     {
         QTest::addColumn<QString>("locale");
-        // Records that all begin with a time are sorted by it first; a file with one that
-        // does not is sorted record by record.
+        // Records that begin with a time are put in order by it first; one that does not
+        // is compared with the others in full.
         QTest::addColumn<bool>("untimed");
         for (const char *locale : {"C", "en_US", "sv_SE"}) {
             QTest::addRow("%s", locale) << QString::fromLatin1(locale) << false;
@@ -294,7 +390,8 @@ private slots:
         SummaryBuilder fromFile;
         const QStringList toldFromFile = build(fromFile, SummaryRecords(file));
         SummaryBuilder fromList;
-        const QStringList toldFromList = build(fromList, summaryRecords(lines));
+        const QStringList toldFromList =
+            build(fromList, SummaryRecords(fileOf(plainRecords(lines))));
         QLocale::setDefault(before);
         QCOMPARE(toldFromFile, toldFromList);
         QCOMPARE(fromFile.rows(), fromList.rows());

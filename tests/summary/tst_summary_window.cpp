@@ -1,5 +1,6 @@
 #include "settings/settings_store.h"
 #include "summary/summary_window.h"
+#include "support/find_control.h"
 #include "support/recording_launcher.h"
 #include "support/tab_round.h"
 #include "view/message_box.h"
@@ -46,11 +47,6 @@ class TestSummaryWindow : public QObject {
 private:
     QTemporaryDir m_dir;
     QStringList m_messages;
-
-    template <typename T = QWidget> static T *control(const SummaryWindow &window, const char *name)
-    {
-        return window.findChild<T *>(QLatin1String(name));
-    }
 
 private slots:
     void initTestCase()

@@ -3,8 +3,9 @@
 
 Listens on 127.0.0.1 only and prints "PORT <n>" once it is ready. Every request (GET or
 POST) is appended to the request log as one JSON line: "method", "target" (path and query,
-as sent), "authorization" and "time"; once a whole answer has gone out, a line with "sent"
-(the bytes of its body) follows.
+as sent), "authorization", "headers" (every header line as [name, value], in the order
+sent), "body" (its bytes as Latin-1 text) and "time"; once a whole answer has gone out, a
+line with "sent" (the bytes of its body) follows.
 
 Settings, from the command line (--name value) or while running through
 /__set?name=value:
@@ -44,8 +45,7 @@ class Handler(BaseHTTPRequestHandler):
     def handle_any(self, method):
         url = urllib.parse.urlsplit(self.path)
         length = int(self.headers.get("Content-Length", "0") or "0")
-        if length:
-            self.rfile.read(length)
+        body = self.rfile.read(length) if length else b""
         if url.path == "/__set":
             with lock:
                 for name, value in urllib.parse.parse_qsl(url.query, keep_blank_values=True):
@@ -55,7 +55,9 @@ class Handler(BaseHTTPRequestHandler):
                         settings[name] = value
             return self.reply(200, b"set\n", False)
         record({"method": method, "target": self.path,
-                "authorization": self.headers.get("Authorization", ""), "time": time.time()})
+                "authorization": self.headers.get("Authorization", ""),
+                "headers": [[name, value] for name, value in self.headers.items()],
+                "body": body.decode("latin-1"), "time": time.time()})
         with lock:
             current = dict(settings)
             chosen = dict(answers)

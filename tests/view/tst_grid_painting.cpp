@@ -2,6 +2,7 @@
 #include "view/cell_style.h"
 #include "view/colour_scheme.h"
 #include "view/find_scan.h"
+#include "view/refresh_engine.h"
 #include "view/spot_grid_model.h"
 
 #include <QTest>
@@ -22,11 +23,53 @@ ColourScheme storedDefaults()
     return scheme;
 }
 
+// The flags of a row as its tag words name them: "al", "ld:", "mc", "bd", "md", "sh".
+AlertFlags marks(const QString &tag)
+{
+    AlertFlags flags;
+    const QStringList words = tag.split(QLatin1Char(' '));
+    flags.alert = words.contains(QStringLiteral("al"));
+    flags.far = words.contains(QStringLiteral("ld:"));
+    flags.ownCall = words.contains(QStringLiteral("mc"));
+    flags.betweenDistances = words.contains(QStringLiteral("bd"));
+    flags.beyondMinimum = words.contains(QStringLiteral("md"));
+    flags.highSignal = words.contains(QStringLiteral("sh"));
+    return flags;
+}
+
 } // namespace
 
 class TestGridPainting : public QObject {
     Q_OBJECT
 private slots:
+    // A call sign given in lower case, whose row tag holds "al" and "ld": the row is painted as
+    // one's own call from the refresh's flags, not as an alert found in the tag's words.
+    void ownCallInLowerCaseIsNoAlert()
+    {
+        RefreshSettings s;
+        s.band = QStringLiteral("6");
+        s.filter.logic = QStringLiteral("AND");
+        s.callSign = QStringLiteral("q1ald");
+        s.far = true;
+        const SingleBandResult result = refreshSingleBand(
+            SpotList{
+                QStringLiteral("2026-12-15 10:29,Q1ALD,50.294,0,0,AB12,37,5,Q9ZZZ,CD34,900,562,")},
+            s, QDateTime(QDate(2026, 12, 15), QTime(10, 30), Qt::UTC));
+        QCOMPARE(result.rows.size(), 1);
+        QCOMPARE(result.rows[0][12], QStringLiteral("mc :q1ald Q1ALD"));
+        CellContext cell;
+        cell.row = 1;
+        cell.column = 1;
+        cell.flags = result.rows.flags(0);
+        cell.bandText = s.band;
+        cell.singleBandLayout = true;
+        cell.farTicked = true;
+        const CellStyle style = cellStyle(cell, ColourScheme());
+        QCOMPARE(style.background, QColor(Qt::white));
+        QCOMPARE(style.text, QColor(255, 0, 0));
+        QVERIFY(!style.recordRow);
+    }
+
     void colourNames_data()
     {
         QTest::addColumn<QString>("name");
@@ -139,7 +182,7 @@ private slots:
         CellContext cell;
         cell.row = 1;
         cell.column = 3;
-        cell.rowTag = tag;
+        cell.flags = marks(tag);
         cell.bandText = band;
         cell.singleBandLayout = true;
         cell.farTicked = far;
@@ -148,7 +191,7 @@ private slots:
         QCOMPARE(style.background == QColor(0, 255, 0), marked);
         QCOMPARE(style.bold, marked);
         QCOMPARE(style.recordRow, record);
-        QCOMPARE(recordsAlert(band, tag, far, farAllBands), record);
+        QCOMPARE(recordsAlert(band, marks(tag), far, farAllBands), record);
     }
 
     void cells()
@@ -165,7 +208,7 @@ private slots:
         CellContext cell;
         cell.row = row;
         cell.column = 3;
-        cell.rowTag = tag;
+        cell.flags = marks(tag);
         cell.bandText = band;
         cell.singleBandLayout = single;
         cell.farTicked = far;

@@ -1,3 +1,6 @@
+#include "spots/my_spots.h"
+#include "view/alert_flags.h"
+#include "view/alert_log.h"
 #include "view/refresh_engine.h"
 
 #include <QTest>
@@ -449,12 +452,12 @@ private slots:
         s.snrAlert = snrAlert;
         s.minDistanceSlider = 6;
         s.maxDistanceSlider = 40;
-        QString diagnostic;
-        const AlertFlags flags = EvaluateAlerts(s, km, snr, &diagnostic);
-        QCOMPARE(diagnostic, words);
-        QCOMPARE(
-            RowTag(flags, call, QString::number(km), km, QStringLiteral("Q1ABC"), s.farDistance()),
-            tag);
+        s.callSign = QStringLiteral("Q1ABC");
+        const SingleBandResult result = refreshSingleBand(
+            SpotList{spot("2026-12-15 10:29", call, "50.294", snr, "Q9ZZZ", km)}, s, Now);
+        QCOMPARE(result.diagnostic, words);
+        QCOMPARE(result.rows.size(), 1);
+        QCOMPARE(result.rows[0][12], tag);
     }
 
     // A far HF spot is tagged on its band, and with "Far" its alert line goes into the mail;
@@ -496,8 +499,9 @@ private slots:
         QCOMPARE(all.rows[2][7], QStringLiteral("2"));
         QCOMPARE(all.rows[1][12], QStringLiteral("mc :Q1ABC Q1ABC"));
         QCOMPARE(all.mySpots.size(), 1);
-        QVERIFY(all.mySpots[0].startsWith(
-            QStringLiteral("2026-12-15 10:29,Q1ABC,50.294,-3,Q2XYZ,CD34,700,")));
+        QVERIFY(
+            MySpotsLine(all.mySpots[0], false)
+                .startsWith(QStringLiteral("2026-12-15 10:29,Q1ABC,50.294,-3,Q2XYZ,CD34,700,")));
         QCOMPARE(all.alertBody, QStringList({"Spotmira Alerts:-"}));
         QVERIFY(!all.stoppedEarly);
 
@@ -570,12 +574,64 @@ private slots:
         grid.showDataRows(rows);
         QCOMPARE(grid.row(2).mid(0, 3), QStringList({"2026-12-15 10:28", "Q1BBB", "14.0972"}));
 
-        SingleBandRows held;
-        held << QStringList{"a", "b"};
-        QCOMPARE(held.at(0), QStringList({"a", "b"}));
-        const QVector<QStringList> texts = {{"a", "b"}};
-        QVERIFY(held == texts);
-        QVERIFY(!(held == *rows));
+        // The rows compare by their texts.
+        const QVector<QStringList> texts = {rows->at(0), rows->at(1)};
+        QVERIFY(*rows == texts);
+        QVERIFY(!(SingleBandRows() == *rows));
+        QVERIFY(SingleBandRows() == QVector<QStringList>());
+    }
+
+    // A compound call sends no grid, so the live listing's row lacks that cell and the later
+    // cells move left. The refresh decides by the spot's fields (the power, SNR and distance
+    // where they belong) and shows its cells as received: the row is shown and its alert
+    // raised, where reading by place took the reporter's call for the power and dropped it.
+    void compoundCallWithoutGridIsDecidedByMeaning()
+    {
+        const QString line = QStringLiteral("2026-12-15 10:29,PJ4/K1ABC,50.294000,+3,0,+37,5.000,"
+                                            "K1JT,FN20,1000,621,WSPR-2,");
+        RefreshSettings s = bandSettings(QStringLiteral("6"));
+        s.vhfControlsShown = true;
+        s.vhfDistMode = true;
+        s.minDistanceSlider = 6;
+        s.maxDistanceSlider = 40;
+        s.snrAlert = true;
+        s.intervalMinutes = 15;
+        const SingleBandResult result = refreshSingleBand(sharedSpotsOf({line}), s, Now);
+        QCOMPARE(result.rows.size(), 1);
+        QCOMPARE(result.rows[0].mid(0, 6),
+                 QStringList({"2026-12-15 10:29", "PJ4/K1ABC", "50.294000", "+3", "0", "+37"}));
+        QCOMPARE(result.rows[0][7], QStringLiteral("5"));
+        QCOMPARE(result.rows[0][12], QStringLiteral("al"));
+        QCOMPARE(result.rows.distance(0), 1000);
+        QVERIFY(result.rows.flags(0).alert);
+        const QString alertLine =
+            QStringLiteral("2026-12-15 10:29,PJ4/K1ABC,50.294000,+3,K1JT,FN20,1000,");
+        QCOMPARE(result.alertBody, QStringList({QStringLiteral("Spotmira Alerts:-"), alertLine}));
+        AlertList alerts;
+        QCOMPARE(recordAlertRows(alerts, result.rows, s.band, false, false, 5), 1);
+        QCOMPARE(alerts.lines(),
+                 QStringList({"2026-12-15 10:29,PJ4/K1ABC,50.294000,+3dBm,K1JT,1000Km. "}));
+    }
+
+    // The marks of a row are the refresh's flags, never words found in its tag: a call sign
+    // given in lower case whose tag holds "al" and "ld" is one's own call, no alert and no
+    // far spot, and is not recorded as one (tst_grid_painting: nor painted as one).
+    void rowMarksAreTheRefreshsFlags()
+    {
+        RefreshSettings s = bandSettings(QStringLiteral("6"));
+        s.callSign = QStringLiteral("q1ald");
+        s.far = true;
+        const SingleBandResult result = refreshSingleBand(
+            SpotList{spot("2026-12-15 10:29", "Q1ALD", "50.294", 0, "Q9ZZZ", 900)}, s, Now);
+        QCOMPARE(result.rows.size(), 1);
+        QCOMPARE(result.rows[0][12], QStringLiteral("mc :q1ald Q1ALD"));
+        const AlertFlags flags = result.rows.flags(0);
+        QVERIFY(flags.ownCall);
+        QVERIFY(!flags.alert);
+        QVERIFY(!flags.far);
+        AlertList alerts;
+        QCOMPARE(recordAlertRows(alerts, result.rows, s.band, true, false, 5), 0);
+        QVERIFY(!recordsAlert(s.band, flags, true, false));
     }
 
     void unreadableNumbersSkipOnlyThatSpot()
@@ -636,8 +692,18 @@ private slots:
         QCOMPARE(result.lastSpotTime, QStringLiteral("10:28 UTC"));
         // Own spots in the all-bands form, fields as they stand.
         QCOMPARE(result.mySpots.size(), 2);
-        QCOMPARE(result.mySpots[0],
+        QCOMPARE(MySpotsLine(result.mySpots[0], true),
                  QStringLiteral("2026-12-15 10:28,Q1ABC,14.0971,0,Q9ZZZ,CD34,10,"));
+        // Each spot with the cell that lists its call, for the map.
+        QCOMPARE(result.shown->spots->size(), spots.size());
+        QCOMPARE(result.shown->places.size(), size_t(spots.size()));
+        QCOMPARE(result.shown->places[1].column, twenty);
+        QCOMPARE(result.shown->places[1].row, 1);
+        QCOMPARE(result.shown->places[2].column, forty);
+        QCOMPARE(result.shown->places[2].row, 1);
+        // A lower-case call is listed, and found, in upper case.
+        QCOMPARE(result.shown->places[3].column, forty);
+        QCOMPARE(result.shown->places[3].row, 2);
 
         // Between fetches the table only grows; a new fetch starts it again.
         QCOMPARE(

@@ -9,6 +9,7 @@
 #include "view/spot_grid_model.h"
 #include "view/spot_view_controller.h"
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -85,15 +86,63 @@ private slots:
         m_view->setUpLayout();
         QSignalSpy alertRows(m_view.get(), &SpotViewController::alertRowsShown);
         QSignalSpy rowsChanged(m_view.get(), &SpotViewController::rowsChanged);
-        m_view->showSpots(m_spots, true, QStringLiteral("6"));
+        m_view->showSpots(sharedSpotsOf(m_spots), true, QStringLiteral("6"));
         m_view->refresh();
         QCOMPARE(rowsChanged.size(), 1);
         QCOMPARE(alertRows.size(), 1);
-        const auto rows = alertRows.first().first().value<std::shared_ptr<const GridRowSource>>();
+        const auto rows = alertRows.first().first().value<std::shared_ptr<const SingleBandRows>>();
         QCOMPARE(rows->rowCount(), 3);
         QCOMPARE(rows->cell(1, 0), QStringLiteral("Q1ABC"));
         QCOMPARE(alertRows.first().at(1).toString(), QStringLiteral("6"));
         QCOMPARE(m_grid->cells()->cell(1, 1), QStringLiteral("Q1ABC"));
+    }
+
+    // Through refreshes of other listings, bands and layouts the grid's model tells its views
+    // what changed, as QAbstractItemModelTester checks at every step: cells changed, rows
+    // inserted and removed, never a reset.
+    void gridModelTellsWhatChanged()
+    {
+        SpotGridModel *model = m_grid->cells();
+        QAbstractItemModelTester tester(model,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        const Spots all = sharedSpotsOf(m_spots);
+        const Spots first = sharedSpotsOf(m_spots.mid(0, 1));
+        m_bands->setCurrentText(QStringLiteral("6"));
+        m_view->setUpLayout();
+        m_view->showSpots(all, true, QStringLiteral("6"));
+        m_view->refresh();
+        QCOMPARE(model->dataRowCount(), 3);
+        // The minute's refresh of the same listing shows the same rows again.
+        inserted.clear();
+        removed.clear();
+        m_view->refresh();
+        QCOMPARE(model->dataRowCount(), 3);
+        QVERIFY(!changed.isEmpty());
+        QVERIFY(inserted.isEmpty());
+        QVERIFY(removed.isEmpty());
+        // A filter that hides a row: that row goes.
+        m_filters->spottedFilter->setText(QStringLiteral("Q1"));
+        m_view->refresh();
+        QCOMPARE(model->dataRowCount(), 2);
+        QCOMPARE(removed.size(), 1);
+        m_filters->spottedFilter->clear();
+        m_view->refresh();
+        QCOMPARE(model->dataRowCount(), 3);
+        QCOMPARE(inserted.size(), 1);
+        for (const char *band : {"All", "20", "6", "All"}) {
+            m_bands->setCurrentText(QLatin1String(band));
+            m_view->setUpLayout();
+            for (const Spots &spots : {first, all, first}) {
+                m_view->showSpots(spots, true, QLatin1String(band));
+                m_view->refresh();
+                m_view->refresh();
+            }
+        }
+        QCOMPARE(resets.size(), 0);
     }
 
     // The user's spots are kept once whichever view met them, and counted.
@@ -104,7 +153,7 @@ private slots:
         for (const char *band : {"All", "6", "All", "20"}) {
             m_bands->setCurrentText(QLatin1String(band));
             m_view->setUpLayout();
-            m_view->showSpots(m_spots, true, QLatin1String(band));
+            m_view->showSpots(sharedSpotsOf(m_spots), true, QLatin1String(band));
             m_view->refresh();
         }
         QVERIFY(m_view->mySpots());
@@ -118,7 +167,7 @@ private slots:
     {
         m_bands->setCurrentText(QStringLiteral("All"));
         m_view->setUpLayout();
-        m_view->showSpots(m_spots, true, QStringLiteral("All"));
+        m_view->showSpots(sharedSpotsOf(m_spots), true, QStringLiteral("All"));
         m_view->refresh();
         QSignalSpy chosen(m_view.get(), &SpotViewController::bandChosen);
         QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {},
