@@ -34,8 +34,8 @@ Replay::Replay(const RefreshSettings &settings, const OpeningDetector::Settings 
 void Replay::feed(const QList<Spot> &spots, const QDateTime &at)
 {
     if (m_singleBand) {
-        // The refresh takes the spots' lines, as the grid's refresh does.
-        const SingleBandResult result = refreshSingleBand(linesOf(spots), m_settings, at);
+        const SingleBandResult result =
+            refreshSingleBand(std::make_shared<const QList<Spot>>(spots), m_settings, at);
         QStringList added;
         recordAlertRows(m_alerts, result.rows, m_settings.band, m_settings.far,
                         m_settings.farAllBands, m_settings.linesMax, &added);
