@@ -31,8 +31,6 @@ struct FetchResult {
     bool parsed = false;
     // Never null.
     Spots spots = std::make_shared<const QList<Spot>>();
-    // The spots' lines, as the files keep them.
-    SpotList lines() const { return linesOf(*spots); }
     // Where the spots came from: WSPRnet or wspr.live.
     SpotSource source = SpotSource::Wsprnet;
     // Why WSPRnet failed when wspr.live stood in for it.

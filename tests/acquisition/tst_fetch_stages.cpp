@@ -143,8 +143,8 @@ private slots:
                          QStringLiteral("/olddb.php?mode=html&band=20&sort=distance&limit=1000"),
                      QStringLiteral("2 Get-HTTP result: 150"),
                  }));
-        QCOMPARE(result->lines().size(), 3);
-        QCOMPARE(result->lines().first(),
+        QCOMPARE(linesOf(*result->spots).size(), 3);
+        QCOMPARE(linesOf(*result->spots).first(),
                  QStringLiteral("2026-12-15 10:00,Q0ABC,14.097000,0,0,AB12,+37,5.012,"
                                 "Q0XYZ,CD34,1000,621,WSPR-2,"));
         const QByteArray listing = readBytes(QStringLiteral("pc#WSPRRep2.txt"));
@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(readBytes(QStringLiteral("Activity2.htm")).count("\r\n"), 250);
         QCOMPARE(
             readBytes(QStringLiteral("pc#WSPRRep2.csv")),
-            (result->lines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+            (linesOf(*result->spots).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
         // Instance 2, interval 1 minute, fetch at 10:03:31: 10:04:31 rounds to 10:05.
         QCOMPARE(engine->nextUpdate(),
                  QDateTime(QDate(2026, 12, 15), QTime(10, 5, 20, 400), Qt::UTC));
@@ -258,7 +258,7 @@ private slots:
         m_server->set(QStringLiteral("rows"), QStringLiteral("1"));
         result = fetched(*engine, request(QStringLiteral("All")));
         QVERIFY(result && result->ok);
-        QCOMPARE(result->lines().size(), 1);
+        QCOMPARE(linesOf(*result->spots).size(), 1);
         QCOMPARE(readBytes(QStringLiteral("WSPRRep1.csv")), QByteArray("previous\r\n"));
     }
 
@@ -314,7 +314,7 @@ private slots:
         const auto result = fetched(*engine, request(QStringLiteral("20")));
         QVERIFY(result);
         QVERIFY(result->listingRequested);
-        QVERIFY(result->lines().isEmpty());
+        QVERIFY(linesOf(*result->spots).isEmpty());
         QCOMPARE(result->ok, ok);
         if (ok) {
             QCOMPARE(result->failure, QString());
@@ -424,7 +424,7 @@ private slots:
                  QStringLiteral("WSPRnet asked to wait until ") +
                      DateTimeText::longTime(Start.addSecs(600).toUTC().time()) +
                      QStringLiteral(" UTC"));
-        QCOMPARE(result->lines().size(), 1);
+        QCOMPARE(linesOf(*result->spots).size(), 1);
         QVERIFY(m_server->requestPaths().isEmpty());
         QCOMPARE(live.requestPaths().size(), 1);
         // wspr.live may be asked: the schedule does not wait for WSPRnet.
@@ -506,7 +506,7 @@ private slots:
         const auto result = fetched(*engine, request(QStringLiteral("All")));
         QVERIFY(result);
         QVERIFY(result->ok);
-        QCOMPARE(result->lines().size(), 3);
+        QCOMPARE(linesOf(*result->spots).size(), 3);
         QCOMPARE(m_server->requestPaths(),
                  QStringList({QStringLiteral("/drupal/wsprnet/activity"),
                               QStringLiteral("/olddb.php?mode=html&limit=1000")}));
@@ -537,7 +537,7 @@ private slots:
         const auto result = fetched(*engine, asked);
         QVERIFY(result);
         QVERIFY(result->ok);
-        QCOMPARE(result->lines().size(), 3);
+        QCOMPARE(linesOf(*result->spots).size(), 3);
         QVERIFY(
             m_server->requestPaths().contains(QStringLiteral("/olddb.php?mode=html&limit=1000")));
         // The lookup is still under way, and a second one is not started beside it.

@@ -720,8 +720,8 @@ private slots:
         QVERIFY(fromLive && fromLive->ok);
         QVERIFY(fromLive->parsed);
         QCOMPARE(fromLive->source, SpotSource::WsprLive);
-        QCOMPARE(fromLive->lines().size(), count);
-        QCOMPARE(spotFields(fromLive->lines()), spotFields(fromWsprnet->lines()));
+        QCOMPARE(linesOf(*fromLive->spots).size(), count);
+        QCOMPARE(spotFields(linesOf(*fromLive->spots)), spotFields(linesOf(*fromWsprnet->spots)));
         QCOMPARE(fromLive->band, QStringLiteral("20"));
         // The ".csv" file holds the same spots; WSPRnet is not asked at all.
         QFile csv(QStringLiteral("WSPRRep1.csv"));
@@ -791,11 +791,11 @@ private slots:
         QCOMPARE(result->source, SpotSource::WsprLive);
         QCOMPARE(result->wsprnetFailure, failure);
         QCOMPARE(result->band, QStringLiteral("MyCall"));
-        QCOMPARE(result->lines(),
+        QCOMPARE(linesOf(*result->spots),
                  queried(request(QStringLiteral("MyCall"), false, false, QStringLiteral("Q1ABC"))));
-        QVERIFY(!result->lines().isEmpty());
+        QVERIFY(!linesOf(*result->spots).isEmpty());
         QCOMPARE(m_log.last(),
-                 QStringLiteral("1 wspr.live result: %1").arg(result->lines().size()));
+                 QStringLiteral("1 wspr.live result: %1").arg(linesOf(*result->spots).size()));
     }
 
     void leftOutRowsAreCountedInTheLog()
@@ -818,7 +818,7 @@ private slots:
         const auto result = fetched(*engine, form);
         QVERIFY(result);
         QVERIFY(result->ok);
-        QCOMPARE(result->lines().size(), 1);
+        QCOMPARE(linesOf(*result->spots).size(), 1);
         QCOMPARE(m_log.mid(1),
                  (QStringList{QStringLiteral("1 wspr.live rows left out (a value out of range or "
                                              "of the wrong type): 2"),
@@ -888,15 +888,15 @@ private slots:
         const auto result = fetched(*engine, form);
         QVERIFY(result);
         QVERIFY2(result->ok, qPrintable(result->failure));
-        QCOMPARE(result->lines().size(), 2);
-        QVERIFY(result->lines().at(0).contains(QLatin1String("Q0ABC")));
-        QVERIFY(result->lines().at(1).contains(QLatin1String("Q1ABC")));
+        QCOMPARE(linesOf(*result->spots).size(), 2);
+        QVERIFY(linesOf(*result->spots).at(0).contains(QLatin1String("Q0ABC")));
+        QVERIFY(linesOf(*result->spots).at(1).contains(QLatin1String("Q1ABC")));
         QVERIFY2(m_log.contains(QStringLiteral("1 Spots dated more than 10 minutes after this "
                                                "computer's clock left out: 2")),
                  qPrintable(m_log.join(QLatin1Char('\n'))));
         QCOMPARE(
             readBytes(QStringLiteral("WSPRRep1.csv")),
-            (result->lines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+            (linesOf(*result->spots).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
     }
 
     // An answer that is no table of wspr.live's is a failed fetch with its reason; a table
@@ -945,7 +945,7 @@ private slots:
         QVERIFY(result);
         QCOMPARE(result->ok, failure.isEmpty());
         QCOMPARE(result->failure, failure);
-        QVERIFY(result->lines().isEmpty());
+        QVERIFY(linesOf(*result->spots).isEmpty());
         QCOMPARE(readBytes(QStringLiteral("WSPRRep1.csv")), QByteArray("previous\r\n"));
         if (!failure.isEmpty())
             QCOMPARE(m_log.last(), QStringLiteral("1: wspr.live error: ") + failure);
@@ -973,7 +973,7 @@ private slots:
         const auto result = fetched(*engine, form);
         QVERIFY(result);
         QVERIFY2(result->ok, qPrintable(result->failure));
-        QCOMPARE(result->lines().size(), WsprLive::rowLimit(form));
+        QCOMPARE(linesOf(*result->spots).size(), WsprLive::rowLimit(form));
         QCOMPARE(m_log.last(), QStringLiteral("1 wspr.live result: 1000"));
     }
 
