@@ -8,13 +8,85 @@
 namespace spotmira {
 
 OpeningsController::OpeningsController(const Clock &clock, QObject *parent)
-    : QObject(parent), m_clock(clock)
+    : QObject(parent), m_clock(clock), m_settings(m_detector->settings()), m_lane(m_jobs.newLane())
 {
+}
+
+OpeningsController::~OpeningsController()
+{
+    m_jobs.close();
 }
 
 void OpeningsController::setSettings(const OpeningDetector::Settings &settings)
 {
-    m_detector.setSettings(settings);
+    m_settings = settings;
+    queue(
+        [settings](OpeningDetector &detector) {
+            detector.setSettings(settings);
+            return QList<OpeningDetector::Event>();
+        },
+        false, false);
+}
+
+QList<ToldOpening> OpeningsController::told() const
+{
+    // Once the lane is idle the detector is read here, no step running beside.
+    m_lane.waitUntilDone();
+    return m_detector->told();
+}
+
+void OpeningsController::restoreTold(const QList<ToldOpening> &told)
+{
+    queue(
+        [told](OpeningDetector &detector) {
+            detector.restoreTold(told);
+            return QList<OpeningDetector::Event>();
+        },
+        false, false);
+}
+
+const Opening *OpeningsController::find(qint64 id) const
+{
+    for (const Opening &opening : m_listed) {
+        if (opening.id == id)
+            return &opening;
+    }
+    return nullptr;
+}
+
+void OpeningsController::queue(Step step, bool withControls, bool alwaysChanged)
+{
+    std::optional<OpeningRules> rules;
+    bool announcing = true;
+    if (withControls) {
+        if (m_rules)
+            rules = m_rules();
+        announcing = !m_announcing || m_announcing();
+    }
+    ++m_queued;
+    const std::shared_ptr<OpeningDetector> detector = m_detector;
+    const bool queued = m_lane.queue(
+        [this, detector, step = std::move(step), rules, announcing, withControls,
+         alwaysChanged](const std::atomic_bool &cancelled) -> BackgroundJobs::Continuation {
+            if (cancelled)
+                return {};
+            if (withControls) {
+                if (rules)
+                    detector->setRules(*rules);
+                detector->setAnnouncing(announcing);
+            }
+            auto events = std::make_shared<const QList<OpeningDetector::Event>>(step(*detector));
+            auto listed = std::make_shared<const QList<Opening>>(detector->listed());
+            return [this, events, listed, alwaysChanged] {
+                --m_queued;
+                m_listed = *listed;
+                handle(*events);
+                if (alwaysChanged || !events->isEmpty())
+                    emit changed();
+            };
+        });
+    if (!queued)
+        --m_queued;
 }
 
 void OpeningsController::prime(const QList<HistorySpot> &spots)
@@ -28,17 +100,9 @@ void OpeningsController::prime(const QList<HistorySpot> &spots)
         feedHistory();
 }
 
-void OpeningsController::readControls()
-{
-    if (m_rules)
-        m_detector.setRules(m_rules());
-    m_detector.setAnnouncing(!m_announcing || m_announcing());
-}
-
 void OpeningsController::feedHistory()
 {
     m_primed = true;
-    readControls();
     // Every spot read counts, however old: a path older than W pairs with a newer one as in
     // any fetch, and an opening under way may have begun hours ago.
     QList<BandPath> paths;
@@ -52,11 +116,16 @@ void OpeningsController::feedHistory()
                       spot.rxLoc, spot.distance, spot.snr,   std::nullopt};
         paths << entry;
     }
-    handle(m_detector.feedPaths(paths, m_clock.nowUtc(), true));
+    const QDateTime now = m_clock.nowUtc();
     const QList<Spots> waiting = std::exchange(m_waiting, {});
-    for (const Spots &spots : waiting)
-        handle(m_detector.feed(*spots, m_clock.nowUtc()));
-    emit changed();
+    queue(
+        [paths, waiting, now](OpeningDetector &detector) {
+            QList<OpeningDetector::Event> events = detector.feedPaths(paths, now, true);
+            for (const Spots &spots : waiting)
+                events += detector.feed(*spots, now);
+            return events;
+        },
+        true, true);
 }
 
 void OpeningsController::onFetch(const FetchResult &result)
@@ -72,17 +141,16 @@ void OpeningsController::onFetch(const FetchResult &result)
         feedHistory();
         return;
     }
-    readControls();
-    handle(m_detector.feed(*result.spots, m_clock.nowUtc()));
-    emit changed();
+    const QDateTime now = m_clock.nowUtc();
+    queue([spots = result.spots,
+           now](OpeningDetector &detector) { return detector.feed(*spots, now); },
+          true, true);
 }
 
 void OpeningsController::advance()
 {
-    const QList<OpeningDetector::Event> events = m_detector.advance(m_clock.nowUtc());
-    handle(events);
-    if (!events.isEmpty())
-        emit changed();
+    const QDateTime now = m_clock.nowUtc();
+    queue([now](OpeningDetector &detector) { return detector.advance(now); }, false, false);
 }
 
 void OpeningsController::handle(const QList<OpeningDetector::Event> &events)

@@ -671,6 +671,11 @@ void MainWindow::bandSwitch()
     m_rememberedBand = band;
 }
 
+bool MainWindow::isSettled() const
+{
+    return m_networkStarted && !m_acquisition->isBusy() && !m_openings->controller()->isBusy();
+}
+
 void MainWindow::requestClose()
 {
     m_closing = true;

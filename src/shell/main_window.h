@@ -68,7 +68,7 @@ public:
     const RunContext &context() const { return m_context; }
     bool isStarted() const { return m_started; }
     // Started, the first requests made, and no request under way.
-    bool isSettled() const { return m_networkStarted && !m_acquisition->isBusy(); }
+    bool isSettled() const;
     // Closes the window as its close button does, also while a modal message is open:
     // the message ends and the closing steps run once, after it.
     void requestClose();

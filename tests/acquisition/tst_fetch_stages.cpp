@@ -151,9 +151,9 @@ private slots:
         QCOMPARE(listing.count("\r\n"), 151);
         QCOMPARE(readBytes(QStringLiteral("WSPRRep2.htm")), listing);
         QCOMPARE(readBytes(QStringLiteral("Activity2.htm")).count("\r\n"), 250);
-        QCOMPARE(
-            readBytes(QStringLiteral("pc#WSPRRep2.csv")),
-            (linesOf(*result->spots).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+        QCOMPARE(readBytes(QStringLiteral("pc#WSPRRep2.csv")),
+                 (linesOf(*result->spots).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))
+                     .toLatin1());
         // Instance 2, interval 1 minute, fetch at 10:03:31: 10:04:31 rounds to 10:05.
         QCOMPARE(engine->nextUpdate(),
                  QDateTime(QDate(2026, 12, 15), QTime(10, 5, 20, 400), Qt::UTC));

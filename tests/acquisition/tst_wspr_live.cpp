@@ -894,9 +894,9 @@ private slots:
         QVERIFY2(m_log.contains(QStringLiteral("1 Spots dated more than 10 minutes after this "
                                                "computer's clock left out: 2")),
                  qPrintable(m_log.join(QLatin1Char('\n'))));
-        QCOMPARE(
-            readBytes(QStringLiteral("WSPRRep1.csv")),
-            (linesOf(*result->spots).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+        QCOMPARE(readBytes(QStringLiteral("WSPRRep1.csv")),
+                 (linesOf(*result->spots).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))
+                     .toLatin1());
     }
 
     // An answer that is no table of wspr.live's is a failed fetch with its reason; a table

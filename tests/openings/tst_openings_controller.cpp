@@ -14,6 +14,12 @@ using namespace spotmira::testing;
 
 namespace {
 
+// The detector's work queued so far has come back to this thread.
+bool idle(const OpeningsController &openings)
+{
+    return QTest::qWaitFor([&openings] { return !openings.isBusy(); }, 10000);
+}
+
 FetchResult fetchOf(const SpotList &spots, bool ok = true)
 {
     FetchResult result;
@@ -62,8 +68,10 @@ private slots:
         // fetch, which comes before the history is read and waits for it.
         const SpotList underWay = twoPaths(QStringLiteral("IO91"), QStringLiteral("JN45"), 14, 5);
         openings.onFetch(fetchOf(underWay));
+        QVERIFY(idle(openings));
         QVERIFY(!openings.isPrimed());
         openings.prime({stored(underWay.at(0)), stored(underWay.at(1))});
+        QVERIFY(idle(openings));
         QVERIFY(openings.isPrimed());
         QCOMPARE(announced.size(), 0);
         QCOMPARE(openings.listed().size(), 1);
@@ -74,10 +82,13 @@ private slots:
         openings.onFetch(fetchOf(
             {openingSpot(spotTimeText(14, 28), QStringLiteral("Q5EE"), QStringLiteral("IO83"),
                          QStringLiteral("Q6FF"), QStringLiteral("JN58"), 1400, -3)}));
+        QVERIFY(idle(openings));
         QCOMPARE(announced.size(), 0);
         const SpotList fresh = twoPaths(QStringLiteral("FN31"), QStringLiteral("EM12"), 14, 22);
         openings.onFetch(fetchOf(fresh));
+        QVERIFY(idle(openings));
         openings.onFetch(fetchOf(fresh));
+        QVERIFY(idle(openings));
         QCOMPARE(announced.size(), 1);
         QCOMPARE(
             announced.first().first().toString(),
@@ -91,22 +102,28 @@ private slots:
         openings.setRules([] { return vhfWindow(); });
         const SpotList known = twoPaths(QStringLiteral("IO91"), QStringLiteral("JN45"), 14, 0);
         openings.prime({stored(known.at(0)), stored(known.at(1))});
+        QVERIFY(idle(openings));
         QSignalSpy closed(&openings, &OpeningsController::closed);
         QSignalSpy changed(&openings, &OpeningsController::changed);
         openings.onFetch(fetchOf(twoPaths(QStringLiteral("FN31"), QStringLiteral("EM12"), 14, 10)));
+        QVERIFY(idle(openings));
 
         // Each ends 30 minutes after its last path (14:04 and 14:14) and is logged once: the
         // one read from the history too, as the run before announced it.
         clock.setLocal(utcAt(14, 40));
         changed.clear();
         openings.advance();
+        QVERIFY(idle(openings));
         openings.advance();
+        QVERIFY(idle(openings));
         QCOMPARE(closed.size(), 1);
         QCOMPARE(closed.last().first().toString(),
                  QStringLiteral("6 m IO-JN closed at 14:34 UTC after 34 min"));
         clock.setLocal(utcAt(14, 45));
         openings.advance();
+        QVERIFY(idle(openings));
         openings.advance();
+        QVERIFY(idle(openings));
         QCOMPARE(closed.size(), 2);
         QCOMPARE(closed.last().first().toString(),
                  QStringLiteral("6 m EM-FN closed at 14:44 UTC after 34 min"));
@@ -122,20 +139,25 @@ private slots:
         std::optional<int> minSnr = 0;
         openings.setRules([&minSnr] { return vhfWindow(minSnr); });
         openings.prime({});
+        QVERIFY(idle(openings));
         QSignalSpy announced(&openings, &OpeningsController::announce);
         const SpotList spots = twoPaths(QStringLiteral("FN31"), QStringLiteral("EM12"), 14, 10);
 
         openings.onFetch(fetchOf(spots, false));
+
+        QVERIFY(idle(openings));
         QCOMPARE(openings.listed().size(), 0);
         // Heard at -5 and -8 dB: below a 0 dB threshold, then counted once it is lowered.
         openings.onFetch(fetchOf(spots));
+        QVERIFY(idle(openings));
         QCOMPARE(openings.listed().size(), 0);
         minSnr = -10;
         clock.setLocal(utcAt(14, 21));
         openings.onFetch(fetchOf(spots));
+        QVERIFY(idle(openings));
         QCOMPARE(announced.size(), 1);
     }
 };
 
-QTEST_APPLESS_MAIN(OpeningsControllerTest)
+QTEST_GUILESS_MAIN(OpeningsControllerTest)
 #include "tst_openings_controller.moc"

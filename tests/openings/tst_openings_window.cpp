@@ -393,9 +393,13 @@ private slots:
         tickAt(*window, utcAt(15, 0, 0));
         marksFrom(*window, 15, 0, 10);
         marksFrom(*window, 15, 1, 0);
+        // The detector's minute step comes back from its lane.
+        QTRY_COMPARE(
+            countContaining(window->alerts().lines(), QStringLiteral("6 m IO-JN closed at")), 1);
+        QTRY_COMPARE(
+            countContaining(window->alerts().lines(), QStringLiteral("10 m EM-IO closed at")), 1);
+        QVERIFY(waitUntilSettled(*window));
         const QStringList lines = window->alerts().lines();
-        QCOMPARE(countContaining(lines, QStringLiteral("6 m IO-JN closed at")), 1);
-        QCOMPARE(countContaining(lines, QStringLiteral("10 m EM-IO closed at")), 1);
         QCOMPARE(countContaining(lines, QStringLiteral("20 m FN-JN closed")), 0);
         QTest::qWait(300);
         QCOMPARE(m_bus->calls().size(), calls);
