@@ -527,6 +527,7 @@ void MainWindow::connectAlerts()
                    bool farAllBands, int lines, const QString &current, const QStringList &body) {
                 m_alerts->offerRows(*rows, band, far, farAllBands, lines, current, body);
             });
+    connect(m_spotView, &SpotViewController::refreshed, this, &MainWindow::dispatchWaiting);
     connect(m_alerts, &AlertController::announced, m_acquisitionView, &AcquisitionView::showAlert);
     connect(m_alerts, &AlertController::emailSendingChanged, this, [this](bool sending) {
         m_topBar->emailingShape->setVisible(sending);
@@ -575,10 +576,8 @@ void MainWindow::onFetchFinished(const FetchResult &result)
         m_spotView->showSpots(result.spots, result.parsed, result.band);
     }
     m_acquisitionView->showFetch(result);
-    if (const MySpotsList *mine = m_spotView->mySpots()) {
-        m_spotView->saveMySpots();
-        m_topBar->spotsCountBox->setText(QString::number(mine->count()));
-    }
+    // The own spots of the refreshes asked for before this listing are written with it.
+    m_spotView->saveMySpotsAfterRefreshes();
     if (!result.ok)
         return;
     RefreshView();
@@ -628,8 +627,24 @@ void MainWindow::checkAddress()
 
 void MainWindow::AlertDispatch(const std::optional<QDateTime> &utc)
 {
-    if (!m_closing)
-        m_alerts->dispatch(utc, m_ticker->tickCounter());
+    if (m_closing)
+        return;
+    // The alerts a refresh under way records belong to this mark: it waits for them.
+    if (m_spotView->isRefreshing()) {
+        if (m_waitingDispatch)
+            m_alerts->dispatch(m_waitingDispatch->utc, m_waitingDispatch->tickCounter);
+        m_waitingDispatch = WaitingDispatch{utc, m_ticker->tickCounter()};
+        return;
+    }
+    m_alerts->dispatch(utc, m_ticker->tickCounter());
+}
+
+void MainWindow::dispatchWaiting()
+{
+    if (!m_waitingDispatch || m_closing)
+        return;
+    const WaitingDispatch waiting = *std::exchange(m_waitingDispatch, std::nullopt);
+    m_alerts->dispatch(waiting.utc, waiting.tickCounter);
 }
 
 void MainWindow::closeDown()
@@ -637,6 +652,8 @@ void MainWindow::closeDown()
     if (m_closedDown)
         return;
     m_closedDown = true;
+    // What the refreshes under way found (own spots, alerts) is kept as if shown.
+    m_spotView->finishRefreshes();
     // Transfers end at once; no answer is handled after this.
     m_acquisition->cancel();
     m_openings->stopReplay();

@@ -56,6 +56,13 @@ private:
         spot("2026-12-15 10:27", "Q1ABC", "14.097100", -12, "Q7XXX", 5000),
     };
 
+    // Refreshes and waits until the result is shown.
+    bool refreshed()
+    {
+        m_view->refresh();
+        return QTest::qWaitFor([this] { return !m_view->isRefreshing(); });
+    }
+
 private slots:
     void init()
     {
@@ -87,7 +94,7 @@ private slots:
         QSignalSpy alertRows(m_view.get(), &SpotViewController::alertRowsShown);
         QSignalSpy rowsChanged(m_view.get(), &SpotViewController::rowsChanged);
         m_view->showSpots(sharedSpotsOf(m_spots), true, QStringLiteral("6"));
-        m_view->refresh();
+        QVERIFY(refreshed());
         QCOMPARE(rowsChanged.size(), 1);
         QCOMPARE(alertRows.size(), 1);
         const auto rows = alertRows.first().first().value<std::shared_ptr<const SingleBandRows>>();
@@ -114,23 +121,23 @@ private slots:
         m_bands->setCurrentText(QStringLiteral("6"));
         m_view->setUpLayout();
         m_view->showSpots(all, true, QStringLiteral("6"));
-        m_view->refresh();
+        QVERIFY(refreshed());
         QCOMPARE(model->dataRowCount(), 3);
         // The minute's refresh of the same listing shows the same rows again.
         inserted.clear();
         removed.clear();
-        m_view->refresh();
+        QVERIFY(refreshed());
         QCOMPARE(model->dataRowCount(), 3);
         QVERIFY(!changed.isEmpty());
         QVERIFY(inserted.isEmpty());
         QVERIFY(removed.isEmpty());
         // A filter that hides a row: that row goes.
         m_filters->spottedFilter->setText(QStringLiteral("Q1"));
-        m_view->refresh();
+        QVERIFY(refreshed());
         QCOMPARE(model->dataRowCount(), 2);
         QCOMPARE(removed.size(), 1);
         m_filters->spottedFilter->clear();
-        m_view->refresh();
+        QVERIFY(refreshed());
         QCOMPARE(model->dataRowCount(), 3);
         QCOMPARE(inserted.size(), 1);
         for (const char *band : {"All", "20", "6", "All"}) {
@@ -139,7 +146,7 @@ private slots:
             for (const Spots &spots : {first, all, first}) {
                 m_view->showSpots(spots, true, QLatin1String(band));
                 m_view->refresh();
-                m_view->refresh();
+                QVERIFY(refreshed());
             }
         }
         QCOMPARE(resets.size(), 0);
@@ -154,12 +161,49 @@ private slots:
             m_bands->setCurrentText(QLatin1String(band));
             m_view->setUpLayout();
             m_view->showSpots(sharedSpotsOf(m_spots), true, QLatin1String(band));
-            m_view->refresh();
+            QVERIFY(refreshed());
         }
         QVERIFY(m_view->mySpots());
         QCOMPARE(m_view->mySpots()->count(), 2);
         QVERIFY(m_view->saveMySpots());
         QCOMPARE(counted.size(), 1);
+    }
+
+    // A filter change hands the refresh to the background: the window thread is back at once,
+    // with the rows shown so far, while a large listing is refreshed. A second change asked
+    // for meanwhile supersedes the first: only its rows are ever shown, once.
+    void filterChangeReturnsAtOnceAndTheNewestWins()
+    {
+        m_bands->setCurrentText(QStringLiteral("6"));
+        m_view->setUpLayout();
+        SpotList many;
+        for (int i = 0; i < 100000; ++i)
+            many << spot("2026-12-15 10:29", i % 2 == 0 ? "Q1ABC" : "Q2DEF", "50.294500", 3,
+                         "Q9ZZZ", 1000 + i % 500);
+        m_view->showSpots(sharedSpotsOf(m_spots), true, QStringLiteral("6"));
+        QVERIFY(refreshed());
+        m_view->showSpots(sharedSpotsOf(many), true, QStringLiteral("6"));
+        SpotGridModel *model = m_grid->cells();
+        QSignalSpy rowsChanged(m_view.get(), &SpotViewController::rowsChanged);
+        QSignalSpy alertRows(m_view.get(), &SpotViewController::alertRowsShown);
+        QSignalSpy done(m_view.get(), &SpotViewController::refreshed);
+
+        m_filters->spottedFilter->setText(QStringLiteral("Q1ABC"));
+        m_view->refreshAndFocus();
+        QVERIFY(m_view->isRefreshing());
+        QCOMPARE(model->dataRowCount(), 3);
+        QCOMPARE(rowsChanged.size(), 0);
+
+        m_filters->spottedFilter->setText(QStringLiteral("Q2DEF"));
+        m_view->refreshAndFocus();
+        QVERIFY(done.wait(30000));
+        QVERIFY(!m_view->isRefreshing());
+        QCOMPARE(rowsChanged.size(), 1);
+        QCOMPARE(alertRows.size(), 1);
+        QCOMPARE(model->dataRowCount(), 50000);
+        QCOMPARE(model->cell(1, 1), QStringLiteral("Q2DEF"));
+        QCOMPARE(model->cell(1, 50000), QStringLiteral("Q2DEF"));
+        QCOMPARE(m_view->shownRows()->rowCount(), 50000);
     }
 
     // In the all-bands layout a click on a column chooses its band.
@@ -168,7 +212,7 @@ private slots:
         m_bands->setCurrentText(QStringLiteral("All"));
         m_view->setUpLayout();
         m_view->showSpots(sharedSpotsOf(m_spots), true, QStringLiteral("All"));
-        m_view->refresh();
+        QVERIFY(refreshed());
         QSignalSpy chosen(m_view.get(), &SpotViewController::bandChosen);
         QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {},
                           m_grid->visualRect(m_grid->model()->index(1, 13)).center());
