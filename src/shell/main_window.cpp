@@ -523,9 +523,9 @@ void MainWindow::connectAcquisition()
 void MainWindow::connectAlerts()
 {
     connect(m_spotView, &SpotViewController::alertRowsShown, m_alerts,
-            [this](const std::shared_ptr<const SingleBandRows> &rows, const QString &band, bool far,
-                   bool farAllBands, int lines, const QString &current, const QStringList &body) {
-                m_alerts->offerRows(*rows, band, far, farAllBands, lines, current, body);
+            [this](const std::shared_ptr<const SingleBandRows> &, const QString &, bool, bool, int,
+                   const QString &current, const QStringList &body, const QStringList &alertLines) {
+                m_alerts->offerAlertLines(alertLines, current, body);
             });
     connect(m_spotView, &SpotViewController::refreshed, this, &MainWindow::dispatchWaiting);
     connect(m_alerts, &AlertController::announced, m_acquisitionView, &AcquisitionView::showAlert);

@@ -4,6 +4,7 @@
 #include "spots/data_files.h"
 #include "spots/run_context.h"
 #include "spots/text_file.h"
+#include "view/alert_log.h"
 #include "view/filter_column.h"
 #include "view/find_panel.h"
 #include "view/find_scan.h"
@@ -41,6 +42,8 @@ struct SpotViewController::Outcome {
     QString diagnostic;
     QStringList alertBody;
     QString currentAlert;
+    // The rows' lines the alert list is offered.
+    QStringList alertLines;
     bool stoppedEarly = false;
     // All bands: the table's rows below the caption row, made from its columns.
     AllBandsTable::Result allBands;
@@ -239,6 +242,8 @@ void SpotViewController::queueRefresh(bool repaint)
             o.currentAlert = std::move(result.currentAlert);
             o.mySpots = std::move(result.mySpots);
             o.stoppedEarly = result.stoppedEarly;
+            const RefreshSettings &s = o.settings;
+            o.alertLines = alertRowLines(*o.rows, s.band, s.far, s.farAllBands, s.linesMax);
         } else if (!cancelled && o.layout == Outcome::Layout::AllBands) {
             if (restart)
                 table->restart();
@@ -317,7 +322,8 @@ void SpotViewController::showSingleBand(const Outcome &outcome)
     addMySpots(outcome);
     // Alerts are found where the spots are, whether or not the grid paints the rows.
     emit alertRowsShown(outcome.rows, settings.band, settings.far, settings.farAllBands,
-                        settings.linesMax, outcome.currentAlert, outcome.alertBody);
+                        settings.linesMax, outcome.currentAlert, outcome.alertBody,
+                        outcome.alertLines);
     emit rowsChanged();
 }
 

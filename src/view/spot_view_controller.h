@@ -112,10 +112,12 @@ signals:
     void rowsChanged();
     // A click on an all-bands column chose its band.
     void bandChosen(const QString &band);
-    // A single-band refresh: the rows shown, for the alert list, and the e-mail lines.
+    // A single-band refresh: the rows shown, for the alert list, and the e-mail lines;
+    // `alertLines` are the rows' alert-list lines the refresh chose (alertRowLines).
     void alertRowsShown(const std::shared_ptr<const SingleBandRows> &rows, const QString &band,
                         bool farTicked, bool farAllBands, int linesSlider,
-                        const QString &currentAlert, const QStringList &body);
+                        const QString &currentAlert, const QStringList &body,
+                        const QStringList &alertLines);
     void mySpotsCounted(qsizetype count);
     // The newest refresh asked for is shown and none is under way.
     void refreshed();
