@@ -581,7 +581,10 @@ void MainWindow::onFetchFinished(const FetchResult &result)
     if (!result.ok)
         return;
     RefreshView();
-    m_grid->viewport()->update();
+    // A refresh under way paints the grid when its rows are shown: a paint now would only
+    // show the rows it is about to replace.
+    if (!m_spotView->isRefreshing())
+        m_grid->viewport()->update();
     // The grid takes the focus from the control that asked for the fetch (the band box, the
     // update button), but not from one the user has moved on to meanwhile: a fetch that
     // ends while a field is typed into or a control was reached by Tab leaves it there.

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -204,6 +205,39 @@ private slots:
         QCOMPARE(model->cell(1, 1), QStringLiteral("Q2DEF"));
         QCOMPARE(model->cell(1, 50000), QStringLiteral("Q2DEF"));
         QCOMPARE(m_view->shownRows()->rowCount(), 50000);
+    }
+
+    // A listing that comes while the refresh of the one before is under way: that refresh's
+    // rows are never shown, but its own spots are kept, and the count and spots file that
+    // follow the fetch wait for them (and hold nothing of the newer listing's refresh).
+    void ownSpotsOfASupersededRefreshAreKept()
+    {
+        m_bands->setCurrentText(QStringLiteral("6"));
+        m_view->setUpLayout();
+        m_view->startOwnSpots(QStringLiteral("Q1ABC"));
+        QSignalSpy counted(m_view.get(), &SpotViewController::mySpotsCounted);
+        QSignalSpy rowsChanged(m_view.get(), &SpotViewController::rowsChanged);
+        m_view->showSpots(sharedSpotsOf(m_spots), true, QStringLiteral("6"));
+        m_view->refresh();
+        m_view->saveMySpotsAfterRefreshes();
+        QCOMPARE(counted.size(), 0);
+        const SpotList later = {spot("2026-12-15 10:30", "Q1ABCD", "50.294500", 1, "Q9ZZZ", 800),
+                                spot("2026-12-15 10:30", "Q3GHI", "50.294500", 1, "Q9ZZZ", 800)};
+        m_view->showSpots(sharedSpotsOf(later), true, QStringLiteral("6"));
+        m_view->refresh();
+        QVERIFY(QTest::qWaitFor([this] { return !m_view->isRefreshing(); }));
+        QCOMPARE(rowsChanged.size(), 1);
+        QCOMPARE(m_grid->cells()->cell(1, 2), QStringLiteral("Q3GHI"));
+        // Counted once, after the first listing's own spots and before the second's.
+        QCOMPARE(counted.size(), 1);
+        QCOMPARE(counted.first().first().toLongLong(), 2);
+        QCOMPARE(m_view->mySpots()->count(), 3);
+        m_files->finishWrites();
+        QFile file(m_context.spotsFile(QStringLiteral("Q1ABC")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        QCOMPARE(written.count("Q1ABC,"), 2);
+        QVERIFY(!written.contains("Q1ABCD"));
     }
 
     // In the all-bands layout a click on a column chooses its band.
