@@ -48,8 +48,10 @@ struct SpotViewController::Outcome {
     // All bands: the table's rows below the caption row, made from its columns.
     AllBandsTable::Result allBands;
     QVector<QStringList> allBandsRows;
-    // Both: the user's own spots met.
+    // Both: the user's own spots met, and the own spots list with them merged (none when
+    // none was met).
     QList<Spot> mySpots;
+    std::optional<MySpotsList> ownSpotsAfter;
     // Set last by the lane, once the rest is written.
     std::atomic_bool ready{false};
 };
@@ -103,6 +105,11 @@ void SpotViewController::startOwnSpots(const QString &callSign)
     m_callSign = callSign;
     if (callSign.isEmpty()) {
         m_mySpots.reset();
+        m_lane.queue([own = m_laneOwnSpots](const std::atomic_bool &) {
+            own->callSign.clear();
+            own->spots.reset();
+            return BackgroundJobs::Continuation();
+        });
         return;
     }
     m_mySpots.emplace();
@@ -111,11 +118,20 @@ void SpotViewController::startOwnSpots(const QString &callSign)
         m_mySpots->assign(*lines);
     else
         qWarning().noquote() << "Spots file not read:" << error;
+    // The lane merges from here on; the copy shares the lines until either side changes.
+    m_lane.queue([own = m_laneOwnSpots, callSign, spots = *m_mySpots](const std::atomic_bool &) {
+        own->callSign = callSign;
+        own->spots = spots;
+        return BackgroundJobs::Continuation();
+    });
     emit mySpotsCounted(m_mySpots->count());
 }
 
 bool SpotViewController::saveMySpots(bool always, QString *error)
 {
+    // At once: the own spots of the refreshes under way are taken in first.
+    if (always)
+        finishRefreshes();
     if (!m_mySpots || (!always && m_mySpots->count() < 2))
         return false;
     // After a fetch the file is written on the writer thread, so the window never waits.
@@ -231,7 +247,7 @@ void SpotViewController::queueRefresh(bool repaint)
         outcome->layout == Outcome::Layout::AllBands && std::exchange(m_allBandsRestart, false);
     const QDateTime now = m_clock.nowUtc();
     const quint64 number = ++m_requested;
-    auto work = [outcome, spots, now, restart, table = m_allBands,
+    auto work = [outcome, spots, now, restart, table = m_allBands, own = m_laneOwnSpots,
                  this](const std::atomic_bool &cancelled) -> BackgroundJobs::Continuation {
         Outcome &o = *outcome;
         if (!cancelled && o.layout == Outcome::Layout::SingleBand) {
@@ -256,6 +272,11 @@ void SpotViewController::queueRefresh(bool repaint)
                 for (int row = 1; row < rowCount && row < cells.size(); ++row)
                     o.allBandsRows[row - 1][column] = cells.at(row);
             }
+        }
+        // Spots found for a call used before are not the current call's.
+        if (!o.mySpots.isEmpty() && own->spots && own->callSign == o.settings.callSign) {
+            own->spots->addAll(o.mySpots, o.layout == Outcome::Layout::AllBands);
+            o.ownSpotsAfter = own->spots;
         }
         o.ready.store(true, std::memory_order_release);
         return [this] { takeReady(); };
@@ -307,9 +328,15 @@ void SpotViewController::finishRefreshes()
 
 void SpotViewController::addMySpots(const Outcome &outcome)
 {
-    // Spots found for a call used before are not the current call's.
-    if (m_mySpots && !outcome.mySpots.isEmpty() && outcome.settings.callSign == m_callSign)
-        m_mySpots->addAll(outcome.mySpots, outcome.layout == Outcome::Layout::AllBands);
+    if (!m_mySpots || !outcome.ownSpotsAfter || outcome.settings.callSign != m_callSign)
+        return;
+    // The lane's merged list, shared; the list it replaces goes back to the lane to be freed,
+    // so that a large list's strings are not released here.
+    MySpotsList before = std::exchange(*m_mySpots, *outcome.ownSpotsAfter);
+    m_lane.queue([before = std::move(before)](const std::atomic_bool &) mutable {
+        before = MySpotsList();
+        return BackgroundJobs::Continuation();
+    });
 }
 
 void SpotViewController::showSingleBand(const Outcome &outcome)

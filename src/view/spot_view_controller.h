@@ -154,6 +154,14 @@ private:
     Spots m_spots = std::make_shared<const QList<Spot>>();
     // Grows between fetches; touched only by the lane's jobs, in order.
     std::shared_ptr<AllBandsTable> m_allBands = std::make_shared<AllBandsTable>();
+    // The user's own spots as the lane merges them (a large list takes its time); the
+    // window's m_mySpots is the copy of the newest refresh taken in. Touched only by the
+    // lane's jobs.
+    struct LaneOwnSpots {
+        QString callSign;
+        std::optional<MySpotsList> spots;
+    };
+    std::shared_ptr<LaneOwnSpots> m_laneOwnSpots = std::make_shared<LaneOwnSpots>();
     // The next all-bands refresh starts the table afresh (a new listing came).
     bool m_allBandsRestart = true;
     std::deque<Pending> m_pending;
