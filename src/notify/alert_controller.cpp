@@ -94,10 +94,17 @@ void AlertController::offerRows(const SingleBandRows &rows, const QString &band,
                                 bool farAllBands, int linesSlider, const QString &currentAlert,
                                 const QStringList &body)
 {
+    offerAlertLines(alertRowLines(rows, band, farTicked, farAllBands, linesSlider), currentAlert,
+                    body);
+}
+
+void AlertController::offerAlertLines(const QStringList &lines, const QString &currentAlert,
+                                      const QStringList &body)
+{
     m_currentAlert = currentAlert;
     m_body = body;
     // Saved whenever a line was added, the list's first included.
-    if (recordAlertRows(m_alerts, rows, band, farTicked, farAllBands, linesSlider) > 0)
+    if (recordAlertLines(m_alerts, lines) > 0)
         saveLog();
 }
 

@@ -77,6 +77,10 @@ public:
     void offerRows(const SingleBandRows &rows, const QString &band, bool farTicked,
                    bool farAllBands, int linesSlider, const QString &currentAlert,
                    const QStringList &body);
+    // The same with the rows' alert-list lines already chosen (alertRowLines), as the
+    // refresh chooses them off the window thread.
+    void offerAlertLines(const QStringList &lines, const QString &currentAlert,
+                         const QStringList &body);
     // The current alert is cleared (a new update, a painting).
     void clearCurrentAlert() { m_currentAlert.clear(); }
     // A beacon-watch text: into the alert list and log; the next mark announces it.

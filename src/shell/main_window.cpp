@@ -523,10 +523,11 @@ void MainWindow::connectAcquisition()
 void MainWindow::connectAlerts()
 {
     connect(m_spotView, &SpotViewController::alertRowsShown, m_alerts,
-            [this](const std::shared_ptr<const SingleBandRows> &rows, const QString &band, bool far,
-                   bool farAllBands, int lines, const QString &current, const QStringList &body) {
-                m_alerts->offerRows(*rows, band, far, farAllBands, lines, current, body);
+            [this](const std::shared_ptr<const SingleBandRows> &, const QString &, bool, bool, int,
+                   const QString &current, const QStringList &body, const QStringList &alertLines) {
+                m_alerts->offerAlertLines(alertLines, current, body);
             });
+    connect(m_spotView, &SpotViewController::refreshed, this, &MainWindow::dispatchWaiting);
     connect(m_alerts, &AlertController::announced, m_acquisitionView, &AcquisitionView::showAlert);
     connect(m_alerts, &AlertController::emailSendingChanged, this, [this](bool sending) {
         m_topBar->emailingShape->setVisible(sending);
@@ -575,14 +576,15 @@ void MainWindow::onFetchFinished(const FetchResult &result)
         m_spotView->showSpots(result.spots, result.parsed, result.band);
     }
     m_acquisitionView->showFetch(result);
-    if (const MySpotsList *mine = m_spotView->mySpots()) {
-        m_spotView->saveMySpots();
-        m_topBar->spotsCountBox->setText(QString::number(mine->count()));
-    }
+    // The own spots of the refreshes asked for before this listing are written with it.
+    m_spotView->saveMySpotsAfterRefreshes();
     if (!result.ok)
         return;
     RefreshView();
-    m_grid->viewport()->update();
+    // A refresh under way paints the grid when its rows are shown: a paint now would only
+    // show the rows it is about to replace.
+    if (!m_spotView->isRefreshing())
+        m_grid->viewport()->update();
     // The grid takes the focus from the control that asked for the fetch (the band box, the
     // update button), but not from one the user has moved on to meanwhile: a fetch that
     // ends while a field is typed into or a control was reached by Tab leaves it there.
@@ -628,8 +630,24 @@ void MainWindow::checkAddress()
 
 void MainWindow::AlertDispatch(const std::optional<QDateTime> &utc)
 {
-    if (!m_closing)
-        m_alerts->dispatch(utc, m_ticker->tickCounter());
+    if (m_closing)
+        return;
+    // The alerts a refresh under way records belong to this mark: it waits for them.
+    if (m_spotView->isRefreshing()) {
+        if (m_waitingDispatch)
+            m_alerts->dispatch(m_waitingDispatch->utc, m_waitingDispatch->tickCounter);
+        m_waitingDispatch = WaitingDispatch{utc, m_ticker->tickCounter()};
+        return;
+    }
+    m_alerts->dispatch(utc, m_ticker->tickCounter());
+}
+
+void MainWindow::dispatchWaiting()
+{
+    if (!m_waitingDispatch || m_closing)
+        return;
+    const WaitingDispatch waiting = *std::exchange(m_waitingDispatch, std::nullopt);
+    m_alerts->dispatch(waiting.utc, waiting.tickCounter);
 }
 
 void MainWindow::closeDown()
@@ -637,6 +655,8 @@ void MainWindow::closeDown()
     if (m_closedDown)
         return;
     m_closedDown = true;
+    // What the refreshes under way found (own spots, alerts) is kept as if shown.
+    m_spotView->finishRefreshes();
     // Transfers end at once; no answer is handled after this.
     m_acquisition->cancel();
     m_openings->stopReplay();
@@ -673,7 +693,8 @@ void MainWindow::bandSwitch()
 
 bool MainWindow::isSettled() const
 {
-    return m_networkStarted && !m_acquisition->isBusy() && !m_openings->controller()->isBusy();
+    return m_networkStarted && !m_acquisition->isBusy() && !m_spotView->isRefreshing() &&
+           !m_openings->controller()->isBusy();
 }
 
 void MainWindow::requestClose()

@@ -67,7 +67,7 @@ public:
 
     const RunContext &context() const { return m_context; }
     bool isStarted() const { return m_started; }
-    // Started, the first requests made, and no request under way.
+    // Started, the first requests made, and no request, refresh or openings step under way.
     bool isSettled() const;
     // Closes the window as its close button does, also while a modal message is open:
     // the message ends and the closing steps run once, after it.
@@ -138,6 +138,8 @@ private:
     void connectAcquisition();
     void connectAlerts();
     void onFetchFinished(const FetchResult &result);
+    // The alert dispatch of a mark that came while a refresh was under way, after it.
+    void dispatchWaiting();
     void checkAddress();
     void setBandText(const QString &band);
     // The own call sign in effect from now on: own spots, "My Spots", "MyCall", the beacon
@@ -187,6 +189,11 @@ private:
     // A close was asked for: nothing new starts.
     bool m_closing = false;
     bool m_closedDown = false;
+    struct WaitingDispatch {
+        std::optional<QDateTime> utc;
+        int tickCounter = 0;
+    };
+    std::optional<WaitingDispatch> m_waitingDispatch;
 };
 
 } // namespace spotmira

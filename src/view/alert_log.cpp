@@ -223,13 +223,27 @@ bool recordAlertRow(AlertList &alerts, int row, const QStringList &rowCells, int
 int recordAlertRows(AlertList &alerts, const SingleBandRows &rows, const QString &bandText,
                     bool farTicked, bool farAllBands, int linesSlider, QStringList *added)
 {
+    return recordAlertLines(
+        alerts, alertRowLines(rows, bandText, farTicked, farAllBands, linesSlider), added);
+}
+
+QStringList alertRowLines(const SingleBandRows &rows, const QString &bandText, bool farTicked,
+                          bool farAllBands, int linesSlider)
+{
+    QStringList lines;
     if (!isRecordingBand(bandText) && !(farTicked && farAllBands))
-        return 0;
-    int count = 0;
+        return lines;
     for (int row = 1; row < linesSlider && row <= rows.rowCount(); ++row) {
-        if (!recordsAlert(bandText, rows.flags(row - 1), farTicked, farAllBands))
-            continue;
-        const QString line = alertListLine(rows.spot(row - 1));
+        if (recordsAlert(bandText, rows.flags(row - 1), farTicked, farAllBands))
+            lines << alertListLine(rows.spot(row - 1));
+    }
+    return lines;
+}
+
+int recordAlertLines(AlertList &alerts, const QStringList &lines, QStringList *added)
+{
+    int count = 0;
+    for (const QString &line : lines) {
         if (recordAlertLine(alerts, line)) {
             ++count;
             if (added)

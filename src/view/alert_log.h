@@ -69,6 +69,13 @@ class SingleBandRows;
 int recordAlertRows(AlertList &alerts, const SingleBandRows &rows, const QString &bandText,
                     bool farTicked, bool farAllBands, int linesSlider,
                     QStringList *added = nullptr);
+// The decision of recordAlertRows without the list: the alert-list lines of the rows it
+// offers, in row order. A pure function, so it may run where the refresh runs.
+QStringList alertRowLines(const SingleBandRows &rows, const QString &bandText, bool farTicked,
+                          bool farAllBands, int linesSlider);
+// Records the lines alertRowLines chose, each unless a line held contains it, as
+// recordAlertRows does. Returns how many were added; `added` receives them in order.
+int recordAlertLines(AlertList &alerts, const QStringList &lines, QStringList *added = nullptr);
 
 // Removes the lines whose first field, read as a date-time, lies more than 7 days before
 // `nowUtc`. A line whose first field is no date-time is kept. Returns how many went.

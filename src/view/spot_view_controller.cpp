@@ -4,6 +4,7 @@
 #include "spots/data_files.h"
 #include "spots/run_context.h"
 #include "spots/text_file.h"
+#include "view/alert_log.h"
 #include "view/filter_column.h"
 #include "view/find_panel.h"
 #include "view/find_scan.h"
@@ -31,9 +32,34 @@ const QString AllBands = QStringLiteral("All");
 
 } // namespace
 
+// What one refresh made on the lane: everything the window thread shows of it, ready.
+struct SpotViewController::Outcome {
+    enum class Layout { None, SingleBand, AllBands };
+    Layout layout = Layout::None;
+    RefreshSettings settings;
+    // Single band.
+    std::shared_ptr<const SingleBandRows> rows;
+    QString diagnostic;
+    QStringList alertBody;
+    QString currentAlert;
+    // The rows' lines the alert list is offered.
+    QStringList alertLines;
+    bool stoppedEarly = false;
+    // All bands: the table's rows below the caption row, made from its columns.
+    AllBandsTable::Result allBands;
+    QVector<QStringList> allBandsRows;
+    // Both: the user's own spots met, and the own spots list with them merged (none when
+    // none was met).
+    QList<Spot> mySpots;
+    std::optional<MySpotsList> ownSpotsAfter;
+    // Set last by the lane, once the rest is written.
+    std::atomic_bool ready{false};
+};
+
 SpotViewController::SpotViewController(const SpotViewControls &controls, const Clock &clock,
                                        const RunContext &context, DataFiles &files, QObject *parent)
-    : QObject(parent), m_controls(controls), m_clock(clock), m_context(context), m_files(files)
+    : QObject(parent), m_controls(controls), m_clock(clock), m_context(context), m_files(files),
+      m_lane(m_jobs.newLane())
 {
     SpotGrid *grid = m_controls.grid;
     grid->setLegend(colourLegend(m_colours));
@@ -79,6 +105,11 @@ void SpotViewController::startOwnSpots(const QString &callSign)
     m_callSign = callSign;
     if (callSign.isEmpty()) {
         m_mySpots.reset();
+        m_lane.queue([own = m_laneOwnSpots](const std::atomic_bool &) {
+            own->callSign.clear();
+            own->spots.reset();
+            return BackgroundJobs::Continuation();
+        });
         return;
     }
     m_mySpots.emplace();
@@ -87,11 +118,20 @@ void SpotViewController::startOwnSpots(const QString &callSign)
         m_mySpots->assign(*lines);
     else
         qWarning().noquote() << "Spots file not read:" << error;
+    // The lane merges from here on; the copy shares the lines until either side changes.
+    m_lane.queue([own = m_laneOwnSpots, callSign, spots = *m_mySpots](const std::atomic_bool &) {
+        own->callSign = callSign;
+        own->spots = spots;
+        return BackgroundJobs::Continuation();
+    });
     emit mySpotsCounted(m_mySpots->count());
 }
 
 bool SpotViewController::saveMySpots(bool always, QString *error)
 {
+    // At once: the own spots of the refreshes under way are taken in first.
+    if (always)
+        finishRefreshes();
     if (!m_mySpots || (!always && m_mySpots->count() < 2))
         return false;
     // After a fetch the file is written on the writer thread, so the window never waits.
@@ -102,16 +142,41 @@ bool SpotViewController::saveMySpots(bool always, QString *error)
     return m_files.write(m_context.spotsFile(m_callSign), m_mySpots->lines(), error);
 }
 
+void SpotViewController::saveMySpotsAfterRefreshes()
+{
+    if (!m_mySpots)
+        return;
+    if (isRefreshing()) {
+        m_saveAfter = m_requested;
+        return;
+    }
+    saveAndCountMySpots();
+}
+
+void SpotViewController::saveAndCountMySpots()
+{
+    saveMySpots();
+    emit mySpotsCounted(m_mySpots->count());
+}
+
 void SpotViewController::showSpots(const Spots &spots, bool parsed, const QString &band)
 {
     Q_UNUSED(band);
     m_spots = spots ? spots : std::make_shared<const QList<Spot>>();
-    m_shownRows.reset();
-    m_allBandsShown.reset();
-    m_allBands.restart();
-    m_controls.grid->cells()->setRowCount(1);
+    m_allBandsRestart = true;
     if (parsed)
         m_spotsParsed = true;
+    // The refresh that follows replaces the rows when its result is shown, so the grid never
+    // shows an empty table meanwhile; before the first parsed listing none follows.
+    if (!m_spotsParsed)
+        clearShown();
+}
+
+void SpotViewController::clearShown()
+{
+    m_shownRows.reset();
+    m_allBandsShown.reset();
+    m_controls.grid->cells()->setRowCount(1);
 }
 
 void SpotViewController::clearSpots()
@@ -156,64 +221,151 @@ RefreshSettings SpotViewController::readSettings() const
 
 void SpotViewController::refresh()
 {
-    // Nothing to show before the first listing has been parsed.
-    if (!m_spotsParsed)
-        return;
-    if (m_spots->isEmpty())
-        finishRefresh();
-    else if (m_controls.bandSelector->currentText() == AllBands)
-        refreshAllBands();
-    else
-        refreshSingleBand();
+    queueRefresh(false);
 }
 
 void SpotViewController::refreshAndFocus(bool focusGrid)
 {
-    refresh();
-    m_controls.grid->viewport()->repaint();
+    queueRefresh(true);
     if (focusGrid)
         m_controls.grid->setFocus();
 }
 
-void SpotViewController::refreshSingleBand()
+void SpotViewController::queueRefresh(bool repaint)
 {
-    const RefreshSettings settings = readSettings();
-    SingleBandResult result = spotmira::refreshSingleBand(m_spots, settings, m_clock.nowUtc());
-    const auto rows = std::make_shared<const SingleBandRows>(std::move(result.rows));
-    m_shownRows = rows;
-    m_allBandsShown.reset();
-    m_controls.grid->cells()->showDataRows(rows);
-    m_controls.diagnosticBox->setText(result.diagnostic);
-    if (m_mySpots)
-        m_mySpots->addAll(result.mySpots, false);
-    // Alerts are found where the spots are, whether or not the grid paints the rows.
-    emit alertRowsShown(rows, settings.band, settings.far, settings.farAllBands, settings.linesMax,
-                        result.currentAlert, result.alertBody);
-    emit rowsChanged();
-    if (!result.stoppedEarly)
-        finishRefresh();
+    // Nothing to show before the first listing has been parsed.
+    if (!m_spotsParsed)
+        return;
+    auto outcome = std::make_shared<Outcome>();
+    const Spots spots = m_spots;
+    if (!spots->isEmpty()) {
+        outcome->settings = readSettings();
+        outcome->layout = outcome->settings.band == AllBands ? Outcome::Layout::AllBands
+                                                             : Outcome::Layout::SingleBand;
+    }
+    const bool restart =
+        outcome->layout == Outcome::Layout::AllBands && std::exchange(m_allBandsRestart, false);
+    const QDateTime now = m_clock.nowUtc();
+    const quint64 number = ++m_requested;
+    auto work = [outcome, spots, now, restart, table = m_allBands, own = m_laneOwnSpots,
+                 this](const std::atomic_bool &cancelled) -> BackgroundJobs::Continuation {
+        Outcome &o = *outcome;
+        if (!cancelled && o.layout == Outcome::Layout::SingleBand) {
+            SingleBandResult result = spotmira::refreshSingleBand(spots, o.settings, now);
+            o.rows = std::make_shared<const SingleBandRows>(std::move(result.rows));
+            o.diagnostic = std::move(result.diagnostic);
+            o.alertBody = std::move(result.alertBody);
+            o.currentAlert = std::move(result.currentAlert);
+            o.mySpots = std::move(result.mySpots);
+            o.stoppedEarly = result.stoppedEarly;
+            const RefreshSettings &s = o.settings;
+            o.alertLines = alertRowLines(*o.rows, s.band, s.far, s.farAllBands, s.linesMax);
+        } else if (!cancelled && o.layout == Outcome::Layout::AllBands) {
+            if (restart)
+                table->restart();
+            o.allBands = table->refresh(spots, o.settings);
+            o.mySpots = std::move(o.allBands.mySpots);
+            const int rowCount = o.allBands.rowCount;
+            o.allBandsRows.fill(QStringList(AllBandsTable::Columns), rowCount - 1);
+            for (int column = 0; column < AllBandsTable::Columns; ++column) {
+                const QStringList &cells = table->column(column);
+                for (int row = 1; row < rowCount && row < cells.size(); ++row)
+                    o.allBandsRows[row - 1][column] = cells.at(row);
+            }
+        }
+        // Spots found for a call used before are not the current call's.
+        if (!o.mySpots.isEmpty() && own->spots && own->callSign == o.settings.callSign) {
+            own->spots->addAll(o.mySpots, o.layout == Outcome::Layout::AllBands);
+            o.ownSpotsAfter = own->spots;
+        }
+        o.ready.store(true, std::memory_order_release);
+        return [this] { takeReady(); };
+    };
+    m_pending.push_back({outcome, number, repaint});
+    if (!m_lane.queue(std::move(work)))
+        m_pending.pop_back();
 }
 
-void SpotViewController::refreshAllBands()
+void SpotViewController::takeReady()
 {
-    const AllBandsTable::Result result = m_allBands.refresh(m_spots, readSettings());
+    bool taken = false;
+    while (!m_pending.empty() && m_pending.front().outcome->ready.load(std::memory_order_acquire)) {
+        const Pending pending = m_pending.front();
+        m_pending.pop_front();
+        taken = true;
+        const Outcome &outcome = *pending.outcome;
+        // Only the newest refresh asked for is shown: an older one's rows would be replaced
+        // at once. Its own spots are kept all the same.
+        if (pending.number == m_requested) {
+            if (outcome.layout == Outcome::Layout::SingleBand)
+                showSingleBand(outcome);
+            else if (outcome.layout == Outcome::Layout::AllBands)
+                showAllBands(outcome);
+            else
+                clearShown();
+            if (outcome.layout != Outcome::Layout::SingleBand || !outcome.stoppedEarly)
+                finishRefresh();
+            else if (pending.repaint)
+                m_controls.grid->viewport()->repaint();
+        } else {
+            addMySpots(outcome);
+        }
+        if (m_saveAfter != 0 && pending.number >= m_saveAfter) {
+            m_saveAfter = 0;
+            if (m_mySpots)
+                saveAndCountMySpots();
+        }
+    }
+    if (taken && m_pending.empty())
+        emit refreshed();
+}
+
+void SpotViewController::finishRefreshes()
+{
+    m_lane.waitUntilDone();
+    takeReady();
+}
+
+void SpotViewController::addMySpots(const Outcome &outcome)
+{
+    if (!m_mySpots || !outcome.ownSpotsAfter || outcome.settings.callSign != m_callSign)
+        return;
+    // The lane's merged list, shared; the list it replaces goes back to the lane to be freed,
+    // so that a large list's strings are not released here.
+    MySpotsList before = std::exchange(*m_mySpots, *outcome.ownSpotsAfter);
+    m_lane.queue([before = std::move(before)](const std::atomic_bool &) mutable {
+        before = MySpotsList();
+        return BackgroundJobs::Continuation();
+    });
+}
+
+void SpotViewController::showSingleBand(const Outcome &outcome)
+{
+    const RefreshSettings &settings = outcome.settings;
+    m_shownRows = outcome.rows;
+    m_allBandsShown.reset();
+    m_controls.grid->cells()->showDataRows(outcome.rows);
+    m_controls.diagnosticBox->setText(outcome.diagnostic);
+    addMySpots(outcome);
+    // Alerts are found where the spots are, whether or not the grid paints the rows.
+    emit alertRowsShown(outcome.rows, settings.band, settings.far, settings.farAllBands,
+                        settings.linesMax, outcome.currentAlert, outcome.alertBody,
+                        outcome.alertLines);
+    emit rowsChanged();
+}
+
+void SpotViewController::showAllBands(const Outcome &outcome)
+{
+    const AllBandsTable::Result &result = outcome.allBands;
     m_shownRows.reset();
     m_allBandsShown = result.shown;
-    if (m_mySpots)
-        m_mySpots->addAll(result.mySpots, true);
-    QVector<QStringList> rows(result.rowCount - 1, QStringList(AllBandsTable::Columns));
-    for (int column = 0; column < AllBandsTable::Columns; ++column) {
-        const QStringList &cells = m_allBands.column(column);
-        for (int row = 1; row < result.rowCount && row < cells.size(); ++row)
-            rows[row - 1][column] = cells.at(row);
-    }
-    m_controls.grid->cells()->replaceDataRows(rows);
+    addMySpots(outcome);
+    m_controls.grid->cells()->replaceDataRows(outcome.allBandsRows);
     FilterColumn &f = *m_controls.filters;
     f.firstSpotTimeBox->setText(result.firstSpotTime);
     f.lastSpotTimeBox->setText(result.lastSpotTime);
     f.allBandsRowCount->setText(QString::number(result.rowCount));
     emit rowsChanged();
-    finishRefresh();
 }
 
 void SpotViewController::finishRefresh()

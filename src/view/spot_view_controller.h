@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/background_jobs.h"
 #include "spots/my_spots.h"
 #include "spots/spot.h"
 #include "view/cell_style.h"
@@ -9,6 +10,7 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -44,7 +46,11 @@ struct SpotViewControls {
 };
 
 // The fetched spots and what the grid makes of them: the refresh in both layouts, the
-// user's own spots, the cell colours, the click that chooses a band, and find.
+// user's own spots, the cell colours, the click that chooses a band, and find. A refresh
+// runs off the window thread, on one ordered lane: the window thread reads the controls
+// into settings, hands them with the spots and the time to the lane, and shows the ready
+// result. A refresh asked for while an earlier one is under way supersedes it: the earlier
+// result is not shown (its own spots are kept all the same).
 class SpotViewController : public QObject {
     Q_OBJECT
 public:
@@ -58,6 +64,9 @@ public:
     // Writes the spots file (at least two spots, unless `always`): with `always` at once, else
     // on the data files' writer thread (true when asked for).
     bool saveMySpots(bool always = false, QString *error = nullptr);
+    // After a fetch: writes the spots file on the writer thread and tells the count, once the
+    // own spots of every refresh asked for so far are in (at once when none is under way).
+    void saveMySpotsAfterRefreshes();
 
     // A good listing replaces what the grid shows; `band` is the band it was asked for.
     void showSpots(const Spots &spots, bool parsed, const QString &band);
@@ -81,9 +90,14 @@ public:
     void setColours(const ColourScheme &colours);
 
     RefreshSettings readSettings() const;
+    // Hands a refresh to the background; its result is shown when ready (refreshed).
     void refresh();
     // Refreshes, repaints and gives the grid the focus (or not).
     void refreshAndFocus(bool focusGrid = true);
+    // A refresh was asked for and its result is not shown yet.
+    bool isRefreshing() const { return !m_pending.empty(); }
+    // Waits for the refreshes under way and takes in what they found (at close).
+    void finishRefreshes();
     void setUpLayout();
 
     CellStyle paintCell(int column, int row);
@@ -98,16 +112,33 @@ signals:
     void rowsChanged();
     // A click on an all-bands column chose its band.
     void bandChosen(const QString &band);
-    // A single-band refresh: the rows shown, for the alert list, and the e-mail lines.
+    // A single-band refresh: the rows shown, for the alert list, and the e-mail lines;
+    // `alertLines` are the rows' alert-list lines the refresh chose (alertRowLines).
     void alertRowsShown(const std::shared_ptr<const SingleBandRows> &rows, const QString &band,
                         bool farTicked, bool farAllBands, int linesSlider,
-                        const QString &currentAlert, const QStringList &body);
+                        const QString &currentAlert, const QStringList &body,
+                        const QStringList &alertLines);
     void mySpotsCounted(qsizetype count);
+    // The newest refresh asked for is shown and none is under way.
+    void refreshed();
 
 private:
-    void refreshSingleBand();
-    void refreshAllBands();
+    struct Outcome;
+    // A refresh handed to the lane, in the order asked for.
+    struct Pending {
+        std::shared_ptr<const Outcome> outcome;
+        quint64 number = 0;
+        bool repaint = false;
+    };
+    void queueRefresh(bool repaint);
+    // Takes in, in order, the refreshes the lane has finished.
+    void takeReady();
+    void showSingleBand(const Outcome &outcome);
+    void showAllBands(const Outcome &outcome);
+    void addMySpots(const Outcome &outcome);
+    void saveAndCountMySpots();
     void finishRefresh();
+    void clearShown();
     void onCellSelected(int column, int row);
     void showFoundCell(int column, int row);
     void notFound();
@@ -121,7 +152,23 @@ private:
     QString m_callSign;
     std::optional<MySpotsList> m_mySpots;
     Spots m_spots = std::make_shared<const QList<Spot>>();
-    AllBandsTable m_allBands;
+    // Grows between fetches; touched only by the lane's jobs, in order.
+    std::shared_ptr<AllBandsTable> m_allBands = std::make_shared<AllBandsTable>();
+    // The user's own spots as the lane merges them (a large list takes its time); the
+    // window's m_mySpots is the copy of the newest refresh taken in. Touched only by the
+    // lane's jobs.
+    struct LaneOwnSpots {
+        QString callSign;
+        std::optional<MySpotsList> spots;
+    };
+    std::shared_ptr<LaneOwnSpots> m_laneOwnSpots = std::make_shared<LaneOwnSpots>();
+    // The next all-bands refresh starts the table afresh (a new listing came).
+    bool m_allBandsRestart = true;
+    std::deque<Pending> m_pending;
+    // The number of the newest refresh asked for; one with a lower number is superseded.
+    quint64 m_requested = 0;
+    // The refresh after whose own spots the spots file is written (0: none waits).
+    quint64 m_saveAfter = 0;
     std::shared_ptr<const SingleBandRows> m_shownRows;
     std::shared_ptr<const AllBandsTable::Shown> m_allBandsShown;
     bool m_spotsParsed = false;
@@ -132,6 +179,10 @@ private:
     bool m_findActive = false;
     int m_findColumn = 0;
     int m_findRow = 0;
+
+    // Last, so that its threads end before anything their work may reach.
+    BackgroundJobs m_jobs;
+    BackgroundJobs::Lane &m_lane;
 };
 
 } // namespace spotmira

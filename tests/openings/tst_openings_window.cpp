@@ -288,6 +288,7 @@ private slots:
         }
         // A refresh leaves the opening on the map.
         window->RefreshView();
+        QVERIFY(waitUntilSettled(*window));
         QCOMPARE(map->view()->scene().marks().size(), 4);
 
         // Ends 30 minutes after its last path (14:32), logged once, by the minute mark.

@@ -124,6 +124,7 @@ private slots:
         control<QLineEdit>(*window, "Edit1")->clear();
         control<QLineEdit>(*window, "Edit2")->clear();
         window->RefreshView();
+        QVERIFY(waitUntilSettled(*window));
         auto *grid = control<SpotGrid>(*window, "XStringGrid1");
 
         // All bands: every listed spot, coloured by band; the bad grid is only counted.
@@ -220,6 +221,7 @@ private slots:
         control<QLineEdit>(*window, "Edit1")->clear();
         control<QLineEdit>(*window, "Edit2")->clear();
         window->RefreshView();
+        QVERIFY(waitUntilSettled(*window));
         QTest::mouseClick(control<QPushButton>(*window, "MapButton"), Qt::LeftButton);
         auto *map = window->findChild<MapWindow *>(QStringLiteral("MapWindow"));
         QVERIFY(map);

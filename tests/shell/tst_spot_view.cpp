@@ -98,6 +98,7 @@ private slots:
         control<QLineEdit>(*window, "Edit1")->clear();
         control<QLineEdit>(*window, "Edit2")->clear();
         window->RefreshView();
+        QVERIFY(waitUntilSettled(*window));
         // One column per band; a call heard twice on 6 m is listed once.
         QCOMPARE(cell(*window, 13, 1), QStringLiteral("Q0SKIP"));
         QCOMPARE(cell(*window, 13, 2), QStringLiteral("Q1AAA"));
@@ -135,6 +136,7 @@ private slots:
         control<QCheckBox>(*window, "CheckBox9")->setChecked(true);
         control<QCheckBox>(*window, "CheckBox4")->setChecked(true);
         window->RefreshView();
+        QVERIFY(waitUntilSettled(*window));
         QCOMPARE(grid->cells()->rowCount(), 3);
         QCOMPARE(cell(*window, 12, 1), QStringLiteral("al"));
         QCOMPARE(cell(*window, 12, 2), QStringLiteral("bd"));
@@ -149,6 +151,7 @@ private slots:
         grid->grab();
         grid->grab();
         window->RefreshView();
+        QVERIFY(waitUntilSettled(*window));
         QCOMPARE(window->alerts().lines(), recorded);
         QVERIFY(window->currentAlert().isEmpty());
 

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -56,6 +57,13 @@ private:
         spot("2026-12-15 10:27", "Q1ABC", "14.097100", -12, "Q7XXX", 5000),
     };
 
+    // Refreshes and waits until the result is shown.
+    bool refreshed()
+    {
+        m_view->refresh();
+        return QTest::qWaitFor([this] { return !m_view->isRefreshing(); });
+    }
+
 private slots:
     void init()
     {
@@ -87,7 +95,7 @@ private slots:
         QSignalSpy alertRows(m_view.get(), &SpotViewController::alertRowsShown);
         QSignalSpy rowsChanged(m_view.get(), &SpotViewController::rowsChanged);
         m_view->showSpots(sharedSpotsOf(m_spots), true, QStringLiteral("6"));
-        m_view->refresh();
+        QVERIFY(refreshed());
         QCOMPARE(rowsChanged.size(), 1);
         QCOMPARE(alertRows.size(), 1);
         const auto rows = alertRows.first().first().value<std::shared_ptr<const SingleBandRows>>();
@@ -114,23 +122,23 @@ private slots:
         m_bands->setCurrentText(QStringLiteral("6"));
         m_view->setUpLayout();
         m_view->showSpots(all, true, QStringLiteral("6"));
-        m_view->refresh();
+        QVERIFY(refreshed());
         QCOMPARE(model->dataRowCount(), 3);
         // The minute's refresh of the same listing shows the same rows again.
         inserted.clear();
         removed.clear();
-        m_view->refresh();
+        QVERIFY(refreshed());
         QCOMPARE(model->dataRowCount(), 3);
         QVERIFY(!changed.isEmpty());
         QVERIFY(inserted.isEmpty());
         QVERIFY(removed.isEmpty());
         // A filter that hides a row: that row goes.
         m_filters->spottedFilter->setText(QStringLiteral("Q1"));
-        m_view->refresh();
+        QVERIFY(refreshed());
         QCOMPARE(model->dataRowCount(), 2);
         QCOMPARE(removed.size(), 1);
         m_filters->spottedFilter->clear();
-        m_view->refresh();
+        QVERIFY(refreshed());
         QCOMPARE(model->dataRowCount(), 3);
         QCOMPARE(inserted.size(), 1);
         for (const char *band : {"All", "20", "6", "All"}) {
@@ -139,7 +147,7 @@ private slots:
             for (const Spots &spots : {first, all, first}) {
                 m_view->showSpots(spots, true, QLatin1String(band));
                 m_view->refresh();
-                m_view->refresh();
+                QVERIFY(refreshed());
             }
         }
         QCOMPARE(resets.size(), 0);
@@ -154,12 +162,82 @@ private slots:
             m_bands->setCurrentText(QLatin1String(band));
             m_view->setUpLayout();
             m_view->showSpots(sharedSpotsOf(m_spots), true, QLatin1String(band));
-            m_view->refresh();
+            QVERIFY(refreshed());
         }
         QVERIFY(m_view->mySpots());
         QCOMPARE(m_view->mySpots()->count(), 2);
         QVERIFY(m_view->saveMySpots());
         QCOMPARE(counted.size(), 1);
+    }
+
+    // A filter change hands the refresh to the background: the window thread is back at once,
+    // with the rows shown so far, while a large listing is refreshed. A second change asked
+    // for meanwhile supersedes the first: only its rows are ever shown, once.
+    void filterChangeReturnsAtOnceAndTheNewestWins()
+    {
+        m_bands->setCurrentText(QStringLiteral("6"));
+        m_view->setUpLayout();
+        SpotList many;
+        for (int i = 0; i < 100000; ++i)
+            many << spot("2026-12-15 10:29", i % 2 == 0 ? "Q1ABC" : "Q2DEF", "50.294500", 3,
+                         "Q9ZZZ", 1000 + i % 500);
+        m_view->showSpots(sharedSpotsOf(m_spots), true, QStringLiteral("6"));
+        QVERIFY(refreshed());
+        m_view->showSpots(sharedSpotsOf(many), true, QStringLiteral("6"));
+        SpotGridModel *model = m_grid->cells();
+        QSignalSpy rowsChanged(m_view.get(), &SpotViewController::rowsChanged);
+        QSignalSpy alertRows(m_view.get(), &SpotViewController::alertRowsShown);
+        QSignalSpy done(m_view.get(), &SpotViewController::refreshed);
+
+        m_filters->spottedFilter->setText(QStringLiteral("Q1ABC"));
+        m_view->refreshAndFocus();
+        QVERIFY(m_view->isRefreshing());
+        QCOMPARE(model->dataRowCount(), 3);
+        QCOMPARE(rowsChanged.size(), 0);
+
+        m_filters->spottedFilter->setText(QStringLiteral("Q2DEF"));
+        m_view->refreshAndFocus();
+        QVERIFY(done.wait(30000));
+        QVERIFY(!m_view->isRefreshing());
+        QCOMPARE(rowsChanged.size(), 1);
+        QCOMPARE(alertRows.size(), 1);
+        QCOMPARE(model->dataRowCount(), 50000);
+        QCOMPARE(model->cell(1, 1), QStringLiteral("Q2DEF"));
+        QCOMPARE(model->cell(1, 50000), QStringLiteral("Q2DEF"));
+        QCOMPARE(m_view->shownRows()->rowCount(), 50000);
+    }
+
+    // A listing that comes while the refresh of the one before is under way: that refresh's
+    // rows are never shown, but its own spots are kept, and the count and spots file that
+    // follow the fetch wait for them (and hold nothing of the newer listing's refresh).
+    void ownSpotsOfASupersededRefreshAreKept()
+    {
+        m_bands->setCurrentText(QStringLiteral("6"));
+        m_view->setUpLayout();
+        m_view->startOwnSpots(QStringLiteral("Q1ABC"));
+        QSignalSpy counted(m_view.get(), &SpotViewController::mySpotsCounted);
+        QSignalSpy rowsChanged(m_view.get(), &SpotViewController::rowsChanged);
+        m_view->showSpots(sharedSpotsOf(m_spots), true, QStringLiteral("6"));
+        m_view->refresh();
+        m_view->saveMySpotsAfterRefreshes();
+        QCOMPARE(counted.size(), 0);
+        const SpotList later = {spot("2026-12-15 10:30", "Q1ABCD", "50.294500", 1, "Q9ZZZ", 800),
+                                spot("2026-12-15 10:30", "Q3GHI", "50.294500", 1, "Q9ZZZ", 800)};
+        m_view->showSpots(sharedSpotsOf(later), true, QStringLiteral("6"));
+        m_view->refresh();
+        QVERIFY(QTest::qWaitFor([this] { return !m_view->isRefreshing(); }));
+        QCOMPARE(rowsChanged.size(), 1);
+        QCOMPARE(m_grid->cells()->cell(1, 2), QStringLiteral("Q3GHI"));
+        // Counted once, after the first listing's own spots and before the second's.
+        QCOMPARE(counted.size(), 1);
+        QCOMPARE(counted.first().first().toLongLong(), 2);
+        QCOMPARE(m_view->mySpots()->count(), 3);
+        m_files->finishWrites();
+        QFile file(m_context.spotsFile(QStringLiteral("Q1ABC")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        QCOMPARE(written.count("Q1ABC,"), 2);
+        QVERIFY(!written.contains("Q1ABCD"));
     }
 
     // In the all-bands layout a click on a column chooses its band.
@@ -168,7 +246,7 @@ private slots:
         m_bands->setCurrentText(QStringLiteral("All"));
         m_view->setUpLayout();
         m_view->showSpots(sharedSpotsOf(m_spots), true, QStringLiteral("All"));
-        m_view->refresh();
+        QVERIFY(refreshed());
         QSignalSpy chosen(m_view.get(), &SpotViewController::bandChosen);
         QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {},
                           m_grid->visualRect(m_grid->model()->index(1, 13)).center());
