@@ -179,6 +179,26 @@ void AlertController::dispatch(const std::optional<QDateTime> &utc, int tickCoun
     m_currentAlert.clear();
 }
 
+void AlertController::dispatchMark(const std::optional<QDateTime> &utc, int tickCounter,
+                                   bool refreshing)
+{
+    if (!refreshing) {
+        dispatch(utc, tickCounter);
+        return;
+    }
+    if (m_waitingDispatch)
+        dispatch(m_waitingDispatch->utc, m_waitingDispatch->tickCounter);
+    m_waitingDispatch = WaitingDispatch{utc, tickCounter};
+}
+
+void AlertController::dispatchWaiting()
+{
+    if (!m_waitingDispatch)
+        return;
+    const WaitingDispatch waiting = *std::exchange(m_waitingDispatch, std::nullopt);
+    dispatch(waiting.utc, waiting.tickCounter);
+}
+
 void AlertController::announceCurrent(const AlertChannels &channels)
 {
     m_log(QStringLiteral("Timer Alert - ") + m_currentAlert);

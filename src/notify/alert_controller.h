@@ -93,6 +93,12 @@ public:
     // Announces the newest alert; `tickCounter` suppresses the announcement of old alerts
     // in the first ticks after start.
     void dispatch(const std::optional<QDateTime> &utc, int tickCounter);
+    // A dispatch mark: dispatched now, or, while a refresh is under way (`refreshing`), once
+    // it ends (`dispatchWaiting`), as the alerts that refresh records belong to this mark. A
+    // second mark meanwhile dispatches the first at once.
+    void dispatchMark(const std::optional<QDateTime> &utc, int tickCounter, bool refreshing);
+    // The refresh under way has ended: a mark that waited for it is dispatched.
+    void dispatchWaiting();
     // `userAsked`: the "Email test" button, whose failure is told in a box.
     void sendEmail(bool userAsked = false);
     void sendTestEmail();
@@ -144,6 +150,11 @@ private:
     int m_toneFrequency = 1200;
     bool m_toneDeviceMissing = false;
     bool m_closing = false;
+    struct WaitingDispatch {
+        std::optional<QDateTime> utc;
+        int tickCounter = 0;
+    };
+    std::optional<WaitingDispatch> m_waitingDispatch;
 };
 
 } // namespace spotmira

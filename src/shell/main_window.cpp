@@ -527,7 +527,10 @@ void MainWindow::connectAlerts()
                    const QString &current, const QStringList &body, const QStringList &alertLines) {
                 m_alerts->offerAlertLines(alertLines, current, body);
             });
-    connect(m_spotView, &SpotViewController::refreshed, this, &MainWindow::dispatchWaiting);
+    connect(m_spotView, &SpotViewController::refreshed, this, [this] {
+        if (!m_closing)
+            m_alerts->dispatchWaiting();
+    });
     connect(m_alerts, &AlertController::announced, m_acquisitionView, &AcquisitionView::showAlert);
     connect(m_alerts, &AlertController::emailSendingChanged, this, [this](bool sending) {
         m_topBar->emailingShape->setVisible(sending);
@@ -630,24 +633,8 @@ void MainWindow::checkAddress()
 
 void MainWindow::AlertDispatch(const std::optional<QDateTime> &utc)
 {
-    if (m_closing)
-        return;
-    // The alerts a refresh under way records belong to this mark: it waits for them.
-    if (m_spotView->isRefreshing()) {
-        if (m_waitingDispatch)
-            m_alerts->dispatch(m_waitingDispatch->utc, m_waitingDispatch->tickCounter);
-        m_waitingDispatch = WaitingDispatch{utc, m_ticker->tickCounter()};
-        return;
-    }
-    m_alerts->dispatch(utc, m_ticker->tickCounter());
-}
-
-void MainWindow::dispatchWaiting()
-{
-    if (!m_waitingDispatch || m_closing)
-        return;
-    const WaitingDispatch waiting = *std::exchange(m_waitingDispatch, std::nullopt);
-    m_alerts->dispatch(waiting.utc, waiting.tickCounter);
+    if (!m_closing)
+        m_alerts->dispatchMark(utc, m_ticker->tickCounter(), m_spotView->isRefreshing());
 }
 
 void MainWindow::closeDown()

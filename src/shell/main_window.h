@@ -138,8 +138,6 @@ private:
     void connectAcquisition();
     void connectAlerts();
     void onFetchFinished(const FetchResult &result);
-    // The alert dispatch of a mark that came while a refresh was under way, after it.
-    void dispatchWaiting();
     void checkAddress();
     void setBandText(const QString &band);
     // The own call sign in effect from now on: own spots, "My Spots", "MyCall", the beacon
@@ -189,11 +187,6 @@ private:
     // A close was asked for: nothing new starts.
     bool m_closing = false;
     bool m_closedDown = false;
-    struct WaitingDispatch {
-        std::optional<QDateTime> utc;
-        int tickCounter = 0;
-    };
-    std::optional<WaitingDispatch> m_waitingDispatch;
 };
 
 } // namespace spotmira
