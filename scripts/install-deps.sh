@@ -19,6 +19,9 @@ packages=(
   dbus dbus-x11 xvfb x11-utils at-spi2-core python3-pyatspi python3-dbus python3-gi imagemagick
   # the main window's place under a real window manager
   openbox xdotool
+  # the user's own receivers and push channels: WSJT-X's wsprsim, wsprd and udp_daemon, an MQTT
+  # broker and its clients, the reference push client and a real HTTP hook server
+  wsjtx libmosquitto-dev mosquitto mosquitto-clients apprise webhook
 )
 
 missing=()
