@@ -89,7 +89,6 @@ void WsjtxListener::start()
     m_address = reading.address;
     m_socket = new QUdpSocket(this);
     bool bound = false;
-    QStringList joinFailures;
     if (m_address->isMulticast()) {
         // Every listener on the machine binds the group's port and joins the group; WSJT-X
         // sends on the interfaces its settings name, the loopback one by default.
@@ -107,8 +106,6 @@ void WsjtxListener::start()
                 continue;
             if (m_socket->joinMulticastGroup(m_address->host, face))
                 ++joined;
-            else
-                joinFailures << face.name();
         }
         if (bound && joined == 0) {
             setState(QStringLiteral("WSJT-X: cannot join %1 on any interface (%2)")
