@@ -225,8 +225,7 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
                             QStringLiteral("Where WSJT-X sends its UDP messages (its Settings, "
                                            "Reporting, UDP Server): 127.0.0.1:2237 or "
                                            "239.255.0.1:2237; empty: off"));
-    wsjtxAddress->setPlaceholderText(
-        QStringLiteral("127.0.0.1:2237 or 239.255.0.1:2237; empty: off"));
+    wsjtxAddress->setPlaceholderText(QStringLiteral("Off (such as 127.0.0.1:2237)"));
     connect(wsjtxAddress, &QLineEdit::editingFinished, this, &SetupPanel::takeWsjtxAddress);
     right->addWidget(wsjtxAddress, row++, 1, 1, 2);
     wsjtxAddressNote = new QLabel(this);
