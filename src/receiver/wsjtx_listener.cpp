@@ -28,13 +28,36 @@ int kmBetween(QStringView from, QStringView to)
     return a && b ? int(std::llround(greatCircleKm(*a, *b))) : 0;
 }
 
+// A locator as the listing writes it: the field and square in capitals, the subsquare in
+// small letters ("FK52um"); anything that is no locator as it came.
+QString listingLocator(const QString &grid)
+{
+    if (!locatorCentre(grid))
+        return grid;
+    return grid.left(4).toUpper() + grid.mid(4).toLower();
+}
+
+// The call as the listing shows it: a hashed call of a type 3 message without its brackets.
+QString listingCall(const QString &call)
+{
+    const QString trimmed = call.trimmed();
+    if (trimmed.size() >= 2 && trimmed.startsWith(QLatin1Char('<')) &&
+        trimmed.endsWith(QLatin1Char('>')))
+        return trimmed.mid(1, trimmed.size() - 2).trimmed();
+    return trimmed;
+}
+
 } // namespace
 
 WsjtxSpotReading wsjtxSpot(const Wsjtx::WsprDecode &decode, const WsjtxInstance &instance,
                            const QDateTime &nowUtc)
 {
-    if (decode.call.trimmed().isEmpty())
+    const QString call = listingCall(decode.call);
+    // "<...>": the hash of a call the decoder has not yet heard in full.
+    if (call.isEmpty() || call == QLatin1String("..."))
         return {std::nullopt, QStringLiteral("a decode without a call")};
+    const QString grid = listingLocator(decode.grid);
+    const QString reporterGrid = listingLocator(instance.deGrid);
     const QDateTime now = nowUtc.toUTC();
     QDateTime slot(now.date(), QTime::fromMSecsSinceStartOfDay(int(decode.msecsSinceMidnight)),
                    Qt::UTC);
@@ -46,11 +69,11 @@ WsjtxSpotReading wsjtxSpot(const Wsjtx::WsprDecode &decode, const WsjtxInstance 
         decode.snr,
         decode.drift,
         decode.dbm,
-        kmBetween(decode.grid, instance.deGrid),
-        decode.call,
-        decode.grid,
+        kmBetween(grid, reporterGrid),
+        call,
+        grid,
         instance.deCall,
-        instance.deGrid};
+        reporterGrid};
     std::optional<Spot> spot = WsprLive::spotOf(values, SpotSource::Wsprnet);
     if (!spot)
         return {std::nullopt, QStringLiteral("a decode with a value out of range")};

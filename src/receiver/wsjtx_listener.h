@@ -40,7 +40,9 @@ struct WsjtxInstance {
 // The spot of `decode` as a WSPRnet listing row of it would read: the time is the slot's
 // time on today's UTC date, yesterday's when that is ahead of `nowUtc`; the reporter is the
 // instance's DE call and grid, the distance that between the two grids (0 when one is no
-// locator). None, with the reason, when the decode has no call or a value out of range.
+// locator). Calls and locators are written as the listing writes them: a hashed call without
+// its brackets, a locator's subsquare in small letters. None, with the reason, when the
+// decode has no call (or only the hash "<...>") or a value out of range.
 struct WsjtxSpotReading {
     std::optional<ReceivedSpot> spot;
     QString failure;

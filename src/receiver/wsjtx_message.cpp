@@ -24,7 +24,6 @@ public:
 
     const QString &failure() const { return m_failure; }
     bool failed() const { return !m_failure.isEmpty(); }
-    bool atEnd() const { return m_at == m_end; }
 
     template <typename T> T number(const char *field)
     {

@@ -272,6 +272,18 @@ void TestWsjtxMessage::decodeBecomesListingSpot()
     QCOMPARE(got.source, ReceiverSource::Wsjtx);
     QCOMPARE(got.receiver, QStringLiteral("RX1"));
     QCOMPARE(got.offAir, true);
+
+    // A type 3 message: the hashed call without its brackets, the locator as listed.
+    decode.call = QStringLiteral("<PJ4/K1ABC>");
+    decode.grid = QStringLiteral("FK52UM");
+    WsjtxInstance lower = station();
+    lower.deGrid = QStringLiteral("fn42ab");
+    const WsjtxSpotReading hashed = wsjtxSpot(decode, lower, utc(2027, 1, 1, 12, 36, 10));
+    QVERIFY2(hashed.spot, qPrintable(hashed.failure));
+    QCOMPARE(hashed.spot->spot.txCall().toString(), QStringLiteral("PJ4/K1ABC"));
+    QCOMPARE(hashed.spot->spot.txGrid().toString(), QStringLiteral("FK52um"));
+    QCOMPARE(hashed.spot->spot.rxGrid().toString(), QStringLiteral("FN42ab"));
+    QVERIFY(*hashed.spot->spot.km() > 2500);
 }
 
 void TestWsjtxMessage::slotAheadOfClockIsYesterday_data()
@@ -315,6 +327,9 @@ void TestWsjtxMessage::refusesDecodesThatMakeNoSpot_data()
     QTest::addColumn<qint32>("snr");
     QTest::newRow("no call") << QString() << quint64(7040100) << 23 << -20;
     QTest::newRow("blank call") << QStringLiteral("  ") << quint64(7040100) << 23 << -20;
+    QTest::newRow("a call not yet heard in full")
+        << QStringLiteral("<...>") << quint64(7040100) << 23 << -20;
+    QTest::newRow("empty brackets") << QStringLiteral("<>") << quint64(7040100) << 23 << -20;
     QTest::newRow("power beyond a listing's")
         << QStringLiteral("K1ABC") << quint64(7040100) << 400 << -20;
     QTest::newRow("SNR beyond a listing's")
