@@ -91,15 +91,17 @@ void CompareView::paintAll(QPainter &painter, const QRectF &area) const
     QList<QPair<QString, CompareMean>> sectors;
     for (int i = 0; i < CompareStats::Sectors; ++i)
         sectors << qMakePair(CompareStats::sectorName(i), m_stats.sectors[size_t(i)]);
+    // The rings' names short enough for their columns.
+    static const char *const RingNames[] = {"0-1k", "1k-3k", "3k-6k", "> 6k"};
     QList<QPair<QString, CompareMean>> rings;
     for (int i = 0; i < CompareStats::Rings; ++i)
-        rings << qMakePair(CompareStats::ringName(i), m_stats.rings[size_t(i)]);
+        rings << qMakePair(QLatin1String(RingNames[i]), m_stats.rings[size_t(i)]);
     const double bottom = left.top() + 2 * third;
     paintMeans(painter, QRectF(left.left(), bottom, left.width() * 0.55 - Margin, third),
                QStringLiteral("Mean by bearing"), sectors);
     paintMeans(painter,
                QRectF(left.left() + left.width() * 0.55, bottom, left.width() * 0.45, third),
-               QStringLiteral("Mean by distance"), rings);
+               QStringLiteral("Mean by distance (km)"), rings);
     paintMap(painter, QRectF(inner.left() + half, inner.top(), half, inner.height()));
 }
 
@@ -161,7 +163,7 @@ void CompareView::paintMeans(QPainter &painter, const QRectF &area, const QStrin
     const double scale = scaleOf(largest);
     const double line = painter.fontMetrics().height();
     const double width = plot.width() / double(means.size());
-    const QRectF bars(plot.left(), plot.top(), plot.width(), plot.height() - 2 * line);
+    const QRectF bars(plot.left(), plot.top(), plot.width(), plot.height() - 3 * line);
     painter.setPen(Qt::gray);
     painter.drawLine(QPointF(bars.left(), bars.center().y()),
                      QPointF(bars.right(), bars.center().y()));
@@ -171,14 +173,14 @@ void CompareView::paintMeans(QPainter &painter, const QRectF &area, const QStrin
         if (mean.count > 0)
             meanBar(painter, slot.adjusted(width * 0.15, 0, -width * 0.15, 0), mean.mean, scale);
         painter.setPen(Qt::black);
-        QString name = means.at(i).first;
-        name.replace(QLatin1String(" km"), QString());
-        painter.drawText(QRectF(slot.left(), bars.bottom(), width, line), Qt::AlignHCenter, name);
-        painter.drawText(
-            QRectF(slot.left(), bars.bottom() + line, width, line), Qt::AlignHCenter,
-            mean.count > 0
-                ? QStringLiteral("%1 (%2)").arg(QString::number(mean.mean, 'f', 1)).arg(mean.count)
-                : QStringLiteral("-"));
+        // The name, the mean in dB and the number of pairs, a line each.
+        const QStringList lines = {means.at(i).first,
+                                   mean.count > 0 ? QString::number(mean.mean, 'f', 1)
+                                                  : QStringLiteral("-"),
+                                   QStringLiteral("(%1)").arg(mean.count)};
+        for (qsizetype k = 0; k < lines.size(); ++k)
+            painter.drawText(QRectF(slot.left(), bars.bottom() + k * line, width, line),
+                             Qt::AlignHCenter, lines.at(k));
     }
 }
 
@@ -212,7 +214,7 @@ void CompareView::paintMap(QPainter &painter, const QRectF &area) const
     for (qsizetype i = 0; i < ends.size(); ++i) {
         const QPointF at = transform.map(scene.projection().forward(ends.at(i)));
         painter.setBrush(differenceColour(differences.at(i)));
-        painter.drawEllipse(at, 4, 4);
+        painter.drawEllipse(at, 5, 5);
     }
     if (station) {
         const QPointF at = transform.map(scene.projection().forward(*station));

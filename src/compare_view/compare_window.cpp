@@ -35,6 +35,13 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption)
     return made;
 }
 
+QString capitalised(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text.at(0).toUpper();
+    return text;
+}
+
 QString defaultChooser(QWidget *parent, const QString &suggested)
 {
     const bool png = suggested.endsWith(QLatin1String(".png"));
@@ -321,7 +328,7 @@ void CompareWindow::showResult(const CompareResult &result)
                          ? (raw ? QStringLiteral(", raw SNR")
                                 : QStringLiteral(", corrected for the power"))
                          : QString(),
-                     CompareSources::unpartneredText(result)));
+                     capitalised(CompareSources::unpartneredText(result))));
     }
     emit comparisonShown();
 }

@@ -158,7 +158,7 @@ void TestCompareWindow::historyComparisonShownAndSaved()
     QVERIFY(compareAndWait(window));
     QCOMPARE(sentenceOf(window), QStringLiteral("B is 5.4 dB better (2.3 to 8.5), 5 pairs"));
     const QString figures = control<QLabel>(window, "CompareFigures")->text();
-    QVERIFY2(figures.contains(QLatin1String("heard only A: 2 reporters, only B: 2")),
+    QVERIFY2(figures.contains(QLatin1String("Heard only A: 2 reporters, only B: 2")),
              qPrintable(figures));
     QVERIFY(figures.contains(QLatin1String("median -6.0 dB")));
     // scripts/screenshot-compare.sh: the window as a user sees it, the whole screen taken.
