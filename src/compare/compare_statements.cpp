@@ -97,7 +97,7 @@ QString serverQuery(const CompareQuery &query, qint64 from, qint64 to)
                           "%3 USING (slot, other, b) ORDER BY t, b, other LIMIT %4 "
                           "FORMAT TabSeparated")
         .arg(QString::number(SlotSeconds), sideOf(QStringLiteral("a"), query.a),
-             sideOf(QStringLiteral("b"), query.b), QString::number(ServerRowLimit + 1));
+             sideOf(QStringLiteral("b"), query.b), QString::number(ServerRowLimit));
 }
 
 QString readServerAnswer(QByteArrayView body, qint64 from, qint64 to, ComparePairing &pairing)
@@ -114,18 +114,20 @@ QString readServerAnswer(QByteArrayView body, qint64 from, qint64 to, ComparePai
         start = end + 1;
         if (line.isEmpty())
             continue;
-        if (++rows > ServerRowLimit)
-            return QStringLiteral("the server's answer holds more than %L1 pairs and spots for "
-                                  "one week: choose a band or a shorter range")
+        // A server may cut its answer at the limit: an answer that reaches it may lack
+        // rows, and so may its pairs.
+        if (++rows >= ServerRowLimit)
+            return QStringLiteral("the server's answer for one week reaches the limit of %L1 "
+                                  "pairs and spots: choose a band or a shorter range")
                 .arg(ServerRowLimit);
         QList<QByteArrayView> cells;
-        qsizetype from_ = 0;
+        qsizetype cellStart = 0;
         for (;;) {
-            const qsizetype tab = line.indexOf('\t', from_);
-            cells << line.sliced(from_, (tab < 0 ? line.size() : tab) - from_);
+            const qsizetype tab = line.indexOf('\t', cellStart);
+            cells << line.sliced(cellStart, (tab < 0 ? line.size() : tab) - cellStart);
             if (tab < 0)
                 break;
-            from_ = tab + 1;
+            cellStart = tab + 1;
         }
         if (cells.size() != Columns)
             return QStringLiteral("the server's answer is not readable (a row of %1 columns, "

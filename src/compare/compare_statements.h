@@ -25,12 +25,12 @@ inline constexpr qsizetype ServerRowLimit = 100000;
 // and joined with ALL FULL OUTER JOIN ... USING (older servers refuse a correlated EXISTS and
 // know no null columns in a join, so each side brings a mark of its own). Calls go in as
 // escaped literals. Columns: slot start, other end, band, mark, SNR, dBm and grid of A, the
-// same of B, other end's grid, km. One row more than the limit is asked for, so that a cut
-// answer is seen.
+// same of B, other end's grid, km. At most the limit's rows are asked for; an answer that
+// reaches it may be cut, and is refused.
 QString serverQuery(const CompareQuery &query, qint64 from, qint64 to);
 
 // Reads a TabSeparated answer of serverQuery for [from, to) into `pairing`: the failure in
-// words (a row of another shape, more rows than the limit), empty when it was read. A row
+// words (a row of another shape, as many rows as the limit), empty when it was read. A row
 // whose values lie outside what was asked is dropped and counted.
 QString readServerAnswer(QByteArrayView body, qint64 from, qint64 to, ComparePairing &pairing);
 

@@ -302,14 +302,14 @@ void TestCompareEngine::serverGivesTheHistorysPairs()
 
 void TestCompareEngine::serverFailureAndHugeAnswer()
 {
-    // More rows than one query may bring: said, and nothing shown.
+    // As many rows as one query may bring: perhaps cut, said, and nothing shown.
     ComparePairing pairing(handQuery());
     QByteArray rows;
-    for (qsizetype i = 0; i <= CompareStatements::ServerRowLimit; ++i)
+    for (qsizetype i = 0; i < CompareStatements::ServerRowLimit; ++i)
         rows += QByteArray::number(T0 + (i % 100) * 120) +
                 "\tG4XYZ\t14\t1\t-10\t37\tFN42\t0\t0\t0\t\tIO91\t5200\n";
     QVERIFY(CompareStatements::readServerAnswer(rows, T0, T0 + 86400, pairing)
-                .contains(QLatin1String("more than")));
+                .contains(QLatin1String("reaches the limit")));
     ComparePairing other(handQuery());
     QVERIFY(CompareStatements::readServerAnswer("1\t2\n", T0, T0 + 86400, other)
                 .contains(QLatin1String("not readable")));

@@ -93,7 +93,7 @@ bool screenshot(CompareWindow &window, const QString &path)
 QByteArray hugeAnswer()
 {
     QByteArray rows;
-    for (int i = 0; i <= 100000; ++i)
+    for (int i = 0; i < 100000; ++i)
         rows += QByteArray::number(T0 + (i % 500) * 120) + "\tR" + QByteArray::number(i) +
                 "\t14\t1\t-10\t37\tFN42\t1\t-12\t30\tFN42\tIO91\t5200\n";
     return rows;
@@ -261,7 +261,7 @@ void TestCompareWindow::badInputSaidInWords_data()
                                     << "The server did not answer: ";
     QTest::newRow("huge answer") << "K1AAA" << 1 << "200"
                                  << "huge"
-                                 << "holds more than 100,000 pairs and spots for one week";
+                                 << "reaches the limit of 100,000 pairs and spots";
     QTest::newRow("unreadable answer") << "K1AAA" << 1 << "200"
                                        << "<html>busy</html>"
                                        << "the server's answer is not readable";
