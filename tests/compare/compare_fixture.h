@@ -64,6 +64,8 @@ inline QList<HistorySpot> handSpots()
         // Two hours on: each heard by a reporter of its own, no pair.
         {T0 + 7200, "K1AAA", "W8AAA", "EN80", M20, -11, 37, 1000},
         {T0 + 7200, "K1BBB", "W9AAA", "EN61", M20, -12, 30, 1300},
+        // A transmitter never heard in a slot of A's by the same reporter.
+        {T0 + 7200, "K1DDD", "W9AAA", "EN61", M20, -17, 30, 1300},
     };
     QList<HistorySpot> made;
     for (const HandSpot &hand : spots) {

@@ -247,22 +247,32 @@ void TestCompareWindow::ownReceiversCompared()
 void TestCompareWindow::badInputSaidInWords_data()
 {
     QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
     QTest::addColumn<int>("source");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("words");
-    QTest::newRow("unknown call") << "K9ZZZ" << 0 << "200" << QString()
+    QTest::newRow("unknown call") << "K9ZZZ"
+                                  << "K1BBB" << 0 << "200" << QString()
                                   << "No spot of K9ZZZ as transmitter in this range and band";
-    QTest::newRow("no call") << "K1 AAA" << 0 << "200" << QString() << "\"K1 AAA\" is not a call";
+    QTest::newRow("no call") << "K1 AAA"
+                             << "K1BBB" << 0 << "200" << QString() << "\"K1 AAA\" is not a call";
+    QTest::newRow("no pairs") << "K1AAA"
+                              << "K1DDD" << 0 << "200" << QString()
+                              << "No pairs in this range: K1AAA and K1DDD were never heard";
     QTest::newRow("no history file")
-        << "K1AAA" << 2 << "200" << QString() << "There is no history file yet";
-    QTest::newRow("server failure") << "K1AAA" << 1 << "500"
+        << "K1AAA"
+        << "K1BBB" << 2 << "200" << QString() << "There is no history file yet";
+    QTest::newRow("server failure") << "K1AAA"
+                                    << "K1BBB" << 1 << "500"
                                     << "Code: 241, e.displayText() = DB::Exception: Memory limit"
                                     << "The server did not answer: ";
-    QTest::newRow("huge answer") << "K1AAA" << 1 << "200"
+    QTest::newRow("huge answer") << "K1AAA"
+                                 << "K1BBB" << 1 << "200"
                                  << "huge"
                                  << "reaches the limit of 100,000 pairs and spots";
-    QTest::newRow("unreadable answer") << "K1AAA" << 1 << "200"
+    QTest::newRow("unreadable answer") << "K1AAA"
+                                       << "K1BBB" << 1 << "200"
                                        << "<html>busy</html>"
                                        << "the server's answer is not readable";
 }
@@ -270,6 +280,7 @@ void TestCompareWindow::badInputSaidInWords_data()
 void TestCompareWindow::badInputSaidInWords()
 {
     QFETCH(QString, a);
+    QFETCH(QString, b);
     QFETCH(int, source);
     QFETCH(QString, status);
     QFETCH(QString, answer);
@@ -292,7 +303,7 @@ void TestCompareWindow::badInputSaidInWords()
     // Source 2 of the data: the history without its file.
     window.controller().setHistoryPath(source == 2 ? dir.filePath(QStringLiteral("none")) : path);
     window.controller().setServer(server.address(), {}, 0);
-    choose(window, 0, a, QStringLiteral("K1BBB"), source == 1 ? 1 : 0);
+    choose(window, 0, a, b, source == 1 ? 1 : 0);
     QVERIFY(compareAndWait(window));
     QVERIFY2(window.statusText().contains(words), qPrintable(window.statusText()));
     QCOMPARE(sentenceOf(window), QString());
