@@ -29,10 +29,12 @@ std::optional<CompareSideRow::Side> sideOf(sqlite3_stmt *row, int column)
 {
     if (sqlite3_column_type(row, column) == SQLITE_NULL)
         return std::nullopt;
+    // (SNR + 128) * 256 + dBm + 128: see historyStatement.
+    const int packed = sqlite3_column_int(row, column);
     CompareSideRow::Side side;
-    side.snr = sqlite3_column_int(row, column);
-    side.power = sqlite3_column_int(row, column + 1);
-    readText(row, column + 2, side.grid);
+    side.snr = packed / 256 - 128;
+    side.power = packed % 256 - 128;
+    readText(row, column + 1, side.grid);
     return side;
 }
 
@@ -70,9 +72,9 @@ CompareResult fromHistory(HistoryStore &store, const CompareQuery &query)
             readText(statement, 1, row.other);
             row.band = sqlite3_column_int(statement, 2);
             row.a = sideOf(statement, 3);
-            row.b = sideOf(statement, 6);
-            readText(statement, 9, row.otherGrid);
-            row.km = sqlite3_column_int(statement, 10);
+            row.b = sideOf(statement, 5);
+            readText(statement, 7, row.otherGrid);
+            row.km = sqlite3_column_int(statement, 8);
             pairing.add(row);
             return true;
         });

@@ -49,27 +49,26 @@ QString bandCondition(int band)
 QString historyStatement(CompareMode mode, bool withBand)
 {
     const Columns c = columnsOf(mode);
-    // Each side is read through the index on its call and time; SQLite takes the other
-    // columns of a group from its row of the largest SNR.
-    const QString side = QStringLiteral("SELECT time / %1 AS slot, %2 AS other, band, "
-                                        "max(snr) AS snr, power, %3 AS own_grid, "
-                                        "%4 AS other_grid, distance FROM spots WHERE %5 = ?%6 "
-                                        "AND time >= ?3 AND time < ?4%7 "
-                                        "GROUP BY slot, other, band")
-                             .arg(SlotSeconds)
-                             .arg(QLatin1String(c.other), QLatin1String(c.stationGrid),
-                                  QLatin1String(c.otherGrid), QLatin1String(c.station));
-    const QString band = withBand ? QStringLiteral(" AND band = ?5") : QString();
-    return QStringLiteral("WITH a AS (%1), b AS (%2) "
-                          "SELECT coalesce(a.slot, b.slot) * %3 AS t, "
-                          "coalesce(a.other, b.other) AS o, coalesce(a.band, b.band) AS n, "
-                          "a.snr, a.power, a.own_grid, b.snr, b.power, b.own_grid, "
-                          "coalesce(a.other_grid, b.other_grid), "
-                          "coalesce(a.distance, b.distance) "
-                          "FROM a FULL JOIN b ON a.slot = b.slot AND a.other = b.other AND "
-                          "a.band = b.band ORDER BY t, n, o")
-        .arg(side.arg(1).arg(band), side.arg(2).arg(band))
-        .arg(SlotSeconds);
+    // Both sides read through the index on the call and time, grouped in one pass: a join
+    // of the two sides would scan one side for every spot of the other. Each side's
+    // strongest spot of a group stands for it, its SNR and dBm packed into one number so
+    // that one max() takes both from the same spot. The band is kept off its index ("+"),
+    // which would read every spot of the band over the range.
+    const QString packed = QStringLiteral("(snr + 128) * 256 + power + 128");
+    const auto ofSide = [&c](int side, const QString &value) {
+        return QStringLiteral("max(CASE WHEN %1 = ?%2 THEN %3 END)")
+            .arg(QLatin1String(c.station), QString::number(side), value);
+    };
+    const QString otherGrid = QLatin1String(c.otherGrid);
+    return QStringLiteral("SELECT time / %1 * %1 AS t, %2 AS o, band AS n, %3, %4, %5, %6, "
+                          "coalesce(%7, max(%8)), coalesce(%9, max(distance)) FROM spots "
+                          "WHERE %10 IN (?1, ?2) AND time >= ?3 AND time < ?4%11 "
+                          "GROUP BY t, n, o ORDER BY t, n, o")
+        .arg(QString::number(SlotSeconds), QLatin1String(c.other), ofSide(1, packed),
+             ofSide(1, QLatin1String(c.stationGrid)), ofSide(2, packed),
+             ofSide(2, QLatin1String(c.stationGrid)), ofSide(1, otherGrid), otherGrid,
+             ofSide(1, QStringLiteral("distance")))
+        .arg(QLatin1String(c.station), withBand ? QStringLiteral(" AND +band = ?5") : QString());
 }
 
 QString serverQuery(const CompareQuery &query, qint64 from, qint64 to)
@@ -78,9 +77,9 @@ QString serverQuery(const CompareQuery &query, qint64 from, qint64 to)
     const QString band = query.band ? bandCondition(*query.band) : QString();
     const QString side =
         QStringLiteral("(SELECT intDiv(toUInt32(time), %1) AS slot, %2 AS other, %3 AS b, "
-                       "1 AS has_%4, max(snr) AS %4_snr, argMax(power, snr) AS %4_power, "
-                       "argMax(%5, snr) AS %4_grid, argMax(%6, snr) AS %4_other_grid, "
-                       "argMax(distance, snr) AS %4_km FROM wspr.rx WHERE %7 = %8 AND "
+                       "1 AS has_%4, max((snr + 128) * 256 + power + 128) AS %4_packed, "
+                       "max(%5) AS %4_grid, max(%6) AS %4_other_grid, "
+                       "max(distance) AS %4_km FROM wspr.rx WHERE %7 = %8 AND "
                        "time >= toDateTime(%9) AND time < toDateTime(%10)%11 "
                        "GROUP BY slot, other, b)")
             .arg(SlotSeconds)
@@ -91,8 +90,10 @@ QString serverQuery(const CompareQuery &query, qint64 from, qint64 to)
                                  QLatin1String(c.station), WsprLive::sqlString(call),
                                  QString::number(from), QString::number(to), band);
     };
-    return QStringLiteral("SELECT slot * %1 AS t, other, b, has_a, a_snr, a_power, a_grid, "
-                          "has_b, b_snr, b_power, b_grid, if(has_a = 1, a_other_grid, "
+    // The same rule as the history's: the strongest spot of a side's group stands for it.
+    return QStringLiteral("SELECT slot * %1 AS t, other, b, has_a, intDiv(a_packed, 256) - 128, "
+                          "a_packed % 256 - 128, a_grid, has_b, intDiv(b_packed, 256) - 128, "
+                          "b_packed % 256 - 128, b_grid, if(has_a = 1, a_other_grid, "
                           "b_other_grid), if(has_a = 1, a_km, b_km) FROM %2 ALL FULL OUTER JOIN "
                           "%3 USING (slot, other, b) ORDER BY t, b, other LIMIT %4 "
                           "FORMAT TabSeparated")

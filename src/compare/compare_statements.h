@@ -8,11 +8,12 @@
 
 namespace spotmira::CompareStatements {
 
-// The history's one pairing statement: each side's spots of the range grouped by slot,
-// other end and band (the strongest of a slot stands for it), the two sides joined in full
-// on those three, oldest first, then by band and other end. Its columns: slot start, other
-// end, band, SNR, dBm and own grid of A (nulls without a spot of A), the same of B, the other
-// end's grid, km. Parameters: ?1 A, ?2 B, ?3 from, ?4 to and, `withBand`, ?5 the band code.
+// The history's one pairing statement: the spots of both calls in the range grouped by
+// slot, band and other end, oldest first, each side's strongest spot of a group standing
+// for it. Its columns: slot start, other end, band, A's SNR and dBm packed as
+// (SNR + 128) * 256 + dBm + 128 and A's own grid (nulls without a spot of A), the same of B,
+// the other end's grid, km. Parameters: ?1 A, ?2 B, ?3 from, ?4 to and, `withBand`, ?5 the
+// band code.
 QString historyStatement(CompareMode mode, bool withBand);
 
 // ClickHouse (wspr.live or a server with its wspr.rx columns) is asked a range page at a
