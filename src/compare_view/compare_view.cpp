@@ -4,6 +4,7 @@
 #include "map/map_projection.h"
 #include "map/map_scene.h"
 
+#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -59,6 +60,7 @@ void CompareView::setResult(const CompareResult &result, bool raw)
     m_result = result;
     m_raw = raw;
     m_stats = CompareStats::of(result.pairs, result.query.mode, raw);
+    placeEnds();
     update();
 }
 
@@ -184,40 +186,51 @@ void CompareView::paintMeans(QPainter &painter, const QRectF &area, const QStrin
     }
 }
 
+void CompareView::placeEnds()
+{
+    // One dot per other end, coloured by its mean difference: a month of pairs repeats the
+    // same few hundred ends many times.
+    QHash<QString, qsizetype> index;
+    m_ends.clear();
+    m_station.reset();
+    for (const ComparePair &pair : m_result.pairs) {
+        if (!m_station)
+            m_station = locatorCentre(pair.stationGrid);
+        auto found = index.constFind(pair.other);
+        if (found == index.constEnd()) {
+            const std::optional<GeoPoint> place = locatorCentre(pair.otherGrid);
+            if (!place)
+                continue;
+            found = index.insert(pair.other, m_ends.size());
+            m_ends.append({*place, {}});
+        }
+        CompareMean &mean = m_ends[*found].mean;
+        ++mean.count;
+        mean.mean += (pair.difference(m_result.query.mode, m_raw) - mean.mean) / double(mean.count);
+    }
+    // The compared station, where the bearings start from: the azimuthal map's centre.
+    m_scene.setProjection(m_station ? MapProjection::azimuthal(*m_station)
+                                    : MapProjection::world());
+}
+
 void CompareView::paintMap(QPainter &painter, const QRectF &area) const
 {
     const QRectF plot =
-        titled(painter, area, QStringLiteral("Other ends, coloured by the difference"));
-    std::optional<GeoPoint> station;
-    QVector<GeoPoint> ends;
-    QVector<int> differences;
-    for (const ComparePair &pair : m_result.pairs) {
-        if (const auto place = locatorCentre(pair.otherGrid)) {
-            ends << *place;
-            differences << pair.difference(m_result.query.mode, m_raw);
-        }
-    }
-    // The compared station, where the bearings start from: the azimuthal map's centre.
-    for (const ComparePair &pair : m_result.pairs) {
-        if ((station = locatorCentre(pair.stationGrid)))
-            break;
-    }
-    MapScene scene;
-    scene.setProjection(station ? MapProjection::azimuthal(*station) : MapProjection::world());
+        titled(painter, area, QStringLiteral("Other ends, coloured by the mean difference"));
     painter.save();
     painter.translate(plot.topLeft());
     const QSizeF size = plot.size();
     painter.setClipRect(QRectF(QPointF(0, 0), size));
-    scene.paintBackground(painter, size);
-    const QTransform transform = scene.transformFor(size);
+    m_scene.paintBackground(painter, size);
+    const QTransform transform = m_scene.transformFor(size);
     painter.setPen(QPen(Qt::black, 0.5));
-    for (qsizetype i = 0; i < ends.size(); ++i) {
-        const QPointF at = transform.map(scene.projection().forward(ends.at(i)));
-        painter.setBrush(differenceColour(differences.at(i)));
+    for (const End &end : m_ends) {
+        const QPointF at = transform.map(m_scene.projection().forward(end.place));
+        painter.setBrush(differenceColour(end.mean.mean));
         painter.drawEllipse(at, 5, 5);
     }
-    if (station) {
-        const QPointF at = transform.map(scene.projection().forward(*station));
+    if (m_station) {
+        const QPointF at = transform.map(m_scene.projection().forward(*m_station));
         painter.setBrush(Qt::black);
         painter.drawRect(QRectF(at - QPointF(4, 4), QSizeF(8, 8)));
     }
