@@ -16,8 +16,12 @@ Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp &
 xvfb=$!
 openbox_pid=
 cleanup() {
-  [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null || true
+  if [ -n "$openbox_pid" ]; then
+    kill "$openbox_pid" 2>/dev/null || true
+    wait "$openbox_pid" 2>/dev/null || true
+  fi
   kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
   rm -rf "$home"
 }
 trap cleanup EXIT
