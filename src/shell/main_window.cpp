@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include "compare_view/compare_link.h"
 #include "history/history_controller.h"
 #include "history_view/history_panel.h"
 #include "map/map_window.h"
@@ -416,6 +417,7 @@ void MainWindow::connectControls()
             &AlertController::logOpeningClosed);
     connect(m_ticker, &Ticker::minuteMark, m_openings->controller(), &OpeningsController::advance);
     connect(m_topBar->openingsButton, &QPushButton::clicked, m_openings, &OpeningsPanel::open);
+    new CompareLink(m_context.instance, m_history, m_config, *m_topBar->compareButton, this);
     connect(m_openings, &OpeningsPanel::openingChosen, this, [this](const Opening &opening) {
         m_mapLink->open().showPaths(OpeningsPanel::caption(opening),
                                     OpeningsPanel::mapPaths(opening),
