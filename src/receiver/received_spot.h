@@ -35,4 +35,8 @@ struct ReceivedSpot {
 
 using ReceivedSpots = QList<ReceivedSpot>;
 
+// The distance in whole km between the centres of two locators of 4 or 6 characters (longer
+// ones are read to 6), as the listing gives it for a spot; 0 when either is no locator.
+int locatorKm(QStringView from, QStringView to);
+
 } // namespace spotmira
