@@ -162,6 +162,8 @@ private slots:
             << "261231 2358 -20 -0.02  0.0000000  K1ABC FN42 37  0" << refused << "frequency";
         QTest::newRow("frequency too precise")
             << "261231 2358 -20 -0.02  10.14020001  K1ABC FN42 37  0" << refused << "frequency";
+        QTest::newRow("twelve-digit frequency")
+            << "261231 2358 -20 -0.02  994231000200  K1ABC FN42 37  0" << refused << "frequency";
         QTest::newRow("huge frequency")
             << "261231 2358 -20 -0.02  999999999.0  K1ABC FN42 37  0" << refused << "frequency";
         QTest::newRow("no frequency")
