@@ -225,9 +225,13 @@ QString connectionText(int code)
 } // namespace
 
 // The libmosquitto client and its network thread. Its callbacks run on that thread and only
-// post to the feed's thread; the feed ends the thread before it goes.
+// post to the feed's thread, each marked with the session's number: a session being closed
+// may still tell of itself, and is not heard. Opened and closed on a thread of the feed's
+// jobs: the name lookup and connection, and the wait for the network thread to end, block.
 struct PskrFeed::Session {
+    BackgroundJobs *jobs = nullptr;
     PskrFeed *feed = nullptr;
+    quint64 number = 0;
     mosquitto *client = nullptr;
     QStringList topics;
 
@@ -240,6 +244,11 @@ struct PskrFeed::Session {
         mosquitto_destroy(client);
     }
 
+    void tell(std::function<void(PskrFeed &, quint64)> call) const
+    {
+        jobs->post([feed = feed, number = number, call = std::move(call)] { call(*feed, number); });
+    }
+
     static void connected(mosquitto *client, void *data, int code)
     {
         auto *session = static_cast<Session *>(data);
@@ -247,36 +256,29 @@ struct PskrFeed::Session {
             for (const QString &topic : std::as_const(session->topics))
                 mosquitto_subscribe(client, nullptr, topic.toUtf8().constData(), 0);
         }
-        QMetaObject::invokeMethod(
-            session->feed, [feed = session->feed, code] { feed->onConnected(code); },
-            Qt::QueuedConnection);
+        session->tell([code](PskrFeed &feed, quint64 number) { feed.onConnected(number, code); });
     }
     static void subscribed(mosquitto *, void *data, int, int, const int *)
     {
-        auto *session = static_cast<Session *>(data);
-        QMetaObject::invokeMethod(
-            session->feed, [feed = session->feed] { feed->onSubscribed(); }, Qt::QueuedConnection);
+        static_cast<Session *>(data)->tell(
+            [](PskrFeed &feed, quint64 number) { feed.onSubscribed(number); });
     }
     static void disconnected(mosquitto *, void *data, int code)
     {
-        auto *session = static_cast<Session *>(data);
-        QMetaObject::invokeMethod(
-            session->feed, [feed = session->feed, code] { feed->onDisconnected(code); },
-            Qt::QueuedConnection);
+        static_cast<Session *>(data)->tell(
+            [code](PskrFeed &feed, quint64 number) { feed.onDisconnected(number, code); });
     }
     static void message(mosquitto *, void *data, const mosquitto_message *message)
     {
-        auto *session = static_cast<Session *>(data);
-        const QByteArray topic(message->topic);
         // A payload too large to be a spot is not copied: its size alone refuses it.
-        const QByteArray payload =
+        QByteArray payload =
             message->payloadlen > Pskr::MaxPayload
                 ? QByteArray(Pskr::MaxPayload + 1, ' ')
                 : QByteArray(static_cast<const char *>(message->payload), message->payloadlen);
-        QMetaObject::invokeMethod(
-            session->feed,
-            [feed = session->feed, topic, payload] { feed->onMessage(topic, payload); },
-            Qt::QueuedConnection);
+        static_cast<Session *>(data)->tell(
+            [payload = std::move(payload)](PskrFeed &feed, quint64 number) {
+                feed.onMessage(number, payload);
+            });
     }
 };
 
@@ -288,9 +290,17 @@ PskrFeed::PskrFeed(const QString &broker, const QString &call, const QString &ca
     m_deliver.setSingleShot(true);
     m_deliver.setInterval(0);
     connect(&m_deliver, &QTimer::timeout, this, &PskrFeed::deliver);
+    m_watchdog.setSingleShot(true);
+    connect(&m_watchdog, &QTimer::timeout, this, &PskrFeed::startAgain);
+    m_lane = &m_jobs.newLane();
 }
 
-PskrFeed::~PskrFeed() = default;
+// The jobs end last of the members (declared first): closing a session waits for its
+// network thread, whose posts the jobs drop once cancelled.
+PskrFeed::~PskrFeed()
+{
+    closeSession();
+}
 
 void PskrFeed::setReconnectDelays(int least, int most)
 {
@@ -302,29 +312,49 @@ void PskrFeed::start()
 {
     if (m_running)
         return;
-    const QStringList topics = Pskr::topicsOf(m_call);
     if (!m_broker) {
         setState(
             QStringLiteral("PSK Reporter feed: \"%1\" is no broker address").arg(m_brokerText));
         return;
     }
-    if (topics.isEmpty()) {
+    if (Pskr::topicsOf(m_call).isEmpty()) {
         setState(QStringLiteral("PSK Reporter feed: \"%1\" is no call of letters and digits "
                                 "(set My call)")
                      .arg(m_call));
         return;
     }
     initialiseLibrary();
-    auto session = std::make_unique<Session>();
+    if (!openSession())
+        return;
+    m_running = true;
+}
+
+void PskrFeed::stop()
+{
+    if (!m_running)
+        return;
+    closeSession();
+    m_running = false;
+    m_subscribed = false;
+    m_watchdog.stop();
+    deliver();
+    setState(QStringLiteral("Stopped the PSK Reporter feed"));
+}
+
+bool PskrFeed::openSession()
+{
+    auto session = std::make_shared<Session>();
+    session->jobs = &m_jobs;
     session->feed = this;
-    session->topics = topics;
+    session->number = ++m_sessions;
+    session->topics = Pskr::topicsOf(m_call);
     // A client id of its own: two copies of the program never push each other off.
     const QByteArray id =
         "spotmira-" + QUuid::createUuid().toString(QUuid::Id128).left(16).toLatin1();
     session->client = mosquitto_new(id.constData(), true, session.get());
     if (!session->client) {
         setState(QStringLiteral("PSK Reporter feed: the MQTT client could not be made"));
-        return;
+        return false;
     }
     mosquitto *client = session->client;
     mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
@@ -337,9 +367,9 @@ void PskrFeed::start()
         if (tls != MOSQ_ERR_SUCCESS) {
             setState(QStringLiteral("PSK Reporter feed: TLS cannot be set up: %1")
                          .arg(QString::fromUtf8(mosquitto_strerror(tls))));
-            return;
+            return false;
         }
-        // The broker's certificate must name the host connected to.
+        // The broker's certificate must be vouched for and name the host connected to.
         mosquitto_tls_opts_set(client, 1, nullptr, nullptr);
         mosquitto_tls_insecure_set(client, false);
     }
@@ -348,57 +378,78 @@ void PskrFeed::start()
     mosquitto_disconnect_callback_set(client, &Session::disconnected);
     mosquitto_message_callback_set(client, &Session::message);
     setState(QStringLiteral("Connecting to %1").arg(m_broker->text()));
-    // A first connection that fails is made again by the network thread, as a lost one.
-    mosquitto_connect_async(client, m_broker->host.toUtf8().constData(), m_broker->port, 60);
-    if (mosquitto_loop_start(client) != MOSQ_ERR_SUCCESS) {
-        setState(QStringLiteral("PSK Reporter feed: its network thread cannot start"));
-        return;
-    }
+    const QByteArray host = m_broker->host.toUtf8();
+    const int port = m_broker->port;
+    m_lane->queue([session, host, port](const std::atomic_bool &) -> BackgroundJobs::Continuation {
+        // A first connection that fails is made again by the network thread, as a lost one.
+        mosquitto_connect_async(session->client, host.constData(), port, 60);
+        const int loop = mosquitto_loop_start(session->client);
+        if (loop == MOSQ_ERR_SUCCESS)
+            return {};
+        return
+            [feed = session->feed, number = session->number] { feed->onDisconnected(number, -1); };
+    });
     m_session = std::move(session);
-    m_running = true;
+    // Should the network thread give up (it does after some failures, a TLS one among
+    // them), the session is made anew.
+    m_watchdog.start(std::chrono::seconds(m_mostDelay * 2 + 5));
+    return true;
 }
 
-void PskrFeed::stop()
+void PskrFeed::closeSession()
 {
-    if (!m_running)
+    if (!m_session)
         return;
-    m_session.reset();
-    m_running = false;
-    m_subscribed = false;
-    deliver();
-    setState(QStringLiteral("Stopped the PSK Reporter feed"));
+    m_lane->queue([session = std::exchange(m_session, {})](
+                      const std::atomic_bool &) mutable -> BackgroundJobs::Continuation {
+        session.reset();
+        return {};
+    });
 }
 
-void PskrFeed::onConnected(int code)
+void PskrFeed::startAgain()
 {
-    if (!m_running)
+    if (!m_running || m_subscribed)
+        return;
+    setState(QStringLiteral("No subscription on %1 yet; connecting again").arg(m_broker->text()));
+    closeSession();
+    openSession();
+}
+
+void PskrFeed::onConnected(quint64 session, int code)
+{
+    if (!m_running || session != m_sessions)
         return;
     if (code != 0)
         setState(QStringLiteral("%1 refused the connection: %2")
                      .arg(m_broker->text(), connectionText(code)));
 }
 
-void PskrFeed::onSubscribed()
+void PskrFeed::onSubscribed(quint64 session)
 {
-    if (!m_running || m_subscribed)
+    if (!m_running || m_subscribed || session != m_sessions)
         return;
     m_subscribed = true;
+    m_watchdog.stop();
     setState(QStringLiteral("Subscribed to the WSPR and FST4W spots of %1 on %2")
                  .arg(m_call, m_broker->text()));
 }
 
-void PskrFeed::onDisconnected(int code)
+void PskrFeed::onDisconnected(quint64 session, int code)
 {
-    if (!m_running)
+    if (!m_running || session != m_sessions)
         return;
     m_subscribed = false;
-    setState(QStringLiteral("Connection to %1 lost (%2); trying again")
-                 .arg(m_broker->text(), QString::fromUtf8(mosquitto_strerror(code))));
+    if (!m_watchdog.isActive())
+        m_watchdog.start(std::chrono::seconds(m_mostDelay * 2 + 5));
+    setState(code < 0 ? QStringLiteral("PSK Reporter feed: its network thread cannot start")
+                      : QStringLiteral("Connection to %1 lost (%2); trying again")
+                            .arg(m_broker->text(), QString::fromUtf8(mosquitto_strerror(code))));
 }
 
-void PskrFeed::onMessage(const QByteArray &, const QByteArray &payload)
+void PskrFeed::onMessage(quint64 session, const QByteArray &payload)
 {
-    if (!m_running)
+    if (!m_running || session != m_sessions)
         return;
     Pskr::Reading reading = Pskr::readPayload(payload, m_call);
     const qint64 now = nowSeconds();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/background_jobs.h"
 #include "receiver/received_spot.h"
 
 #include <QByteArray>
@@ -61,8 +62,10 @@ Reading readPayload(QByteArrayView payload, const QString &call);
 // receiver, in WSPR and FST4W. The connection is libmosquitto's, on the network thread of
 // its own that mosquitto_loop_start runs; each payload is handed to this object's thread
 // (queued) and read there. A lost connection is made again after 1 s, then ever longer up
-// to 2 minutes. A payload that is too large, no spot, of another mode or call is refused and
-// counted, never a reason to drop the connection.
+// to 2 minutes; a session that has found no subscription for twice that long is made anew
+// (libmosquitto's thread gives up after some failures, a TLS one among them). A payload that
+// is too large, no spot, of another mode or call is refused and counted, never a reason to
+// drop the connection.
 class PskrFeed : public QObject {
     Q_OBJECT
 public:
@@ -95,15 +98,22 @@ private:
     struct Session;
 
     void setState(const QString &state);
-    // On this object's thread: the network thread's events.
-    void onConnected(int code);
-    void onSubscribed();
-    void onDisconnected(int code);
-    void onMessage(const QByteArray &topic, const QByteArray &payload);
+    bool openSession();
+    void closeSession();
+    // The watchdog's: no subscription for long, the session is made anew.
+    void startAgain();
+    // On this object's thread: the network thread's events, of session `session`.
+    void onConnected(quint64 session, int code);
+    void onSubscribed(quint64 session);
+    void onDisconnected(quint64 session, int code);
+    void onMessage(quint64 session, const QByteArray &payload);
     void deliver();
     void tellRefusals(qint64 nowSeconds);
     qint64 nowSeconds() const;
 
+    // First, so that it ends last: its lane closes the sessions.
+    BackgroundJobs m_jobs;
+    BackgroundJobs::Lane *m_lane = nullptr;
     QString m_brokerText;
     QString m_call;
     QString m_caFile;
@@ -111,12 +121,15 @@ private:
     int m_leastDelay = 1;
     int m_mostDelay = 120;
     const Clock *m_clock = nullptr;
-    std::unique_ptr<Session> m_session;
+    std::shared_ptr<Session> m_session;
+    // The number of the latest session.
+    quint64 m_sessions = 0;
     bool m_running = false;
     bool m_subscribed = false;
     QString m_state;
     ReceivedSpots m_pending;
     QTimer m_deliver;
+    QTimer m_watchdog;
     // The sequence numbers of the latest spots: a spot that two subscriptions both match
     // (the call as sender and receiver) comes once.
     QList<qint64> m_recentOrder;

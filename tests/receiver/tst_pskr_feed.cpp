@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace spotmira;
 using testing::MosquittoBroker;
 
@@ -195,7 +197,7 @@ private slots:
             broker.publish(topic("WSPR", "W1AW", "G4XYZ"), payload(5, "WSPR", "W1AW", "G4XYZ")));
         QVERIFY(broker.publish(topic("WSPR", "K1ABCD", "G4XYZ"),
                                payload(6, "WSPR", "K1ABCD", "G4XYZ")));
-        QVERIFY(broker.publish(topic("WSPR", "K1ABC", "G4XYZ"), QByteArray(1024 * 1024, 'x')));
+        QVERIFY(broker.publish(topic("WSPR", "K1ABC", "G4XYZ"), QByteArray(10 * 1024 * 1024, 'x')));
         // The same spot again (its sequence number): taken once.
         QVERIFY(
             broker.publish(topic("WSPR", "K1ABC", "G4XYZ"), payload(1, "WSPR", "K1ABC", "G4XYZ")));
@@ -215,15 +217,24 @@ private slots:
         QCOMPARE(states.last().at(0).toString(), QStringLiteral("Stopped the PSK Reporter feed"));
     }
 
-    // A TLS broker whose certificate no trusted CA vouches for is never subscribed to.
+    // A TLS broker whose certificate no trusted CA vouches for is never subscribed to; the
+    // feed keeps trying (libmosquitto's thread gives up on a TLS failure, the feed does not).
     void refusesAnUntrustedBroker()
     {
         MosquittoBroker broker(MosquittoBroker::Transport::Tls);
         QVERIFY(broker.isRunning());
         PskrFeed feed(broker.address(), QStringLiteral("K1ABC"));
+        feed.setReconnectDelays(1, 1);
+        QSignalSpy states(&feed, &PskrFeed::stateChanged);
         feed.start();
-        QTest::qWait(1500);
+        const auto tries = [&states] {
+            return std::count_if(states.cbegin(), states.cend(), [](const QList<QVariant> &state) {
+                return state.at(0).toString().contains(QLatin1String("connecting again"));
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(tries() >= 2, 30000);
         QVERIFY(!feed.isSubscribed());
+        feed.stop();
     }
 
     void reconnectsAfterTheBrokerRestarts()
