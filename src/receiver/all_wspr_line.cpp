@@ -226,7 +226,7 @@ struct Number {
 };
 
 // At most 11 digits: more than any figure of wsprd's, and scaled to seven places still in range.
-Number numberOf(QStringView text)
+inline __attribute__((always_inline)) Number numberOf(QStringView text)
 {
     Number number;
     qsizetype i = 0;
