@@ -34,8 +34,8 @@ struct Piece {
 
 struct Fields {
     std::array<Piece, MaxFields> at;
-    // Whether each field has the shape of a number: an optional sign, then digits with at
-    // most one point.
+    // Whether each field has the shape of a number: an optional sign first, digits and
+    // points (more than one point is refused where the number is read).
     std::array<bool, MaxFields> numeric;
     size_t count = 0;
     bool overflow = false;
@@ -55,7 +55,7 @@ struct CharBits {
     bool unprintable;
 };
 
-// Each character classed by bits, eight at a time where the processor offers it: the bits
+// Each character classed by bits, sixteen at a time where the processor offers it: the bits
 // are found without a branch per character (a branch at every change from blank to field
 // and back is mispredicted about as often as it is taken).
 CharBits charBits(const char16_t *begin, qsizetype size)
