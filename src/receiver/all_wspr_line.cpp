@@ -397,10 +397,12 @@ Line readLine(QStringView text)
 std::optional<Spot> spotOf(const Decode &decode, QStringView rxCall, QStringView rxGrid,
                            SpotComposer &composer)
 {
+    const QString grid = listingLocator(decode.grid);
+    const QString reporterGrid = listingLocator(rxGrid);
     return WsprLive::spotOf(WsprLive::SpotValues{decode.seconds, decode.hertz, decode.snr,
                                                  decode.drift, decode.dbm,
-                                                 locatorKm(decode.grid, rxGrid), decode.call,
-                                                 decode.grid, rxCall, rxGrid},
+                                                 locatorKm(grid, reporterGrid), decode.call, grid,
+                                                 rxCall, reporterGrid},
                             composer);
 }
 

@@ -47,10 +47,10 @@ bool isSpotCall(QStringView call)
 }
 
 // A locator read to 6 characters as the listing shows one; empty for none.
-QString listingLocator(const QString &text)
+QString sixCharacterLocator(const QString &text)
 {
     const QString locator = text.trimmed().left(6);
-    return locatorCentre(locator) ? locator : QString();
+    return locatorCentre(locator) ? listingLocator(locator) : QString();
 }
 
 std::optional<qint64> wholeValue(const QJsonValue &value, double low, double high)
@@ -190,8 +190,8 @@ Reading readPayload(QByteArrayView payload, const QString &call)
         reading.refusal = Refusal::OutOfRange;
         return reading;
     }
-    const QString txGrid = listingLocator(spot.value(QLatin1String("sl")).toString());
-    const QString rxGrid = listingLocator(spot.value(QLatin1String("rl")).toString());
+    const QString txGrid = sixCharacterLocator(spot.value(QLatin1String("sl")).toString());
+    const QString rxGrid = sixCharacterLocator(spot.value(QLatin1String("rl")).toString());
     SpotComposer composer;
     reading.spot = WsprLive::spotOf(WsprLive::SpotValues{*seconds, *hertz, *snr, 0, 0,
                                                          locatorKm(txGrid, rxGrid), txCall, txGrid,

@@ -31,4 +31,11 @@ int locatorKm(QStringView from, QStringView to)
     return a && b ? int(std::lround(greatCircleKm(*a, *b))) : 0;
 }
 
+QString listingLocator(QStringView grid)
+{
+    if (!locatorCentre(grid))
+        return grid.toString();
+    return grid.first(4).toString().toUpper() + grid.sliced(4).toString().toLower();
+}
+
 } // namespace spotmira

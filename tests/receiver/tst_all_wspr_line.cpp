@@ -99,7 +99,8 @@ private slots:
             AllWspr::spotOf(read.decode, u"G4XYZ", u"IO91wm", composer);
         QVERIFY(spot);
         QCOMPARE(spot->txCall().toString(), call);
-        QCOMPARE(spot->txGrid().toString(), grid);
+        // The locator as the listing writes it: the subsquare in small letters.
+        QCOMPARE(spot->txGrid().toString(), grid.left(4) + grid.mid(4).toLower());
         QCOMPARE(spot->rxCall(), u"G4XYZ");
         QCOMPARE(spot->rxGrid(), u"IO91wm");
         QCOMPARE(spot->dbm(), dbm);
@@ -128,6 +129,15 @@ private slots:
         QCOMPARE(spot->cell(SpotField::Watts), u"5.012");
         QCOMPARE(spot->cell(SpotField::Dbm), u"+37");
         QCOMPARE(spot->cell(SpotField::Frequency), u"10.140200");
+
+        // wsprd writes a hashed call's locator in capitals, WSPRnet lists "FK52ud".
+        const AllWspr::Line hashed =
+            AllWspr::readLine(u"261231 2354 -22 -0.06  10.1402000  <PJ4/K1ABC> FK52UD 37   0");
+        const std::optional<Spot> listed =
+            AllWspr::spotOf(hashed.decode, u"G4XYZ", u"io91WM", composer);
+        QVERIFY(listed);
+        QCOMPARE(listed->txGrid(), u"FK52ud");
+        QCOMPARE(listed->rxGrid(), u"IO91wm");
     }
 
     void skipsOrRefuses_data()
