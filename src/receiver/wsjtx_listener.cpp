@@ -21,22 +21,6 @@ namespace {
 // the window from answering (the socket stays readable, so the rest come next turn).
 constexpr int MostDatagramsPerTurn = 2000;
 
-int kmBetween(QStringView from, QStringView to)
-{
-    const std::optional<GeoPoint> a = locatorCentre(from);
-    const std::optional<GeoPoint> b = locatorCentre(to);
-    return a && b ? int(std::llround(greatCircleKm(*a, *b))) : 0;
-}
-
-// A locator as the listing writes it: the field and square in capitals, the subsquare in
-// small letters ("FK52um"); anything that is no locator as it came.
-QString listingLocator(const QString &grid)
-{
-    if (!locatorCentre(grid))
-        return grid;
-    return grid.left(4).toUpper() + grid.mid(4).toLower();
-}
-
 // The call as the listing shows it: a hashed call of a type 3 message without its brackets.
 QString listingCall(const QString &call)
 {
@@ -69,7 +53,7 @@ WsjtxSpotReading wsjtxSpot(const Wsjtx::WsprDecode &decode, const WsjtxInstance 
         decode.snr,
         decode.drift,
         decode.dbm,
-        kmBetween(grid, reporterGrid),
+        locatorKm(grid, reporterGrid),
         call,
         grid,
         instance.deCall,

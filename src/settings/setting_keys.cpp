@@ -108,6 +108,8 @@ constexpr SettingKey Keys[] = {
     {"WSPRCompareTo", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::History, SettingReset::InstancesAndShared, {}},
     {"WSPRCompareSource", SettingScope::PerInstance, SettingKind::Integer, "0", 0, 1, SettingOwner::History, SettingReset::InstancesAndShared, {}},
     {"WSPRCompareRaw", SettingScope::PerInstance, SettingKind::Flag, "0", 0, 0, SettingOwner::History, SettingReset::InstancesAndShared, {}},
+    {"WSPRAllWsprFile", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Acquisition, SettingReset::InstancesAndShared, {}},
+    {"WSPRPskrFeed", SettingScope::PerInstance, SettingKind::Flag, "0", 0, 0, SettingOwner::Acquisition, SettingReset::InstancesAndShared, {}},
     {"Spotted", SettingScope::Profile, SettingKind::Text, "", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},
     {"Spotter", SettingScope::Profile, SettingKind::Text, "", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},
     {"Logic", SettingScope::Profile, SettingKind::Text, "AND", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},

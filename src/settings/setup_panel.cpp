@@ -1,5 +1,6 @@
 #include "settings/setup_panel.h"
 
+#include "receiver/all_wspr_follower.h"
 #include "receiver/wsjtx_address.h"
 #include "view/colour_scheme.h"
 #include "view/controls.h"
@@ -232,6 +233,26 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
     wsjtxAddressNote->setObjectName(QStringLiteral("LabelWsjtxAddressNote"));
     wsjtxAddressNote->setWordWrap(true);
     right->addWidget(wsjtxAddressNote, row++, 1, 1, 2);
+    right->addWidget(caption(QStringLiteral("ALL_WSPR.TXT"), this), row, 0);
+    allWsprFile = lineEdit(
+        this, QStringLiteral("EditAllWsprFile"), {}, {},
+        QStringLiteral(
+            "The ALL_WSPR.TXT file that WSJT-X or wsprd appends its decodes to, as a full path "
+            "(WSJT-X's is in ~/.local/share/WSJT-X): each new decode is a spot "
+            "heard by My call at the map's My grid. Empty: no file is followed"));
+    allWsprFile->setPlaceholderText(QStringLiteral("not followed"));
+    right->addWidget(allWsprFile, row++, 1, 1, 2);
+    allWsprProblem = caption({}, this);
+    allWsprProblem->setObjectName(QStringLiteral("LabelAllWsprProblem"));
+    allWsprProblem->setWordWrap(true);
+    setTextColour(allWsprProblem, QColor(160, 0, 0));
+    allWsprProblem->hide();
+    right->addWidget(allWsprProblem, row++, 0, 1, 3);
+    pskrFeedBox = checkBox(
+        this, QStringLiteral("PskrFeedBox"), {}, QStringLiteral("PSK Reporter feed"),
+        QStringLiteral("Take My call's WSPR and FST4W spots, as transmitter and as receiver, "
+                       "from PSK Reporter's live MQTT feed as they come"));
+    right->addWidget(pskrFeedBox, row++, 0, 1, 3);
     right->setRowStretch(row, 1);
     saveCloseButton = button(this, QStringLiteral("Button7"), {}, QStringLiteral("Save/Close"),
                              QStringLiteral("Save the configuration settings and close the setup "
@@ -251,7 +272,25 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
         }
     }
     connectColours();
+    connect(allWsprFile, &QLineEdit::editingFinished, this, &SetupPanel::checkAllWsprFile);
     hide();
+}
+
+void SetupPanel::setAllWsprFile(const QString &path)
+{
+    allWsprFile->setText(path);
+    checkAllWsprFile();
+}
+
+void SetupPanel::checkAllWsprFile()
+{
+    const QString path = allWsprFile->text().trimmed();
+    const QString problem = AllWsprFollower::pathProblem(path);
+    if (problem.isEmpty())
+        m_allWsprFile = path;
+    allWsprProblem->setText(problem.isEmpty() ? QString()
+                                              : QStringLiteral("Not followed: ") + problem);
+    allWsprProblem->setVisible(!problem.isEmpty());
 }
 
 void SetupPanel::showColours(const ColourScheme &colours)

@@ -65,6 +65,13 @@ public:
     QString acceptedWsjtxAddress() const { return m_acceptedWsjtxAddress; }
     void setWsjtxAddress(const QString &address);
 
+    // The user's own receiver and live feed: "WSPRAllWsprFile", the ALL_WSPR.TXT followed
+    // (empty: none), with why a path typed there is refused; "WSPRPskrFeed", PSK Reporter's
+    // MQTT feed of My call's spots on or off.
+    QLineEdit *allWsprFile;
+    QLabel *allWsprProblem;
+    QCheckBox *pskrFeedBox;
+
     QScrollBar *distanceScaleSlider;
     QLineEdit *distanceScaleBox;
 
@@ -72,6 +79,10 @@ public:
     QPlainTextEdit *registryView;
     QLabel *runCount;
     QLabel *emailCount;
+
+    // The ALL_WSPR.TXT path last accepted: a path refused leaves the one before it.
+    const QString &acceptedAllWsprFile() const { return m_allWsprFile; }
+    void setAllWsprFile(const QString &path);
 
     // The colour scheme the font and background selectors show.
     void showColours(const ColourScheme &colours);
@@ -86,9 +97,11 @@ signals:
 private:
     void connectColours();
     void takeWsjtxAddress();
+    void checkAllWsprFile();
 
     ColourScheme m_colours;
     QString m_acceptedWsjtxAddress;
+    QString m_allWsprFile;
 };
 
 } // namespace spotmira

@@ -104,6 +104,11 @@ void SettingsBinder::bindControls()
     b.bind("WSPRDistMode", "VDMOn", f.vhfDistModeBox);
     b.bind("WSPRMyCall", nullptr, m_parts.setup.myCall);
     b.bind(
+        "WSPRAllWsprFile", nullptr,
+        [this](const QString &path) { m_parts.setup.setAllWsprFile(path); },
+        [this] { return m_parts.setup.acceptedAllWsprFile(); });
+    b.bind("WSPRPskrFeed", nullptr, m_parts.setup.pskrFeedBox);
+    b.bind(
         "WSPRSource", nullptr,
         [this](const QString &source) {
             m_parts.setup.sourceSelector->setCurrentIndex(source.toInt());

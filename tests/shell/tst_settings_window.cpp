@@ -86,6 +86,54 @@ private slots:
         m_messages.clear();
     }
 
+    // The receiver's file and feed in Setup: a path that cannot be followed is refused with
+    // its reason and the one before it kept; a good one and the feed switch are stored.
+    void setupPanelTakesTheAllWsprFileAndTheFeed()
+    {
+        QTemporaryDir wsjtx;
+        const QString file = wsjtx.filePath(QStringLiteral("ALL_WSPR.TXT"));
+        {
+            auto window = started();
+            QVERIFY(window);
+            control<QPushButton>(*window, "Button9")->click();
+            auto *field = control<QLineEdit>(*window, "EditAllWsprFile");
+            auto *problem = control<QLabel>(*window, "LabelAllWsprProblem");
+            auto *feed = control<QCheckBox>(*window, "PskrFeedBox");
+            QVERIFY(field->isVisible() && feed->isVisible() && !problem->isVisible());
+            QCOMPARE(feed->text(), QStringLiteral("PSK Reporter feed"));
+            QVERIFY(!feed->isChecked());
+
+            field->setFocus();
+            QTest::keyClicks(field, file);
+            QTest::keyClick(field, Qt::Key_Return);
+            QVERIFY(!problem->isVisible());
+            field->clear();
+            QTest::keyClicks(field, QStringLiteral("/no/such/folder/ALL_WSPR.TXT"));
+            QTest::keyClick(field, Qt::Key_Return);
+            QVERIFY(problem->isVisible());
+            QCOMPARE(problem->text(),
+                     QStringLiteral("Not followed: the folder /no/such/folder does not exist"));
+            field->clear();
+            QTest::keyClicks(field, wsjtx.path());
+            QTest::keyClick(field, Qt::Key_Return);
+            QCOMPARE(problem->text(),
+                     QStringLiteral("Not followed: %1 is a folder, not a file").arg(wsjtx.path()));
+            field->clear();
+            QTest::keyClicks(field, QStringLiteral("ALL_WSPR.TXT"));
+            QTest::keyClick(field, Qt::Key_Return);
+            QVERIFY(problem->text().contains(QLatin1String("absolute")));
+            feed->click();
+            control<QPushButton>(*window, "Button7")->click();
+            window->close();
+        }
+        QCOMPARE(stored("WSPRAllWsprFile1"), file);
+        QCOMPARE(stored("WSPRPskrFeed1"), QStringLiteral("1"));
+        auto window = started();
+        QVERIFY(window);
+        QCOMPARE(control<QLineEdit>(*window, "EditAllWsprFile")->text(), file);
+        QVERIFY(control<QCheckBox>(*window, "PskrFeedBox")->isChecked());
+    }
+
     void firstStartAndRestart()
     {
         {
