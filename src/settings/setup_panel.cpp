@@ -1,5 +1,6 @@
 #include "settings/setup_panel.h"
 
+#include "settings/push_setup.h"
 #include "view/colour_scheme.h"
 #include "view/controls.h"
 
@@ -219,6 +220,15 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
     right->addWidget(caption(QStringLiteral("Beacon watch"), this), row, 0);
     beaconWatchBox = beaconMinutes(this);
     right->addWidget(beaconWatchBox, row++, 1, 1, 2);
+    pushButton = button(this, QStringLiteral("ButtonPush"), {}, QStringLiteral("Push..."),
+                        QStringLiteral("Alerts to your phone or home automation: ntfy, "
+                                       "webhooks, Gotify and MQTT, with rules"));
+    right->addWidget(pushButton, row++, 0, 1, 3);
+    push = new PushSetup(this);
+    connect(pushButton, &QPushButton::clicked, push, [this] {
+        push->show();
+        push->raise();
+    });
     right->setRowStretch(row, 1);
     saveCloseButton = button(this, QStringLiteral("Button7"), {}, QStringLiteral("Save/Close"),
                              QStringLiteral("Save the configuration settings and close the setup "

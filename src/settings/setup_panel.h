@@ -17,6 +17,8 @@ class QSpinBox;
 
 namespace spotmira {
 
+class PushSetup;
+
 // The setup panel: the e-mail alert account, the grid's colours, the distance scale, the
 // two counters, the report of the stored settings, the spot source and the beacon watch.
 class SetupPanel : public QFrame {
@@ -55,6 +57,10 @@ public:
     QSpinBox *beaconWatchBox;
     // "WSPRMyCall": the own call sign when the command line gives none.
     QLineEdit *myCall;
+
+    // "Push...": the push channels to the user's phone, in a window of their own.
+    QPushButton *pushButton;
+    PushSetup *push;
 
     QScrollBar *distanceScaleSlider;
     QLineEdit *distanceScaleBox;

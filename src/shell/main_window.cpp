@@ -218,6 +218,9 @@ void MainWindow::createControllers(const MainWindowServices &services)
                                      [this](const QString &band) { setBandText(band); },
                                      m_openings->controller()},
                                     this);
+    new PushLink({m_clock, *m_store, *m_passwords, m_context, *m_setup->push,
+                  *m_openings->controller(), *m_acquisition, *m_alerts, *m_acquisitionView, log},
+                 this);
     m_ticker = new Ticker(m_clock, this);
     m_ticker->setUpdateDue([this](const QDateTime &now) { return m_acquisition->isDue(now); });
 }

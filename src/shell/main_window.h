@@ -7,6 +7,7 @@
 #include "platform/installation_config.h"
 #include "settings/diagnostic_log.h"
 #include "shell/acquisition_view.h"
+#include "shell/push_link.h"
 #include "shell/ticker.h"
 #include "spots/run_context.h"
 #include "view/spot_view_controller.h"
