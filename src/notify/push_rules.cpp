@@ -4,6 +4,15 @@
 
 namespace spotmira {
 
+QSet<PushKind> PushRules::allKinds()
+{
+    QSet<PushKind> kinds;
+    for (const PushKind kind :
+         {PushKind::SpotAlert, PushKind::Opening, PushKind::BeaconWatch, PushKind::OwnReceiver})
+        kinds.insert(kind);
+    return kinds;
+}
+
 bool PushRules::takes(const PushAlert &alert) const
 {
     if (!kinds.contains(alert.kind))

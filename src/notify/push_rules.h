@@ -15,8 +15,7 @@ namespace spotmira {
 // Which alerts a push channel takes and how many.
 struct PushRules {
     // The kinds it takes; all of them by default.
-    QSet<PushKind> kinds{PushKind::SpotAlert, PushKind::Opening, PushKind::BeaconWatch,
-                         PushKind::OwnReceiver};
+    QSet<PushKind> kinds = allKinds();
     // The bands it takes ("6 m", "2 m"); every band when empty. An alert of no band (the
     // beacon watch, the own receivers) always passes.
     QStringList bands;
@@ -26,6 +25,8 @@ struct PushRules {
     QTime quietTo;
     // At most this many sends in any hour; 0 for no bound.
     int perHour = 0;
+
+    static QSet<PushKind> allKinds();
 
     bool takes(const PushAlert &alert) const;
     bool isQuietAt(const QTime &local) const;

@@ -108,4 +108,10 @@ PushLink::PushLink(const Parts &parts, QObject *parent)
 
 PushLink::~PushLink() = default;
 
+void PushLink::ownReceiverAlert(const QString &text)
+{
+    const QDateTime utc = m_clock.nowUtc();
+    m_engine->push(PushAlert::of(PushKind::OwnReceiver, {}, text, listLine(utc, text), utc));
+}
+
 } // namespace spotmira

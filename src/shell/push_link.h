@@ -43,6 +43,11 @@ public:
 
     PushEngine &engine() { return *m_engine; }
 
+public slots:
+    // An alert about the user's own receivers ("none of the last 30 minutes' decodes reached
+    // WSPRnet"), pushed as such (high priority, no band).
+    void ownReceiverAlert(const QString &text);
+
 private:
     const Clock &m_clock;
     std::unique_ptr<HttpClient> m_http;

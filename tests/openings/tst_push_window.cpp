@@ -212,6 +212,11 @@ private slots:
         QVERIFY(ntfy.port() > 0 && hook.port() > 0 && broken.port() > 0 && broker.isRunning());
         PushRules openingsOnly;
         openingsOnly.kinds = {PushKind::Opening};
+        PushRecorder spots;
+        QVERIFY(spots.port() > 0);
+        PushRules spotsAndReceivers;
+        spotsAndReceivers.kinds.remove(PushKind::Opening);
+        spotsAndReceivers.kinds.remove(PushKind::BeaconWatch);
         const QString mqtt = QStringLiteral("mqtt://127.0.0.1:%1/shack/alerts").arg(broker.port());
         const QString brokenUrl = "ntfy://:tk_secret@" + broken.address() + "/closed";
         m_clock.setLocal(utcAt(14, 25));
@@ -219,10 +224,11 @@ private slots:
         auto window = started({{"ntfy://" + ntfy.address() + "/shack", openingsOnly},
                                {"json://" + hook.address() + "/hooks/wspr", openingsOnly},
                                {mqtt, openingsOnly},
-                               {brokenUrl, openingsOnly}});
+                               {brokenUrl, openingsOnly},
+                               {"form://" + spots.address() + "/spots", spotsAndReceivers}});
         QVERIFY(window);
         PushEngine &engine = window->findChild<PushLink *>()->engine();
-        QCOMPARE(engine.channels().size(), 4);
+        QCOMPARE(engine.channels().size(), 5);
         QSignalSpy sent(&engine, &PushEngine::sent);
         OpeningsController &openings = *window->openings().controller();
         QTRY_VERIFY(openings.isPrimed());
@@ -236,9 +242,12 @@ private slots:
             m_clock.setLocal(utcAt(14, 35, second));
             window->onTimerTick();
         }
-        QTRY_COMPARE(sent.size(), 3);
+        // The three opening channels once each, the spot alert channel for the new path's
+        // alert.
+        QTRY_COMPARE(spots.count(), 1);
+        QTRY_COMPARE(sent.size(), 4);
         QTRY_COMPARE(engine.underWay(), 0);
-        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent.size(), 4);
         const QString opened =
             QStringLiteral("6 m open IO-JN since 14:20 UTC: 3 paths, best 1,850 km Q1ABC-Q2DEF");
         QCOMPARE(ntfy.count(), 1);
@@ -253,6 +262,16 @@ private slots:
         QVERIFY(live->state() == QProcess::NotRunning || live->waitForFinished(20000));
         QVERIFY(live->readAllStandardOutput().contains(opened.toUtf8()));
         QCOMPARE(broker.received(QStringLiteral("shack/alerts/state"), 1, false, true).size(), 1);
+        const QString spotAlert = spots.records().at(0).value("body").toString();
+        QVERIFY2(spotAlert.contains("title=Spotmira%3A+6+m+spot+alert") &&
+                     spotAlert.contains("priority=default") && spotAlert.contains("Q5CC"),
+                 qPrintable(spotAlert));
+        // An own receiver's alert, as the receivers' watch will raise it.
+        window->findChild<PushLink *>()->ownReceiverAlert(
+            QStringLiteral("none of the last 30 minutes' decodes reached WSPRnet"));
+        QTRY_COMPARE(spots.count(), 2);
+        QVERIFY(spots.records().at(1).value("body").toString().contains("priority=high"));
+        QCOMPARE(ntfy.count(), 1);
         // The refusing channel is told in the status line, its token hidden.
         QCOMPARE(broken.count(), 1);
         QTRY_VERIFY(window->statusText().contains("Push to ntfy://:****@" + broken.address() +
