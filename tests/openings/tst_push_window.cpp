@@ -13,6 +13,7 @@
 #include "shell/main_window.h"
 #include "shell/push_link.h"
 #include "support/listing_page.h"
+#include "support/log_lines.h"
 #include "support/mosquitto_broker.h"
 #include "support/push_recorder.h"
 #include "support/standin_server.h"
@@ -190,6 +191,13 @@ private slots:
         QTRY_COMPARE(setup.answer->text(),
                      "Test sent to " + shown +
                          ": HTTP 200: {\"id\":\"k3Xq\",\"event\":\"message\"}");
+        // The README's picture, when asked for.
+        if (const QString folder = qEnvironmentVariable("SPOTMIRA_PUSH_SCREENSHOTS");
+            !folder.isEmpty()) {
+            QVERIFY(setup.grab().save(folder + QStringLiteral("/push-setup.png")));
+            QVERIFY(window->findChild<SetupPanel *>()->grab().save(folder +
+                                                                   QStringLiteral("/setup.png")));
+        }
         const QJsonObject record = server.records().at(0);
         QCOMPARE(record.value("headers").toObject().value("authorization").toString(),
                  QStringLiteral("Basic ") + QByteArray("ham:Sekr3t99").toBase64());
@@ -278,6 +286,11 @@ private slots:
                                                   "/closed failed at 14:3"));
         QVERIFY(window->statusText().contains(QStringLiteral("HTTP 403: forbidden topic")));
         QVERIFY(!window->statusText().contains(QStringLiteral("tk_secret")));
+        // And in the diagnostic log, with the server's reason, never the token.
+        const QString failedLine =
+            "Push: ntfy://:****@" + broken.address() + "/closed failed: HTTP 403: forbidden topic";
+        QTRY_VERIFY(logLines().join(QLatin1Char('\n')).contains(failedLine));
+        QVERIFY(!logLines().join('\n').contains(QStringLiteral("tk_secret")));
     }
 };
 
