@@ -292,6 +292,46 @@ private slots:
         QTRY_VERIFY(logLines().join(QLatin1Char('\n')).contains(failedLine));
         QVERIFY(!logLines().join('\n').contains(QStringLiteral("tk_secret")));
     }
+
+    // The beacon watch's alerts, by the window's clock: none in the channel's quiet hours
+    // (local time), the silence high, "heard again" low.
+    void beaconWatchByTheClock()
+    {
+        PushRecorder server;
+        QVERIFY(server.port() > 0);
+        m_clock.setLocal(utcAt(14, 25));
+        const QTime local = m_clock.nowLocal().time();
+        PushRules beaconQuietNow;
+        beaconQuietNow.kinds = PushRules::allKinds();
+        beaconQuietNow.quietFrom = local.addSecs(-600);
+        beaconQuietNow.quietTo = local.addSecs(600);
+        QVERIFY(m_server->set(QStringLiteral("listing"), page(1)));
+        auto window = started({{"ntfy://" + server.address() + "/beacon", beaconQuietNow}});
+        QVERIFY(window);
+        PushEngine &engine = window->findChild<PushLink *>()->engine();
+        emit window->acquisition().beaconAlert(QStringLiteral("Q1ABC not heard since 14:00 UTC"));
+        QCOMPARE(engine.underWay(), 0);
+        m_clock.advanceSeconds(20 * 60);
+        emit window->acquisition().beaconAlert(QStringLiteral("Q1ABC not heard since 14:30 UTC"));
+        emit window->acquisition().beaconAlert(
+            QStringLiteral("Q1ABC heard again at 14:44 UTC by Q2XYZ, 812 km"));
+        QTRY_COMPARE(server.count(), 2);
+        QTRY_COMPARE(engine.underWay(), 0);
+        QCOMPARE(server.count(), 2);
+        QStringList told;
+        for (const QJsonObject &record : server.records()) {
+            const QJsonObject body =
+                QJsonDocument::fromJson(record.value("body").toString().toUtf8()).object();
+            told << body.value("title").toString() + " | " +
+                        record.value("headers").toObject().value("x-priority").toString() + " | " +
+                        body.value("message").toString().section('\n', 0, 0);
+        }
+        told.sort();
+        QCOMPARE(told,
+                 (QStringList{"Spotmira: beacon watch | high | Q1ABC not heard since 14:30 UTC",
+                              "Spotmira: beacon watch | low | Q1ABC heard again at 14:44 UTC "
+                              "by Q2XYZ, 812 km"}));
+    }
 };
 
 QTEST_MAIN(TestPushWindow)
