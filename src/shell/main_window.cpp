@@ -20,6 +20,7 @@
 #include "shell/command_line.h"
 #include "shell/export_actions.h"
 #include "shell/map_link.h"
+#include "shell/push_link.h"
 #include "shell/settings_binder.h"
 #include "shell/top_bar.h"
 #include "shell/version.h"
@@ -218,9 +219,7 @@ void MainWindow::createControllers(const MainWindowServices &services)
                                      [this](const QString &band) { setBandText(band); },
                                      m_openings->controller()},
                                     this);
-    new PushLink({m_clock, *m_store, *m_passwords, m_context, *m_setup->push,
-                  *m_openings->controller(), *m_acquisition, *m_alerts, *m_acquisitionView, log},
-                 this);
+    new PushLink(*this);
     m_ticker = new Ticker(m_clock, this);
     m_ticker->setUpdateDue([this](const QDateTime &now) { return m_acquisition->isDue(now); });
 }

@@ -7,17 +7,10 @@
 
 namespace spotmira {
 
-class Acquisition;
-class AcquisitionView;
-class AlertController;
 class Clock;
 class HttpClient;
-class OpeningsController;
-class PasswordProtection;
+class MainWindow;
 class PushEngine;
-class PushSetup;
-class SettingsStore;
-struct RunContext;
 
 // The window's push channels: the engine fed by every source of alerts (the spot alerts the
 // dispatch announces, the openings, the beacon watch), its channels read from and stored to
@@ -26,22 +19,13 @@ struct RunContext;
 class PushLink : public QObject {
     Q_OBJECT
 public:
-    struct Parts {
-        const Clock &clock;
-        SettingsStore &store;
-        const PasswordProtection &passwords;
-        const RunContext &context;
-        PushSetup &setup;
-        OpeningsController &openings;
-        Acquisition &acquisition;
-        AlertController &alerts;
-        AcquisitionView &view;
-        std::function<void(const QString &)> log;
-    };
-    PushLink(const Parts &parts, QObject *parent);
+    // Owned by the window; built once its controllers are.
+    explicit PushLink(MainWindow &window);
     ~PushLink() override;
 
-    PushEngine &engine() { return *m_engine; }
+    // The channels are read from the store at their first use (an alert, the Push window
+    // opened), after the start's "/reset" has run.
+    PushEngine &engine();
 
 public slots:
     // An alert about the user's own receivers ("none of the last 30 minutes' decodes reached
@@ -49,9 +33,13 @@ public slots:
     void ownReceiverAlert(const QString &text);
 
 private:
+    void load();
+
+    MainWindow &m_window;
     const Clock &m_clock;
     std::unique_ptr<HttpClient> m_http;
     std::unique_ptr<PushEngine> m_engine;
+    bool m_loaded = false;
 };
 
 } // namespace spotmira

@@ -205,10 +205,18 @@ private slots:
         // The next run reads the channels back, secrets and rules.
         window.reset();
         window = start({QStringLiteral("/log")});
+        button(*window, "Setup")->click();
+        button(*window, "Push...")->click();
+        QCOMPARE(pushSetup(*window).list->count(), 1);
         QCOMPARE(pushSetup(*window).channels().size(), 1);
         QCOMPARE(pushSetup(*window).channels().constFirst().url, secretUrl);
         QCOMPARE(pushSetup(*window).channels().constFirst().rules.quietText(),
                  QStringLiteral("22:00-07:00"));
+        // "/reset" deletes them with every other stored value.
+        window.reset();
+        window = start({QStringLiteral("/log"), QStringLiteral("/reset")});
+        QVERIFY(window->findChild<PushLink *>()->engine().channels().isEmpty());
+        QVERIFY(pushSetup(*window).channels().isEmpty());
     }
 
     void openingReachesEachChannelOnce()
