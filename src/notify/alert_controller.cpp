@@ -173,6 +173,7 @@ void AlertController::dispatch(const std::optional<QDateTime> &utc, int tickCoun
         if (plan.announce) {
             // Set before any action, so that a failed e-mail is not tried again.
             m_lastAlertSent = m_currentAlert;
+            emit spotAlertAnnounced(m_currentAlert);
             announceCurrent(channels);
         }
     }

@@ -110,6 +110,8 @@ public:
 signals:
     // An alert went out, in words.
     void announced(const QTime &at, const QString &alertInWords);
+    // A spot alert of the list went out: its line as the list holds it.
+    void spotAlertAnnounced(const QString &line);
     void emailSendingChanged(bool sending);
     // An empty error: the last send worked. `userAsked`: the user is waiting for the answer.
     void emailFinished(const QTime &at, const QString &error, bool userAsked);

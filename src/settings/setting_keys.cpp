@@ -110,6 +110,7 @@ constexpr SettingKey Keys[] = {
     {"WSPRCompareRaw", SettingScope::PerInstance, SettingKind::Flag, "0", 0, 0, SettingOwner::History, SettingReset::InstancesAndShared, {}},
     {"WSPRAllWsprFile", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Acquisition, SettingReset::InstancesAndShared, {}},
     {"WSPRPskrFeed", SettingScope::PerInstance, SettingKind::Flag, "0", 0, 0, SettingOwner::Acquisition, SettingReset::InstancesAndShared, {}},
+    {"WSPRPushUrls", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Alerts, SettingReset::InstancesAndShared, {0, nullptr, ReportForm::NotAvailable, ""}},
     {"Spotted", SettingScope::Profile, SettingKind::Text, "", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},
     {"Spotter", SettingScope::Profile, SettingKind::Text, "", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},
     {"Logic", SettingScope::Profile, SettingKind::Text, "AND", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},

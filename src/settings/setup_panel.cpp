@@ -2,6 +2,7 @@
 
 #include "receiver/all_wspr_follower.h"
 #include "receiver/wsjtx_address.h"
+#include "settings/push_setup.h"
 #include "view/colour_scheme.h"
 #include "view/controls.h"
 
@@ -253,6 +254,15 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
         QStringLiteral("Take My call's WSPR and FST4W spots, as transmitter and as receiver, "
                        "from PSK Reporter's live MQTT feed as they come"));
     right->addWidget(pskrFeedBox, row++, 0, 1, 3);
+    pushButton = button(this, QStringLiteral("ButtonPush"), {}, QStringLiteral("Push..."),
+                        QStringLiteral("Alerts to your phone or home automation: ntfy, "
+                                       "webhooks, Gotify and MQTT, with rules"));
+    right->addWidget(pushButton, row++, 0, 1, 3);
+    push = new PushSetup(this);
+    connect(pushButton, &QPushButton::clicked, push, [this] {
+        push->show();
+        push->raise();
+    });
     right->setRowStretch(row, 1);
     saveCloseButton = button(this, QStringLiteral("Button7"), {}, QStringLiteral("Save/Close"),
                              QStringLiteral("Save the configuration settings and close the setup "

@@ -17,9 +17,11 @@ class QSpinBox;
 
 namespace spotmira {
 
+class PushSetup;
+
 // The setup panel: the e-mail alert account, the grid's colours, the distance scale, the
-// two counters, the report of the stored settings, the spot source, the beacon watch and
-// the WSJT-X address.
+// two counters, the report of the stored settings, the spot source, the beacon watch, the
+// WSJT-X address and the push channels ("Push...").
 class SetupPanel : public QFrame {
     Q_OBJECT
 public:
@@ -64,6 +66,9 @@ public:
     // The address the field holds: the last one taken (empty: off).
     QString acceptedWsjtxAddress() const { return m_acceptedWsjtxAddress; }
     void setWsjtxAddress(const QString &address);
+    // "Push...": the push channels to the user's phone, in a window of their own.
+    QPushButton *pushButton;
+    PushSetup *push;
 
     // The user's own receiver and live feed: "WSPRAllWsprFile", the ALL_WSPR.TXT followed
     // (empty: none), with why a path typed there is refused; "WSPRPskrFeed", PSK Reporter's

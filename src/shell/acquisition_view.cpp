@@ -112,6 +112,12 @@ void AcquisitionView::showEmailResult(const QTime &at, const QString &error)
     showStatus();
 }
 
+void AcquisitionView::showPushResult(const QTime &at, const QString &channel, const QString &error)
+{
+    m_status.pushFinished(at, channel, error);
+    showStatus();
+}
+
 void AcquisitionView::showStartFailure(const QString &program, const QString &file)
 {
     m_status.startFailed(program, file);

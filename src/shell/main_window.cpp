@@ -21,6 +21,7 @@
 #include "shell/command_line.h"
 #include "shell/export_actions.h"
 #include "shell/map_link.h"
+#include "shell/push_link.h"
 #include "shell/settings_binder.h"
 #include "shell/top_bar.h"
 #include "shell/version.h"
@@ -219,6 +220,7 @@ void MainWindow::createControllers(const MainWindowServices &services)
                                      [this](const QString &band) { setBandText(band); },
                                      m_openings->controller()},
                                     this);
+    new PushLink(*this);
     m_ticker = new Ticker(m_clock, this);
     m_ticker->setUpdateDue([this](const QDateTime &now) { return m_acquisition->isDue(now); });
 }

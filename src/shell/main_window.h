@@ -85,6 +85,13 @@ public:
     SpotViewController &spotView() { return *m_spotView; }
     Ticker &ticker() { return *m_ticker; }
     OpeningsPanel &openings() { return *m_openings; }
+    // What the window's parts built beside it (such as the push channels) read and use.
+    const Clock &clock() const { return m_clock; }
+    const PasswordProtection &passwords() const { return *m_passwords; }
+    SetupPanel &setupPanel() { return *m_setup; }
+    AcquisitionView &acquisitionView() { return *m_acquisitionView; }
+    // One line of the diagnostic log, after the instance number.
+    void log(const QString &line) const;
 
     // The same, read the way the window's tests have always read them.
     QString callSign() const { return m_spotView->callSign(); }
@@ -145,8 +152,6 @@ private:
     void useCallSign(const QString &call);
     void bandSwitch();
     void closeDown();
-    // One line of the diagnostic log, after the instance number.
-    void log(const QString &line) const;
 
     const Clock &m_clock;
     const InstallationConfig m_config;

@@ -37,6 +37,9 @@ public:
     // An empty error clears the last e-mail failure.
     void emailFailed(const QTime &at, const QString &error);
 
+    // A push channel's last send: an empty error clears the channel's failure.
+    void pushFinished(const QTime &at, const QString &channel, const QString &error);
+
     // A program that could not be started for the user; empty when the last one started.
     void startFailed(const QString &program, const QString &file);
 
@@ -50,6 +53,8 @@ private:
     QMap<QString, QString> m_fileErrors;
     QString m_alert;
     QString m_email;
+    // The failed push channels (shown without their secrets) and why.
+    QMap<QString, QString> m_pushErrors;
     QString m_start;
     QString m_waiting;
 };
