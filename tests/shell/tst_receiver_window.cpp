@@ -128,7 +128,7 @@ private:
     QString listedPage() const { return m_pages.filePath(QStringLiteral("listed.html")); }
 
     // Band 2, VHF distance mode 300 to 2000 km at 0 dB or more, alerts on.
-    std::unique_ptr<MainWindow> started()
+    std::unique_ptr<MainWindow> started(const QStringList &options = {})
     {
         clearStoredSettings();
         {
@@ -141,7 +141,7 @@ private:
             for (const auto &[name, value] : values)
                 store.setValue(QLatin1String(name), QLatin1String(value));
         }
-        return start({QStringLiteral("/log")});
+        return start(QStringList{QStringLiteral("/log")} + options);
     }
 
 private slots:
@@ -219,13 +219,17 @@ private slots:
     void receivedSpotsShowWhileWsprnetFails()
     {
         m_server->set(QStringLiteral("status"), QStringLiteral("503"));
-        auto window = started();
+        auto window = started({QStringLiteral("/mycall=Q2RX")});
         QVERIFY(window);
         QVERIFY(shownRows(*window).isEmpty());
         auto *source = new TestSource;
         window->receivers().addSource(source, QStringLiteral("ALL_WSPR.TXT"));
-        emit source->received({decodeOf(QStringLiteral("Q2RX"), QTime(10, 29), -8, 900)});
-        QTRY_COMPARE(shownRows(*window), QStringList({"Q2RX/wsjtx"}));
+        // The user's own beacon, heard by the user's receiver: own spots as well.
+        emit source->received({decodeOf(QStringLiteral("Q2RX"), QTime(10, 26), -8, 900),
+                               decodeOf(QStringLiteral("Q2RX"), QTime(10, 28), -9, 900)});
+        QTRY_COMPARE(shownRows(*window), QStringList({"Q2RX/wsjtx", "Q2RX/wsjtx"}));
+        QTRY_VERIFY(readBytes(QStringLiteral("Q2RX-spots.txt"))
+                        .contains("2026-12-15 10:28,Q2RX,144.490600,-9,Q9ZZZ,IO91,900,"));
     }
 
     void alertWhenTheDecodesNoLongerReachWsprnet()
