@@ -54,6 +54,8 @@ void ReachWatch::takeDecodes(const ReceivedSpots &spots)
             m_decodes.begin(), m_decodes.end(), decode.identity.time,
             [](qint64 time, const Decode &other) { return time < other.identity.time; });
         m_decodes.insert(at, std::move(decode));
+        if (qsizetype(m_decodes.size()) > MaxDecodes)
+            m_decodes.pop_front();
         taken = true;
     }
     if (taken)

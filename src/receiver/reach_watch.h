@@ -61,6 +61,9 @@ public:
     static constexpr int ComingMinutes = 10;
     // The fewest judged decodes of the half hour that may raise the alert.
     static constexpr int MinSilentDecodes = 2;
+    // The most decodes held (a busy band gives a receiver some hundred an hour); the oldest
+    // go first beyond it.
+    static constexpr qsizetype MaxDecodes = 20000;
 
     explicit ReachWatch(const Clock &clock, QObject *parent = nullptr);
 

@@ -48,6 +48,8 @@ void ReceiverHub::take(const ReceivedSpots &spots)
             continue;
         }
         m_known.insert(*identity, identity->time);
+        if (m_known.size() > MaxKnown)
+            forgetKnown(now - KeepSeconds);
         if (identity->time >= now - KeepSeconds) {
             m_kept << marked.spot;
             kept = true;
@@ -75,11 +77,18 @@ void ReceiverHub::take(const ReceivedSpots &spots)
         emit arrived(fresh);
 }
 
+void ReceiverHub::forgetKnown(qint64 before)
+{
+    for (auto known = m_known.begin(); known != m_known.end();)
+        known = known.value() < before ? m_known.erase(known) : std::next(known);
+    if (m_known.size() > MaxKnown)
+        m_known.clear();
+}
+
 void ReceiverHub::prune()
 {
     const qint64 now = m_clock.nowUtc().toSecsSinceEpoch();
-    for (auto known = m_known.begin(); known != m_known.end();)
-        known = known.value() < now - KnownSeconds ? m_known.erase(known) : std::next(known);
+    forgetKnown(now - KnownSeconds);
     // Newest first: the old ones stand at the end.
     const qsizetype before = m_kept.size();
     while (!m_kept.isEmpty() && m_kept.constLast().time().value_or(0) < now - KeepSeconds)

@@ -25,6 +25,10 @@ public:
     static constexpr qsizetype MaxKept = 20000;
     // How long a spot taken counts as known, so that a later copy of it is not taken again.
     static constexpr qint64 KnownSeconds = 24 * 3600;
+    // The most spots known at once: beyond it only those the view keeps stay known (a flood
+    // of made-up spots must not grow without end; the history and the openings take a copy
+    // that slips through as the same spot all the same).
+    static constexpr qsizetype MaxKnown = 200000;
     static constexpr qsizetype MaxOffAir = 2000;
 
     explicit ReceiverHub(const Clock &clock, QObject *parent = nullptr);
@@ -64,6 +68,8 @@ signals:
 
 private:
     void share();
+    // Forgets the spots known from before `before` (UTC seconds).
+    void forgetKnown(qint64 before);
 
     const Clock &m_clock;
     QList<Spot> m_kept;

@@ -232,6 +232,32 @@ private slots:
                         .contains("2026-12-15 10:28,Q2RX,144.490600,-9,Q9ZZZ,IO91,900,"));
     }
 
+    void beaconHeardAgainByTheReceiver()
+    {
+        auto window = started({QStringLiteral("/mycall=Q3ME")});
+        QVERIFY(window);
+        window->acquisition().beaconWatch().setMinutes(10);
+        // Not heard for ten minutes: the watch says so at the minute's tick.
+        m_clock.setLocal(QDateTime(Day, QTime(10, 41), Qt::UTC).toLocalTime());
+        window->onTimerTick();
+        QVERIFY(waitUntilSettled(*window));
+        QTRY_VERIFY2(window->alerts()
+                         .lines()
+                         .join(QLatin1Char('\n'))
+                         .contains(QStringLiteral("Q3ME not heard since")),
+                     qPrintable(window->alerts().lines().join(QLatin1Char('\n'))));
+        // The receiver hears the beacon: heard again at once, not at the next poll.
+        auto *source = new TestSource;
+        window->receivers().addSource(source, QStringLiteral("PSK Reporter"));
+        emit source->received({decodeOf(QStringLiteral("Q3ME"), QTime(10, 40), -12, 900)});
+        QTRY_VERIFY2(
+            window->alerts()
+                .lines()
+                .join(QLatin1Char('\n'))
+                .contains(QStringLiteral("Q3ME heard again at 10:40 UTC by Q9ZZZ, 900 km")),
+            qPrintable(window->alerts().lines().join(QLatin1Char('\n'))));
+    }
+
     void alertWhenTheDecodesNoLongerReachWsprnet()
     {
         auto window = started();
