@@ -39,6 +39,16 @@ ReceiverLink::ReceiverLink(const Parts &parts, QObject *parent)
     });
 }
 
+void ReceiverLink::removeSources()
+{
+    for (const Added &added : std::exchange(m_sources, {})) {
+        if (!added.source)
+            continue;
+        added.stop();
+        added.source->deleteLater();
+    }
+}
+
 void ReceiverLink::showSpots()
 {
     m_parts.spotView.setReceivedSpots(m_hub->spots());

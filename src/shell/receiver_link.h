@@ -4,6 +4,7 @@
 #include "receiver/receiver_hub.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -49,8 +50,13 @@ public:
     {
         source->setParent(this);
         m_hub->addSource(source, name);
+        m_sources.push_back({source, [source] { source->stop(); }});
         source->start();
     }
+    // Stops every source and lets go of it (the settings changed, the program closes); the
+    // spots they brought stay.
+    void removeSources();
+    qsizetype sourceCount() const { return m_sources.size(); }
 
     ReceiverHub &hub() { return *m_hub; }
     ReachWatch &reach() { return *m_reach; }
@@ -64,7 +70,13 @@ private:
     void onFetch(const FetchResult &result);
     void showSpots();
 
+    struct Added {
+        QPointer<QObject> source;
+        std::function<void()> stop;
+    };
+
     Parts m_parts;
+    QList<Added> m_sources;
     ReceiverHub *m_hub = nullptr;
     ReachWatch *m_reach = nullptr;
 };

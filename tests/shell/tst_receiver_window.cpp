@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -230,6 +231,13 @@ private slots:
         QTRY_COMPARE(shownRows(*window), QStringList({"Q2RX/wsjtx", "Q2RX/wsjtx"}));
         QTRY_VERIFY(readBytes(QStringLiteral("Q2RX-spots.txt"))
                         .contains("2026-12-15 10:28,Q2RX,144.490600,-9,Q9ZZZ,IO91,900,"));
+        // Stopped and let go of (the settings changed): its spots stay.
+        QPointer<TestSource> gone = source;
+        window->receivers().removeSources();
+        QVERIFY(gone && !gone->started);
+        QTRY_VERIFY(!gone);
+        QCOMPARE(window->receivers().sourceCount(), 0);
+        QCOMPARE(shownRows(*window), QStringList({"Q2RX/wsjtx", "Q2RX/wsjtx"}));
     }
 
     void beaconHeardAgainByTheReceiver()
