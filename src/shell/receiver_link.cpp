@@ -13,8 +13,8 @@
 
 namespace spotmira {
 
-ReceiverLink::ReceiverLink(const Parts &parts, QObject *parent)
-    : QObject(parent), m_parts(parts), m_hub(new ReceiverHub(parts.clock, this)),
+ReceiverLink::ReceiverLink(const Parts &parts)
+    : QObject(parts.parent), m_parts(parts), m_hub(new ReceiverHub(parts.clock, this)),
       m_reach(new ReachWatch(parts.clock, this))
 {
     connect(m_hub, &ReceiverHub::arrived, this, &ReceiverLink::onArrived);

@@ -39,9 +39,10 @@ public:
         AcquisitionView &status;
         Ticker &ticker;
         Log log;
+        QObject *parent = nullptr;
     };
 
-    ReceiverLink(const Parts &parts, QObject *parent = nullptr);
+    explicit ReceiverLink(const Parts &parts);
 
     // Takes the spots of `source`, an object of any class with the signals
     // received(const spotmira::ReceivedSpots &) and stateChanged(const QString &), named
