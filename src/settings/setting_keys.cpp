@@ -98,6 +98,7 @@ constexpr SettingKey Keys[] = {
     {"WSPREmailFrom", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Smtp, SettingReset::InstancesAndShared, {}},
     {"WSPRMyCall", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Filters, SettingReset::InstancesAndShared, {}},
     {"WSPRFarAllBands", SettingScope::PerInstance, SettingKind::Flag, "0", 0, 0, SettingOwner::Filters, SettingReset::InstancesAndShared, {}},
+    {"WSPRWsjtxAddress", SettingScope::PerInstance, SettingKind::Text, "", 0, 0, SettingOwner::Acquisition, SettingReset::InstancesAndShared, {}},
     {"Spotted", SettingScope::Profile, SettingKind::Text, "", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},
     {"Spotter", SettingScope::Profile, SettingKind::Text, "", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},
     {"Logic", SettingScope::Profile, SettingKind::Text, "AND", 0, 0, SettingOwner::Filters, SettingReset::Kept, {}},

@@ -1,5 +1,6 @@
 #include "settings/setup_panel.h"
 
+#include "receiver/wsjtx_address.h"
 #include "view/colour_scheme.h"
 #include "view/controls.h"
 
@@ -219,6 +220,18 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
     right->addWidget(caption(QStringLiteral("Beacon watch"), this), row, 0);
     beaconWatchBox = beaconMinutes(this);
     right->addWidget(beaconWatchBox, row++, 1, 1, 2);
+    right->addWidget(caption(QStringLiteral("WSJT-X address"), this), row, 0);
+    wsjtxAddress = lineEdit(this, QStringLiteral("EditWsjtxAddress"), {}, {},
+                            QStringLiteral("Where WSJT-X sends its UDP messages (its Settings, "
+                                           "Reporting, UDP Server): 127.0.0.1:2237 or "
+                                           "239.255.0.1:2237; empty: off"));
+    wsjtxAddress->setPlaceholderText(QStringLiteral("Off (such as 127.0.0.1:2237)"));
+    connect(wsjtxAddress, &QLineEdit::editingFinished, this, &SetupPanel::takeWsjtxAddress);
+    right->addWidget(wsjtxAddress, row++, 1, 1, 2);
+    wsjtxAddressNote = new QLabel(this);
+    wsjtxAddressNote->setObjectName(QStringLiteral("LabelWsjtxAddressNote"));
+    wsjtxAddressNote->setWordWrap(true);
+    right->addWidget(wsjtxAddressNote, row++, 1, 1, 2);
     right->setRowStretch(row, 1);
     saveCloseButton = button(this, QStringLiteral("Button7"), {}, QStringLiteral("Save/Close"),
                              QStringLiteral("Save the configuration settings and close the setup "
@@ -252,6 +265,30 @@ void SetupPanel::showColours(const ColourScheme &colours)
     highlightLines->setEditText(colours.highlightLines);
     // Set last: the selectors' changes above report the scheme being replaced.
     m_colours = colours;
+}
+
+void SetupPanel::setWsjtxAddress(const QString &address)
+{
+    wsjtxAddress->setText(address);
+    takeWsjtxAddress();
+}
+
+void SetupPanel::takeWsjtxAddress()
+{
+    const QString text = wsjtxAddress->text().trimmed();
+    const WsjtxAddressReading reading = readWsjtxAddress(text);
+    if (!reading.failure.isEmpty()) {
+        // The field goes back to the address in effect; the note says why.
+        wsjtxAddressNote->setText(QStringLiteral("Not taken: %1").arg(reading.failure));
+        wsjtxAddress->setText(m_acceptedWsjtxAddress);
+        return;
+    }
+    wsjtxAddressNote->clear();
+    wsjtxAddress->setText(text);
+    if (text == m_acceptedWsjtxAddress)
+        return;
+    m_acceptedWsjtxAddress = text;
+    emit wsjtxAddressChanged(text);
 }
 
 void SetupPanel::connectColours()

@@ -18,7 +18,8 @@ class QSpinBox;
 namespace spotmira {
 
 // The setup panel: the e-mail alert account, the grid's colours, the distance scale, the
-// two counters, the report of the stored settings, the spot source and the beacon watch.
+// two counters, the report of the stored settings, the spot source, the beacon watch and
+// the WSJT-X address.
 class SetupPanel : public QFrame {
     Q_OBJECT
 public:
@@ -56,6 +57,14 @@ public:
     // "WSPRMyCall": the own call sign when the command line gives none.
     QLineEdit *myCall;
 
+    // "WSPRWsjtxAddress": where WSJT-X's UDP messages are listened for, empty for not at
+    // all; an address that is none is refused, the reason shown beside it.
+    QLineEdit *wsjtxAddress;
+    QLabel *wsjtxAddressNote;
+    // The address the field holds: the last one taken (empty: off).
+    QString acceptedWsjtxAddress() const { return m_acceptedWsjtxAddress; }
+    void setWsjtxAddress(const QString &address);
+
     QScrollBar *distanceScaleSlider;
     QLineEdit *distanceScaleBox;
 
@@ -71,11 +80,15 @@ public:
 signals:
     // A colour selector or bold box changed the scheme.
     void coloursChanged(const ColourScheme &colours);
+    // The WSJT-X address taken from the field changed (empty: off).
+    void wsjtxAddressChanged(const QString &address);
 
 private:
     void connectColours();
+    void takeWsjtxAddress();
 
     ColourScheme m_colours;
+    QString m_acceptedWsjtxAddress;
 };
 
 } // namespace spotmira

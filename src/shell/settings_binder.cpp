@@ -110,6 +110,10 @@ void SettingsBinder::bindControls()
         },
         [this] { return QString::number(m_parts.setup.sourceSelector->currentIndex()); });
     b.bind(
+        "WSPRWsjtxAddress", nullptr,
+        [this](const QString &address) { m_parts.setup.setWsjtxAddress(address); },
+        [this] { return m_parts.setup.acceptedWsjtxAddress(); });
+    b.bind(
         "WSPRBeaconWatch", nullptr,
         [this](const QString &minutes) {
             m_parts.setup.beaconWatchBox->setValue(BeaconWatch::validMinutes(minutes.toInt()));

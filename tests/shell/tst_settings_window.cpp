@@ -765,6 +765,54 @@ private slots:
                     ->toPlainText()
                     .contains(QStringLiteral(" Odd Line Background Colour : CustomLtOrange")));
     }
+
+    // The WSJT-X address typed into Setup: one that is no address is refused with the
+    // reason and the field keeps the one in effect; a good one is stored for the next start.
+    void wsjtxAddressInSetup()
+    {
+        {
+            auto window = started();
+            QVERIFY(window);
+            button(*window, "Setup")->click();
+            auto *field = control<QLineEdit>(*window, "EditWsjtxAddress");
+            auto *note = control<QLabel>(*window, "LabelWsjtxAddressNote");
+            QVERIFY(field && field->isVisible() && note);
+            QCOMPARE(field->text(), QString());
+            QVERIFY(field->placeholderText().contains(QLatin1String("127.0.0.1:2237")));
+            QTest::keyClicks(field, QStringLiteral("wsjtx.example:99999"));
+            QTest::keyClick(field, Qt::Key_Return);
+            QCOMPARE(field->text(), QString());
+            QCOMPARE(note->text(), QStringLiteral("Not taken: \"wsjtx.example:99999\": the port "
+                                                  "must be a number from 1 to 65535"));
+            QTest::keyClicks(field, QStringLiteral(" 239.255.0.1:2237 "));
+            QTest::keyClick(field, Qt::Key_Return);
+            QCOMPARE(field->text(), QStringLiteral("239.255.0.1:2237"));
+            QCOMPARE(note->text(), QString());
+            QTest::keyClicks(field, QStringLiteral("x"));
+            QTest::keyClick(field, Qt::Key_Return);
+            QCOMPARE(field->text(), QStringLiteral("239.255.0.1:2237"));
+            QCOMPARE(note->text(), QStringLiteral("Not taken: \"239.255.0.1:2237x\": the port "
+                                                  "must be a number from 1 to 65535"));
+            button(*window, "Save/Close")->click();
+            window->close();
+        }
+        QCOMPARE(stored("WSPRWsjtxAddress1"), QStringLiteral("239.255.0.1:2237"));
+        {
+            auto window = started();
+            QVERIFY(window);
+            QCOMPARE(control<QLineEdit>(*window, "EditWsjtxAddress")->text(),
+                     QStringLiteral("239.255.0.1:2237"));
+            window->close();
+        }
+        // A hand-edited value that is no address is not taken: WSJT-X is not listened to.
+        store("WSPRWsjtxAddress1", QStringLiteral("127.0.0.1:port"));
+        auto window = started();
+        QVERIFY(window);
+        QCOMPARE(control<QLineEdit>(*window, "EditWsjtxAddress")->text(), QString());
+        QVERIFY(control<QLabel>(*window, "LabelWsjtxAddressNote")
+                    ->text()
+                    .contains(QLatin1String("the port must be a number")));
+    }
 };
 
 QTEST_MAIN(TestSettingsWindow)
