@@ -5,6 +5,8 @@
 #include "notify/alert_controller.h"
 #include "openings_view/openings_panel.h"
 #include "platform/clock.h"
+#include "receiver/wsjtx_listener.h"
+#include "settings/setup_panel.h"
 #include "shell/acquisition_view.h"
 #include "shell/ticker.h"
 #include "view/spot_view_controller.h"
@@ -33,6 +35,7 @@ ReceiverLink::ReceiverLink(const Parts &parts)
         m_parts.alerts.raiseReceiverAlert(alert.text());
         emit reachAlert(alert);
     });
+    connect(&m_parts.setup, &SetupPanel::wsjtxAddressChanged, this, &ReceiverLink::useWsjtxAddress);
     connect(&m_parts.ticker, &Ticker::minuteMark, this, [this] {
         m_hub->prune();
         m_reach->check();
@@ -47,6 +50,28 @@ void ReceiverLink::removeSources()
         added.stop();
         added.source->deleteLater();
     }
+}
+
+void ReceiverLink::removeSource(const QString &name)
+{
+    for (qsizetype i = m_sources.size() - 1; i >= 0; --i) {
+        const Added added = m_sources.at(i);
+        if (added.name != name)
+            continue;
+        m_sources.removeAt(i);
+        if (added.source) {
+            added.stop();
+            added.source->deleteLater();
+        }
+    }
+}
+
+void ReceiverLink::useWsjtxAddress(const QString &address)
+{
+    const QString name = QStringLiteral("WSJT-X");
+    removeSource(name);
+    if (!address.isEmpty())
+        addSource(new WsjtxListener(address, m_parts.clock), name);
 }
 
 void ReceiverLink::showSpots()

@@ -16,6 +16,7 @@ class AlertController;
 class Clock;
 class HistoryPanel;
 class OpeningsPanel;
+class SetupPanel;
 class SpotViewController;
 class Ticker;
 struct FetchResult;
@@ -38,6 +39,8 @@ public:
         AlertController &alerts;
         AcquisitionView &status;
         Ticker &ticker;
+        // Its fields name the sources: the WSJT-X address ("WSPRWsjtxAddress").
+        SetupPanel &setup;
         Log log;
         QObject *parent = nullptr;
     };
@@ -51,12 +54,15 @@ public:
     {
         source->setParent(this);
         m_hub->addSource(source, name);
-        m_sources.push_back({source, [source] { source->stop(); }});
+        m_sources.push_back({source, [source] { source->stop(); }, name});
         source->start();
     }
     // Stops every source and lets go of it (the settings changed, the program closes); the
     // spots they brought stay.
     void removeSources();
+    // Listens for WSJT-X's UDP messages on `address` ("127.0.0.1:2237", a multicast group;
+    // empty: not at all), in place of the address listened on before.
+    void useWsjtxAddress(const QString &address);
     qsizetype sourceCount() const { return m_sources.size(); }
 
     ReceiverHub &hub() { return *m_hub; }
@@ -74,7 +80,10 @@ private:
     struct Added {
         QPointer<QObject> source;
         std::function<void()> stop;
+        QString name;
     };
+    // Stops and lets go of the source named `name`.
+    void removeSource(const QString &name);
 
     Parts m_parts;
     QList<Added> m_sources;

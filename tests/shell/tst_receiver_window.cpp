@@ -9,15 +9,18 @@
 #include "support/received_spots.h"
 #include "support/standin_server.h"
 #include "support/window_test.h"
+#include "support/wsjtx_datagrams.h"
 #include "view/spot_grid.h"
 #include "view/spot_grid_model.h"
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 
 using namespace spotmira;
 using namespace spotmira::testing;
@@ -129,11 +132,14 @@ private:
     QString listedPage() const { return m_pages.filePath(QStringLiteral("listed.html")); }
 
     // Band 2, VHF distance mode 300 to 2000 km at 0 dB or more, alerts on.
-    std::unique_ptr<MainWindow> started(const QStringList &options = {})
+    std::unique_ptr<MainWindow> started(const QStringList &options = {},
+                                        const QString &wsjtxAddress = {})
     {
         clearStoredSettings();
         {
             QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Harnok"));
+            if (!wsjtxAddress.isEmpty())
+                store.setValue(QStringLiteral("WSPRWsjtxAddress1"), wsjtxAddress);
             const std::pair<const char *, const char *> values[] = {
                 {"WSPRRunCount1", "3"},     {"WSPRBand1", "2"},     {"WSPRDistMode1", "1"},
                 {"WSPRDist1", "6"},         {"WSPRMaxD1", "40"},    {"WSPRdBmAlert1", "1"},
@@ -215,6 +221,43 @@ private slots:
         QVERIFY(control<QLabel>(*window, "StatusLine")
                     ->toolTip()
                     .startsWith(QStringLiteral("1 of 1 decodes of the last hour reached WSPRnet")));
+    }
+
+    // The WSJT-X address stored from Setup: the window listens there, and an instance's
+    // decode shows as the receiver's.
+    void wsjtxInstanceHeardAtTheStoredAddress()
+    {
+        quint16 port = 0;
+        {
+            QUdpSocket probe;
+            QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+            port = probe.localPort();
+        }
+        auto window = started({}, QStringLiteral("127.0.0.1:%1").arg(port));
+        QVERIFY(window);
+        QCOMPARE(window->receivers().sourceCount(), 1);
+        QUdpSocket instance;
+        QVERIFY(instance.bind(QHostAddress::LocalHost, 0));
+        const WsjtxWriter wsjtx;
+        WsjtxStatusFields status;
+        status.dialHertz = 144489000;
+        status.deCall = QStringLiteral("Q9ZZZ");
+        status.deGrid = QStringLiteral("IO91");
+        WsjtxDecodeFields decode;
+        decode.time = QTime(10, 28);
+        decode.snr = -8;
+        decode.hertz = 144490600;
+        decode.call = QStringLiteral("Q5UDP");
+        decode.grid = QStringLiteral("JN45");
+        for (const QByteArray &datagram :
+             {wsjtx.heartbeat(), wsjtx.status(status), wsjtx.wsprDecode(decode)})
+            instance.writeDatagram(datagram, QHostAddress::LocalHost, port);
+        QTRY_COMPARE(shownRows(*window), QStringList({"Q5UDP/wsjtx", "Q1AA/WSPRnet"}));
+
+        // Setup's address emptied: no longer listened for.
+        control<QLineEdit>(*window, "EditWsjtxAddress")->clear();
+        emit control<QLineEdit>(*window, "EditWsjtxAddress")->editingFinished();
+        QCOMPARE(window->receivers().sourceCount(), 0);
     }
 
     void receivedSpotsShowWhileWsprnetFails()
