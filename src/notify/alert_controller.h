@@ -85,6 +85,9 @@ public:
     void clearCurrentAlert() { m_currentAlert.clear(); }
     // A beacon-watch text: into the alert list and log; the next mark announces it.
     void raiseBeaconAlert(const QString &text);
+    // A receiver watch's text (the receiver's decodes no longer reach WSPRnet): the same way
+    // as a beacon-watch text, logged as the receiver's.
+    void raiseReceiverAlert(const QString &text);
     // An opening's start: into the alert list and log; a later mark announces it, once (one a
     // mark).
     void announceOpening(const QString &text);
@@ -122,6 +125,9 @@ private:
     void announceCurrent(const AlertChannels &channels);
     void playTones();
     void runScript();
+    // A watch's own alert: logged with `label`, into the alert list and log, announced at
+    // the next mark.
+    void raiseWatchAlert(const QString &label, const QString &text);
 
     const Clock &m_clock;
     const RunContext &m_context;

@@ -124,6 +124,13 @@ void AcquisitionView::showStartFailure(const QString &program, const QString &fi
     showStatus();
 }
 
+void AcquisitionView::showReach(const QString &text, const QString &toolTip)
+{
+    m_status.reachCounted(text);
+    m_statusLabel.setToolTip(toolTip);
+    showStatus();
+}
+
 void AcquisitionView::showStatus()
 {
     m_statusLabel.setText(m_status.text());

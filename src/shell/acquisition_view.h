@@ -37,6 +37,9 @@ public:
     void showPushResult(const QTime &at, const QString &channel, const QString &error);
     // A program started for the user could not be (empty: the last one could).
     void showStartFailure(const QString &program, const QString &file);
+    // How many of the receiver's decodes reached WSPRnet, in the status line; the tool tip
+    // tells more.
+    void showReach(const QString &text, const QString &toolTip);
     QString statusText() const;
 
 private:

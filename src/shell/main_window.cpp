@@ -223,6 +223,8 @@ void MainWindow::createControllers(const MainWindowServices &services)
     new PushLink(*this);
     m_ticker = new Ticker(m_clock, this);
     m_ticker->setUpdateDue([this](const QDateTime &now) { return m_acquisition->isDue(now); });
+    m_receivers = new ReceiverLink({m_clock, *m_spotView, *m_history, *m_openings, *m_acquisition,
+                                    *m_alerts, *m_acquisitionView, *m_ticker, *m_setup, log, this});
 }
 
 bool MainWindow::event(QEvent *event)

@@ -7,6 +7,7 @@
 #include "platform/installation_config.h"
 #include "settings/diagnostic_log.h"
 #include "shell/acquisition_view.h"
+#include "shell/receiver_link.h"
 #include "shell/ticker.h"
 #include "spots/run_context.h"
 #include "view/spot_view_controller.h"
@@ -92,6 +93,8 @@ public:
     AcquisitionView &acquisitionView() { return *m_acquisitionView; }
     // One line of the diagnostic log, after the instance number.
     void log(const QString &line) const;
+    // The user's own receivers and live feeds.
+    ReceiverLink &receivers() { return *m_receivers; }
 
     // The same, read the way the window's tests have always read them.
     QString callSign() const { return m_spotView->callSign(); }
@@ -184,6 +187,7 @@ private:
     HistoryPanel *m_history = nullptr;
     OpeningsPanel *m_openings = nullptr;
     Ticker *m_ticker = nullptr;
+    ReceiverLink *m_receivers = nullptr;
     BandBox *m_bandBox = nullptr;
 
     QString m_rememberedBand;

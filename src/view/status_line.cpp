@@ -110,6 +110,8 @@ QString StatusLine::text() const
         parts << m_waiting;
     if (!m_fetch.isEmpty())
         parts << m_fetch;
+    if (!m_reach.isEmpty())
+        parts << m_reach;
     for (auto it = m_fileErrors.cbegin(); it != m_fileErrors.cend(); ++it)
         parts
             << QStringLiteral("Not saved: %1: %2").arg(QFileInfo(it.key()).fileName(), it.value());

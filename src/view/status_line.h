@@ -42,6 +42,8 @@ public:
 
     // A program that could not be started for the user; empty when the last one started.
     void startFailed(const QString &program, const QString &file);
+    // How many of the receiver's decodes reached WSPRnet; empty without decodes.
+    void reachCounted(const QString &text) { m_reach = text; }
 
     bool hasFetchFailure() const { return m_fetchFailed; }
     QString text() const;
@@ -57,6 +59,7 @@ private:
     QMap<QString, QString> m_pushErrors;
     QString m_start;
     QString m_waiting;
+    QString m_reach;
 };
 
 } // namespace spotmira
