@@ -61,4 +61,24 @@ Spots mergeReceivedSpots(const Spots &fetched, const Spots &received, SpotOrder 
     return merged;
 }
 
+Spots receivedForBand(const Spots &received, QStringView band, QStringView callSign)
+{
+    if (!received || received->isEmpty() || band == u"All")
+        return received;
+    const bool myCall = band == u"MyCall";
+    const Band *wanted = myCall ? nullptr : BandTable::ofSelector(band);
+    const auto belongs = [&](const Spot &spot) {
+        if (myCall)
+            return !callSign.isEmpty() &&
+                   (spot.txCall().compare(callSign, Qt::CaseInsensitive) == 0 ||
+                    spot.rxCall().compare(callSign, Qt::CaseInsensitive) == 0);
+        return wanted && spot.band() == wanted;
+    };
+    auto kept = std::make_shared<QList<Spot>>();
+    for (const Spot &spot : *received)
+        if (belongs(spot))
+            kept->append(spot);
+    return kept;
+}
+
 } // namespace spotmira

@@ -41,4 +41,10 @@ enum class SpotOrder { Time, Distance };
 // first source to bring a spot keeps it. The fetched list itself when nothing was received.
 Spots mergeReceivedSpots(const Spots &fetched, const Spots &received, SpotOrder order);
 
+// The received spots that a fetch for `band` (the band selector's text) would have brought:
+// every one for "All", those of `callSign` as transmitter or reporter for "MyCall", else those
+// whose frequency lies on that band. A fetch asks the server for one band; the receivers hear
+// every band at once, so their spots are sorted here.
+Spots receivedForBand(const Spots &received, QStringView band, QStringView callSign);
+
 } // namespace spotmira

@@ -260,7 +260,11 @@ void SpotViewController::queueRefresh(bool repaint)
                  own = m_laneOwnSpots,
                  this](const std::atomic_bool &cancelled) -> BackgroundJobs::Continuation {
         Outcome &o = *outcome;
-        const Spots spots = cancelled ? fetched : mergeReceivedSpots(fetched, received, order);
+        const Spots spots =
+            cancelled ? fetched
+                      : mergeReceivedSpots(
+                            fetched,
+                            receivedForBand(received, o.settings.band, o.settings.callSign), order);
         if (!cancelled && o.layout == Outcome::Layout::SingleBand) {
             SingleBandResult result = spotmira::refreshSingleBand(spots, o.settings, now);
             o.rows = std::make_shared<const SingleBandRows>(std::move(result.rows));

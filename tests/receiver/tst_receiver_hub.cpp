@@ -137,6 +137,28 @@ private slots:
             fetched);
     }
 
+    // A fetch asks for one band; the receivers hear them all, so a band's view takes only
+    // the received spots of that band (or of the call, for "MyCall").
+    void receivedSpotsOfTheShownBandOnly()
+    {
+        auto received = std::make_shared<const QList<Spot>>(QList<Spot>{
+            receivedSpot({.time = at(10, 30), .txCall = QStringLiteral("Q1TWENTY")}).spot,
+            receivedSpot({.time = at(10, 30), .txCall = QStringLiteral("Q2SIX"), .hertz = 50294450})
+                .spot,
+            receivedSpot({.time = at(10, 28), .txCall = QStringLiteral("Q1ABC"), .hertz = 474200})
+                .spot});
+        const auto calls = [&](const QString &band) {
+            return callsOf(receivedForBand(received, band, QStringLiteral("q1abc")));
+        };
+        QCOMPARE(calls(QStringLiteral("All")),
+                 QStringList({"Q1TWENTY/WSPRnet", "Q2SIX/WSPRnet", "Q1ABC/WSPRnet"}));
+        QCOMPARE(calls(QStringLiteral("20")), QStringList({"Q1TWENTY/WSPRnet"}));
+        QCOMPARE(calls(QStringLiteral("6")), QStringList({"Q2SIX/WSPRnet"}));
+        QCOMPARE(calls(QStringLiteral("630")), QStringList({"Q1ABC/WSPRnet"}));
+        QCOMPARE(calls(QStringLiteral("2")), QStringList());
+        QCOMPARE(calls(QStringLiteral("MyCall")), QStringList({"Q1ABC/WSPRnet"}));
+    }
+
     void hubTakesEachSpotOnceAndKeepsRecordingsApart()
     {
         FixedClock clock(at(10, 31));
