@@ -153,7 +153,9 @@ private slots:
         window->RefreshView();
         QVERIFY(waitUntilSettled(*window));
         QCOMPARE(window->alerts().lines(), recorded);
-        QVERIFY(window->currentAlert().isEmpty());
+        // The grid's paint of the refreshed rows, which follows the refresh, clears the
+        // alert the refresh offered.
+        QTRY_VERIFY(window->currentAlert().isEmpty());
 
         // Find: Ctrl+F in the grid, a search, the next match, and "Not found!".
         grid->setFocus();
