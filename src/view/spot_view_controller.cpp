@@ -395,6 +395,8 @@ void SpotViewController::finishRefresh()
     // The current cell goes back to the top without selecting the caption row.
     grid->selectionModel()->setCurrentIndex(grid->cells()->index(0, 0),
                                             QItemSelectionModel::NoUpdate);
+    // One paint, when the window thread next runs its events, shows the new rows.
+    grid->layOutChangedRows();
     grid->viewport()->update();
     // Only a window without a focused control gets one: the minute's refresh must not move
     // the focus away from the control the user has reached by Tab or is typing into.

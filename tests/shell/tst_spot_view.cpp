@@ -189,6 +189,37 @@ private slots:
                  QByteArray("2026-12-15 10:28,Q1AAA,50.294512,3dBm,Q9ZZZ,1000Km. \r\n"));
     }
 
+    // A refresh's rows are painted once: the refresh asks for the paint that the model's own
+    // change asks for too, and the window thread paints them when it next runs its events.
+    void refreshPaintsTheGridOnce()
+    {
+        auto window = started();
+        QVERIFY(window);
+        auto *grid = control<SpotGrid>(*window, "XStringGrid1");
+        QTRY_VERIFY(window->isSettled());
+        QCoreApplication::processEvents();
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                paints += event->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } counter;
+        grid->viewport()->installEventFilter(&counter);
+        window->RefreshView();
+        QVERIFY(window->spotView().isRefreshing());
+        QVERIFY(waitUntilSettled(*window));
+        QTRY_COMPARE(counter.paints, 1);
+        // Nothing the refresh asked for is left to paint again.
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(counter.paints, 1);
+        QCOMPARE(cell(*window, 13, 1), QStringLiteral("Q0SKIP"));
+    }
+
     void captionRowClicks()
     {
         auto window = started();
