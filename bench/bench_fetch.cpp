@@ -2,11 +2,13 @@
 // (5,000 spot rows) arrives, is parsed, its report files and the spots file are written and
 // the grid shows its rows, with the map, History and Openings windows closed and open. The
 // window thread's processor time for all of it ("ratio") is set against the window's own
-// repaint of what it shows (every visible window painted once, in the same iteration);
-// "split_ratio" sets it against a memchr split of the same page. A 2 ms timer on the window
-// thread finds its longest block during the fetch ("max_block_ms"), set against the longest
-// single repaint ("block_ratio"). "all_threads_ms" counts the workers too, "wall_ms" the
-// waiting.
+// repaint of what it shows (every visible window painted once, with all its widgets, in the
+// same iteration); "split_ratio" sets it against a memchr split of the same page. A 2 ms
+// timer on the window thread finds its longest block during the fetch: the most processor
+// time the thread spent between two of its ticks ("max_block_ms"), set against the longest
+// single repaint ("block_ratio"); "max_block_wall_ms" is the longest gap between two ticks
+// by the wall clock, which the machine's other load lengthens. "grid_paints" counts the
+// grid's paints per fetch. "all_threads_ms" counts the workers too, "wall_ms" the waiting.
 // The pages alternate between two listings, so that every fetch brings other spots. With
 // "spotsfile" the own spots are merged into a spots file of 200,000 lines, and
 // "max_window_ms" is the longest the window thread worked on one fetch.
@@ -18,6 +20,8 @@
 #include "support/spot_samples.h"
 #include "support/window_test.h"
 
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
@@ -26,6 +30,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace spotmira;
@@ -64,21 +69,42 @@ struct Setting {
     RecordingTones tones;
 };
 
-// The window's own repaint of everything it shows: each visible window painted at once, as
-// a change of all its contents would have it painted.
+// The window's own repaint of everything it shows: each visible window painted at once, all
+// its widgets with it, as a change of all its contents would have it painted. A window's
+// repaint() alone leaves out the viewports of its scroll areas (the grid's rows, the
+// openings list), the very part a fetch changes: they are marked for the same paint first.
 std::chrono::nanoseconds repaintShown()
 {
     using Clock = bench::ThreadClock;
     const auto start = Clock::now();
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->isVisible())
-            window->repaint();
+        if (!window->isVisible())
+            continue;
+        for (QAbstractScrollArea *area : window->findChildren<QAbstractScrollArea *>()) {
+            if (area->viewport()->isVisible())
+                area->viewport()->update();
+        }
+        window->repaint();
     }
     return Clock::now() - start;
 }
 
-// Watches the window thread from its own event loop: a 2 ms timer whose longest gap between
-// two ticks is the longest the thread was kept from its events.
+// Counts the paints of one widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Watches the window thread from its own event loop: a 2 ms timer. The most processor time
+// the thread spent between two ticks is the longest it worked without coming back to its
+// events; the longest gap between two ticks by the wall clock also counts the time the
+// machine gave other programs meanwhile.
 class BlockProbe : public QObject {
 public:
     BlockProbe()
@@ -86,9 +112,11 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(2);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            const auto now = std::chrono::steady_clock::now();
-            if (m_last)
-                m_longest = std::max(m_longest, now - *m_last);
+            const Tick now{bench::ThreadClock::now(), std::chrono::steady_clock::now()};
+            if (m_last) {
+                m_longest = std::max(m_longest, now.processor - m_last->processor);
+                m_longestWall = std::max(m_longestWall, now.wall - m_last->wall);
+            }
             m_last = now;
         });
     }
@@ -98,17 +126,26 @@ public:
         m_timer.start();
     }
     void stop() { m_timer.stop(); }
-    // The longest block seen, the timer's own interval taken off.
     double longestBlockMs() const
     {
-        const double gap = std::chrono::duration<double, std::milli>(m_longest).count();
+        return std::chrono::duration<double, std::milli>(m_longest).count();
+    }
+    // The longest gap by the wall clock, the timer's own interval taken off.
+    double longestWallBlockMs() const
+    {
+        const double gap = std::chrono::duration<double, std::milli>(m_longestWall).count();
         return std::max(0.0, gap - 2.0);
     }
 
 private:
+    struct Tick {
+        bench::ThreadClock::time_point processor;
+        std::chrono::steady_clock::time_point wall;
+    };
     QTimer m_timer;
-    std::optional<std::chrono::steady_clock::time_point> m_last;
-    std::chrono::steady_clock::duration m_longest{};
+    std::optional<Tick> m_last;
+    bench::ThreadClock::duration m_longest{};
+    std::chrono::steady_clock::duration m_longestWall{};
 };
 
 void BM_WholeFetch(benchmark::State &state)
@@ -161,6 +198,12 @@ void BM_WholeFetch(benchmark::State &state)
         return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
     };
     Clock::duration longest{};
+    PaintCounter gridPaints;
+    window->findChild<QAbstractItemView *>(QStringLiteral("XStringGrid1"))
+        ->viewport()
+        ->installEventFilter(&gridPaints);
+    int fetchPaints = 0;
+    int baselinePaints = 0;
     BlockProbe probe;
     int turn = 0;
     for (auto _ : state) {
@@ -184,6 +227,7 @@ void BM_WholeFetch(benchmark::State &state)
         QCoreApplication::processEvents();
         const auto end = Clock::now();
         probe.stop();
+        fetchPaints += std::exchange(gridPaints.paints, 0);
         windowTime += end - start;
         longest = std::max(longest, end - start);
         processTime += processNow() - processStart;
@@ -192,6 +236,7 @@ void BM_WholeFetch(benchmark::State &state)
 
         // The baseline: the window's own repaint of what it now shows.
         const auto repaint = repaintShown();
+        baselinePaints += std::exchange(gridPaints.paints, 0);
         repaintTime += repaint;
         longestRepaint = std::max(longestRepaint, Clock::duration(repaint));
     }
@@ -207,6 +252,9 @@ void BM_WholeFetch(benchmark::State &state)
     state.counters["max_block_ms"] = probe.longestBlockMs();
     state.counters["max_repaint_ms"] = ms(longestRepaint);
     state.counters["block_ratio"] = probe.longestBlockMs() / std::max(ms(longestRepaint), 1e-3);
+    state.counters["max_block_wall_ms"] = probe.longestWallBlockMs();
+    state.counters["grid_paints"] = double(fetchPaints) / iterations;
+    state.counters["baseline_grid_paints"] = double(baselinePaints) / iterations;
     state.counters["wall_ms"] = ms(wallTime) / iterations;
     window->requestClose();
 }

@@ -78,6 +78,8 @@ struct Acquisition::Listing {
     bool rows = false;
     QList<Spot> spots;
     qsizetype ahead = 0;
+    // The own beacon's newest spot among them.
+    BeaconWatch::Newest beacon;
     QList<SavedFile> saved;
     long status = 0;
     QByteArray retryAfter;
@@ -92,6 +94,8 @@ struct Acquisition::LiveAnswer {
     QByteArray retryAfter;
     // Spots dated after the clock, taken out.
     qsizetype ahead = 0;
+    // The own beacon's newest spot among them.
+    BeaconWatch::Newest beacon;
 };
 
 // The ".csv" report of a fetch's spot list.
@@ -176,6 +180,7 @@ bool Acquisition::fetch(const FetchRequest &request)
 
     m_request = request;
     m_result = FetchResult();
+    m_beaconNewest.reset();
     m_result.band = request.band;
     const bool started =
         request.source == SpotSource::WsprLive ? requestWsprLive() : requestActivity();
@@ -251,8 +256,9 @@ void Acquisition::requestListing()
     const QStringList files = {m_context.reportTxtFile(), m_context.reportHtmFile(),
                                m_context.reportCsvFile()};
     const qint64 now = m_clock.nowUtc().toSecsSinceEpoch();
+    const QString beaconCall = m_beaconWatch.callSign();
     m_jobs->run<Listing>(
-        [&http, address, files, now](const std::atomic_bool &cancelled) {
+        [&http, address, files, now, beaconCall](const std::atomic_bool &cancelled) {
             Listing listing;
             const HttpResponse page = http.get(address, {MaxPageBytes, &cancelled});
             if (!page.ok) {
@@ -277,6 +283,7 @@ void Acquisition::requestListing()
             // A spot dated after the clock is a fault: no reader, report file included,
             // sees it.
             listing.ahead = dropSpotsAheadOfClock(listing.spots, now);
+            listing.beacon = BeaconWatch::newestOf(listing.spots, beaconCall);
             // A page without a spot table replaces no report file. One text serves both
             // copies of the page.
             if (listing.rows || listing.outcome == SpotTableOutcome::NoPosts) {
@@ -309,6 +316,7 @@ void Acquisition::onListing(Listing listing)
     }
     logSpotsAhead(listing.ahead);
     reportSaved(listing.saved);
+    m_beaconNewest = std::move(listing.beacon);
     deliverSpots(std::make_shared<const QList<Spot>>(std::move(listing.spots)), listing.parsed);
 }
 
@@ -350,19 +358,22 @@ bool Acquisition::requestWsprLive()
     const qsizetype rows = WsprLive::rowLimit(m_request);
     const QString csvFile = m_context.reportCsvFile();
     const qint64 now = m_clock.nowUtc().toSecsSinceEpoch();
+    const QString beaconCall = m_beaconWatch.callSign();
     return m_jobs->run<LiveAnswer>(
-        [&http, address, rows, csvFile, now](const std::atomic_bool &cancelled) {
+        [&http, address, rows, csvFile, now, beaconCall](const std::atomic_bool &cancelled) {
             const HttpResponse answer = http.get(address, {MaxPageBytes, &cancelled});
             if (!answer.ok)
-                return LiveAnswer{answer.error, {}, {}, answer.status, answer.retryAfter, 0};
+                return LiveAnswer{answer.error, {}, {}, answer.status, answer.retryAfter, 0, {}};
             LiveAnswer live{QString(), WsprLive::readAnswer(answer.body, {rows, &cancelled}),
                             {},        answer.status,
-                            {},        0};
+                            {},        0,
+                            {}};
             // An answer without rows must still be a table to count as "no spots".
             if (live.answer.failure.isEmpty() && live.answer.spots.isEmpty() &&
                 live.answer.dropped == 0)
                 live.answer.failure = WsprLive::tableFailure(answer.body);
             live.ahead = dropSpotsAheadOfClock(live.answer.spots, now);
+            live.beacon = BeaconWatch::newestOf(live.answer.spots, beaconCall);
             if (live.answer.failure.isEmpty())
                 saveSpotList(live.saved, csvFile, live.answer.spots, cancelled);
             return live;
@@ -395,6 +406,7 @@ void Acquisition::onWsprLive(LiveAnswer answer)
     m_log(n + QStringLiteral(" wspr.live result: ") + QString::number(answer.answer.spots.size()));
     m_result.source = SpotSource::WsprLive;
     reportSaved(answer.saved);
+    m_beaconNewest = std::move(answer.beacon);
     deliverSpots(std::make_shared<const QList<Spot>>(std::move(answer.answer.spots)), true);
 }
 

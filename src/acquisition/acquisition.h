@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 namespace spotmira {
 
@@ -186,6 +187,8 @@ private:
     BeaconWatch m_beaconWatch;
     // The watch reads every fetch's spots.
     bool m_watchingBeacon = false;
+    // What the fetch's worker found of the own beacon in its spots.
+    std::optional<BeaconWatch::Newest> m_beaconNewest;
 
     // The servers (host and port) that asked for a pause, with its end (UTC).
     QHash<QString, QDateTime> m_holds;

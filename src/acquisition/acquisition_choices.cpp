@@ -35,7 +35,13 @@ void Acquisition::watchBeacon(const QString &callSign)
     m_watchingBeacon = true;
     connect(this, &Acquisition::fetchFinished, this, [this](const FetchResult &result) {
         if (result.ok) {
-            const QString heardAgain = m_beaconWatch.takeSpots(*result.spots, m_clock.nowUtc());
+            // The worker looked for the call watched when the fetch began; a call set
+            // meanwhile is looked for here.
+            const std::optional<BeaconWatch::Newest> newest = std::exchange(m_beaconNewest, {});
+            const QString heardAgain =
+                newest && newest->callSign == m_beaconWatch.callSign()
+                    ? m_beaconWatch.takeNewest(*newest, m_clock.nowUtc())
+                    : m_beaconWatch.takeSpots(*result.spots, m_clock.nowUtc());
             if (!heardAgain.isEmpty())
                 emit beaconAlert(heardAgain);
         }

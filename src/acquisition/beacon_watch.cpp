@@ -47,25 +47,45 @@ void BeaconWatch::restore(const State &state)
     m_silenceAnnounced = state.silenceAnnounced;
 }
 
+BeaconWatch::Newest BeaconWatch::newestOf(const QList<Spot> &spots, const QString &callSign)
+{
+    Newest newest;
+    newest.callSign = callSign.trimmed().toUpper();
+    if (newest.callSign.isEmpty())
+        return newest;
+    const Spot *found = nullptr;
+    for (const Spot &spot : spots) {
+        if (spot.txCall().compare(newest.callSign, Qt::CaseInsensitive) != 0)
+            continue;
+        const std::optional<qint64> time = spot.time();
+        if (time && (!found || *time > newest.seconds)) {
+            newest.seconds = *time;
+            found = &spot;
+        }
+    }
+    if (found) {
+        newest.found = true;
+        newest.reporter = found->rxCall().toString();
+        newest.km = found->field(SpotField::Km).toString();
+    }
+    return newest;
+}
+
 QString BeaconWatch::takeSpots(const QList<Spot> &spots, const QDateTime &nowUtc)
 {
     if (m_call.isEmpty())
         return {};
-    const Spot *newest = nullptr;
-    qint64 newestSeconds = 0;
-    for (const Spot &spot : spots) {
-        if (spot.txCall().compare(m_call, Qt::CaseInsensitive) != 0)
-            continue;
-        const std::optional<qint64> time = spot.time();
-        if (time && (!newest || *time > newestSeconds)) {
-            newestSeconds = *time;
-            newest = &spot;
-        }
-    }
+    return takeNewest(newestOf(spots, m_call), nowUtc);
+}
+
+QString BeaconWatch::takeNewest(const Newest &newest, const QDateTime &nowUtc)
+{
+    if (m_call.isEmpty() || newest.callSign != m_call)
+        return {};
     // Spot times are UTC: read through the local zone, the hour a zone skips in spring
     // would have no times.
-    const QDateTime newestTime = QDateTime::fromSecsSinceEpoch(newestSeconds, Qt::UTC);
-    if (!newest || (m_lastHeard.isValid() && newestTime <= m_lastHeard))
+    const QDateTime newestTime = QDateTime::fromSecsSinceEpoch(newest.seconds, Qt::UTC);
+    if (!newest.found || (m_lastHeard.isValid() && newestTime <= m_lastHeard))
         return {};
     m_lastHeard = newestTime;
     // A spot that arrives already older than the watch's minutes leaves the call unheard
@@ -75,8 +95,7 @@ QString BeaconWatch::takeSpots(const QList<Spot> &spots, const QDateTime &nowUtc
         return {};
     m_silenceAnnounced = false;
     return QStringLiteral("%1 heard again at %2 UTC by %3, %4 km")
-        .arg(m_call, hoursMinutes(newestTime), newest->rxCall().toString(),
-             newest->field(SpotField::Km).toString());
+        .arg(m_call, hoursMinutes(newestTime), newest.reporter, newest.km);
 }
 
 QString BeaconWatch::check(const QDateTime &nowUtc)

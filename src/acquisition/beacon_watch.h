@@ -53,10 +53,26 @@ public:
     bool isOn() const { return m_minutes > 0 && !m_call.isEmpty(); }
     QString callSign() const { return m_call; }
 
+    // What the watch reads of a fetch: the newest spot of a call as transmitter. Found where
+    // the fetch's spots are made, off the window thread, for the call watched then.
+    struct Newest {
+        // The call looked for, as the watch keeps it.
+        QString callSign;
+        bool found = false;
+        // UTC seconds since the epoch.
+        qint64 seconds = 0;
+        QString reporter;
+        QString km;
+    };
+    static Newest newestOf(const QList<Spot> &spots, const QString &callSign);
+
     // Takes the spots of one fetch. Returns "<CALL> heard again at HH:MM UTC by <reporter>,
     // <km> km" when a spot newer than "last heard" and within the watch's minutes of
     // `nowUtc` ends an announced silence, else empty.
     QString takeSpots(const QList<Spot> &spots, const QDateTime &nowUtc);
+    // The same with the newest spot already found; one found for another call than the one
+    // watched now is not taken (empty).
+    QString takeNewest(const Newest &newest, const QDateTime &nowUtc);
     // Returns "<CALL> not heard since HH:MM UTC" (or "since start") once `nowUtc` has
     // reached "last heard" (or the start) plus the watch's minutes, when that silence was
     // not announced yet; else empty.

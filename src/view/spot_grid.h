@@ -33,6 +33,9 @@ public:
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     // How many whole rows the grid shows at once.
     int visibleRowCount() const;
+    // Lays out now what the model's changes left to lay out later, so that the paint that
+    // follows is the only one they need.
+    void layOutChangedRows() { executeDelayedItemsLayout(); }
 
 signals:
     // The user selected a cell with the mouse or the keyboard.

@@ -1,5 +1,7 @@
 #include "view/spot_grid_model.h"
 
+#include <utility>
+
 namespace spotmira {
 
 SpotGridModel::SpotGridModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -94,12 +96,14 @@ private:
 
 } // namespace
 
-void SpotGridModel::replaceDataRows(const QVector<QStringList> &rows)
+std::shared_ptr<const GridRowSource>
+SpotGridModel::replaceDataRows(const QVector<QStringList> &rows)
 {
-    showDataRows(std::make_shared<HeldRows>(rows));
+    return showDataRows(std::make_shared<HeldRows>(rows));
 }
 
-void SpotGridModel::showDataRows(std::shared_ptr<const GridRowSource> rows)
+std::shared_ptr<const GridRowSource>
+SpotGridModel::showDataRows(std::shared_ptr<const GridRowSource> rows)
 {
     // A table without its caption row gets an empty one first.
     if (m_rows.isEmpty()) {
@@ -113,7 +117,7 @@ void SpotGridModel::showDataRows(std::shared_ptr<const GridRowSource> rows)
     // The new rows over the old ones, then the further rows below them.
     const int shown = dataRowCount();
     m_rows.resize(1);
-    m_source = std::move(rows);
+    std::shared_ptr<const GridRowSource> before = std::exchange(m_source, std::move(rows));
     m_sourceRows = shown;
     if (shown > 0 && m_columns > 0)
         emit dataChanged(index(1, 0), index(shown, std::max(m_columns - 1, 0)), {Qt::DisplayRole});
@@ -123,6 +127,7 @@ void SpotGridModel::showDataRows(std::shared_ptr<const GridRowSource> rows)
         endInsertRows();
     }
     m_sourceRows = -1;
+    return before;
 }
 
 void SpotGridModel::holdDataRows(int upTo)

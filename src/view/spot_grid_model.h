@@ -41,11 +41,13 @@ public:
 
     QString cell(int column, int row) const;
     QStringList row(int row) const;
-    // Keeps row 0 and puts `rows` below it; the table gets exactly those rows.
-    void replaceDataRows(const QVector<QStringList> &rows);
+    // Keeps row 0 and puts `rows` below it; the table gets exactly those rows. Returns the
+    // rows shown before, when a source gave them, so that the caller may release them
+    // where their release does not hold up the window.
+    std::shared_ptr<const GridRowSource> replaceDataRows(const QVector<QStringList> &rows);
     // The same with rows whose texts the source makes when they are needed. Writing a cell
     // below row 0 or resizing the table takes the texts over first.
-    void showDataRows(std::shared_ptr<const GridRowSource> rows);
+    std::shared_ptr<const GridRowSource> showDataRows(std::shared_ptr<const GridRowSource> rows);
     // The data rows shown (all but row 0).
     int dataRowCount() const { return std::max(rowCount() - 1, 0); }
     // Writes one cell; the table grows to hold it.

@@ -163,7 +163,8 @@ void SpotViewController::saveAndCountMySpots()
 void SpotViewController::showSpots(const Spots &spots, bool parsed, const QString &band)
 {
     Q_UNUSED(band);
-    m_spots = spots ? spots : std::make_shared<const QList<Spot>>();
+    // Released after the refresh that follows is shown, once the map has let go of it too.
+    letGo(std::exchange(m_spots, spots ? spots : std::make_shared<const QList<Spot>>()));
     m_allBandsRestart = true;
     if (parsed)
         m_spotsParsed = true;
@@ -308,6 +309,7 @@ void SpotViewController::takeReady()
         const Pending pending = m_pending.front();
         m_pending.pop_front();
         taken = true;
+        letGo(pending.outcome);
         const Outcome &outcome = *pending.outcome;
         // Only the newest refresh asked for is shown: an older one's rows would be replaced
         // at once. Its own spots are kept all the same.
@@ -321,7 +323,7 @@ void SpotViewController::takeReady()
             if (outcome.layout != Outcome::Layout::SingleBand || !outcome.stoppedEarly)
                 finishRefresh();
             else if (pending.repaint)
-                m_controls.grid->viewport()->repaint();
+                m_controls.grid->viewport()->update();
         } else {
             addMySpots(outcome);
         }
@@ -331,8 +333,27 @@ void SpotViewController::takeReady()
                 saveAndCountMySpots();
         }
     }
+    releaseLetGo();
     if (taken && m_pending.empty())
         emit refreshed();
+}
+
+void SpotViewController::letGo(std::shared_ptr<const void> held)
+{
+    if (held)
+        m_letGo.push_back(std::move(held));
+}
+
+void SpotViewController::releaseLetGo()
+{
+    if (m_letGo.empty())
+        return;
+    // The last holder of a listing's spots or a table's texts frees thousands of strings:
+    // the lane does it, so that the window thread only shows.
+    m_lane.queue([held = std::exchange(m_letGo, {})](const std::atomic_bool &) mutable {
+        held.clear();
+        return BackgroundJobs::Continuation();
+    });
 }
 
 void SpotViewController::finishRefreshes()
@@ -357,9 +378,9 @@ void SpotViewController::addMySpots(const Outcome &outcome)
 void SpotViewController::showSingleBand(const Outcome &outcome)
 {
     const RefreshSettings &settings = outcome.settings;
-    m_shownRows = outcome.rows;
-    m_allBandsShown.reset();
-    m_controls.grid->cells()->showDataRows(outcome.rows);
+    letGo(std::exchange(m_shownRows, outcome.rows));
+    letGo(std::exchange(m_allBandsShown, nullptr));
+    letGo(m_controls.grid->cells()->showDataRows(outcome.rows));
     m_controls.diagnosticBox->setText(outcome.diagnostic);
     addMySpots(outcome);
     // Alerts are found where the spots are, whether or not the grid paints the rows.
@@ -372,10 +393,10 @@ void SpotViewController::showSingleBand(const Outcome &outcome)
 void SpotViewController::showAllBands(const Outcome &outcome)
 {
     const AllBandsTable::Result &result = outcome.allBands;
-    m_shownRows.reset();
-    m_allBandsShown = result.shown;
+    letGo(std::exchange(m_shownRows, nullptr));
+    letGo(std::exchange(m_allBandsShown, result.shown));
     addMySpots(outcome);
-    m_controls.grid->cells()->replaceDataRows(outcome.allBandsRows);
+    letGo(m_controls.grid->cells()->replaceDataRows(outcome.allBandsRows));
     FilterColumn &f = *m_controls.filters;
     f.firstSpotTimeBox->setText(result.firstSpotTime);
     f.lastSpotTimeBox->setText(result.lastSpotTime);
@@ -389,7 +410,9 @@ void SpotViewController::finishRefresh()
     // The current cell goes back to the top without selecting the caption row.
     grid->selectionModel()->setCurrentIndex(grid->cells()->index(0, 0),
                                             QItemSelectionModel::NoUpdate);
-    grid->viewport()->repaint();
+    // One paint, when the window thread next runs its events, shows the new rows.
+    grid->layOutChangedRows();
+    grid->viewport()->update();
     // Only a window without a focused control gets one: the minute's refresh must not move
     // the focus away from the control the user has reached by Tab or is typing into.
     const QWidget *focus = QApplication::focusWidget();

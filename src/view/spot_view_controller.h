@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QKeyEvent;
@@ -143,6 +144,9 @@ private:
     void addMySpots(const Outcome &outcome);
     void saveAndCountMySpots();
     void finishRefresh();
+    // Keeps what the window thread lets go of until releaseLetGo hands it to the lane.
+    void letGo(std::shared_ptr<const void> held);
+    void releaseLetGo();
     void clearShown();
     void onCellSelected(int column, int row);
     void showFoundCell(int column, int row);
@@ -177,6 +181,7 @@ private:
     quint64 m_saveAfter = 0;
     std::shared_ptr<const SingleBandRows> m_shownRows;
     std::shared_ptr<const AllBandsTable::Shown> m_allBandsShown;
+    std::vector<std::shared_ptr<const void>> m_letGo;
     bool m_spotsParsed = false;
     QString m_lastFetchBand;
     int m_distanceScale = 50;

@@ -105,6 +105,34 @@ private slots:
         QCOMPARE(watch.check(utc(11, 16)), QStringLiteral("Q1ABC not heard since 10:46 UTC"));
     }
 
+    // The newest spot is found where the fetch's spots are made, for the call watched then:
+    // taken as the spots themselves would be, and not at all once another call is watched.
+    void newestFoundBeforehand()
+    {
+        const QList<Spot> spots = {
+            spot(QStringLiteral("10:44"), QStringLiteral("Q1ABC"), QStringLiteral("Q7RX"), 1234),
+            spot(QStringLiteral("10:46"), QStringLiteral("q1abc"), QStringLiteral("Q8RX"), 2345),
+            spot(QStringLiteral("10:47"), QStringLiteral("Q2XYZ"), QStringLiteral("Q1ABC"), 500)};
+        const BeaconWatch::Newest newest = BeaconWatch::newestOf(spots, QStringLiteral(" q1abc"));
+        QVERIFY(newest.found);
+        QCOMPARE(newest.callSign, QStringLiteral("Q1ABC"));
+        QCOMPARE(newest.reporter, QStringLiteral("Q8RX"));
+        QVERIFY(!BeaconWatch::newestOf(spots, QStringLiteral("Q3NONE")).found);
+
+        BeaconWatch watch;
+        watch.start(QStringLiteral("Q2XYZ"), utc(10, 0));
+        watch.setMinutes(30);
+        QCOMPARE(watch.check(utc(10, 30)), QStringLiteral("Q2XYZ not heard since start"));
+        QCOMPARE(watch.takeNewest(newest, utc(10, 48)), QString());
+        QVERIFY(!watch.state().lastHeard.isValid());
+
+        watch.start(QStringLiteral("Q1ABC"), utc(10, 0));
+        QCOMPARE(watch.check(utc(10, 30)), QStringLiteral("Q1ABC not heard since start"));
+        QCOMPARE(watch.takeNewest(newest, utc(10, 48)),
+                 QStringLiteral("Q1ABC heard again at 10:46 UTC by Q8RX, 2345 km"));
+        QCOMPARE(watch.takeNewest(newest, utc(10, 50)), QString());
+    }
+
     void oldSpotsDoNotEndTheSilence()
     {
         BeaconWatch watch;

@@ -153,7 +153,9 @@ private slots:
         window->RefreshView();
         QVERIFY(waitUntilSettled(*window));
         QCOMPARE(window->alerts().lines(), recorded);
-        QVERIFY(window->currentAlert().isEmpty());
+        // The grid's paint of the refreshed rows, which follows the refresh, clears the
+        // alert the refresh offered.
+        QTRY_VERIFY(window->currentAlert().isEmpty());
 
         // Find: Ctrl+F in the grid, a search, the next match, and "Not found!".
         grid->setFocus();
@@ -185,6 +187,37 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readAll(),
                  QByteArray("2026-12-15 10:28,Q1AAA,50.294512,3dBm,Q9ZZZ,1000Km. \r\n"));
+    }
+
+    // A refresh's rows are painted once: the refresh asks for the paint that the model's own
+    // change asks for too, and the window thread paints them when it next runs its events.
+    void refreshPaintsTheGridOnce()
+    {
+        auto window = started();
+        QVERIFY(window);
+        auto *grid = control<SpotGrid>(*window, "XStringGrid1");
+        QTRY_VERIFY(window->isSettled());
+        QCoreApplication::processEvents();
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                paints += event->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } counter;
+        grid->viewport()->installEventFilter(&counter);
+        window->RefreshView();
+        QVERIFY(window->spotView().isRefreshing());
+        QVERIFY(waitUntilSettled(*window));
+        QTRY_COMPARE(counter.paints, 1);
+        // Nothing the refresh asked for is left to paint again.
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(counter.paints, 1);
+        QCOMPARE(cell(*window, 13, 1), QStringLiteral("Q0SKIP"));
     }
 
     void captionRowClicks()

@@ -322,10 +322,17 @@ private slots:
         QCOMPARE(cells.row(0), QStringList({"Call", "", ""}));
         QCOMPARE(cells.row(1), QStringList({"0.0", "0.1", "0.2"}));
 
-        cells.showDataRows(std::make_shared<Numbers>());
-        cells.replaceDataRows({{"a", "b", "c"}});
+        // The rows shown before come back to the caller, which releases them where it likes.
+        const auto numbers = std::make_shared<Numbers>();
+        cells.showDataRows(numbers);
+        std::shared_ptr<const GridRowSource> before = cells.replaceDataRows({{"a", "b", "c"}});
+        QCOMPARE(before.get(), numbers.get());
         QCOMPARE(cells.rowCount(), 2);
         QCOMPARE(cells.row(1), QStringList({"a", "b", "c"}));
+        before = cells.showDataRows(numbers);
+        QVERIFY(before && before != numbers);
+        QCOMPARE(before->cell(2, 0), QStringLiteral("c"));
+        QCOMPARE(cells.row(1), QStringList({"0.0", "0.1", "0.2"}));
     }
 
     void finding()
