@@ -446,8 +446,8 @@ private:
         if (accept(']'))
             return true;
         RowReader reader(answer, limits);
-        // A row of wspr.rx takes some 90 bytes: the list is made about its size at once.
-        answer.spots.reserve(std::min<qsizetype>(limits.maxRows, (m_end - m_at) / 80 + 1));
+        // A row of wspr.rx takes 70 bytes or more: the list is made about its size at once.
+        answer.spots.reserve(std::min<qsizetype>(limits.maxRows, (m_end - m_at) / 64 + 1));
         bool reading = true;
         Row row;
         QVarLengthArray<std::pair<qsizetype, qsizetype>, ColumnCount> spans;
@@ -552,19 +552,31 @@ std::optional<Spot> spotOf(const SpotValues &spot, SpotComposer &line)
         !within(spot.dbm, -128, 127) || !within(spot.km, 0, 65535))
         return std::nullopt;
 
-    // "yyyy-MM-dd HH:mm" of the UTC time.
-    using namespace std::chrono;
-    const year_month_day date{sys_days{days{spot.seconds / 86400}}};
-    const qint64 minute = spot.seconds % 86400 / 60;
-    line.number(int(date.year()), false, 4);
-    line.character(u'-');
-    line.number(unsigned(date.month()), false, 2);
-    line.character(u'-');
-    line.number(unsigned(date.day()), false, 2);
-    line.character(u' ');
-    line.number(minute / 60, false, 2);
-    line.character(u':');
-    line.number(minute % 60, false, 2);
+    // "yyyy-MM-dd HH:mm" of the UTC time; an answer's rows come in runs of the same minute,
+    // so the text of the last minute written is kept and copied.
+    const qint64 minute = spot.seconds / 60;
+    thread_local qint64 lastMinute = -1;
+    thread_local std::array<char16_t, 16> lastText{};
+    if (minute != lastMinute) {
+        using namespace std::chrono;
+        const year_month_day date{sys_days{days{spot.seconds / 86400}}};
+        const qint64 inDay = minute % 1440;
+        const auto put = [](char16_t *at, unsigned value, int width) {
+            for (int i = width - 1; i >= 0; --i, value /= 10)
+                at[i] = char16_t(u'0' + value % 10);
+        };
+        put(lastText.data(), unsigned(int(date.year())), 4);
+        lastText[4] = u'-';
+        put(lastText.data() + 5, unsigned(date.month()), 2);
+        lastText[7] = u'-';
+        put(lastText.data() + 8, unsigned(date.day()), 2);
+        lastText[10] = u' ';
+        put(lastText.data() + 11, unsigned(inDay / 60), 2);
+        lastText[13] = u':';
+        put(lastText.data() + 14, unsigned(inDay % 60), 2);
+        lastMinute = minute;
+    }
+    line.append(QStringView(lastText.data(), qsizetype(lastText.size())));
     line.endCell();
     textCell(line, spot.txSign);
     line.number(spot.hertz / 1000000);

@@ -126,19 +126,22 @@ Spot SpotReader::read(QString line)
 
 void SpotComposer::number(qint64 value, bool plus, int width)
 {
-    // Written from the end of a buffer of its own, then appended at once.
-    char16_t text[24];
-    char16_t *at = std::end(text);
+    // The digits counted first, then written from the end straight into the line.
     quint64 rest = value < 0 ? quint64(0) - quint64(value) : quint64(value);
-    do {
-        *--at = char16_t(u'0' + rest % 10);
+    int digits = 1;
+    for (quint64 left = rest / 10; left != 0; left /= 10)
+        ++digits;
+    digits = std::max(digits, width);
+    const bool sign = value < 0 || (plus && value > 0);
+    const qsizetype at = m_chars.size();
+    m_chars.resize(at + digits + (sign ? 1 : 0));
+    char16_t *const begin = m_chars.data() + at;
+    if (sign)
+        *begin = value < 0 ? u'-' : u'+';
+    for (char16_t *digit = m_chars.data() + m_chars.size(); digit != begin + (sign ? 1 : 0);) {
+        *--digit = char16_t(u'0' + rest % 10);
         rest /= 10;
-    } while (rest != 0 || std::end(text) - at < width);
-    if (value < 0)
-        *--at = u'-';
-    else if (plus && value > 0)
-        *--at = u'+';
-    m_chars.append(at, std::end(text) - at);
+    }
 }
 
 void SpotComposer::endCell()
@@ -160,33 +163,42 @@ Spot SpotComposer::take(const Values &values)
     Spot spot;
     spot.m_source = m_source;
     spot.m_line = QString(reinterpret_cast<const QChar *>(m_chars.constData()), m_chars.size());
-    QVarLengthArray<QStringView, SpotFields::Count + 4> cells;
-    qsizetype from = 0;
-    for (const qsizetype end : std::as_const(m_ends)) {
-        cells.append(QStringView(spot.m_line).sliced(from, end - from));
-        from = end + 1;
-    }
-    m_chars.clear();
-    m_ends.clear();
+    const qsizetype cellCount = m_ends.size();
     // As SpotReader: a text too long for a span is kept unread.
-    if (spot.m_line.size() > std::numeric_limits<quint16>::max())
+    if (spot.m_line.size() > std::numeric_limits<quint16>::max()) {
+        clear();
         return spot;
-
-    const std::span<const QStringView> written(cells.constData(), size_t(cells.size()));
-    if (cells.size() != SpotFields::Count) {
+    }
+    if (cellCount != SpotFields::Count) {
+        QVarLengthArray<QStringView, SpotFields::Count + 4> cells;
+        qsizetype from = 0;
+        for (const qsizetype end : std::as_const(m_ends)) {
+            cells.append(QStringView(spot.m_line).sliced(from, end - from));
+            from = end + 1;
+        }
+        clear();
         // An empty text moved the later cells: the listing's rule tells their meaning.
+        const std::span<const QStringView> written(cells.constData(), size_t(cells.size()));
         spot.setCells(written, spotCellsOf(written));
         spot.readNumbers(readTime(spot.field(SpotField::DateTime)),
                          spotDecimal(spot.field(SpotField::Frequency)));
         return spot;
     }
-    // Every cell at its place: the places are the meanings, and the form is the older
-    // listing's when the grid shows itself as one.
-    std::array<QStringView, SpotFields::Count> fields{};
-    std::copy_n(cells.constData(), SpotFields::Count, fields.begin());
-    const QStringView grid = fields[SpotField::Grid - 1].trimmed();
-    const bool understood = !grid.isEmpty() && grid.front().isLetter();
-    spot.setCells(written, understood ? std::optional(fields) : std::nullopt);
+    // Every cell at its place: the places are the meanings (blanks trimmed), and the form is
+    // the older listing's when the grid shows itself as one. The cells end where they were
+    // written, so their spans are set without a cut; none follows the twelfth.
+    const QStringView line(spot.m_line);
+    qsizetype from = 0;
+    for (size_t place = 0; place < SpotFields::Count; ++place) {
+        const qsizetype end = m_ends[qsizetype(place)];
+        const QStringView cell = line.sliced(from, end - from);
+        spot.m_places[place] = spot.spanIn(cell);
+        spot.m_meanings[place] = spot.spanIn(trimmedCell(cell));
+        from = end + 1;
+    }
+    clear();
+    const QStringView grid = spot.field(SpotField::Grid);
+    spot.m_understood = !grid.isEmpty() && grid.front().isLetter();
     spot.m_time = values.time;
     spot.m_hertz = values.hertz;
     // The same double as the frequency text's reading: its digits are the Hz, exactly.
@@ -196,6 +208,12 @@ Spot SpotComposer::take(const Values &values)
     spot.m_read = Spot::Time | Spot::Megahertz | Spot::Hertz | Spot::Snr | Spot::Drift | Spot::Dbm |
                   Spot::Km | Spot::Miles;
     return spot;
+}
+
+void SpotComposer::clear()
+{
+    m_chars.clear();
+    m_ends.clear();
 }
 
 qsizetype dropSpotsAheadOfClock(QList<Spot> &spots, qint64 nowSeconds)

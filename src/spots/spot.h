@@ -187,6 +187,8 @@ public:
     Spot take(const Values &values);
 
 private:
+    void clear();
+
     SpotSource m_source;
     QVarLengthArray<char16_t, 160> m_chars;
     // Where each cell ends, its "," excluded.
@@ -205,3 +207,6 @@ Spots sharedSpotsOf(const QStringList &lines, SpotSource source = SpotSource::Ws
 QStringList linesOf(const QList<Spot> &spots);
 
 } // namespace spotmira
+
+// A spot moves as its bytes: its line is a QString, the rest plain values.
+Q_DECLARE_TYPEINFO(spotmira::Spot, Q_RELOCATABLE_TYPE);
