@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-readers=(listing summary wspr_live clickhouse_charts)
+readers=(listing summary wspr_live clickhouse_charts wsjtx all_wspr)
 share=$((seconds / ${#readers[@]}))
 [ "$share" -ge 1 ] || share=1
 
@@ -22,7 +22,7 @@ cmake --build build-fuzz --target "${readers[@]/#/fuzz_}" -j2
 # are bounded (a listing page is parsed three ways and its spots refreshed, so it is kept the
 # shortest).
 export ASAN_OPTIONS="quarantine_size_mb=16:malloc_context_size=0:max_malloc_fill_size=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-declare -A max_len=([listing]=2048 [summary]=4096 [wspr_live]=4096 [clickhouse_charts]=4096)
+declare -A max_len=([listing]=2048 [summary]=4096 [wspr_live]=4096 [clickhouse_charts]=4096 [wsjtx]=512 [all_wspr]=512)
 for reader in "${readers[@]}"; do
   mkdir -p "build-fuzz/corpus/$reader"
   echo "fuzz_$reader: $share s"

@@ -472,6 +472,11 @@ QDateTime Acquisition::scheduleAfterHolds(const QDateTime &next) const
         if (wsprnet.isValid() && live.isValid())
             first = qMin(wsprnet, live);
         break;
+    case SpotSource::Wsjtx:
+    case SpotSource::AllWspr:
+    case SpotSource::Pskr:
+        // No fetch asks these.
+        break;
     }
     if (!first.isValid() || (next.isValid() && next >= first))
         return next;

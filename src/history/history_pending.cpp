@@ -60,7 +60,7 @@ std::optional<HistorySpot> spotOf(const QByteArray &line)
     spot.drift = int(number(cells[7], -999, 999));
     spot.power = int(number(cells[8], -999, 999));
     spot.distance = int(number(cells[9], 0, 100000));
-    const qint64 source = number(cells[10], 0, int(SpotSource::WsprnetThenWsprLive));
+    const qint64 source = number(cells[10], 0, LastSpotSource);
     if (!ok || spot.txSign.isEmpty() || spot.rxSign.isEmpty())
         return std::nullopt;
     spot.source = SpotSource(source);

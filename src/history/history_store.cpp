@@ -555,6 +555,26 @@ std::optional<qint64> HistoryStore::oldest(std::optional<int> band)
     return sqlite3_column_int64(select.handle, 0);
 }
 
+QString HistoryStore::select(const QString &sql, const std::function<void(sqlite3_stmt *)> &bind,
+                             const std::function<bool(sqlite3_stmt *)> &row)
+{
+    if (!m_db)
+        return QStringLiteral("not open");
+    Statement statement(m_db, sql);
+    if (!statement)
+        return fail(QString());
+    if (bind)
+        bind(statement.handle);
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement.handle)) == SQLITE_ROW) {
+        if (!row(statement.handle))
+            return {};
+    }
+    if (step == SQLITE_DONE)
+        return {};
+    return stopped() ? QStringLiteral("cancelled") : fail(QString());
+}
+
 qint64 HistoryStore::count()
 {
     if (!m_db)

@@ -104,6 +104,12 @@ public:
     // The time of the oldest spot kept (of one band code or of all); none when there is none.
     std::optional<qint64> oldest(std::optional<int> band);
 
+    // Runs one read statement: `bind` binds its parameters, `row` reads each row of it and
+    // returns false to stop. The failure's text ("cancelled" once the stop says so), empty
+    // when it ran through. For engines with statements of their own over the spots.
+    QString select(const QString &sql, const std::function<void(sqlite3_stmt *)> &bind,
+                   const std::function<bool(sqlite3_stmt *)> &row);
+
     qint64 count();
     // How many spots are older than `cutoff` (what prune(cutoff) would delete); -1 on failure.
     qint64 countBefore(qint64 cutoff);

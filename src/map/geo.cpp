@@ -22,7 +22,10 @@ double centralAngle(GeoPoint a, GeoPoint b)
 
 int letterIndex(QChar c, char last)
 {
-    const char u = char(c.toUpper().toLatin1());
+    // ASCII, nearly every locator, without a lookup in Qt's Unicode tables.
+    const char16_t code = c.unicode();
+    const char u = code < 0x80 ? char(code >= u'a' && code <= u'z' ? code - 0x20 : code)
+                               : char(c.toUpper().toLatin1());
     return u >= 'A' && u <= last ? u - 'A' : -1;
 }
 

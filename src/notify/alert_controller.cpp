@@ -110,10 +110,20 @@ void AlertController::offerAlertLines(const QStringList &lines, const QString &c
 
 void AlertController::raiseBeaconAlert(const QString &text)
 {
+    raiseWatchAlert(QStringLiteral("Beacon watch: "), text);
+}
+
+void AlertController::raiseReceiverAlert(const QString &text)
+{
+    raiseWatchAlert(QStringLiteral("Receiver: "), text);
+}
+
+void AlertController::raiseWatchAlert(const QString &label, const QString &text)
+{
     const QDateTime utc = m_clock.nowUtc();
     const QString line = DateTimeText::date(utc.date()) + QLatin1Char(' ') +
                          DateTimeText::shortTime(utc.time()) + QLatin1Char(',') + text;
-    m_log(QStringLiteral("Beacon watch: ") + text);
+    m_log(label + text);
     m_alerts.add(line);
     saveLog();
     m_beaconAlert = line;
@@ -173,6 +183,7 @@ void AlertController::dispatch(const std::optional<QDateTime> &utc, int tickCoun
         if (plan.announce) {
             // Set before any action, so that a failed e-mail is not tried again.
             m_lastAlertSent = m_currentAlert;
+            emit spotAlertAnnounced(m_currentAlert);
             announceCurrent(channels);
         }
     }

@@ -85,6 +85,9 @@ public:
     void clearCurrentAlert() { m_currentAlert.clear(); }
     // A beacon-watch text: into the alert list and log; the next mark announces it.
     void raiseBeaconAlert(const QString &text);
+    // A receiver watch's text (the receiver's decodes no longer reach WSPRnet): the same way
+    // as a beacon-watch text, logged as the receiver's.
+    void raiseReceiverAlert(const QString &text);
     // An opening's start: into the alert list and log; a later mark announces it, once (one a
     // mark).
     void announceOpening(const QString &text);
@@ -110,6 +113,8 @@ public:
 signals:
     // An alert went out, in words.
     void announced(const QTime &at, const QString &alertInWords);
+    // A spot alert of the list went out: its line as the list holds it.
+    void spotAlertAnnounced(const QString &line);
     void emailSendingChanged(bool sending);
     // An empty error: the last send worked. `userAsked`: the user is waiting for the answer.
     void emailFinished(const QTime &at, const QString &error, bool userAsked);
@@ -120,6 +125,9 @@ private:
     void announceCurrent(const AlertChannels &channels);
     void playTones();
     void runScript();
+    // A watch's own alert: logged with `label`, into the alert list and log, announced at
+    // the next mark.
+    void raiseWatchAlert(const QString &label, const QString &text);
 
     const Clock &m_clock;
     const RunContext &m_context;

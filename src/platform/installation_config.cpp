@@ -113,6 +113,7 @@ InstallationConfig InstallationConfig::read(const QString &path)
     config.homeDomainWord = value("HomeDomainWord", config.homeDomainWord);
     config.homeHost = value("HomeHost", config.homeHost);
     config.gmailHost = value("GmailHost", config.gmailHost);
+    config.pskReporterMqttHost = value("PskReporterMqttHost", config.pskReporterMqttHost);
     for (const QString &password : value("ProtectedPasswords", {}).split(QLatin1Char(','))) {
         if (!password.trimmed().isEmpty())
             config.protectedPasswords << password.trimmed();

@@ -21,6 +21,9 @@ struct InstallationConfig {
     QString homeDomainWord;
     QString homeHost;
     QString gmailHost = QStringLiteral("smtp.gmail.com");
+    // The broker of PSK Reporter's MQTT spot feed: "mqtts://host:port" for TLS, "mqtt://..." or
+    // "host:port" for plain MQTT. PSK Reporter's public broker offers TLS on port 1884.
+    QString pskReporterMqttHost = QStringLiteral("mqtts://mqtt.pskreporter.info:1884");
     QStringList protectedPasswords;
     QString caFile;
     // The file the values came from; empty when the defaults stand.

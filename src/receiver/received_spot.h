@@ -35,4 +35,13 @@ struct ReceivedSpot {
 
 using ReceivedSpots = QList<ReceivedSpot>;
 
+// The distance in whole km between the centres of two locators of 4 or 6 characters (longer
+// ones are read to 6), as the listing gives it for a spot; 0 when either is no locator.
+int locatorKm(QStringView from, QStringView to);
+
+// A locator as the listing writes it: the field and square in capitals, the subsquare in
+// small letters ("FK52um"); anything that is no locator as it came. The same spot from two
+// sources is then one spot.
+QString listingLocator(QStringView grid);
+
 } // namespace spotmira

@@ -1,5 +1,8 @@
 #include "settings/setup_panel.h"
 
+#include "receiver/all_wspr_follower.h"
+#include "receiver/wsjtx_address.h"
+#include "settings/push_setup.h"
 #include "view/colour_scheme.h"
 #include "view/controls.h"
 
@@ -219,6 +222,47 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
     right->addWidget(caption(QStringLiteral("Beacon watch"), this), row, 0);
     beaconWatchBox = beaconMinutes(this);
     right->addWidget(beaconWatchBox, row++, 1, 1, 2);
+    right->addWidget(caption(QStringLiteral("WSJT-X address"), this), row, 0);
+    wsjtxAddress = lineEdit(this, QStringLiteral("EditWsjtxAddress"), {}, {},
+                            QStringLiteral("Where WSJT-X sends its UDP messages (its Settings, "
+                                           "Reporting, UDP Server): 127.0.0.1:2237 or "
+                                           "239.255.0.1:2237; empty: off"));
+    wsjtxAddress->setPlaceholderText(QStringLiteral("Off (such as 127.0.0.1:2237)"));
+    connect(wsjtxAddress, &QLineEdit::editingFinished, this, &SetupPanel::takeWsjtxAddress);
+    right->addWidget(wsjtxAddress, row++, 1, 1, 2);
+    wsjtxAddressNote = new QLabel(this);
+    wsjtxAddressNote->setObjectName(QStringLiteral("LabelWsjtxAddressNote"));
+    wsjtxAddressNote->setWordWrap(true);
+    right->addWidget(wsjtxAddressNote, row++, 1, 1, 2);
+    right->addWidget(caption(QStringLiteral("ALL_WSPR.TXT"), this), row, 0);
+    allWsprFile = lineEdit(
+        this, QStringLiteral("EditAllWsprFile"), {}, {},
+        QStringLiteral(
+            "The ALL_WSPR.TXT file that WSJT-X or wsprd appends its decodes to, as a full path "
+            "(WSJT-X's is in ~/.local/share/WSJT-X): each new decode is a spot "
+            "heard by My call at the map's My grid. Empty: no file is followed"));
+    allWsprFile->setPlaceholderText(QStringLiteral("not followed"));
+    right->addWidget(allWsprFile, row++, 1, 1, 2);
+    allWsprProblem = caption({}, this);
+    allWsprProblem->setObjectName(QStringLiteral("LabelAllWsprProblem"));
+    allWsprProblem->setWordWrap(true);
+    setTextColour(allWsprProblem, QColor(160, 0, 0));
+    allWsprProblem->hide();
+    right->addWidget(allWsprProblem, row++, 0, 1, 3);
+    pskrFeedBox = checkBox(
+        this, QStringLiteral("PskrFeedBox"), {}, QStringLiteral("PSK Reporter feed"),
+        QStringLiteral("Take My call's WSPR and FST4W spots, as transmitter and as receiver, "
+                       "from PSK Reporter's live MQTT feed as they come"));
+    right->addWidget(pskrFeedBox, row++, 0, 1, 3);
+    pushButton = button(this, QStringLiteral("ButtonPush"), {}, QStringLiteral("Push..."),
+                        QStringLiteral("Alerts to your phone or home automation: ntfy, "
+                                       "webhooks, Gotify and MQTT, with rules"));
+    right->addWidget(pushButton, row++, 0, 1, 3);
+    push = new PushSetup(this);
+    connect(pushButton, &QPushButton::clicked, push, [this] {
+        push->show();
+        push->raise();
+    });
     right->setRowStretch(row, 1);
     saveCloseButton = button(this, QStringLiteral("Button7"), {}, QStringLiteral("Save/Close"),
                              QStringLiteral("Save the configuration settings and close the setup "
@@ -238,7 +282,25 @@ SetupPanel::SetupPanel(QWidget *parent) : QFrame(parent)
         }
     }
     connectColours();
+    connect(allWsprFile, &QLineEdit::editingFinished, this, &SetupPanel::checkAllWsprFile);
     hide();
+}
+
+void SetupPanel::setAllWsprFile(const QString &path)
+{
+    allWsprFile->setText(path);
+    checkAllWsprFile();
+}
+
+void SetupPanel::checkAllWsprFile()
+{
+    const QString path = allWsprFile->text().trimmed();
+    const QString problem = AllWsprFollower::pathProblem(path);
+    if (problem.isEmpty())
+        m_allWsprFile = path;
+    allWsprProblem->setText(problem.isEmpty() ? QString()
+                                              : QStringLiteral("Not followed: ") + problem);
+    allWsprProblem->setVisible(!problem.isEmpty());
 }
 
 void SetupPanel::showColours(const ColourScheme &colours)
@@ -252,6 +314,30 @@ void SetupPanel::showColours(const ColourScheme &colours)
     highlightLines->setEditText(colours.highlightLines);
     // Set last: the selectors' changes above report the scheme being replaced.
     m_colours = colours;
+}
+
+void SetupPanel::setWsjtxAddress(const QString &address)
+{
+    wsjtxAddress->setText(address);
+    takeWsjtxAddress();
+}
+
+void SetupPanel::takeWsjtxAddress()
+{
+    const QString text = wsjtxAddress->text().trimmed();
+    const WsjtxAddressReading reading = readWsjtxAddress(text);
+    if (!reading.failure.isEmpty()) {
+        // The field goes back to the address in effect; the note says why.
+        wsjtxAddressNote->setText(QStringLiteral("Not taken: %1").arg(reading.failure));
+        wsjtxAddress->setText(m_acceptedWsjtxAddress);
+        return;
+    }
+    wsjtxAddressNote->clear();
+    wsjtxAddress->setText(text);
+    if (text == m_acceptedWsjtxAddress)
+        return;
+    m_acceptedWsjtxAddress = text;
+    emit wsjtxAddressChanged(text);
 }
 
 void SetupPanel::connectColours()

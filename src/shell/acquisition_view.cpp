@@ -112,9 +112,22 @@ void AcquisitionView::showEmailResult(const QTime &at, const QString &error)
     showStatus();
 }
 
+void AcquisitionView::showPushResult(const QTime &at, const QString &channel, const QString &error)
+{
+    m_status.pushFinished(at, channel, error);
+    showStatus();
+}
+
 void AcquisitionView::showStartFailure(const QString &program, const QString &file)
 {
     m_status.startFailed(program, file);
+    showStatus();
+}
+
+void AcquisitionView::showReach(const QString &text, const QString &toolTip)
+{
+    m_status.reachCounted(text);
+    m_statusLabel.setToolTip(toolTip);
     showStatus();
 }
 

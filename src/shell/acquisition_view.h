@@ -33,8 +33,13 @@ public:
     void showFileWrite(const QString &path, const QString &error);
     void showAlert(const QTime &at, const QString &alert);
     void showEmailResult(const QTime &at, const QString &error);
+    // A push channel's send: an empty error clears its failure.
+    void showPushResult(const QTime &at, const QString &channel, const QString &error);
     // A program started for the user could not be (empty: the last one could).
     void showStartFailure(const QString &program, const QString &file);
+    // How many of the receiver's decodes reached WSPRnet, in the status line; the tool tip
+    // tells more.
+    void showReach(const QString &text, const QString &toolTip);
     QString statusText() const;
 
 private:

@@ -7,6 +7,7 @@
 #include "platform/installation_config.h"
 #include "settings/diagnostic_log.h"
 #include "shell/acquisition_view.h"
+#include "shell/receiver_link.h"
 #include "shell/ticker.h"
 #include "spots/run_context.h"
 #include "view/spot_view_controller.h"
@@ -85,6 +86,15 @@ public:
     SpotViewController &spotView() { return *m_spotView; }
     Ticker &ticker() { return *m_ticker; }
     OpeningsPanel &openings() { return *m_openings; }
+    // What the window's parts built beside it (such as the push channels) read and use.
+    const Clock &clock() const { return m_clock; }
+    const PasswordProtection &passwords() const { return *m_passwords; }
+    SetupPanel &setupPanel() { return *m_setup; }
+    AcquisitionView &acquisitionView() { return *m_acquisitionView; }
+    // One line of the diagnostic log, after the instance number.
+    void log(const QString &line) const;
+    // The user's own receivers and live feeds.
+    ReceiverLink &receivers() { return *m_receivers; }
 
     // The same, read the way the window's tests have always read them.
     QString callSign() const { return m_spotView->callSign(); }
@@ -145,8 +155,6 @@ private:
     void useCallSign(const QString &call);
     void bandSwitch();
     void closeDown();
-    // One line of the diagnostic log, after the instance number.
-    void log(const QString &line) const;
 
     const Clock &m_clock;
     const InstallationConfig m_config;
@@ -179,6 +187,7 @@ private:
     HistoryPanel *m_history = nullptr;
     OpeningsPanel *m_openings = nullptr;
     Ticker *m_ticker = nullptr;
+    ReceiverLink *m_receivers = nullptr;
     BandBox *m_bandBox = nullptr;
 
     QString m_rememberedBand;

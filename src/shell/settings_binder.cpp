@@ -104,11 +104,20 @@ void SettingsBinder::bindControls()
     b.bind("WSPRDistMode", "VDMOn", f.vhfDistModeBox);
     b.bind("WSPRMyCall", nullptr, m_parts.setup.myCall);
     b.bind(
+        "WSPRAllWsprFile", nullptr,
+        [this](const QString &path) { m_parts.setup.setAllWsprFile(path); },
+        [this] { return m_parts.setup.acceptedAllWsprFile(); });
+    b.bind("WSPRPskrFeed", nullptr, m_parts.setup.pskrFeedBox);
+    b.bind(
         "WSPRSource", nullptr,
         [this](const QString &source) {
             m_parts.setup.sourceSelector->setCurrentIndex(source.toInt());
         },
         [this] { return QString::number(m_parts.setup.sourceSelector->currentIndex()); });
+    b.bind(
+        "WSPRWsjtxAddress", nullptr,
+        [this](const QString &address) { m_parts.setup.setWsjtxAddress(address); },
+        [this] { return m_parts.setup.acceptedWsjtxAddress(); });
     b.bind(
         "WSPRBeaconWatch", nullptr,
         [this](const QString &minutes) {

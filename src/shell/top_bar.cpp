@@ -169,6 +169,10 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
         this, QStringLiteral("OpeningsButton"), {984, 40, 72, 17}, QStringLiteral("Openings"),
         QStringLiteral("Band openings between two regions: under way and of the last "
                        "day, on the map; replay the alert rules over the history"));
+    compareButton = button(
+        this, QStringLiteral("CompareButton"), {1062, 40, 72, 17}, QStringLiteral("Compare"),
+        QStringLiteral("Compare two stations, antennas or receivers by the spots of the same "
+                       "slots"));
     exportCsvButton =
         button(this, QStringLiteral("Button4"), {608, 39, 73, 17}, QStringLiteral("-> CSV"),
                QStringLiteral("Export currently visible spots to file "));

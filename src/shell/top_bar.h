@@ -55,6 +55,7 @@ public:
     QPushButton *mapButton;
     QPushButton *historyButton;
     QPushButton *openingsButton;
+    QPushButton *compareButton;
     QPushButton *exportCsvButton;
     QPushButton *mySpotsButton;
     QPushButton *summaryButton;

@@ -38,6 +38,13 @@ public:
     // The cells as received, each followed by ",": what the spots files keep.
     const QString &line() const { return m_line; }
     SpotSource source() const { return m_source; }
+    // The same spot from `source`: a receiver's decode made by a reader of the listing's form.
+    Spot withSource(SpotSource source) const
+    {
+        Spot spot = *this;
+        spot.m_source = source;
+        return spot;
+    }
     // The line's form was told: the fields by meaning are not merely the places.
     bool understood() const { return m_understood; }
 

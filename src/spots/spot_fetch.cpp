@@ -69,6 +69,24 @@ NextUpdate nextUpdate(const QDateTime &lastRetrieval, int intervalMinutes, int i
 
 } // namespace SpotQuery
 
+QString spotSourceName(SpotSource source)
+{
+    switch (source) {
+    case SpotSource::Wsprnet:
+    case SpotSource::WsprnetThenWsprLive:
+        break;
+    case SpotSource::WsprLive:
+        return QStringLiteral("wspr.live");
+    case SpotSource::Wsjtx:
+        return QStringLiteral("wsjtx");
+    case SpotSource::AllWspr:
+        return QStringLiteral("allwspr");
+    case SpotSource::Pskr:
+        return QStringLiteral("pskr");
+    }
+    return QStringLiteral("WSPRnet");
+}
+
 QString FetchRequest::activityAddress() const
 {
     return QStringLiteral("http://") + host + SpotQuery::activityPath();

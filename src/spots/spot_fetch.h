@@ -32,13 +32,33 @@ NextUpdate nextUpdate(const QDateTime &lastRetrieval, int intervalMinutes, int i
 
 } // namespace SpotQuery
 
-// Where the spots come from; the numbers are the stored values.
+// Where the spots come from; the numbers are the stored values (the source setting takes
+// the first three, the history's source column all).
 enum class SpotSource {
     Wsprnet = 0,
     WsprLive = 1,
     // WSPRnet, and wspr.live at once when WSPRnet fails.
     WsprnetThenWsprLive = 2,
+    // Spots no fetch brought: a WSJT-X instance's decodes over UDP, the lines of
+    // ALL_WSPR.TXT, PSK Reporter's MQTT feed.
+    Wsjtx = 3,
+    AllWspr = 4,
+    Pskr = 5,
 };
+
+// The highest stored value of a spot's source.
+inline constexpr int LastSpotSource = int(SpotSource::Pskr);
+
+// A spot's source as the grid's "Source" column names it: "WSPRnet", "wspr.live", "wsjtx",
+// "allwspr", "pskr".
+QString spotSourceName(SpotSource source);
+
+// The spot came from the user's own receiver or a live feed, not from a fetch.
+inline bool isReceivedSource(SpotSource source)
+{
+    return source == SpotSource::Wsjtx || source == SpotSource::AllWspr ||
+           source == SpotSource::Pskr;
+}
 
 struct FetchRequest {
     // Host and optional ":port" of the WSPRnet server.

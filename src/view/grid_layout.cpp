@@ -42,6 +42,9 @@ constexpr std::array<Column, 12> SingleBandColumns = {{
 }};
 
 constexpr int TagColumn = 12;
+// Where each spot came from: WSPRnet, wspr.live, or the user's receiver or feed.
+constexpr int SourceColumn = 13;
+constexpr int SourceColumnWidth = 60;
 constexpr int AllBandsColumnWidth = 52;
 
 void setVisible(std::initializer_list<QWidget *> widgets, bool visible)
@@ -93,15 +96,18 @@ void setUpSingleBandLayout(SpotGrid &grid, const LayoutControls &controls, bool 
                            bool diagnosticColumn, bool myCallBand)
 {
     SpotGridModel &cells = *grid.cells();
-    cells.setSize(TagColumn + 1, 1);
+    cells.setSize(SourceColumn + 1, 1);
     showLayoutControls(controls, true);
     for (int column = 0; column < int(SingleBandColumns.size()); ++column)
         grid.setColumnWidth(column, columnPixels(grid, SingleBandColumns[column].width,
                                                  QLatin1String(SingleBandColumns[column].caption)));
     grid.setColumnWidth(TagColumn, diagnosticColumn ? columnPixels(grid, 100, {}) : 0);
+    const QString source = QStringLiteral("Source");
+    grid.setColumnWidth(SourceColumn, columnPixels(grid, SourceColumnWidth, source));
     applyHideTxMi(grid, hideTxMi);
     for (int column = 0; column < int(SingleBandColumns.size()); ++column)
         cells.setCell(column, 0, QLatin1String(SingleBandColumns[column].caption));
+    cells.setCell(SourceColumn, 0, source);
 
     if (myCallBand) {
         FilterColumn &f = *controls.filters;

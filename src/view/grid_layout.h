@@ -17,8 +17,9 @@ struct LayoutControls {
     QWidget *exclusionField = nullptr;
 };
 
-// One spot per row, 13 columns; column 12 holds the row tag and is shown only with
-// `diagnosticColumn`. `myCallBand` hides the filters that the user's own spots ignore.
+// One spot per row, 14 columns; column 12 holds the row tag and is shown only with
+// `diagnosticColumn`, column 13 ("Source") where the spot came from. `myCallBand` hides the filters
+// that the user's own spots ignore.
 void setUpSingleBandLayout(SpotGrid &grid, const LayoutControls &controls, bool hideTxMi,
                            bool diagnosticColumn, bool myCallBand);
 

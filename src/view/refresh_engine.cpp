@@ -353,6 +353,8 @@ QString SingleBandRows::cellOf(const Row &shown, int column) const
     if (column == TagColumn)
         return RowTag(shown.flags, trimmedCell(spot.cell(SpotField::Reported)),
                       spot.field(SpotField::Km), m_callSign, m_farDistance);
+    if (column == SourceColumn)
+        return spotSourceName(spot.source());
     return column >= 0 && column < TagColumn ? trimmedCell(spot.cell(quint8(column + 1))).toString()
                                              : QString();
 }
@@ -376,8 +378,11 @@ QStringList SingleBandRows::at(qsizetype row) const
 
 QStringList SingleBandRows::row(int row, int columns) const
 {
-    QStringList cells = at(row);
-    cells.resize(columns);
+    const Row &shown = m_rows.at(size_t(row));
+    QStringList cells;
+    cells.reserve(columns);
+    for (int column = 0; column < columns; ++column)
+        cells << cellOf(shown, column);
     return cells;
 }
 

@@ -94,6 +94,9 @@ class SingleBandRows : public GridRowSource {
 public:
     // The column of the row tag, after the twelve cells.
     static constexpr int TagColumn = 12;
+    // The column that names the spot's source ("WSPRnet", "wspr.live", "wsjtx", "allwspr",
+    // "pskr"), after the tag; not part of a row's cells (at).
+    static constexpr int SourceColumn = 13;
 
     SingleBandRows() = default;
     SingleBandRows(Spots spots, const QString &callSign, int farDistance);

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "spots/data_files.h"
 #include "spots/run_context.h"
+#include "spots/spot_identity.h"
 #include "spots/text_file.h"
 #include "view/alert_log.h"
 #include "view/filter_column.h"
@@ -172,6 +173,11 @@ void SpotViewController::showSpots(const Spots &spots, bool parsed, const QStrin
         clearShown();
 }
 
+void SpotViewController::setReceivedSpots(const Spots &spots)
+{
+    m_received = spots ? spots : std::make_shared<const QList<Spot>>();
+}
+
 void SpotViewController::clearShown()
 {
     m_shownRows.reset();
@@ -233,12 +239,15 @@ void SpotViewController::refreshAndFocus(bool focusGrid)
 
 void SpotViewController::queueRefresh(bool repaint)
 {
-    // Nothing to show before the first listing has been parsed.
-    if (!m_spotsParsed)
+    // Nothing to show before the first listing has been parsed, or a receiver's spot came.
+    const Spots received = m_received;
+    if (!m_spotsParsed && received->isEmpty())
         return;
     auto outcome = std::make_shared<Outcome>();
-    const Spots spots = m_spots;
-    if (!spots->isEmpty()) {
+    const Spots fetched = m_spots;
+    const SpotOrder order =
+        m_controls.filters->sortByKmBox->isChecked() ? SpotOrder::Distance : SpotOrder::Time;
+    if (!fetched->isEmpty() || !received->isEmpty()) {
         outcome->settings = readSettings();
         outcome->layout = outcome->settings.band == AllBands ? Outcome::Layout::AllBands
                                                              : Outcome::Layout::SingleBand;
@@ -247,9 +256,15 @@ void SpotViewController::queueRefresh(bool repaint)
         outcome->layout == Outcome::Layout::AllBands && std::exchange(m_allBandsRestart, false);
     const QDateTime now = m_clock.nowUtc();
     const quint64 number = ++m_requested;
-    auto work = [outcome, spots, now, restart, table = m_allBands, own = m_laneOwnSpots,
+    auto work = [outcome, fetched, received, order, now, restart, table = m_allBands,
+                 own = m_laneOwnSpots,
                  this](const std::atomic_bool &cancelled) -> BackgroundJobs::Continuation {
         Outcome &o = *outcome;
+        const Spots spots =
+            cancelled ? fetched
+                      : mergeReceivedSpots(
+                            fetched,
+                            receivedForBand(received, o.settings.band, o.settings.callSign), order);
         if (!cancelled && o.layout == Outcome::Layout::SingleBand) {
             SingleBandResult result = spotmira::refreshSingleBand(spots, o.settings, now);
             o.rows = std::make_shared<const SingleBandRows>(std::move(result.rows));

@@ -74,6 +74,11 @@ public:
     QString lastFetchBand() const { return m_lastFetchBand; }
     void setLastFetchBand(const QString &band) { m_lastFetchBand = band; }
     const Spots &spots() const { return m_spots; }
+    // The spots of the user's own receivers and live feeds (newest first, each marked with
+    // its source): each refresh shows them among the fetched ones, a spot that both bring
+    // once. A fetch does not replace them; they show before any listing came.
+    void setReceivedSpots(const Spots &spots);
+    const Spots &receivedSpots() const { return m_received; }
     bool spotsParsed() const { return m_spotsParsed; }
     void clearSpots();
     // What the last refresh showed: the single-band rows, or the all-bands spots and the cells
@@ -152,6 +157,7 @@ private:
     QString m_callSign;
     std::optional<MySpotsList> m_mySpots;
     Spots m_spots = std::make_shared<const QList<Spot>>();
+    Spots m_received = std::make_shared<const QList<Spot>>();
     // Grows between fetches; touched only by the lane's jobs, in order.
     std::shared_ptr<AllBandsTable> m_allBands = std::make_shared<AllBandsTable>();
     // The user's own spots as the lane merges them (a large list takes its time); the

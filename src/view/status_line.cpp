@@ -83,6 +83,16 @@ void StatusLine::emailFailed(const QTime &at, const QString &error)
                         .arg(DateTimeText::longTime(at), withoutControlCharacters(error));
 }
 
+void StatusLine::pushFinished(const QTime &at, const QString &channel, const QString &error)
+{
+    if (error.isEmpty())
+        m_pushErrors.remove(channel);
+    else
+        m_pushErrors.insert(channel, QStringLiteral("Push to %1 failed at %2 UTC: %3")
+                                         .arg(channel, DateTimeText::longTime(at),
+                                              withoutControlCharacters(error)));
+}
+
 void StatusLine::startFailed(const QString &program, const QString &file)
 {
     m_start = program.isEmpty()
@@ -100,11 +110,14 @@ QString StatusLine::text() const
         parts << m_waiting;
     if (!m_fetch.isEmpty())
         parts << m_fetch;
+    if (!m_reach.isEmpty())
+        parts << m_reach;
     for (auto it = m_fileErrors.cbegin(); it != m_fileErrors.cend(); ++it)
         parts
             << QStringLiteral("Not saved: %1: %2").arg(QFileInfo(it.key()).fileName(), it.value());
     if (!m_email.isEmpty())
         parts << m_email;
+    parts << m_pushErrors.values();
     if (!m_start.isEmpty())
         parts << m_start;
     if (!m_alert.isEmpty())

@@ -37,8 +37,13 @@ public:
     // An empty error clears the last e-mail failure.
     void emailFailed(const QTime &at, const QString &error);
 
+    // A push channel's last send: an empty error clears the channel's failure.
+    void pushFinished(const QTime &at, const QString &channel, const QString &error);
+
     // A program that could not be started for the user; empty when the last one started.
     void startFailed(const QString &program, const QString &file);
+    // How many of the receiver's decodes reached WSPRnet; empty without decodes.
+    void reachCounted(const QString &text) { m_reach = text; }
 
     bool hasFetchFailure() const { return m_fetchFailed; }
     QString text() const;
@@ -50,8 +55,11 @@ private:
     QMap<QString, QString> m_fileErrors;
     QString m_alert;
     QString m_email;
+    // The failed push channels (shown without their secrets) and why.
+    QMap<QString, QString> m_pushErrors;
     QString m_start;
     QString m_waiting;
+    QString m_reach;
 };
 
 } // namespace spotmira

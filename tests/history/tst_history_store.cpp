@@ -147,6 +147,7 @@ private slots:
     void listingRowsOfEveryForm();
     void eachSpotKeptOnce_data();
     void eachSpotKeptOnce();
+    void receiverSourcesKeptInThePendingFile();
     void scanReadsBackWhatWasStored();
     void schemaVersionStored();
     void newerSchemaRefusedUntouched();
@@ -344,6 +345,12 @@ void HistoryStoreTest::eachSpotKeptOnce_data()
     QTest::newRow("both sources") << QList<int>{300, 300} << QList<int>{0, 1} << 300;
     QTest::newRow("a later fetch overlapping")
         << QList<int>{200, 350, 100} << QList<int>{0, 1, 0} << 350;
+    // The user's receiver heard them first; WSPRnet lists them later.
+    QTest::newRow("the receiver, then the listing")
+        << QList<int>{300, 300} << QList<int>{int(SpotSource::Wsjtx), 0} << 300;
+    QTest::newRow("ALL_WSPR.TXT, then PSK Reporter")
+        << QList<int>{200, 300} << QList<int>{int(SpotSource::AllWspr), int(SpotSource::Pskr)}
+        << 300;
 }
 
 void HistoryStoreTest::eachSpotKeptOnce()
@@ -378,6 +385,23 @@ void HistoryStoreTest::eachSpotKeptOnce()
                 QStringLiteral("SELECT count(*) FROM spots WHERE source = %1").arg(sources.first()))
             .first()
             .toInt() >= fetches.first());
+}
+
+void HistoryStoreTest::receiverSourcesKeptInThePendingFile()
+{
+    QTemporaryDir folder;
+    QList<HistorySpot> spots = fixtureSpots(3);
+    const QList<SpotSource> sources = {SpotSource::Wsjtx, SpotSource::AllWspr, SpotSource::Pskr};
+    for (qsizetype i = 0; i < spots.size(); ++i)
+        spots[i].source = sources.at(i);
+    const QString path = folder.filePath(QStringLiteral("pending.tsv"));
+    QCOMPARE(HistoryPending::write(path, spots), QString());
+    QString failure;
+    const QList<HistorySpot> kept = HistoryPending::read(path, &failure);
+    QCOMPARE(failure, QString());
+    QCOMPARE(kept.size(), 3);
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        QCOMPARE(kept.at(i).source, sources.at(i));
 }
 
 void HistoryStoreTest::scanReadsBackWhatWasStored()

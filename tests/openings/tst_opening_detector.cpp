@@ -2,6 +2,7 @@
 // paths count, and how often a start is announced.
 #include "opening_spots.h"
 #include "openings/opening_detector.h"
+#include "support/received_spots.h"
 
 #include <QTest>
 
@@ -88,6 +89,30 @@ private slots:
             QCOMPARE(o.paths.size(), paths);
             QVERIFY(o.isOpen());
         }
+    }
+
+    // The user's receiver gives a spot first and WSPRnet lists it later, its frequency read a
+    // few hertz apart: one path, counted once.
+    void aSpotFromTwoSourcesCountsOnce()
+    {
+        OpeningDetector d = detector(3);
+        const auto decoded = [](int minute, const QString &tx, const QString &rx) {
+            Decode decode;
+            decode.time = utcAt(14, minute);
+            decode.txCall = tx;
+            decode.rxCall = rx;
+            decode.hertz = 50294500;
+            decode.km = 1200;
+            decode.snr = -10;
+            decode.txGrid = QStringLiteral("IO91");
+            decode.rxGrid = QStringLiteral("JN45");
+            return receivedSpot(decode).spot.withSource(SpotSource::Wsjtx);
+        };
+        QVERIFY(d.feed({decoded(22, "Q2A", "Q2B"), decoded(20, "Q1A", "Q1B")}, utcAt(14, 23))
+                    .isEmpty());
+        QVERIFY(d.feed({spot(22, "Q2A", "Q2B"), spot(20, "Q1A", "Q1B")}, utcAt(14, 25)).isEmpty());
+        QCOMPARE(count(d.feed({spot(24, "Q3A", "Q3B")}, utcAt(14, 25)), Opened, true), 1);
+        QCOMPARE(d.listed().constFirst().paths.size(), 3);
     }
 
     // Open while paths keep coming; ends W minutes after the last one, by the clock.

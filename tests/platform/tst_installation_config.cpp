@@ -30,6 +30,7 @@ private slots:
         QCOMPARE(config.echoServiceAddress, QStringLiteral("http://api.ipify.org/"));
         QCOMPARE(config.gmailHost, QStringLiteral("smtp.gmail.com"));
         QCOMPARE(config.wsprLiveAddress, QStringLiteral("https://db1.wspr.live/"));
+        QCOMPARE(config.pskReporterMqttHost, QStringLiteral("mqtts://mqtt.pskreporter.info:1884"));
         QVERIFY(config.relayHost.isEmpty());
         QVERIFY(config.downloadHost.isEmpty());
         QVERIFY(config.protectedPasswords.isEmpty());
@@ -71,6 +72,7 @@ private slots:
         QCOMPARE(config.echoServiceAddress, defaults.echoServiceAddress);
         QCOMPARE(config.wsprLiveAddress, defaults.wsprLiveAddress);
         QCOMPARE(config.gmailHost, defaults.gmailHost);
+        QCOMPARE(config.pskReporterMqttHost, defaults.pskReporterMqttHost);
         QCOMPARE(config.relayHost, defaults.relayHost);
         QCOMPARE(config.caFile, defaults.caFile);
     }
@@ -81,7 +83,8 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("spotmira.ini"));
         writeIni(path, "WsprnetHost=127.0.0.1:8080\nRelayHost=mail.example.net\n"
                        "ProtectedPasswords=one,two\nCaFile=/tmp/ca.pem\n"
-                       "WsprLiveAddress=http://127.0.0.1:8123/\n");
+                       "WsprLiveAddress=http://127.0.0.1:8123/\n"
+                       "PskReporterMqttHost=mqtt://127.0.0.1:1883\n");
         const InstallationConfig config = InstallationConfig::read(path);
         QCOMPARE(config.wsprnetHost, QStringLiteral("127.0.0.1:8080"));
         QCOMPARE(config.relayHost, QStringLiteral("mail.example.net"));
@@ -89,6 +92,7 @@ private slots:
                  QStringList({QStringLiteral("one"), QStringLiteral("two")}));
         QCOMPARE(config.caFile, QStringLiteral("/tmp/ca.pem"));
         QCOMPARE(config.wsprLiveAddress, QStringLiteral("http://127.0.0.1:8123/"));
+        QCOMPARE(config.pskReporterMqttHost, QStringLiteral("mqtt://127.0.0.1:1883"));
         QCOMPARE(config.echoServiceAddress, QStringLiteral("http://api.ipify.org/"));
         QCOMPARE(config.source, path);
     }

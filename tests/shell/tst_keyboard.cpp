@@ -86,6 +86,7 @@ private slots:
         QTest::newRow("map window") << QStringLiteral("MapButton");
         QTest::newRow("history window") << QStringLiteral("HistoryButton");
         QTest::newRow("openings window") << QStringLiteral("OpeningsButton");
+        QTest::newRow("compare window") << QStringLiteral("CompareButton");
     }
 
     void tabGoesRoundEveryWindow()
@@ -105,6 +106,7 @@ private slots:
             control<QPushButton>(*window, what.toLatin1().constData())->click();
             const char *name = what == QLatin1String("MapButton")       ? "MapWindow"
                                : what == QLatin1String("HistoryButton") ? "HistoryWindow"
+                               : what == QLatin1String("CompareButton") ? "CompareWindow"
                                                                         : "OpeningsWindow";
             QTRY_VERIFY(topLevel(name));
             top = topLevel(name);

@@ -320,8 +320,9 @@ private slots:
         QCOMPARE(textOf(control(*window, "Edit29")), QStringLiteral("2"));
         // The band option changes the layout but not the VHF controls.
         const auto *grid = control<QTableView>(*window, "XStringGrid1");
-        QCOMPARE(grid->model()->columnCount(), 13);
+        QCOMPARE(grid->model()->columnCount(), 14);
         QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("Reported"));
+        QCOMPARE(grid->model()->index(0, 13).data().toString(), QStringLiteral("Source"));
         QCOMPARE(grid->columnWidth(12),
                  columnPixels(*control<SpotGrid>(*window, "XStringGrid1"), 100, {}));
         QVERIFY(visible(*window, "CheckBox6"));

@@ -86,6 +86,54 @@ private slots:
         m_messages.clear();
     }
 
+    // The receiver's file and feed in Setup: a path that cannot be followed is refused with
+    // its reason and the one before it kept; a good one and the feed switch are stored.
+    void setupPanelTakesTheAllWsprFileAndTheFeed()
+    {
+        QTemporaryDir wsjtx;
+        const QString file = wsjtx.filePath(QStringLiteral("ALL_WSPR.TXT"));
+        {
+            auto window = started();
+            QVERIFY(window);
+            control<QPushButton>(*window, "Button9")->click();
+            auto *field = control<QLineEdit>(*window, "EditAllWsprFile");
+            auto *problem = control<QLabel>(*window, "LabelAllWsprProblem");
+            auto *feed = control<QCheckBox>(*window, "PskrFeedBox");
+            QVERIFY(field->isVisible() && feed->isVisible() && !problem->isVisible());
+            QCOMPARE(feed->text(), QStringLiteral("PSK Reporter feed"));
+            QVERIFY(!feed->isChecked());
+
+            field->setFocus();
+            QTest::keyClicks(field, file);
+            QTest::keyClick(field, Qt::Key_Return);
+            QVERIFY(!problem->isVisible());
+            field->clear();
+            QTest::keyClicks(field, QStringLiteral("/no/such/folder/ALL_WSPR.TXT"));
+            QTest::keyClick(field, Qt::Key_Return);
+            QVERIFY(problem->isVisible());
+            QCOMPARE(problem->text(),
+                     QStringLiteral("Not followed: the folder /no/such/folder does not exist"));
+            field->clear();
+            QTest::keyClicks(field, wsjtx.path());
+            QTest::keyClick(field, Qt::Key_Return);
+            QCOMPARE(problem->text(),
+                     QStringLiteral("Not followed: %1 is a folder, not a file").arg(wsjtx.path()));
+            field->clear();
+            QTest::keyClicks(field, QStringLiteral("ALL_WSPR.TXT"));
+            QTest::keyClick(field, Qt::Key_Return);
+            QVERIFY(problem->text().contains(QLatin1String("absolute")));
+            feed->click();
+            control<QPushButton>(*window, "Button7")->click();
+            window->close();
+        }
+        QCOMPARE(stored("WSPRAllWsprFile1"), file);
+        QCOMPARE(stored("WSPRPskrFeed1"), QStringLiteral("1"));
+        auto window = started();
+        QVERIFY(window);
+        QCOMPARE(control<QLineEdit>(*window, "EditAllWsprFile")->text(), file);
+        QVERIFY(control<QCheckBox>(*window, "PskrFeedBox")->isChecked());
+    }
+
     void firstStartAndRestart()
     {
         {
@@ -764,6 +812,54 @@ private slots:
         QVERIFY(control<QPlainTextEdit>(*window, "Memo1")
                     ->toPlainText()
                     .contains(QStringLiteral(" Odd Line Background Colour : CustomLtOrange")));
+    }
+
+    // The WSJT-X address typed into Setup: one that is no address is refused with the
+    // reason and the field keeps the one in effect; a good one is stored for the next start.
+    void wsjtxAddressInSetup()
+    {
+        {
+            auto window = started();
+            QVERIFY(window);
+            button(*window, "Setup")->click();
+            auto *field = control<QLineEdit>(*window, "EditWsjtxAddress");
+            auto *note = control<QLabel>(*window, "LabelWsjtxAddressNote");
+            QVERIFY(field && field->isVisible() && note);
+            QCOMPARE(field->text(), QString());
+            QVERIFY(field->placeholderText().contains(QLatin1String("127.0.0.1:2237")));
+            QTest::keyClicks(field, QStringLiteral("wsjtx.example:99999"));
+            QTest::keyClick(field, Qt::Key_Return);
+            QCOMPARE(field->text(), QString());
+            QCOMPARE(note->text(), QStringLiteral("Not taken: \"wsjtx.example:99999\": the port "
+                                                  "must be a number from 1 to 65535"));
+            QTest::keyClicks(field, QStringLiteral(" 239.255.0.1:2237 "));
+            QTest::keyClick(field, Qt::Key_Return);
+            QCOMPARE(field->text(), QStringLiteral("239.255.0.1:2237"));
+            QCOMPARE(note->text(), QString());
+            QTest::keyClicks(field, QStringLiteral("x"));
+            QTest::keyClick(field, Qt::Key_Return);
+            QCOMPARE(field->text(), QStringLiteral("239.255.0.1:2237"));
+            QCOMPARE(note->text(), QStringLiteral("Not taken: \"239.255.0.1:2237x\": the port "
+                                                  "must be a number from 1 to 65535"));
+            button(*window, "Save/Close")->click();
+            window->close();
+        }
+        QCOMPARE(stored("WSPRWsjtxAddress1"), QStringLiteral("239.255.0.1:2237"));
+        {
+            auto window = started();
+            QVERIFY(window);
+            QCOMPARE(control<QLineEdit>(*window, "EditWsjtxAddress")->text(),
+                     QStringLiteral("239.255.0.1:2237"));
+            window->close();
+        }
+        // A hand-edited value that is no address is not taken: WSJT-X is not listened to.
+        store("WSPRWsjtxAddress1", QStringLiteral("127.0.0.1:port"));
+        auto window = started();
+        QVERIFY(window);
+        QCOMPARE(control<QLineEdit>(*window, "EditWsjtxAddress")->text(), QString());
+        QVERIFY(control<QLabel>(*window, "LabelWsjtxAddressNote")
+                    ->text()
+                    .contains(QLatin1String("the port must be a number")));
     }
 };
 

@@ -567,7 +567,9 @@ private slots:
         QCOMPARE(rows->cell(12, 0), QStringLiteral("ld: 9000 7000"));
         QCOMPARE(rows->cell(1, 1), QStringLiteral("Q1BBB"));
         QCOMPARE(rows->cell(12, 1), QStringLiteral("mc :Q1BBB Q1BBB"));
-        QCOMPARE(rows->cell(13, 1), QString());
+        // The source of the spot follows the tag; nothing lies beyond it.
+        QCOMPARE(rows->cell(SingleBandRows::SourceColumn, 1), QStringLiteral("WSPRnet"));
+        QCOMPARE(rows->cell(14, 1), QString());
 
         SpotGridModel grid;
         grid.setSize(13, 1);
