@@ -54,9 +54,13 @@ struct StraightLines {
             colours << scene.colourOf(spot);
         }
     }
-    void paint(QImage &image) const
+    // `clipped`: through a clip of the whole image, with which the raster engine writes a
+    // thin line's pixels itself (as the scene paints its paths).
+    void paint(QImage &image, bool clipped = false) const
     {
         QPainter painter(&image);
+        if (clipped)
+            painter.setClipRect(image.rect());
         QPen pen;
         pen.setCosmetic(true);
         for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -71,7 +75,7 @@ struct StraightLines {
 // image. With `newSpots` other spots are handed to the scene each time (lists of other random
 // spots in turn, as fetches bring), so that their paths are projected and made ready for
 // drawing again, as after a fetch; the floor then projects each line's two ends anew too.
-void BM_PathsVersusLines(benchmark::State &state)
+void pathsVersusLines(benchmark::State &state, bool clippedFloor)
 {
     const bool azimuthal = state.range(0) == 1;
     const bool newSpots = state.range(2) == 1;
@@ -98,7 +102,7 @@ void BM_PathsVersusLines(benchmark::State &state)
                 lineTurn = (lineTurn + 1) % lists.size();
                 lines.emplace(scene, lists[lineTurn]);
             }
-            lines->paint(image);
+            lines->paint(image, clippedFloor);
         },
         [&] {
             if (newSpots) {
@@ -108,6 +112,17 @@ void BM_PathsVersusLines(benchmark::State &state)
             QPainter painter(&image);
             scene.paintSpots(painter, MapSize);
         });
+}
+
+void BM_PathsVersusLines(benchmark::State &state)
+{
+    pathsVersusLines(state, false);
+}
+
+// The same against straight lines drawn through the clip the scene paints its paths in.
+void BM_PathsVersusClippedLines(benchmark::State &state)
+{
+    pathsVersusLines(state, true);
 }
 
 // The whole map image as the window's drawing lane makes it for each change (background,
@@ -170,6 +185,11 @@ void BM_SameSpotsAgain(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_PathsVersusLines)
+    ->ArgNames({"azimuthal", "paths", "new_spots"})
+    ->ArgsProduct({{0, 1}, {5000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathsVersusClippedLines)
     ->ArgNames({"azimuthal", "paths", "new_spots"})
     ->ArgsProduct({{0, 1}, {5000}, {0, 1}})
     ->UseManualTime()

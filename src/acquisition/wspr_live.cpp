@@ -185,6 +185,56 @@ QStringView wattsText(qint64 dbm)
     return texts[size_t(dbm + 128)];
 }
 
+// The spot of one row's values, their numbers within their columns' ranges; `text(line, i)`
+// writes the cell of the i-th text (tx_sign, tx_loc, rx_sign, rx_loc).
+template <typename WriteText>
+Spot composedSpot(const SpotValues &spot, SpotComposer &line, WriteText &&text)
+{
+    // "yyyy-MM-dd HH:mm" of the UTC time; an answer's rows come in runs of the same minute,
+    // so the text of the last minute written is kept and copied.
+    const qint64 minute = spot.seconds / 60;
+    thread_local qint64 lastMinute = -1;
+    thread_local std::array<char16_t, 16> lastText{};
+    if (minute != lastMinute) {
+        using namespace std::chrono;
+        const year_month_day date{sys_days{days{spot.seconds / 86400}}};
+        const qint64 inDay = minute % 1440;
+        const auto put = [](char16_t *at, unsigned value, int width) {
+            for (int i = width - 1; i >= 0; --i, value /= 10)
+                at[i] = char16_t(u'0' + value % 10);
+        };
+        put(lastText.data(), unsigned(int(date.year())), 4);
+        lastText[4] = u'-';
+        put(lastText.data() + 5, unsigned(date.month()), 2);
+        lastText[7] = u'-';
+        put(lastText.data() + 8, unsigned(date.day()), 2);
+        lastText[10] = u' ';
+        put(lastText.data() + 11, unsigned(inDay / 60), 2);
+        lastText[13] = u':';
+        put(lastText.data() + 14, unsigned(inDay % 60), 2);
+        lastMinute = minute;
+    }
+    line.append(QStringView(lastText.data(), qsizetype(lastText.size())));
+    line.endCell();
+    text(line, 0);
+    line.number(spot.hertz / 1000000);
+    line.character(u'.');
+    line.number(spot.hertz % 1000000, false, 6);
+    line.endCell();
+    numberCell(line, spot.snr, true);
+    numberCell(line, spot.drift);
+    text(line, 1);
+    numberCell(line, spot.dbm, true);
+    line.cell(wattsText(spot.dbm));
+    text(line, 2);
+    text(line, 3);
+    numberCell(line, spot.km);
+    const qint64 miles = std::llround(double(spot.km) / 1.609344);
+    numberCell(line, miles);
+    return line.take({spot.seconds - spot.seconds % 60, spot.hertz, int(spot.snr), int(spot.drift),
+                      int(spot.dbm), int(spot.km), int(miles)});
+}
+
 // One answer row (unix time, tx_sign, frequency in Hz, snr, drift, tx_loc, power in dBm,
 // rx_sign, rx_loc, distance in km) as the spot the listing parser's line of it reads as;
 // nothing when a value is out of range or of the wrong type.
@@ -240,6 +290,15 @@ public:
             m_answer.spots << std::move(*spot);
         else
             ++m_answer.dropped;
+    }
+
+    // A row whose numbers are in range and whose texts are clean, non-empty printable ASCII.
+    void add(const SpotValues &numbers, const std::array<QByteArrayView, 4> &texts)
+    {
+        ++m_read;
+        m_answer.spots << composedSpot(numbers, m_composer, [&texts](SpotComposer &line, int i) {
+            line.cell(QLatin1StringView(texts[size_t(i)]));
+        });
     }
 
 private:
@@ -407,6 +466,63 @@ private:
         }
         }
     }
+    // A number of a row, bare or quoted as ClickHouse quotes UInt64: the same value the
+    // general reading gives (integer() above); false for anything it would read otherwise.
+    bool plainNumber(qint64 &value, qint64 low, qint64 high)
+    {
+        blanks();
+        const bool quoted = m_at < m_end && *m_at == '"';
+        m_at += quoted ? 1 : 0;
+        const bool negative = !quoted && m_at < m_end && *m_at == '-';
+        m_at += negative ? 1 : 0;
+        const char *const from = m_at;
+        quint64 number = 0;
+        while (m_at < m_end && unsigned(*m_at - '0') <= 9 && m_at - from < 19)
+            number = number * 10 + unsigned(*m_at++ - '0');
+        const qsizetype count = m_at - from;
+        if (quoted) {
+            // A quoted one: plain digits, up to 18.
+            if (count == 0 || count > 18 || m_at == m_end || *m_at != '"')
+                return false;
+            ++m_at;
+        } else if (count == 0 || count > MostDigits || (count > 1 && *from == '0') ||
+                   (negative && number == 0)) {
+            // A bare one: JSON's digits, up to what a double holds exactly, no "-0".
+            return false;
+        }
+        value = negative ? -qint64(number) : qint64(number);
+        return value >= low && value <= high;
+    }
+    // A text of a row that needs no cleaning for its cell (textCell): printable ASCII without
+    // escapes, no comma, no blank at either end, not empty.
+    bool plainText(QByteArrayView &text)
+    {
+        if (!string(text) || text.isEmpty())
+            return false;
+        const auto visible = [](char c) { return c != ' ' && c != ','; };
+        if (!visible(text.front()) || !visible(text.back()))
+            return false;
+        return std::find(text.begin(), text.end(), ',') == text.end();
+    }
+    // A row of wspr.rx's columns as ClickHouse writes nearly all of them, read at once: whole
+    // numbers within their columns' ranges, clean texts. False for any other row, with
+    // `m_at` back at its start for the general reading, which then gives its spot, drops it
+    // or fails as it would.
+    bool plainRow(SpotValues &numbers, std::array<QByteArrayView, 4> &texts)
+    {
+        const char *const start = m_at;
+        const auto comma = [this] { return accept(','); };
+        const bool read =
+            accept('[') && plainNumber(numbers.seconds, 0, LatestTime) && comma() &&
+            plainText(texts[0]) && comma() && plainNumber(numbers.hertz, 0, HighestHertz) &&
+            comma() && plainNumber(numbers.snr, -128, 127) && comma() &&
+            plainNumber(numbers.drift, -128, 127) && comma() && plainText(texts[1]) && comma() &&
+            plainNumber(numbers.dbm, -128, 127) && comma() && plainText(texts[2]) && comma() &&
+            plainText(texts[3]) && comma() && plainNumber(numbers.km, 0, 65535) && accept(']');
+        if (!read)
+            m_at = start;
+        return read;
+    }
     bool cell(Row &row, QVarLengthArray<std::pair<qsizetype, qsizetype>, ColumnCount> &spans)
     {
         blanks();
@@ -446,12 +562,21 @@ private:
         if (accept(']'))
             return true;
         RowReader reader(answer, limits);
-        // A row of wspr.rx takes some 90 bytes: the list is made about its size at once.
-        answer.spots.reserve(std::min<qsizetype>(limits.maxRows, (m_end - m_at) / 80 + 1));
+        // A row of wspr.rx takes 70 bytes or more: the list is made about its size at once.
+        answer.spots.reserve(std::min<qsizetype>(limits.maxRows, (m_end - m_at) / 64 + 1));
         bool reading = true;
         Row row;
         QVarLengthArray<std::pair<qsizetype, qsizetype>, ColumnCount> spans;
+        SpotValues numbers;
+        std::array<QByteArrayView, 4> texts;
         do {
+            if (plainRow(numbers, texts)) {
+                // Past the limit the rows are still read, as the parser would, but not made.
+                reading = reading && reader.wantsMore();
+                if (reading)
+                    reader.add(numbers, texts);
+                continue;
+            }
             if (!accept('['))
                 return false;
             row.clear();
@@ -551,38 +676,9 @@ std::optional<Spot> spotOf(const SpotValues &spot, SpotComposer &line)
         !within(spot.snr, -128, 127) || !within(spot.drift, -128, 127) ||
         !within(spot.dbm, -128, 127) || !within(spot.km, 0, 65535))
         return std::nullopt;
-
-    // "yyyy-MM-dd HH:mm" of the UTC time.
-    using namespace std::chrono;
-    const year_month_day date{sys_days{days{spot.seconds / 86400}}};
-    const qint64 minute = spot.seconds % 86400 / 60;
-    line.number(int(date.year()), false, 4);
-    line.character(u'-');
-    line.number(unsigned(date.month()), false, 2);
-    line.character(u'-');
-    line.number(unsigned(date.day()), false, 2);
-    line.character(u' ');
-    line.number(minute / 60, false, 2);
-    line.character(u':');
-    line.number(minute % 60, false, 2);
-    line.endCell();
-    textCell(line, spot.txSign);
-    line.number(spot.hertz / 1000000);
-    line.character(u'.');
-    line.number(spot.hertz % 1000000, false, 6);
-    line.endCell();
-    numberCell(line, spot.snr, true);
-    numberCell(line, spot.drift);
-    textCell(line, spot.txLoc);
-    numberCell(line, spot.dbm, true);
-    line.cell(wattsText(spot.dbm));
-    textCell(line, spot.rxSign);
-    textCell(line, spot.rxLoc);
-    numberCell(line, spot.km);
-    const qint64 miles = std::llround(double(spot.km) / 1.609344);
-    numberCell(line, miles);
-    return line.take({spot.seconds - spot.seconds % 60, spot.hertz, int(spot.snr), int(spot.drift),
-                      int(spot.dbm), int(spot.km), int(miles)});
+    const std::array<QStringView, 4> texts = {spot.txSign, spot.txLoc, spot.rxSign, spot.rxLoc};
+    return composedSpot(
+        spot, line, [&texts](SpotComposer &cells, int i) { textCell(cells, texts[size_t(i)]); });
 }
 
 std::optional<Spot> spotOf(const SpotValues &spot, SpotSource source)

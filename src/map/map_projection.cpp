@@ -39,7 +39,9 @@ QPointF MapProjection::forward(const UnitVector &v) const
     const auto dot = [&v](const UnitVector &w) { return v.x * w.x + v.y * w.y + v.z * w.z; };
     const double east = dot(m_east);
     const double north = dot(m_north);
-    const double sideways = std::hypot(east, north);
+    // Both parts lie within [-1, 1]: their plain root neither overflows nor underflows
+    // where it matters, and costs a fraction of std::hypot's.
+    const double sideways = std::sqrt(east * east + north * north);
     if (sideways < 1e-12) // the centre itself, or its antipode
         return dot(m_centreVector) > 0 ? QPointF(0, 0) : QPointF(0, 1);
     const double radius = std::atan2(sideways, dot(m_centreVector)) / M_PI;

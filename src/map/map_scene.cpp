@@ -57,11 +57,21 @@ QPolygonF simplified(const QPolygonF &points, double tolerance)
     kept.reserve(points.size());
     kept << points.first();
     qsizetype anchor = 0;
+    // Squared distances, compared without a square root per point.
+    const double tolerance2 = tolerance * tolerance;
+    const auto distance2 = [](QPointF p, QPointF a, QPointF b) {
+        const QPointF ab = b - a;
+        const double length2 = QPointF::dotProduct(ab, ab);
+        const double t =
+            length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+        const QPointF d = p - (a + t * ab);
+        return d.x() * d.x() + d.y() * d.y();
+    };
     for (qsizetype i = 2; i < points.size(); ++i) {
         // Whether the segment from the last point kept to this one stands for all between.
         bool fits = true;
         for (qsizetype j = anchor + 1; j < i && fits; ++j)
-            fits = segmentDistance(points[j], points[anchor], points[i]) <= tolerance;
+            fits = distance2(points[j], points[anchor], points[i]) <= tolerance2;
         if (!fits) {
             kept << points[i - 1];
             anchor = i - 1;
@@ -69,6 +79,16 @@ QPolygonF simplified(const QPolygonF &points, double tolerance)
     }
     kept << points.last();
     return kept;
+}
+
+// Clips the painter to the whole map, which cuts nothing (every path stays inside the frame)
+// but makes the raster engine's cosmetic stroker write the pixels of thin paths straight into
+// the image, with the same values, instead of handing each pixel to its span blending, which
+// costs it some four times as much: without a clip of its own a painter clips to the device
+// through that blending.
+void paintableClip(QPainter &painter, const QSizeF &size)
+{
+    painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
 }
 
 QPainterPath frameShape(const MapProjection &projection)
@@ -156,6 +176,7 @@ void MapScene::project() const
         QVector<QPolygonF> pieces(1);
         QPointF previous;
         const QVector<UnitVector> points = greatCircleVectors(spot.from, spot.to, StepKm);
+        pieces.last().reserve(points.size());
         for (const UnitVector &point : points) {
             const QPointF p = m_projection.forward(point);
             if (!pieces.last().isEmpty() && !m_projection.joins(previous, p))
@@ -389,7 +410,7 @@ void MapScene::paintSpots(QPainter &painter, const QSizeF &size) const
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    // No clip: every path stays inside the frame, and clipping would cost more than the paths.
+    paintableClip(painter, size);
 
     // Plain paths first, alert paths over them, the highlighted path on top.
     QVector<int> order;
@@ -451,6 +472,7 @@ void MapScene::paintHighlight(QPainter &painter, const QSizeF &size) const
     if (paths.size() != m_spots.size())
         return;
     painter.save();
+    paintableClip(painter, size);
     QPen pen;
     pen.setCosmetic(true);
     pen.setCapStyle(Qt::RoundCap);

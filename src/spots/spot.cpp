@@ -12,10 +12,14 @@ namespace {
 
 // A cell without blanks at its ends; a cell that begins and ends with visible ASCII (nearly
 // all) is taken as it stands, without QStringView::trimmed's scan.
+bool visibleAscii(QChar c)
+{
+    return c.unicode() > 0x20 && c.unicode() < 0x7f;
+}
+
 QStringView trimmedCell(QStringView cell)
 {
-    const auto visible = [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; };
-    if (cell.isEmpty() || (visible(cell.front()) && visible(cell.back())))
+    if (cell.isEmpty() || (visibleAscii(cell.front()) && visibleAscii(cell.back())))
         return cell;
     return cell.trimmed();
 }
@@ -126,28 +130,59 @@ Spot SpotReader::read(QString line)
 
 void SpotComposer::number(qint64 value, bool plus, int width)
 {
-    // Written from the end of a buffer of its own, then appended at once.
-    char16_t text[24];
-    char16_t *at = std::end(text);
+    // The digits counted first, then written from the end straight into the line, two at a
+    // time from a table of the hundred pairs.
+    static constexpr auto Pairs = [] {
+        std::array<char16_t, 200> pairs{};
+        for (int i = 0; i < 100; ++i) {
+            pairs[size_t(2 * i)] = char16_t(u'0' + i / 10);
+            pairs[size_t(2 * i + 1)] = char16_t(u'0' + i % 10);
+        }
+        return pairs;
+    }();
     quint64 rest = value < 0 ? quint64(0) - quint64(value) : quint64(value);
-    do {
-        *--at = char16_t(u'0' + rest % 10);
-        rest /= 10;
-    } while (rest != 0 || std::end(text) - at < width);
-    if (value < 0)
-        *--at = u'-';
-    else if (plus && value > 0)
-        *--at = u'+';
-    m_chars.append(at, std::end(text) - at);
+    int digits = 1;
+    for (quint64 bound = 10; digits < 20 && rest >= bound; bound *= 10)
+        ++digits;
+    digits = std::max(digits, width);
+    const bool sign = value < 0 || (plus && value > 0);
+    char16_t *const begin = room(digits + (sign ? 1 : 0));
+    if (sign)
+        *begin = value < 0 ? u'-' : u'+';
+    char16_t *const first = begin + (sign ? 1 : 0);
+    char16_t *digit = first + digits;
+    while (digit - first >= 2) {
+        const size_t pair = size_t(rest % 100) * 2;
+        rest /= 100;
+        *--digit = Pairs[pair + 1];
+        *--digit = Pairs[pair];
+    }
+    if (digit != first)
+        *--digit = char16_t(u'0' + rest % 10);
+}
+
+void SpotComposer::append(QLatin1StringView text)
+{
+    std::copy_n(reinterpret_cast<const uchar *>(text.data()), text.size(), room(text.size()));
 }
 
 void SpotComposer::endCell()
 {
-    m_ends.append(m_chars.size());
-    m_chars.append(u',');
+    if (m_cells == qsizetype(m_ends.size())) [[unlikely]]
+        m_ends.resize(2 * m_ends.size());
+    m_ends[size_t(m_cells++)] = m_size;
+    *room(1) = u',';
 }
 
 void SpotComposer::cell(QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    append(text);
+    endCell();
+}
+
+void SpotComposer::cell(QLatin1StringView text)
 {
     if (text.isEmpty())
         return;
@@ -159,34 +194,47 @@ Spot SpotComposer::take(const Values &values)
 {
     Spot spot;
     spot.m_source = m_source;
-    spot.m_line = QString(reinterpret_cast<const QChar *>(m_chars.constData()), m_chars.size());
-    QVarLengthArray<QStringView, SpotFields::Count + 4> cells;
-    qsizetype from = 0;
-    for (const qsizetype end : std::as_const(m_ends)) {
-        cells.append(QStringView(spot.m_line).sliced(from, end - from));
-        from = end + 1;
-    }
-    m_chars.clear();
-    m_ends.clear();
+    spot.m_line = QString(reinterpret_cast<const QChar *>(m_chars.data()), m_size);
+    const qsizetype cellCount = m_cells;
     // As SpotReader: a text too long for a span is kept unread.
-    if (spot.m_line.size() > std::numeric_limits<quint16>::max())
+    if (spot.m_line.size() > std::numeric_limits<quint16>::max()) {
+        clear();
         return spot;
-
-    const std::span<const QStringView> written(cells.constData(), size_t(cells.size()));
-    if (cells.size() != SpotFields::Count) {
+    }
+    if (cellCount != SpotFields::Count) {
+        QVarLengthArray<QStringView, SpotFields::Count + 4> cells;
+        qsizetype from = 0;
+        for (const qsizetype end : std::span(m_ends.data(), size_t(m_cells))) {
+            cells.append(QStringView(spot.m_line).sliced(from, end - from));
+            from = end + 1;
+        }
+        clear();
         // An empty text moved the later cells: the listing's rule tells their meaning.
+        const std::span<const QStringView> written(cells.constData(), size_t(cells.size()));
         spot.setCells(written, spotCellsOf(written));
         spot.readNumbers(readTime(spot.field(SpotField::DateTime)),
                          spotDecimal(spot.field(SpotField::Frequency)));
         return spot;
     }
-    // Every cell at its place: the places are the meanings, and the form is the older
-    // listing's when the grid shows itself as one.
-    std::array<QStringView, SpotFields::Count> fields{};
-    std::copy_n(cells.constData(), SpotFields::Count, fields.begin());
-    const QStringView grid = fields[SpotField::Grid - 1].trimmed();
-    const bool understood = !grid.isEmpty() && grid.front().isLetter();
-    spot.setCells(written, understood ? std::optional(fields) : std::nullopt);
+    // Every cell at its place: the places are the meanings (blanks trimmed), and the form is
+    // the older listing's when the grid shows itself as one. The cells end where they were
+    // written, so their spans are set without a cut; none follows the twelfth.
+    const QStringView line(spot.m_line);
+    qsizetype from = 0;
+    for (size_t place = 0; place < SpotFields::Count; ++place) {
+        const qsizetype end = m_ends[place];
+        const QStringView cell = line.sliced(from, end - from);
+        const Spot::Span span{quint16(from), quint16(end - from)};
+        spot.m_places[place] = cell.isEmpty() ? Spot::Span{} : span;
+        spot.m_meanings[place] =
+            cell.isEmpty() || (visibleAscii(cell.front()) && visibleAscii(cell.back()))
+                ? spot.m_places[place]
+                : spot.spanIn(trimmedCell(cell));
+        from = end + 1;
+    }
+    clear();
+    const QStringView grid = spot.field(SpotField::Grid);
+    spot.m_understood = !grid.isEmpty() && grid.front().isLetter();
     spot.m_time = values.time;
     spot.m_hertz = values.hertz;
     // The same double as the frequency text's reading: its digits are the Hz, exactly.
@@ -196,6 +244,12 @@ Spot SpotComposer::take(const Values &values)
     spot.m_read = Spot::Time | Spot::Megahertz | Spot::Hertz | Spot::Snr | Spot::Drift | Spot::Dbm |
                   Spot::Km | Spot::Miles;
     return spot;
+}
+
+void SpotComposer::clear()
+{
+    m_size = 0;
+    m_cells = 0;
 }
 
 qsizetype dropSpotsAheadOfClock(QList<Spot> &spots, qint64 nowSeconds)

@@ -9,10 +9,12 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace spotmira {
 
@@ -163,11 +165,14 @@ private:
 // what the listing parser makes of the same spot: each non-empty cell followed by ",".
 class SpotComposer {
 public:
-    explicit SpotComposer(SpotSource source = SpotSource::Wsprnet) : m_source(source) {}
+    explicit SpotComposer(SpotSource source = SpotSource::Wsprnet) : m_source(source), m_chars(256)
+    {
+    }
 
     // Text and digits of the cell being written.
-    void append(QStringView text) { m_chars.append(text.utf16(), text.size()); }
-    void character(char16_t c) { m_chars.append(c); }
+    void append(QStringView text) { std::copy_n(text.utf16(), text.size(), room(text.size())); }
+    void append(QLatin1StringView text);
+    void character(char16_t c) { *room(1) = c; }
     // Digits of a whole number, at least `width` of them, with "-" below zero and, with
     // `plus`, "+" above it (the SNR and power, as the listing writes them).
     void number(qint64 value, bool plus = false, int width = 0);
@@ -175,6 +180,7 @@ public:
     void endCell();
     // A whole cell; an empty text gives none, as on the listing page.
     void cell(QStringView text);
+    void cell(QLatin1StringView text);
 
     // The numbers of the spot written, as its source read them.
     struct Values {
@@ -194,10 +200,24 @@ public:
     Spot take(const Values &values);
 
 private:
+    // Room for `count` more characters of the line, written in place.
+    char16_t *room(qsizetype count)
+    {
+        if (m_size + count > qsizetype(m_chars.size())) [[unlikely]]
+            m_chars.resize(std::max(2 * m_chars.size(), size_t(m_size + count)));
+        char16_t *const at = m_chars.data() + m_size;
+        m_size += count;
+        return at;
+    }
+    void clear();
+
     SpotSource m_source;
-    QVarLengthArray<char16_t, 160> m_chars;
+    // The line written so far: its first `m_size` characters.
+    std::vector<char16_t> m_chars;
+    qsizetype m_size = 0;
     // Where each cell ends, its "," excluded.
-    QVarLengthArray<qsizetype, SpotFields::Count + 4> m_ends;
+    std::vector<qsizetype> m_ends = std::vector<qsizetype>(SpotFields::Count + 4);
+    qsizetype m_cells = 0;
 };
 
 // Takes the spots dated more than MaxSecondsAhead after `nowSeconds` out of `spots`, the
@@ -212,3 +232,6 @@ Spots sharedSpotsOf(const QStringList &lines, SpotSource source = SpotSource::Ws
 QStringList linesOf(const QList<Spot> &spots);
 
 } // namespace spotmira
+
+// A spot moves as its bytes: its line is a QString, the rest plain values.
+Q_DECLARE_TYPEINFO(spotmira::Spot, Q_RELOCATABLE_TYPE);

@@ -550,6 +550,57 @@ private slots:
         QVERIFY(broken.spots.isEmpty());
     }
 
+    // A compact answer's rows read as the full grammar reads them, whether their values take
+    // the plain row's shortcut or not: quoted numbers with leading zeros, blanks between the
+    // values, texts that need cleaning, a row left out.
+    void compactRowsReadAsTheFullGrammar_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::newRow("plain") << QByteArray("[1797328680,\"Q1ABC\",\"14097062\",-21,0,\"AB12\","
+                                             "37,\"Q1XYZ\",\"CD34\",1000]");
+        QTest::newRow("quoted with leading zeros")
+            << QByteArray("[\"1797328680\",\"Q1ABC\",\"000000000014097062\",\"0021\",0,"
+                          "\"AB12\",\"37\",\"Q1XYZ\",\"CD34\",\"01000\"]");
+        QTest::newRow("blanks between values")
+            << QByteArray("[ 1797328680 ,\n\"Q1ABC\"\t, \"14097062\" , -21 , 0 , \"AB12\" , 37 "
+                          ", \"Q1XYZ\" , \"CD34\" , 1000 ]");
+        QTest::newRow("text with a comma")
+            << QByteArray("[1797328680,\"Q1,AB\",\"14097062\",-21,0,\"AB12\",37,\"Q1XYZ\","
+                          "\"CD34\",1000]");
+        QTest::newRow("text with blanks round it")
+            << QByteArray("[1797328680,\" Q1ABC\",\"14097062\",-21,0,\"AB12 \",37,\"Q1 XYZ\","
+                          "\"CD34\",1000]");
+        QTest::newRow("empty text") << QByteArray("[1797328680,\"Q1ABC\",\"14097062\",-21,0,\"\","
+                                                  "37,\"Q1XYZ\",\"CD34\",1000]");
+        QTest::newRow("null text") << QByteArray("[1797328680,\"Q1ABC\",\"14097062\",-21,0,null,"
+                                                 "37,\"Q1XYZ\",\"CD34\",1000]");
+        QTest::newRow("quoted negative SNR")
+            << QByteArray("[1797328680,\"Q1ABC\",\"14097062\",\"-21\",0,\"AB12\",37,\"Q1XYZ\","
+                          "\"CD34\",1000]");
+        QTest::newRow("quoted blank") << QByteArray("[1797328680,\"Q1ABC\",\" 14097062\",-21,0,"
+                                                    "\"AB12\",37,\"Q1XYZ\",\"CD34\",1000]");
+        QTest::newRow("distance out of range")
+            << QByteArray("[1797328680,\"Q1ABC\",\"14097062\",-21,0,\"AB12\",37,\"Q1XYZ\","
+                          "\"CD34\",65536]");
+        QTest::newRow("eleven values") << QByteArray("[1797328680,\"Q1ABC\",\"14097062\",-21,0,"
+                                                     "\"AB12\",37,\"Q1XYZ\",\"CD34\",1000,1]");
+    }
+    void compactRowsReadAsTheFullGrammar()
+    {
+        QFETCH(QByteArray, row);
+        const QByteArray good = "[1797328560,\"Q2ABC\",\"7040100\",5,-1,\"JO62\",23,\"Q2XYZ\","
+                                "\"IO91\",8047]";
+        const QByteArray rows = "{\"meta\":[],\"data\":[" + good + ',' + row + ',' + good + "],";
+        const WsprLive::Answer plain = WsprLive::readAnswer(rows + "\"rows\":3}");
+        // A count with an exponent needs the full grammar: the document is parsed whole.
+        const WsprLive::Answer full = WsprLive::readAnswer(rows + "\"rows\":3e0}");
+        QCOMPARE(plain.failure, full.failure);
+        QCOMPARE(plain.dropped, full.dropped);
+        QCOMPARE(linesOf(plain.spots), linesOf(full.spots));
+        for (qsizetype i = 0; i < plain.spots.size(); ++i)
+            QCOMPARE(testing::spotDifference(plain.spots[i], full.spots[i]), QString());
+    }
+
     // The values at the ends of each range are kept.
     void boundaryValuesAreKept()
     {
