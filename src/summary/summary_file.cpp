@@ -68,8 +68,7 @@ SummaryRecords::SummaryRecords(const QByteArray &fileBytes)
     // Records are some seventy characters: room for them at once, not by doubling.
     const size_t expected = size_t(m_bytes.size() / 48 + 1);
     m_lines.reserve(expected);
-    m_callOf.reserve(expected);
-    m_bandOf.reserve(expected);
+    m_spotterAndBand.reserve(expected);
     m_order.reserve(expected);
     BandCache bands;
     const RecordOrder order;
@@ -81,8 +80,9 @@ SummaryRecords::SummaryRecords(const QByteArray &fileBytes)
     while (cursor.next(line)) {
         const std::string_view record(line.data(), size_t(line.size()));
         const auto [frequency, call] = frequencyAndCall(record);
-        m_bandOf.push_back(quint8(bands.columnOf(frequency)));
-        m_callOf.push_back(m_calls.idOf(trimmedCall(call)));
+        static_assert(SummaryColumn::Error < 32);
+        m_spotterAndBand.push_back(m_calls.idOf(trimmedCall(call)) << 5 |
+                                   quint32(bands.columnOf(frequency)));
         if (inOrder) {
             const int c = m_lines.empty() ? -1 : order.compare(m_lines.back(), record);
             inOrder = c <= 0;

@@ -48,15 +48,16 @@ public:
     const std::vector<std::string_view> &lines() const { return m_lines; }
     const std::vector<quint32> &order() const { return m_order; }
     // A line's spotter and band column.
-    quint32 callOf(quint32 line) const { return m_callOf[line]; }
-    int bandOf(quint32 line) const { return m_bandOf[line]; }
+    quint32 callOf(quint32 line) const { return m_spotterAndBand[line] >> 5; }
+    int bandOf(quint32 line) const { return int(m_spotterAndBand[line] & 31); }
     const CallTable &calls() const { return m_calls; }
 
 private:
     QByteArray m_bytes;
     std::vector<std::string_view> m_lines;
-    std::vector<quint32> m_callOf;
-    std::vector<quint8> m_bandOf;
+    // Each line's spotter and band in one number (spotter * 32 + band column), so that
+    // counting in another order than the file's meets one place per record.
+    std::vector<quint32> m_spotterAndBand;
     CallTable m_calls;
     std::vector<quint32> m_order;
 };
