@@ -173,22 +173,9 @@ std::optional<std::vector<quint32>> sortedByTime(const std::vector<std::string_v
 
 } // namespace
 
-std::vector<quint32> recordOrder(const std::vector<std::string_view> &records)
+std::vector<quint32> sortedRecords(const std::vector<std::string_view> &records,
+                                   const RecordOrder &order)
 {
-    const RecordOrder order;
-    // A file the program wrote is in order: one pass checks that and finds the duplicates,
-    // each pair compared once.
-    std::vector<quint32> kept;
-    kept.reserve(records.size());
-    bool inOrder = true;
-    for (size_t i = 0; i < records.size() && inOrder; ++i) {
-        const int c = i == 0 ? -1 : order.compare(records[i - 1], records[i]);
-        inOrder = c <= 0;
-        if (c < 0)
-            kept.push_back(quint32(i));
-    }
-    if (inOrder)
-        return kept;
     if (std::optional<std::vector<quint32>> sorted = sortedByTime(records, order))
         return *sorted;
     // Record by record; of equal ones the first read goes first.

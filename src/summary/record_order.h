@@ -22,8 +22,9 @@ private:
 };
 
 // The indices of the records in their order, stable (of equal ones the first read comes
-// first), each one equal to the one before left out. A file the program wrote is in order
-// already and is only checked.
-std::vector<quint32> recordOrder(const std::vector<std::string_view> &records);
+// first), each one equal to the one before left out: for a file out of order (one in order
+// is only checked, as it is read).
+std::vector<quint32> sortedRecords(const std::vector<std::string_view> &records,
+                                   const RecordOrder &order);
 
 } // namespace spotmira

@@ -1,9 +1,7 @@
 #include "summary/summary_builder.h"
 
 #include "spots/band_table.h"
-#include "summary/record_order.h"
 #include "summary/spotter_order.h"
-#include "summary/summary_file.h"
 
 namespace spotmira {
 
@@ -28,28 +26,12 @@ const QStringList &summaryHeadings()
     return Headings;
 }
 
-SummaryRecords::SummaryRecords(const QByteArray &fileBytes) : m_bytes(fileBytes) {}
-
-const std::vector<std::string_view> &SummaryRecords::lines() const
-{
-    if (!m_lines)
-        m_lines = summaryLines(m_bytes);
-    return *m_lines;
-}
-
-const std::vector<quint32> &SummaryRecords::order() const
-{
-    if (!m_order)
-        m_order = recordOrder(lines());
-    return *m_order;
-}
-
 void SummaryBuilder::build(const SummaryRecords &records, const Progress &progress)
 {
     *this = SummaryBuilder();
     // The same bytes the records point into, kept for as long as the rows are.
     m_bytes = records.bytes();
-    SummaryCounter counter(records.lines(), m_bytes.constData() + m_bytes.size());
+    SummaryCounter counter(records);
     for (const quint32 index : records.order()) {
         counter.add(index);
         const int told = counter.records - 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "summary/summary_counts.h"
+#include "summary/summary_file.h"
 #include "summary/summary_table.h"
 
 #include <QByteArray>
@@ -17,31 +18,6 @@ namespace spotmira {
 
 // The summary grid's headings.
 const QStringList &summaryHeadings();
-
-// The spots file's records straight from its bytes (Latin-1): its lines, cut as TextFile
-// cuts them, and their order (sorted in the user's locale ignoring case, de-duplicated), as
-// views into the bytes, made when first asked for.
-class SummaryRecords {
-public:
-    explicit SummaryRecords(const QByteArray &fileBytes);
-
-    const QByteArray &bytes() const { return m_bytes; }
-    // Every non-empty file holds at least one (possibly empty) line.
-    bool isEmpty() const { return m_bytes.isEmpty(); }
-    // The records kept, and one of them, in their order.
-    qsizetype size() const { return qsizetype(order().size()); }
-    std::string_view at(qsizetype i) const { return lines()[order()[size_t(i)]]; }
-
-    // The file's lines in the file's order, and the indices of the records kept among them
-    // in the records' order.
-    const std::vector<std::string_view> &lines() const;
-    const std::vector<quint32> &order() const;
-
-private:
-    QByteArray m_bytes;
-    mutable std::optional<std::vector<std::string_view>> m_lines;
-    mutable std::optional<std::vector<quint32>> m_order;
-};
 
 // The summary of a spots file: one row per spotter in order of its first record, band
 // counts, the grid and distance of its last record, and the totals. A row's texts are

@@ -58,15 +58,6 @@ int bandColumnOf(std::string_view frequency)
     return SummaryColumn::Error;
 }
 
-std::string_view trimmedCall(std::string_view call)
-{
-    while (!call.empty() && quint8(call.front()) <= 0x20)
-        call.remove_prefix(1);
-    while (!call.empty() && quint8(call.back()) <= 0x20)
-        call.remove_suffix(1);
-    return call;
-}
-
 // A call's key; sixteen bytes are loaded at once where they can be read.
 CallTable::Key keyOf(std::string_view call, const char *readable)
 {
@@ -157,67 +148,31 @@ int BandCache::columnOf(std::string_view frequency)
     return m_columns[slot];
 }
 
-SummaryCounter::SummaryCounter(const std::vector<std::string_view> &records, const char *readable)
-    : m_records(records), m_calls(readable), m_callOf(records.size()), m_bandOf(records.size())
+SummaryCounter::SummaryCounter(const SummaryRecords &records)
+    : m_records(records), m_rowOf(records.calls().size())
 {
-    for (size_t i = 0; i < records.size(); ++i) {
-        const std::string_view record = records[i];
-        std::string_view frequency;
-        std::string_view call;
-        // A record's fifth comma is most often within its first 64 bytes: all of them found
-        // at once, their places read off the bits.
-        quint64 commas = 0;
-        if (readable - record.data() >= 64) {
-            commas = commaBits(record.data());
-            if (record.size() < 64)
-                commas &= (quint64(1) << record.size()) - 1;
-        }
-        // Each step drops the lowest comma: what is left after four holds a fifth one.
-        quint64 fromFifth = commas;
-        for (int k = 0; k < 4; ++k)
-            fromFifth &= fromFifth - 1;
-        if (fromFifth != 0) {
-            const auto pass = [&commas] {
-                const size_t at = size_t(std::countr_zero(commas));
-                commas &= commas - 1;
-                return at;
-            };
-            pass();
-            const size_t second = pass();
-            const size_t third = pass();
-            const size_t fourth = pass();
-            const size_t fifth = pass();
-            frequency = record.substr(second + 1, third - second - 1);
-            call = record.substr(fourth + 1, fifth - fourth - 1);
-        } else {
-            RecordFields fields(record);
-            frequency = fields.field(3);
-            call = fields.field(2);
-        }
-        m_bandOf[i] = quint8(m_bands.columnOf(frequency));
-        m_callOf[i] = m_calls.idOf(trimmedCall(call));
-    }
 }
 
 void SummaryCounter::add(quint32 index)
 {
-    // Counting in another order than the file's reads no record but the first.
-    const quint32 callId =
-        records == 0 ? m_calls.idOf(recordField(m_records[index], 5)) : m_callOf[index];
-    if (callId >= m_rowOf.size())
-        m_rowOf.resize(m_calls.size());
-    quint32 &row = m_rowOf[callId];
-    if (row == 0) {
-        rows.push_back({m_calls.call(callId), {}, {}, 0});
-        row = quint32(rows.size());
+    const quint32 callId = m_records.callOf(index);
+    const int band = m_records.bandOf(index);
+    if (records == 0) {
+        // The first record's call as it stands: with blanks at an end it is no later
+        // record's call (theirs have none), so its row is its own.
+        const std::string_view call = recordField(m_records.lines()[index], 5);
+        rows.push_back({call, {}, {}, 0});
+        if (call.size() == m_records.calls().call(callId).size())
+            m_rowOf[callId] = 1;
+        m_first = index;
+    } else if (m_rowOf[callId] == 0) {
+        rows.push_back({m_records.calls().call(callId), {}, {}, 0});
+        m_rowOf[callId] = quint32(rows.size());
     }
-    SpotterTally &tally = rows[row - 1];
-    const int band = m_bandOf[index];
+    SpotterTally &tally = rows[records == 0 ? 0 : m_rowOf[callId] - 1];
     ++tally.counts[size_t(band)];
     tally.last = index;
     ++totals[size_t(band - 1)];
-    if (records == 0)
-        m_first = index;
     m_last = index;
     currentCall = tally.call;
     ++records;
@@ -226,10 +181,10 @@ void SummaryCounter::add(quint32 index)
 void SummaryCounter::finish()
 {
     for (SpotterTally &tally : rows)
-        tally.lastRecord = m_records[tally.last];
+        tally.lastRecord = m_records.lines()[tally.last];
     if (records > 0) {
-        first = m_records[m_first];
-        last = m_records[m_last];
+        first = m_records.lines()[m_first];
+        last = m_records.lines()[m_last];
     }
 }
 

@@ -77,13 +77,13 @@ private:
     std::array<quint8, 64> m_columns{};
 };
 
+class SummaryRecords;
+
 // Counts records in their order: a row per spotter in order of its first record, and the
-// band totals. Each record's spotter and band are read at once, in the file's order, so
-// that counting in another order reads no record again.
+// band totals, from each record's spotter and band as read.
 class SummaryCounter {
 public:
-    // `records`: views into bytes that end at `readable`.
-    SummaryCounter(const std::vector<std::string_view> &records, const char *readable);
+    explicit SummaryCounter(const SummaryRecords &records);
 
     // Counts record `index`; the first record counted has its call taken as it stands,
     // every later one with blanks and control characters at both ends removed.
@@ -101,11 +101,7 @@ public:
 private:
     quint32 m_first = 0;
     quint32 m_last = 0;
-    const std::vector<std::string_view> &m_records;
-    CallTable m_calls;
-    BandCache m_bands;
-    std::vector<quint32> m_callOf;
-    std::vector<quint8> m_bandOf;
+    const SummaryRecords &m_records;
     // Each call's row plus one (0: none yet).
     std::vector<quint32> m_rowOf;
 };
