@@ -70,6 +70,8 @@ private:
     OpeningsController *m_controller;
     QPointer<OpeningsWindow> m_window;
     std::shared_ptr<std::atomic_bool> m_replayStop;
+    // The count of the day's queries to wspr.live, kept in the data folder.
+    QString m_budgetPath;
 };
 
 } // namespace spotmira
