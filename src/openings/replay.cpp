@@ -355,6 +355,23 @@ void replayPages(const ReplayServer &live, const ReplayRange &range, qint64 to, 
             failed(QStringLiteral("the last row of a page has no time"));
             return;
         }
+        // A server that does not keep to a page's bounds would be asked for the same page
+        // again and again.
+        if (cut && !crowding &&
+            (*last < cursor || (*last == cursor && firstRowTime(answer.body) != last))) {
+            failed(QStringLiteral("the server's pages do not move on past %1 UTC (it does not "
+                                  "keep to the page's time range)")
+                       .arg(QDateTime::fromSecsSinceEpoch(cursor, Qt::UTC)
+                                .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+            return;
+        }
+        if (crowding && count > rows) {
+            failed(QStringLiteral("the server answered %1 rows to a page of %2 (it does not "
+                                  "keep to the page's limit)")
+                       .arg(count)
+                       .arg(rows));
+            return;
+        }
         ReplayResult page;
         page.clock = result.clock;
         // The rows of a cut page's last second come again with the next page.
