@@ -317,6 +317,8 @@ void replayPages(const ReplayServer &live, const ReplayRange &range, qint64 to, 
     qint64 crowded = 0;
     qint64 offset = 0;
     std::optional<qint64> lastSent;
+    if (paging.lastSent && paging.lastSent->load() != 0)
+        lastSent = paging.lastSent->load();
     int pagesAbout = 0;
     while (cursor < to && !stopped()) {
         if (lastSent) {
@@ -334,6 +336,8 @@ void replayPages(const ReplayServer &live, const ReplayRange &range, qint64 to, 
         if (paging.progress)
             paging.progress({live.name, result.livePages + 1, pagesAbout, result.liveSpots});
         lastSent = now();
+        if (paging.lastSent)
+            paging.lastSent->store(*lastSent);
         const ClickHouseAnswer answer =
             live.client->read(crowding ? replaySecondQuery(range.band, crowded, offset, rows)
                                        : replayPageQuery(range.band, cursor, to, rows),

@@ -124,6 +124,9 @@ struct ReplayPaging {
     std::function<void(int ms)> wait;
     // The daily budget each query is taken from; none: not counted.
     QueryBudget *budget = nullptr;
+    // When the last query to the server left (`now`'s milliseconds, 0: none yet), shared by
+    // the replays one after another, so that a new replay keeps the pause after the last.
+    std::atomic<qint64> *lastSent = nullptr;
     // Told before each page is asked for (on the replay's thread).
     std::function<void(const ReplayProgress &)> progress;
 };

@@ -21,7 +21,8 @@ OpeningsPanel::OpeningsPanel(const Clock &clock, HistoryController *history,
                              std::function<RefreshSettings()> settings, QWidget *parent)
     : QObject(parent), m_clock(clock), m_history(history), m_wsprLiveAddress(wsprLiveAddress),
       m_settings(std::move(settings)), m_parent(parent),
-      m_budgetPath(QDir::current().filePath(QueryBudget::fileName()))
+      m_budgetPath(QDir::current().filePath(QueryBudget::fileName())),
+      m_lastQuery(std::make_shared<std::atomic<qint64>>(0))
 {
     qRegisterMetaType<Opening>();
     m_controller = new OpeningsController(clock, this);
@@ -116,12 +117,14 @@ void OpeningsPanel::replay(int hours)
     QPointer<OpeningsPanel> self = this;
     const bool wsprLive = own.isEmpty();
     const auto work = [self, range, settings, openings, address, login, name, wsprLive,
-                       budgetPath = m_budgetPath, stop = m_replayStop](HistoryStore *store) {
+                       budgetPath = m_budgetPath, lastSent = m_lastQuery,
+                       stop = m_replayStop](HistoryStore *store) {
         const ClickHouseClient live(address, login);
         // wspr.live's published limits: pages of 100,000 rows, 5 s apart, from a daily
         // budget kept in the data folder. The user's own server is only paged.
         QueryBudget budget(budgetPath);
         ReplayPaging paging;
+        paging.lastSent = lastSent.get();
         if (wsprLive)
             paging.budget = &budget;
         else

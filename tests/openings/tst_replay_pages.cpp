@@ -166,6 +166,26 @@ private slots:
         QCOMPARE(clock.waits.size(), paged.livePages - 1);
     }
 
+    // A replay started just after another keeps the pause after the other's last query.
+    void nextReplayKeepsThePause()
+    {
+        StepClock clock;
+        ReplayPaging paging = smallPages(clock);
+        std::atomic<qint64> lastSent{0};
+        paging.lastSent = &lastSent;
+        std::atomic_bool stop{false};
+        paging.progress = [&](const ReplayProgress &progress) {
+            clock.sent << clock.ms;
+            stop = progress.page == 2;
+        };
+        QVERIFY(replayed(paging, &stop).stopped);
+        QCOMPARE(lastSent.load(), clock.sent.last());
+        stop = false;
+        paging.progress = [&](const ReplayProgress &) { clock.sent << clock.ms; };
+        QVERIFY(replayed(paging, &stop).liveFailure.isEmpty());
+        QCOMPARE(clock.sent.at(2) - clock.sent.at(1), qint64(5000));
+    }
+
     // Progress tells the page and about how many there are, and the spots so far.
     void progressTellsThePages()
     {
