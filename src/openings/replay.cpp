@@ -4,10 +4,15 @@
 #include "history/clickhouse_client.h"
 #include "history/history_spot.h"
 #include "history/history_store.h"
+#include "openings/query_budget.h"
 #include "platform/date_time_text.h"
 #include "platform/memory.h"
 #include "platform/plain_text.h"
 #include "spots/band_table.h"
+
+#include <chrono>
+#include <climits>
+#include <thread>
 
 namespace spotmira {
 
@@ -100,16 +105,56 @@ std::optional<Spot> spotOf(const HistorySpot &spot)
                             spot.source);
 }
 
-QString replayQuery(const QString &band, qint64 from, qint64 to)
+namespace {
+
+constexpr auto ReplayColumns = "toUnixTimestamp(time), tx_sign, frequency, snr, drift, tx_loc, "
+                               "power, rx_sign, rx_loc, distance";
+
+QString bandWhere(const QString &band)
 {
-    QString where =
-        QStringLiteral("time >= toDateTime(%1) AND time < toDateTime(%2)").arg(from).arg(to);
-    if (band != QLatin1String("All"))
-        where += QStringLiteral(" AND ") + WsprLive::bandCondition(band);
-    return QStringLiteral("SELECT toUnixTimestamp(time), tx_sign, frequency, snr, drift, tx_loc, "
-                          "power, rx_sign, rx_loc, distance FROM wspr.rx WHERE %1 "
-                          "ORDER BY time, tx_sign, rx_sign FORMAT TSV")
-        .arg(where);
+    return band == QLatin1String("All") ? QString()
+                                        : QStringLiteral(" AND ") + WsprLive::bandCondition(band);
+}
+
+// Every column a row is told by: two pages of the same second never split rows that differ,
+// and identical rows are interchangeable.
+constexpr auto PageOrder =
+    "time, tx_sign, rx_sign, frequency, snr, drift, tx_loc, power, rx_loc, distance";
+
+} // namespace
+
+QString replayPageQuery(const QString &band, qint64 from, qint64 to, int rows)
+{
+    return QStringLiteral("SELECT %1 FROM wspr.rx WHERE time >= toDateTime(%2) AND time < "
+                          "toDateTime(%3)%4 ORDER BY %5 LIMIT %6 FORMAT TSV")
+        .arg(QLatin1String(ReplayColumns))
+        .arg(from)
+        .arg(to)
+        .arg(bandWhere(band), QLatin1String(PageOrder))
+        .arg(rows);
+}
+
+QString replaySecondQuery(const QString &band, qint64 second, qint64 offset, int rows)
+{
+    // "LIMIT offset, count": the form every ClickHouse server since the oldest in use reads.
+    return QStringLiteral("SELECT %1 FROM wspr.rx WHERE time = toDateTime(%2)%3 ORDER BY %4 "
+                          "LIMIT %5, %6 FORMAT TSV")
+        .arg(QLatin1String(ReplayColumns))
+        .arg(second)
+        .arg(bandWhere(band), QLatin1String(PageOrder))
+        .arg(offset)
+        .arg(rows);
+}
+
+QString progressText(const ReplayProgress &progress)
+{
+    const QString of = progress.pagesAbout > 0
+                           ? QStringLiteral(" of about %1").arg(progress.pagesAbout)
+                           : QString();
+    return QStringLiteral("Replaying from %1: page %2%3, %4 spots so far")
+        .arg(progress.server)
+        .arg(progress.page)
+        .arg(of, groupedNumber(int(std::min<qint64>(progress.spots, INT_MAX))));
 }
 
 namespace {
@@ -159,7 +204,7 @@ template <typename Each> void forEachSlice(const QByteArray &body, Each each)
 } // namespace
 
 void replayAnswer(const QByteArray &body, std::pair<qint64, qint64> range, ReplaySteps &steps,
-                  ReplayResult &result, const std::atomic_bool *stop)
+                  ReplayResult &result, const std::atomic_bool *stop, std::optional<qint64> until)
 {
     const auto stopped = [stop] { return stop && stop->load(); };
     WsprLive::ReadLimits limits;
@@ -197,6 +242,8 @@ void replayAnswer(const QByteArray &body, std::pair<qint64, qint64> range, Repla
                 ++result.liveDropped;
                 continue;
             }
+            if (until && seconds >= *until)
+                continue;
             steps.add(std::move(spot), seconds);
             ++result.liveSpots;
         }
@@ -204,9 +251,179 @@ void replayAnswer(const QByteArray &body, std::pair<qint64, qint64> range, Repla
     });
 }
 
+namespace {
+
+qint64 rowsOf(const QByteArray &body)
+{
+    if (body.isEmpty())
+        return 0;
+    return body.count('\n') + (body.endsWith('\n') ? 0 : 1);
+}
+
+// The time of a row (its first column), none when it has none.
+std::optional<qint64> rowTime(QByteArrayView row)
+{
+    const qsizetype tab = row.indexOf('\t');
+    bool ok = false;
+    const qint64 seconds = row.first(tab < 0 ? row.size() : tab).toLongLong(&ok);
+    return ok ? std::optional(seconds) : std::nullopt;
+}
+
+std::optional<qint64> firstRowTime(const QByteArray &body)
+{
+    return rowTime(QByteArrayView(body));
+}
+
+std::optional<qint64> lastRowTime(const QByteArray &body)
+{
+    const QByteArrayView rows = QByteArrayView(body).chopped(body.endsWith('\n') ? 1 : 0);
+    return rowTime(rows.sliced(rows.lastIndexOf('\n') + 1));
+}
+
+void waitStopping(int ms, const std::atomic_bool *stop)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end && !(stop && stop->load()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The server's part, [range.from, to), a page at a time: a page that comes back full (or
+// at the size the server cuts answers to) may have cut its last second short, so that
+// second is asked for again from its start by the next page; a second fuller than a page
+// is read by offset. Each page's spots are replayed before the next is asked for, so no
+// more than a page is held at once. A failing page ends the server's part; the pages before
+// stay replayed.
+void replayPages(const ReplayServer &live, const ReplayRange &range, qint64 to, ReplaySteps &steps,
+                 ReplayResult &result, const std::atomic_bool *stop, const ReplayPaging &paging)
+{
+    const auto stopped = [stop] { return stop && stop->load(); };
+    const std::function<qint64()> now = paging.now ? paging.now : steadyMs;
+    const std::function<void(int)> wait =
+        paging.wait ? paging.wait
+                    : std::function<void(int)>([stop](int ms) { waitStopping(ms, stop); });
+    const QDate day = QDateTime::fromSecsSinceEpoch(result.clock, Qt::UTC).date();
+    const int rows = std::max(1, paging.pageRows);
+    const auto failed = [&result](const QString &why) { result.liveFailure = why; };
+    qint64 cursor = range.from;
+    // A second holding more rows than a page, and how many of its rows are replayed.
+    bool crowding = false;
+    qint64 crowded = 0;
+    qint64 offset = 0;
+    std::optional<qint64> lastSent;
+    if (paging.lastSent && paging.lastSent->load() != 0)
+        lastSent = paging.lastSent->load();
+    int pagesAbout = 0;
+    while (cursor < to && !stopped()) {
+        if (lastSent) {
+            const qint64 left = *lastSent + paging.pauseMs - now();
+            if (left > 0)
+                wait(int(left));
+            if (stopped())
+                return;
+        }
+        QString spent;
+        if (paging.budget && !paging.budget->take(day, &spent)) {
+            failed(spent);
+            return;
+        }
+        if (paging.progress)
+            paging.progress({live.name, result.livePages + 1, pagesAbout, result.liveSpots});
+        lastSent = now();
+        if (paging.lastSent)
+            paging.lastSent->store(*lastSent);
+        const ClickHouseAnswer answer =
+            live.client->read(crowding ? replaySecondQuery(range.band, crowded, offset, rows)
+                                       : replayPageQuery(range.band, cursor, to, rows),
+                              stop);
+        if (!answer.ok) {
+            // A stopped transfer is no failure of the server's.
+            if (!stopped())
+                failed(answer.error);
+            return;
+        }
+        if (isJson(answer.body)) {
+            failed(QStringLiteral("the answer is JSON, not the tab-separated values asked for"));
+            return;
+        }
+        const qint64 count = rowsOf(answer.body);
+        const bool cut = count >= rows || count == ReplayPaging::ServerCutRows;
+        const std::optional<qint64> last = cut ? lastRowTime(answer.body) : std::nullopt;
+        if (cut && !crowding && !last) {
+            failed(QStringLiteral("the last row of a page has no time"));
+            return;
+        }
+        // A server that does not keep to a page's bounds would be asked for the same page
+        // again and again.
+        if (cut && !crowding &&
+            (*last < cursor || (*last == cursor && firstRowTime(answer.body) != last))) {
+            failed(QStringLiteral("the server's pages do not move on past %1 UTC (it does not "
+                                  "keep to the page's time range)")
+                       .arg(QDateTime::fromSecsSinceEpoch(cursor, Qt::UTC)
+                                .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+            return;
+        }
+        if (crowding && count > rows) {
+            failed(QStringLiteral("the server answered %1 rows to a page of %2 (it does not "
+                                  "keep to the page's limit)")
+                       .arg(count)
+                       .arg(rows));
+            return;
+        }
+        ReplayResult page;
+        page.clock = result.clock;
+        // The rows of a cut page's last second come again with the next page.
+        const bool oneSecond = cut && !crowding && firstRowTime(answer.body) == last;
+        replayAnswer(answer.body, {range.from, to}, steps, page, stop,
+                     cut && !crowding ? last : std::nullopt);
+        result.liveSpots += page.liveSpots;
+        result.liveDropped += page.liveDropped;
+        result.aheadSpots += page.aheadSpots;
+        if (!page.liveFailure.isEmpty()) {
+            failed(page.liveFailure);
+            return;
+        }
+        if (stopped())
+            return;
+        ++result.livePages;
+        if (crowding) {
+            offset += count;
+            if (!cut) {
+                cursor = crowded + 1;
+                crowding = false;
+            }
+        } else if (!cut) {
+            cursor = to;
+        } else if (oneSecond) {
+            crowding = true;
+            crowded = *last;
+            offset = 0;
+        } else {
+            cursor = *last;
+        }
+        // The pages still to come, at the density of the range read so far.
+        const qint64 covered = (crowding ? crowded : cursor) - range.from;
+        if (covered > 0 && cursor < to)
+            pagesAbout = int(std::max<qint64>(
+                result.livePages + 1,
+                (qint64(result.livePages) * (to - range.from) + covered - 1) / covered));
+        // The page's answer and the spots made of it are freed: memory stays at a page's.
+        releaseFreedMemory();
+    }
+}
+
+} // namespace
+
 ReplayResult replayHistory(HistoryStore *store, const ReplayServer &live, const ReplayRange &range,
                            const RefreshSettings &settings,
-                           const OpeningDetector::Settings &openings, const std::atomic_bool *stop)
+                           const OpeningDetector::Settings &openings, const std::atomic_bool *stop,
+                           const ReplayPaging &paging)
 {
     const auto stopped = [stop] { return stop && stop->load(); };
     ReplayResult result;
@@ -220,18 +437,7 @@ ReplayResult replayHistory(HistoryStore *store, const ReplayServer &live, const 
 
     if (live.client && storedFrom > range.from && !stopped()) {
         result.server = live.name;
-        const ClickHouseAnswer answer =
-            live.client->read(replayQuery(range.band, range.from, storedFrom), stop);
-        if (!answer.ok) {
-            // A stopped transfer is no failure of the server's.
-            if (!stopped())
-                result.liveFailure = answer.error;
-        } else if (isJson(answer.body)) {
-            result.liveFailure =
-                QStringLiteral("the answer is JSON, not the tab-separated values asked for");
-        } else {
-            replayAnswer(answer.body, {range.from, storedFrom}, steps, result, stop);
-        }
+        replayPages(live, range, storedFrom, steps, result, stop, paging);
     }
     // The answer and the spots made of it are freed: the memory goes back to the system.
     releaseFreedMemory();
@@ -260,10 +466,18 @@ QString replaySummary(const ReplayResult &result)
 {
     QString sources = QStringLiteral("%1 spots from the history file").arg(result.storedSpots);
     if (!result.server.isEmpty()) {
-        sources += result.liveFailure.isEmpty()
-                       ? QStringLiteral(", %1 from %2").arg(result.liveSpots).arg(result.server)
-                       : QStringLiteral("; %1 failed: %2")
-                             .arg(result.server, withoutControlCharacters(result.liveFailure));
+        const QString why = withoutControlCharacters(result.liveFailure);
+        if (result.liveFailure.isEmpty())
+            sources += QStringLiteral(", %1 from %2").arg(result.liveSpots).arg(result.server);
+        else if (result.livePages == 0)
+            sources += QStringLiteral("; %1 failed: %2").arg(result.server, why);
+        else
+            // The pages before the failing one are replayed.
+            sources += QStringLiteral(", %1 from %2; %2 failed on page %3: %4")
+                           .arg(result.liveSpots)
+                           .arg(result.server)
+                           .arg(result.livePages + 1)
+                           .arg(why);
     }
     if (result.liveDropped > 0)
         sources += QStringLiteral("; %1 rows of the answer left out").arg(result.liveDropped);

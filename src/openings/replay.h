@@ -8,12 +8,14 @@
 #include <QMap>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 namespace spotmira {
 
 class ClickHouseClient;
 class HistoryStore;
+class QueryBudget;
 struct HistorySpot;
 
 // The opening rules of the alert controls in effect: the VHF window, the far distance and
@@ -85,9 +87,49 @@ private:
 // value out of its column's range.
 std::optional<Spot> spotOf(const HistorySpot &spot);
 
-// The query asking wspr.live for the spots of a band (or all bands) in [from, to): filtered
-// by time and band on the server, only the columns a spot line needs, oldest first.
-QString replayQuery(const QString &band, qint64 from, qint64 to);
+// The query asking wspr.live for a page of the spots of a band (or all bands) in [from, to):
+// filtered by time and band on the server, only the columns a spot line needs, oldest first,
+// at most `rows` rows, in an order fixed by every column, so that a second cut by the page's
+// end comes whole on the next page.
+QString replayPageQuery(const QString &band, qint64 from, qint64 to, int rows);
+// The page of `rows` rows after the first `offset` of the single second `second`: for a
+// second that holds more rows than a page.
+QString replaySecondQuery(const QString &band, qint64 second, qint64 offset, int rows);
+
+// How far a paged replay has come: on its `page`th query, of about `pagesAbout` (none
+// before the first page's answer tells how dense the range is), with `spots` so far.
+struct ReplayProgress {
+    QString server;
+    int page = 0;
+    int pagesAbout = 0;
+    qint64 spots = 0;
+};
+QString progressText(const ReplayProgress &progress);
+
+// How the server's part is asked for: a page at a time, within the server's published
+// limits (wspr.live: at most 100,000 rows a query, about 5 s between queries, about 1,000
+// queries a day). An answer larger than a page is read over as many pages as it takes.
+struct ReplayPaging {
+    static constexpr int PublishedPageRows = 100000;
+    static constexpr int PublishedPauseMs = 5000;
+    // What wspr.live cuts an answer to once the day's queries pass its budget: a page of
+    // this many rows may be cut, and is continued.
+    static constexpr int ServerCutRows = 10000;
+
+    int pageRows = PublishedPageRows;
+    int pauseMs = PublishedPauseMs;
+    // Milliseconds of a steady clock, and a wait of so many milliseconds that ends early
+    // once the replay is stopped; none: the system's steady clock and a real wait.
+    std::function<qint64()> now;
+    std::function<void(int ms)> wait;
+    // The daily budget each query is taken from; none: not counted.
+    QueryBudget *budget = nullptr;
+    // When the last query to the server left (`now`'s milliseconds, 0: none yet), shared by
+    // the replays one after another, so that a new replay keeps the pause after the last.
+    std::atomic<qint64> *lastSent = nullptr;
+    // Told before each page is asked for (on the replay's thread).
+    std::function<void(const ReplayProgress &)> progress;
+};
 
 struct ReplayResult {
     QList<ReplayAlert> alerts;
@@ -98,8 +140,11 @@ struct ReplayResult {
     // The server's name as the summary tells it, when it was asked for the part before the
     // history file; empty when it was not asked.
     QString server;
-    // Why the server's part is missing; the history file's part is replayed all the same.
+    // Why the server's part is missing or cut short (the pages before are replayed); the
+    // history file's part is replayed all the same.
     QString liveFailure;
+    // The pages the server answered; a failure came on the page after them.
+    int livePages = 0;
     // Rows of the server's answer left out for a value out of its column's range.
     qint64 liveDropped = 0;
     // Why the history file's part is missing or cut short.
@@ -116,8 +161,10 @@ struct ReplayResult {
 // seconds), counting them and the rows left out in `result`; a garbage answer sets
 // `result.liveFailure` and replays nothing. The answer is read a slice at a time, twice
 // (checked, then replayed), so that no more than a slice's spots are held at once.
+// Rows from `until` on (within the range) are passed over uncounted: a later page brings them.
 void replayAnswer(const QByteArray &body, std::pair<qint64, qint64> range, ReplaySteps &steps,
-                  ReplayResult &result, const std::atomic_bool *stop = nullptr);
+                  ReplayResult &result, const std::atomic_bool *stop = nullptr,
+                  std::optional<qint64> until = std::nullopt);
 
 // The ClickHouse server a replay asks for the part before the history file, and the name
 // its summary gives it.
@@ -136,10 +183,12 @@ struct ReplayServer {
 // server (when one is given), the rest from the file (`store`, none without history). The
 // file's part is replayed whatever became of the server's. A set `stop` ends the transfer,
 // the reading and the replay within a tenth of a second, and the result says so.
+// The server's part is read in pages (`paging`), each page's spots replayed before the next
+// is asked for.
 ReplayResult replayHistory(HistoryStore *store, const ReplayServer &live, const ReplayRange &range,
                            const RefreshSettings &settings,
                            const OpeningDetector::Settings &openings,
-                           const std::atomic_bool *stop = nullptr);
+                           const std::atomic_bool *stop = nullptr, const ReplayPaging &paging = {});
 
 // The one line that tells a replay's result: how many alerts, from how many spots of the
 // file and of the server, each failure with its reason, alerts per day.

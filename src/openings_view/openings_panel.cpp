@@ -6,10 +6,12 @@
 #include "history/history_spot.h"
 #include "history/history_store.h"
 #include "openings/openings_controller.h"
+#include "openings/query_budget.h"
 #include "openings/replay.h"
 #include "openings_view/openings_window.h"
 #include "platform/clock.h"
 
+#include <QDir>
 #include <QWidget>
 
 namespace spotmira {
@@ -18,7 +20,9 @@ OpeningsPanel::OpeningsPanel(const Clock &clock, HistoryController *history,
                              const QString &wsprLiveAddress,
                              std::function<RefreshSettings()> settings, QWidget *parent)
     : QObject(parent), m_clock(clock), m_history(history), m_wsprLiveAddress(wsprLiveAddress),
-      m_settings(std::move(settings)), m_parent(parent)
+      m_settings(std::move(settings)), m_parent(parent),
+      m_budgetPath(QDir::current().filePath(QueryBudget::fileName())),
+      m_lastQuery(std::make_shared<std::atomic<qint64>>(0))
 {
     qRegisterMetaType<Opening>();
     m_controller = new OpeningsController(clock, this);
@@ -111,12 +115,32 @@ void OpeningsPanel::replay(int hours)
     stopReplay();
     m_replayStop = std::make_shared<std::atomic_bool>(false);
     QPointer<OpeningsPanel> self = this;
-    const auto work = [self, range, settings, openings, address, login, name,
+    const bool wsprLive = own.isEmpty();
+    const auto work = [self, range, settings, openings, address, login, name, wsprLive,
+                       budgetPath = m_budgetPath, lastSent = m_lastQuery,
                        stop = m_replayStop](HistoryStore *store) {
         const ClickHouseClient live(address, login);
+        // wspr.live's published limits: pages of 100,000 rows, 5 s apart, from a daily
+        // budget kept in the data folder. The user's own server is only paged.
+        QueryBudget budget(budgetPath);
+        ReplayPaging paging;
+        paging.lastSent = lastSent.get();
+        if (wsprLive)
+            paging.budget = &budget;
+        else
+            paging.pauseMs = 0;
+        paging.progress = [self](const ReplayProgress &progress) {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, progress] {
+                    if (self && self->m_window)
+                        self->m_window->showProgress(progress);
+                },
+                Qt::QueuedConnection);
+        };
         const ReplayResult result =
             replayHistory(store, address.isEmpty() ? ReplayServer() : ReplayServer(&live, name),
-                          range, settings, openings, stop.get());
+                          range, settings, openings, stop.get(), paging);
         QMetaObject::invokeMethod(
             self.data(),
             [self, result] {

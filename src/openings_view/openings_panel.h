@@ -70,6 +70,10 @@ private:
     OpeningsController *m_controller;
     QPointer<OpeningsWindow> m_window;
     std::shared_ptr<std::atomic_bool> m_replayStop;
+    // The count of the day's queries to wspr.live, kept in the data folder.
+    QString m_budgetPath;
+    // When the last replay's last query left: the next keeps the pause after it.
+    std::shared_ptr<std::atomic<qint64>> m_lastQuery;
 };
 
 } // namespace spotmira

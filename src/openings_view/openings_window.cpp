@@ -2,6 +2,7 @@
 
 #include "openings/openings_controller.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -214,6 +215,23 @@ void OpeningsWindow::refresh()
         }
     }
     m_table->resizeColumnsToContents();
+}
+
+void OpeningsWindow::showProgress(const ReplayProgress &progress)
+{
+    // A progress queued before the stop or the answer is not shown over them.
+    if (m_stopButton->isEnabled())
+        m_replaySummary->setText(progressText(progress));
+}
+
+void OpeningsWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_stopButton->isEnabled()) {
+        m_stopButton->setEnabled(false);
+        m_replaySummary->setText(QStringLiteral("Replay stopped: the window was closed"));
+        emit replayStopRequested();
+    }
+    QWidget::closeEvent(event);
 }
 
 void OpeningsWindow::showReplay(const ReplayResult &result)

@@ -33,6 +33,8 @@ public:
     void refresh();
     // The replay's answer.
     void showReplay(const ReplayResult &result);
+    // How far the replay under way has come.
+    void showProgress(const ReplayProgress &progress);
     qsizetype rowCount() const;
     // The range chosen for a replay, in hours.
     int replayHours() const;
@@ -41,6 +43,10 @@ signals:
     void openingChosen(qint64 id);
     void replayRequested(int hours);
     void replayStopRequested();
+
+protected:
+    // Closing the window stops the replay under way.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildControls();

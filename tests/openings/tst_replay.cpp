@@ -180,6 +180,32 @@ private slots:
                           "answer left out)")));
     }
 
+    // A server that answers every page with the same rows, whatever the page's range: the
+    // replay keeps the first page and ends in words instead of asking again and again.
+    void serverIgnoringThePageEndsInWords()
+    {
+        HostileServer server(
+            {QStringLiteral("--text"), answerRow(utcAt(10, 30), QStringLiteral("-8")) +
+                                           answerRow(utcAt(10, 34), QStringLiteral("-9")) +
+                                           answerRow(utcAt(10, 36), QStringLiteral("-9"))});
+        QVERIFY(server.isRunning());
+        const ClickHouseClient client(server.address());
+        ReplayPaging paging;
+        paging.pageRows = 2;
+        qint64 ms = 0;
+        paging.now = [&ms] { return ms; };
+        paging.wait = [&ms](int wait) { ms += wait; };
+        const ReplayResult result =
+            replayHistory(&m_store, &client, m_range, vhfSettings(), {}, nullptr, paging);
+        QCOMPARE(result.livePages, 1);
+        QCOMPARE(result.liveSpots, 2);
+        QCOMPARE(result.liveFailure,
+                 QStringLiteral("the server's pages do not move on past 2026-06-15 10:36:00 UTC "
+                                "(it does not keep to the page's time range)"));
+        QCOMPARE(result.storedSpots, 37);
+        QCOMPARE(server.requests().size(), 2);
+    }
+
     void stoppedReplaySaysSo()
     {
         HostileServer server;

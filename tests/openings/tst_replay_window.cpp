@@ -14,6 +14,7 @@
 #include "support/window_test.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -197,6 +198,47 @@ private slots:
                      qPrintable(summary(*list)));
         QVERIFY(!stop->isEnabled());
         QVERIFY(button(*list, "Replay")->isEnabled());
+    }
+
+    // wspr.live answering more than a page (100,005 spots from 10:00 to 12:00): the window
+    // tells the page under way, the query is counted in the data folder's budget, and a
+    // close of the Openings window during the page or the pause after it stops the replay.
+    void pagedReplayShowsProgressAndStopsOnClose()
+    {
+        if (!ClickHouseServer::isInstalled())
+            QSKIP("clickhouse-server is not installed (scripts/install-deps.sh installs it)");
+        ClickHouseServer database;
+        QVERIFY2(database.isRunning(), qPrintable(database.log()));
+        QList<WsprRxRow> rows;
+        for (int i = 0; i < 100005; ++i)
+            rows << WsprRxRow{utcAt(10, 0).toSecsSinceEpoch() + (i % 60) * 120,
+                              50,
+                              QStringLiteral("Q4B%1").arg(i),
+                              QStringLiteral("IO80"),
+                              QStringLiteral("Q3A%1").arg(i % 97),
+                              QStringLiteral("JN33"),
+                              1500,
+                              50294512,
+                              23,
+                              -9,
+                              0};
+        QVERIFY(database.fill(rows));
+        auto window = started(database.address());
+        QVERIFY(window);
+        QSignalSpy finished(&window->openings(), &OpeningsPanel::replayFinished);
+        OpeningsWindow *list = replay(*window);
+        QVERIFY(list);
+        QTRY_COMPARE(summary(*list),
+                     QStringLiteral("Replaying from wspr.live: page 1, 0 spots so far"));
+        QFile budget(QDir::current().filePath(QStringLiteral("wspr-live-queries.txt")));
+        QVERIFY(budget.open(QIODevice::ReadOnly));
+        QCOMPARE(budget.readAll(), utcAt(14, 0).date().toString(Qt::ISODate).toLatin1() + " 1\n");
+        QVERIFY(finished.isEmpty());
+
+        list->close();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 2000);
+        QVERIFY2(summary(*list).startsWith(QLatin1String("Replay stopped: ")),
+                 qPrintable(summary(*list)));
     }
 
     // With a server chosen in the History window, Replay asks it, with its login, not
