@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 
 namespace spotmira {
@@ -327,40 +326,26 @@ HistoryStore::Pruned HistoryStore::prune(qint64 cutoff, const std::atomic_bool *
     Pruned result;
     if (!m_db)
         return {QStringLiteral("not open"), 0};
-    // The oldest spots first, by the key's leading time: each step finds its rows at the
-    // start of the key, whatever the size of the file.
     Statement remove(m_db, QStringLiteral("DELETE FROM spots WHERE (time, tx_sign, rx_sign, band) "
                                           "IN (SELECT time, tx_sign, rx_sign, band FROM spots "
-                                          "WHERE time < ?1 ORDER BY time LIMIT ?2)"));
+                                          "WHERE time < ?1 LIMIT %1)")
+                               .arg(PruneBatch));
     if (!remove)
         return {fail(QString()), 0};
-    // The step's size follows how long the last one held the lock: a cold file or a slow
-    // disk makes steps smaller, a warm one larger, up to PruneBatch.
-    int batch = PruneFirstBatch;
-    for (bool first = true;; first = false) {
-        if ((stop && stop->load()) || stopped())
-            return result;
-        if (!first)
-            sqlite3_sleep(PruneGapMs);
-        const auto started = std::chrono::steady_clock::now();
+    // Back to back: a writer waiting for the lock takes it between two steps (each step
+    // holds it for one batch), and larger steps rewrite fewer pages than many small ones.
+    while ((!stop || !stop->load()) && !stopped()) {
         sqlite3_bind_int64(remove.handle, 1, cutoff);
-        sqlite3_bind_int(remove.handle, 2, batch);
         const int step = sqlite3_step(remove.handle);
         sqlite3_reset(remove.handle);
         if (step != SQLITE_DONE)
-            return {stopped() ? QString() : fail(QString()), result.deleted};
+            return {fail(QString()), result.deleted};
         const int deleted = sqlite3_changes(m_db);
         result.deleted += deleted;
-        if (deleted < batch)
-            return result;
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now() - started)
-                              .count();
-        if (took > PruneStepMs)
-            batch = std::max(PruneFirstBatch / 5, int(qint64(batch) * PruneStepMs / (took + 1)));
-        else if (took < PruneStepMs / 2)
-            batch = std::min(PruneBatch, batch * 2);
+        if (deleted < PruneBatch)
+            break;
     }
+    return result;
 }
 
 QStringList HistoryStore::chartStatements(HistorySubject subject)

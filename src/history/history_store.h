@@ -32,14 +32,7 @@ public:
     static constexpr int ReadBusyTimeoutMs = 1000;
     // The pause between two tries where SQLite does not wait by itself.
     static constexpr int RetryPauseMs = 5;
-    // A prune deletes in steps, each its own transaction of at most PruneBatch spots, sized
-    // to hold the write lock about PruneStepMs; between two steps the lock stays free for
-    // PruneGapMs, longer than a waiting writer's pause between tries (busyWait), so that a
-    // fetch waiting for the lock takes it before the next step.
     static constexpr int PruneBatch = 5000;
-    static constexpr int PruneFirstBatch = 250;
-    static constexpr int PruneStepMs = 20;
-    static constexpr int PruneGapMs = 15;
     static QString fileName() { return QStringLiteral("Spotmira-history.sqlite"); }
 
     HistoryStore();
@@ -71,9 +64,9 @@ public:
         QString failure;
         qint64 deleted = 0;
     };
-    // Deletes the spots older than `cutoff` in small transactions (PruneStepMs each), so that
-    // writes of this and other copies wait little however large the backlog; stops between
-    // two of them once `stop` (or the store's stop) is set.
+    // Deletes the spots older than `cutoff` in small transactions (PruneBatch spots each), so
+    // that writes of this and other copies wait little however large the backlog; stops
+    // between two of them once `stop` (or the store's stop) is set.
     Pruned prune(qint64 cutoff, const std::atomic_bool *stop = nullptr);
 
     // Interrupted within a few milliseconds once the stop (setStop) says so.

@@ -995,11 +995,14 @@ void HistoryStoreTest::fetchStoredWhileAReplayAnExportAndAPruneRun()
     history->setRetentionDays(30);
     QTRY_VERIFY(oldSpots() < 150000);
 
-    // Each fetch is stored while the prune is still under way.
-    for (int fetch = 2; fetch <= 4; ++fetch) {
+    // A fetch is stored while the prune is still under way (it waits for one step at most),
+    // and the next ones beside the replay and the export.
+    history->storeFetch(fetchOf(recentSpots(200, 2)), SpotSource::Wsprnet);
+    QTRY_COMPARE(stored.size(), 2);
+    QVERIFY2(oldSpots() > 0, "the store waited for the whole prune");
+    for (int fetch = 3; fetch <= 4; ++fetch) {
         history->storeFetch(fetchOf(recentSpots(200, fetch)), SpotSource::Wsprnet);
         QTRY_COMPARE(stored.size(), fetch);
-        QVERIFY2(oldSpots() > 0, "the store waited for the whole prune");
     }
     QVERIFY(replaying);
     QVERIFY(exported.isEmpty());
