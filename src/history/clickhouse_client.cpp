@@ -41,16 +41,23 @@ QString ClickHouseClient::addressFailure(const QString &address)
 ClickHouseAnswer ClickHouseClient::read(const QString &query,
                                         const std::atomic_bool *cancelled) const
 {
-    return exchange(query, nullptr, cancelled);
+    return exchange(query, nullptr, nullptr, cancelled);
 }
 
 ClickHouseAnswer ClickHouseClient::write(const QString &statement, const QByteArray &data,
                                          const std::atomic_bool *cancelled) const
 {
-    return exchange(statement, &data, cancelled);
+    return exchange(statement, &data, nullptr, cancelled);
+}
+
+ClickHouseAnswer ClickHouseClient::writeStreamed(const QString &statement, const Source &source,
+                                                 const std::atomic_bool *cancelled) const
+{
+    return exchange(statement, nullptr, &source, cancelled);
 }
 
 ClickHouseAnswer ClickHouseClient::exchange(const QString &query, const QByteArray *data,
+                                            const Source *source,
                                             const std::atomic_bool *cancelled) const
 {
     ClickHouseAnswer answer;
@@ -67,6 +74,9 @@ ClickHouseAnswer ClickHouseClient::exchange(const QString &query, const QByteArr
     if (data) {
         request.method = HttpRequest::Method::Post;
         request.body = *data;
+    } else if (source) {
+        request.method = HttpRequest::Method::Post;
+        request.source = *source;
     }
     request.user = m_login.user;
     request.password = m_login.password;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace spotmira {
@@ -49,9 +50,15 @@ public:
     ClickHouseAnswer read(const QString &query, const std::atomic_bool *cancelled = nullptr) const;
     ClickHouseAnswer write(const QString &statement, const QByteArray &data = {},
                            const std::atomic_bool *cancelled = nullptr) const;
+    // A write whose data is made while it goes out: `source` fills the room it is given and
+    // returns the bytes written, 0 at the end, -1 to give up (the answer then says
+    // "cancelled").
+    using Source = std::function<qsizetype(char *into, qsizetype room)>;
+    ClickHouseAnswer writeStreamed(const QString &statement, const Source &source,
+                                   const std::atomic_bool *cancelled = nullptr) const;
 
 private:
-    ClickHouseAnswer exchange(const QString &query, const QByteArray *data,
+    ClickHouseAnswer exchange(const QString &query, const QByteArray *data, const Source *source,
                               const std::atomic_bool *cancelled) const;
 
     QString m_address;

@@ -7,6 +7,10 @@
 
 #include <QDateTime>
 #include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 namespace spotmira::ClickHouseHistory {
@@ -117,17 +121,25 @@ QString insertStatement()
         .arg(QLatin1String(Table));
 }
 
+namespace {
+
+void appendTsvRow(QByteArray &data, const HistorySpot &spot)
+{
+    data += QByteArray::number(spot.time) + '\t' + QByteArray::number(spot.band) + '\t' +
+            escaped(spot.rxSign) + '\t' + escaped(spot.rxLoc) + '\t' + escaped(spot.txSign) + '\t' +
+            escaped(spot.txLoc) + '\t' + QByteArray::number(spot.distance) + '\t' +
+            QByteArray::number(spot.hertz) + '\t' + QByteArray::number(spot.power) + '\t' +
+            QByteArray::number(spot.snr) + '\t' + QByteArray::number(spot.drift) + '\n';
+}
+
+} // namespace
+
 QByteArray tsvRows(const QList<HistorySpot> &spots)
 {
     QByteArray data;
     data.reserve(spots.size() * 80);
-    for (const HistorySpot &spot : spots) {
-        data += QByteArray::number(spot.time) + '\t' + QByteArray::number(spot.band) + '\t' +
-                escaped(spot.rxSign) + '\t' + escaped(spot.rxLoc) + '\t' + escaped(spot.txSign) +
-                '\t' + escaped(spot.txLoc) + '\t' + QByteArray::number(spot.distance) + '\t' +
-                QByteArray::number(spot.hertz) + '\t' + QByteArray::number(spot.power) + '\t' +
-                QByteArray::number(spot.snr) + '\t' + QByteArray::number(spot.drift) + '\n';
-    }
+    for (const HistorySpot &spot : spots)
+        appendTsvRow(data, spot);
     return data;
 }
 
@@ -205,31 +217,68 @@ Exported exportStore(HistoryStore &store, const ClickHouseClient &server, qint64
         after.txSign = QStringLiteral("\U0010FFFF");
     }
     result.ahead = store.countAfter(latest);
+    HistorySpot spot;
+    HistoryStore::StoredPlace at;
     for (;;) {
         if (cancelled && cancelled->load()) {
             result.failure = QStringLiteral("cancelled");
             return result;
         }
-        const HistoryStore::StoredBatch batch =
-            store.spotsStoredAfter(after, latest, ExportBatch, &failure);
-        if (!failure.isEmpty()) {
-            result.failure = failure;
+        // Each batch is one INSERT whose rows are read from the file as the request goes
+        // out: the server takes them at its own speed and no batch is held whole.
+        std::unique_ptr<HistoryStore::StoredReader> reader =
+            store.readStoredAfter(after, latest, ExportBatch);
+        // The first row before anything is sent: an empty batch sends nothing.
+        if (!reader->next(spot, at)) {
+            result.failure = reader->failure();
             return result;
         }
-        if (batch.spots.isEmpty())
+        Exported batch;
+        HistoryStore::StoredPlace last;
+        QByteArray pending;
+        qsizetype offset = 0;
+        bool more = true;
+        const auto take = [&] {
+            appendTsvRow(pending, spot);
+            batch.oldest = batch.sent == 0 ? spot.time : std::min(batch.oldest, spot.time);
+            batch.newest = std::max(batch.newest, spot.time);
+            ++batch.sent;
+            last = at;
+        };
+        take();
+        const ClickHouseClient::Source source = [&](char *into, qsizetype room) -> qsizetype {
+            while (more && pending.size() - offset < room) {
+                more = reader->next(spot, at);
+                if (more)
+                    take();
+            }
+            if (!reader->failure().isEmpty())
+                return -1;
+            const qsizetype bytes = std::min(room, pending.size() - offset);
+            std::memcpy(into, pending.constData() + offset, size_t(bytes));
+            offset += bytes;
+            // What went out is dropped, so that the buffer stays a few pieces long.
+            if (offset >= 1 << 16) {
+                pending.remove(0, offset);
+                offset = 0;
+            }
+            return bytes;
+        };
+        const ClickHouseAnswer sent = server.writeStreamed(insertStatement(), source, cancelled);
+        const QString readFailure = reader->failure();
+        reader.reset();
+        if (!readFailure.isEmpty()) {
+            result.failure = readFailure;
             return result;
-        const ClickHouseAnswer sent =
-            server.write(insertStatement(), tsvRows(batch.spots), cancelled);
+        }
         if (!sent.ok) {
             result.failure = sent.error;
             return result;
         }
-        for (const HistorySpot &spot : batch.spots) {
-            result.oldest = result.sent == 0 ? spot.time : std::min(result.oldest, spot.time);
-            result.newest = std::max(result.newest, spot.time);
-            ++result.sent;
-        }
-        after = batch.last;
+        result.oldest = result.sent == 0 ? batch.oldest : std::min(result.oldest, batch.oldest);
+        result.newest = std::max(result.newest, batch.newest);
+        result.sent += batch.sent;
+        after = last;
         // Kept after each batch: an export cut short goes on from there next time.
         if (const QString kept = store.setExportPlace(key, after); !kept.isEmpty()) {
             result.failure = kept;

@@ -46,7 +46,7 @@ struct Exported {
     QString summary() const;
 };
 
-inline constexpr int ExportBatch = 10000;
+inline constexpr int ExportBatch = 100000;
 
 // The name the export's place is kept under for a server's address: scheme, host, port and
 // path, without the login or the query.

@@ -4,6 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <climits>
+
 namespace spotmira {
 
 namespace {
@@ -329,7 +332,9 @@ HistoryStore::Pruned HistoryStore::prune(qint64 cutoff, const std::atomic_bool *
                                .arg(PruneBatch));
     if (!remove)
         return {fail(QString()), 0};
-    while (!stop || !stop->load()) {
+    // Back to back: a writer waiting for the lock takes it between two steps (each step
+    // holds it for one batch), and larger steps rewrite fewer pages than many small ones.
+    while ((!stop || !stop->load()) && !stopped()) {
         sqlite3_bind_int64(remove.handle, 1, cutoff);
         const int step = sqlite3_step(remove.handle);
         sqlite3_reset(remove.handle);
@@ -413,42 +418,70 @@ HistoryCharts HistoryStore::charts(const HistoryQuery &query)
     return charts;
 }
 
+HistoryStore::StoredReader::~StoredReader()
+{
+    sqlite3_finalize(m_statement);
+}
+
+bool HistoryStore::StoredReader::next(HistorySpot &spot, StoredPlace &place)
+{
+    if (!m_statement)
+        return false;
+    const int step = sqlite3_step(m_statement);
+    if (step == SQLITE_ROW) {
+        readSpotRow(m_statement, spot);
+        place = {sqlite3_column_int64(m_statement, 12), spot.time, spot.txSign, spot.rxSign,
+                 spot.band};
+        return true;
+    }
+    if (step != SQLITE_DONE)
+        m_failure = m_store->fail(QString());
+    sqlite3_finalize(m_statement);
+    m_statement = nullptr;
+    return false;
+}
+
+std::unique_ptr<HistoryStore::StoredReader> HistoryStore::readStoredAfter(const StoredPlace &after,
+                                                                          qint64 latest, int limit)
+{
+    std::unique_ptr<StoredReader> reader(new StoredReader);
+    reader->m_store = this;
+    if (!m_db) {
+        reader->m_failure = QStringLiteral("not open");
+        return reader;
+    }
+    // The index on the number holds the key after it: the order is read from the index.
+    sqlite3_prepare_v2(m_db,
+                       "SELECT time, tx_sign, tx_loc, rx_sign, rx_loc, frequency, band, snr, "
+                       "drift, power, distance, source, stored FROM spots WHERE (stored, time, "
+                       "tx_sign, rx_sign, band) > (?1, ?2, ?3, ?4, ?5) AND time <= ?6 ORDER BY "
+                       "stored, time, tx_sign, rx_sign, band LIMIT ?7",
+                       -1, &reader->m_statement, nullptr);
+    sqlite3_stmt *select = reader->m_statement;
+    if (!select) {
+        reader->m_failure = fail(QString());
+        return reader;
+    }
+    sqlite3_bind_int64(select, 1, after.stored);
+    sqlite3_bind_int64(select, 2, after.time);
+    bindText(select, 3, after.txSign);
+    bindText(select, 4, after.rxSign);
+    sqlite3_bind_int(select, 5, after.band);
+    sqlite3_bind_int64(select, 6, latest);
+    sqlite3_bind_int(select, 7, limit);
+    return reader;
+}
+
 HistoryStore::StoredBatch HistoryStore::spotsStoredAfter(const StoredPlace &after, qint64 latest,
                                                          int limit, QString *failure)
 {
     StoredBatch batch;
-    if (!m_db) {
-        *failure = QStringLiteral("not open");
-        return batch;
-    }
-    // The index on the number holds the key after it: the order is read from the index.
-    Statement select(m_db, QStringLiteral("SELECT time, tx_sign, tx_loc, rx_sign, rx_loc, "
-                                          "frequency, band, snr, drift, power, distance, source, "
-                                          "stored FROM spots WHERE (stored, time, tx_sign, "
-                                          "rx_sign, band) > (?1, ?2, ?3, ?4, ?5) AND time <= ?6 "
-                                          "ORDER BY stored, time, tx_sign, rx_sign, band "
-                                          "LIMIT ?7"));
-    if (!select) {
-        *failure = fail(QString());
-        return batch;
-    }
-    sqlite3_bind_int64(select.handle, 1, after.stored);
-    sqlite3_bind_int64(select.handle, 2, after.time);
-    bindText(select.handle, 3, after.txSign);
-    bindText(select.handle, 4, after.rxSign);
-    sqlite3_bind_int(select.handle, 5, after.band);
-    sqlite3_bind_int64(select.handle, 6, latest);
-    sqlite3_bind_int(select.handle, 7, limit);
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(select.handle)) == SQLITE_ROW) {
-        HistorySpot spot;
-        readSpotRow(select.handle, spot);
-        batch.last = {sqlite3_column_int64(select.handle, 12), spot.time, spot.txSign, spot.rxSign,
-                      spot.band};
+    const std::unique_ptr<StoredReader> reader = readStoredAfter(after, latest, limit);
+    HistorySpot spot;
+    while (reader->next(spot, batch.last))
         batch.spots << spot;
-    }
-    if (step != SQLITE_DONE) {
-        *failure = fail(QString());
+    if (!reader->failure().isEmpty()) {
+        *failure = reader->failure();
         batch = {};
     }
     return batch;
@@ -537,6 +570,39 @@ QString HistoryStore::scan(std::optional<int> band, qint64 from, qint64 to,
             return {};
     }
     return step == SQLITE_DONE ? QString() : fail(QString());
+}
+
+QString HistoryStore::scanPaths(qint64 from, qint64 to, const PathFilter &filter,
+                                const std::function<bool(const HistorySpot &)> &visit)
+{
+    if (!m_db)
+        return QStringLiteral("not open");
+    Statement select(m_db, QStringLiteral("SELECT time, tx_sign, tx_loc, rx_sign, rx_loc, "
+                                          "frequency, band, snr, drift, power, distance, source "
+                                          "FROM spots WHERE time >= ?1 AND time < ?2 AND snr >= ?3 "
+                                          "AND CASE WHEN frequency >= ?4 THEN distance >= ?5 AND "
+                                          "(?6 < ?5 OR distance <= ?6) ELSE distance >= ?7 END "
+                                          "ORDER BY time, tx_sign, rx_sign, band"));
+    if (!select)
+        return fail(QString());
+    sqlite3_bind_int64(select.handle, 1, from);
+    sqlite3_bind_int64(select.handle, 2, to);
+    sqlite3_bind_int(select.handle, 3, filter.minSnr ? *filter.minSnr : INT_MIN);
+    sqlite3_bind_int64(select.handle, 4, filter.vhfHertz);
+    sqlite3_bind_int(select.handle, 5, filter.vhfMinKm);
+    sqlite3_bind_int(select.handle, 6, filter.vhfMaxKm);
+    sqlite3_bind_int(select.handle, 7, filter.farKm);
+    sqlite3_stmt *row = select.handle;
+    HistorySpot spot;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(row)) == SQLITE_ROW) {
+        readSpotRow(row, spot);
+        if (!visit(spot))
+            return {};
+    }
+    if (step == SQLITE_DONE)
+        return {};
+    return stopped() ? QStringLiteral("cancelled") : fail(QString());
 }
 
 std::optional<qint64> HistoryStore::oldest(std::optional<int> band)

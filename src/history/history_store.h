@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct sqlite3;
@@ -63,8 +64,9 @@ public:
         QString failure;
         qint64 deleted = 0;
     };
-    // Deletes the spots older than `cutoff` in small transactions, so that other copies'
-    // writes wait little; stops between two of them once `stop` is set.
+    // Deletes the spots older than `cutoff` in small transactions (PruneBatch spots each), so
+    // that writes of this and other copies wait little however large the backlog; stops
+    // between two of them once `stop` (or the store's stop) is set.
     Pruned prune(qint64 cutoff, const std::atomic_bool *stop = nullptr);
 
     // Interrupted within a few milliseconds once the stop (setStop) says so.
@@ -85,6 +87,27 @@ public:
         // The place of the batch's last spot.
         StoredPlace last;
     };
+    // The spots of `spotsStoredAfter` read one at a time, so that an export streams them as
+    // it sends without holding a batch; its statement ends with it. Reads are not to
+    // outlive the store.
+    class StoredReader {
+    public:
+        ~StoredReader();
+        StoredReader(const StoredReader &) = delete;
+        StoredReader &operator=(const StoredReader &) = delete;
+        // The next spot and its place; false at the end or on failure (`failure` set).
+        bool next(HistorySpot &spot, StoredPlace &place);
+        const QString &failure() const { return m_failure; }
+
+    private:
+        friend class HistoryStore;
+        StoredReader() = default;
+        HistoryStore *m_store = nullptr;
+        sqlite3_stmt *m_statement = nullptr;
+        QString m_failure;
+    };
+    std::unique_ptr<StoredReader> readStoredAfter(const StoredPlace &after, qint64 latest,
+                                                  int limit);
     // Spots in the order they were stored after `after`, none dated after `latest`, at most
     // `limit`: the export's batches. An empty batch at the end or on failure (`failure` set).
     StoredBatch spotsStoredAfter(const StoredPlace &after, qint64 latest, int limit,
@@ -101,6 +124,20 @@ public:
     // order; `visit` returns false to stop. The failure's text, empty when the scan worked.
     QString scan(std::optional<int> band, qint64 from, qint64 to,
                  const std::function<bool(const HistorySpot &)> &visit);
+    // Which spots a look back for long paths needs: at `vhfHertz` and above those of
+    // [vhfMinKm, vhfMaxKm] (open upwards when the maximum is below the minimum), below it
+    // those from `farKm` on; with `minSnr`, only those heard at least that well.
+    struct PathFilter {
+        qint64 vhfHertz = 0;
+        int vhfMinKm = 0;
+        int vhfMaxKm = 0;
+        int farKm = 0;
+        std::optional<int> minSnr;
+    };
+    // The spots of [from, to) that pass `filter`, chosen by the file (the time range read
+    // by the key), oldest first; as `scan` otherwise.
+    QString scanPaths(qint64 from, qint64 to, const PathFilter &filter,
+                      const std::function<bool(const HistorySpot &)> &visit);
     // The time of the oldest spot kept (of one band code or of all); none when there is none.
     std::optional<qint64> oldest(std::optional<int> band);
 

@@ -29,6 +29,7 @@ struct Download {
     bool lineTooLong = false;
     bool tooLarge = false;
     bool sinkRefused = false;
+    bool sourceFailed = false;
 
     // Whether the body now coming in goes to the request's sink: only a successful answer's.
     bool streamed() const
@@ -70,6 +71,18 @@ size_t receive(char *data, size_t size, size_t count, void *userData)
     }
     download->body.append(data, qsizetype(bytes));
     return bytes;
+}
+
+// The next piece of a streamed request body.
+size_t sendPiece(char *into, size_t size, size_t count, void *userData)
+{
+    auto *download = static_cast<Download *>(userData);
+    const qsizetype wrote = download->request->source(into, qsizetype(size * count));
+    if (wrote < 0) {
+        download->sourceFailed = true;
+        return CURL_READFUNC_ABORT;
+    }
+    return size_t(wrote);
 }
 
 // One header line of the answer; with redirects followed, only the last answer's count.
@@ -268,6 +281,12 @@ HttpResponse HttpClient::send(const HttpRequest &request)
         headers = curl_slist_append(headers, header.constData());
     if (!request.contentType.isEmpty())
         headers = curl_slist_append(headers, ("Content-Type: " + request.contentType).constData());
+    const bool streamedBody = request.method == HttpRequest::Method::Post && request.source;
+    if (streamedBody) {
+        headers = curl_slist_append(headers, "Transfer-Encoding: chunked");
+        // No wait for "100 Continue" before the body goes.
+        headers = curl_slist_append(headers, "Expect:");
+    }
     const QByteArray user = request.user.toUtf8();
     const QByteArray password = request.password.toUtf8();
     const QByteArray token = request.bearerToken.toUtf8();
@@ -284,7 +303,11 @@ HttpResponse HttpClient::send(const HttpRequest &request)
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, request.totalTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    if (request.method == HttpRequest::Method::Post) {
+    if (streamedBody) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &sendPiece);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &download);
+    } else if (request.method == HttpRequest::Method::Post) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.constData());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));

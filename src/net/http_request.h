@@ -49,6 +49,11 @@ struct HttpRequest {
     // without being held whole; the bounds still count every byte. Returning false ends the
     // exchange. An error status's body is kept in the response as always, for its text.
     std::function<bool(QByteArrayView)> sink;
+    // Given with a POST, the body is taken from it piece by piece as the request goes out
+    // (sent chunked) instead of from `body`, so that a large body is never held whole: it
+    // writes at most `room` bytes to `into` and returns how many, 0 at the body's end, -1
+    // to end the exchange.
+    std::function<qsizetype(char *into, qsizetype room)> source;
 
     // HTTP/1.1 only, never a later version.
     bool http11Only = false;

@@ -14,7 +14,7 @@ namespace spotmira {
 namespace {
 
 // VHF rules from 6 m on: the bands whose distance controls are the "Min KM"/"Max KM" window.
-constexpr double VhfLowMHz = 50;
+constexpr double VhfLowMHz = OpeningRules::VhfLowMHz;
 // How long a fed spot is remembered: a day's listing may bring it again.
 constexpr qint64 SeenSeconds = 25 * 3600;
 // The spots fed and the tracks are looked through for those to forget once they have grown

@@ -23,6 +23,8 @@ namespace spotmira {
 // window, every other band from the "Far Alert K" distance on; with an SNR threshold set,
 // only paths heard at least that well.
 struct OpeningRules {
+    // The lower edge of the bands counted as VHF.
+    static constexpr double VhfLowMHz = 50;
     int vhfMinKm = 300;
     int vhfMaxKm = 2000;
     int farKm = 2000;

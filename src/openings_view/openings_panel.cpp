@@ -14,11 +14,15 @@
 #include <QDir>
 #include <QWidget>
 
+#include <algorithm>
+#include <utility>
+
 namespace spotmira {
 
 OpeningsPanel::OpeningsPanel(const Clock &clock, HistoryController *history,
                              const QString &wsprLiveAddress,
-                             std::function<RefreshSettings()> settings, QWidget *parent)
+                             std::function<RefreshSettings()> settings, QWidget *parent,
+                             HistoryRead read)
     : QObject(parent), m_clock(clock), m_history(history), m_wsprLiveAddress(wsprLiveAddress),
       m_settings(std::move(settings)), m_parent(parent),
       m_budgetPath(QDir::current().filePath(QueryBudget::fileName())),
@@ -27,7 +31,8 @@ OpeningsPanel::OpeningsPanel(const Clock &clock, HistoryController *history,
     qRegisterMetaType<Opening>();
     m_controller = new OpeningsController(clock, this);
     m_controller->setRules([this] { return openingRulesOf(m_settings()); });
-    primeFromHistory();
+    if (read == HistoryRead::Now)
+        readHistory();
 }
 
 OpeningsPanel::~OpeningsPanel()
@@ -48,24 +53,36 @@ OpeningsWindow *OpeningsPanel::window() const
 
 void OpeningsPanel::onFetch(const FetchResult &result)
 {
+    readHistory();
     m_controller->onFetch(result);
 }
 
-void OpeningsPanel::primeFromHistory()
+void OpeningsPanel::readHistory()
 {
+    if (std::exchange(m_historyAsked, true))
+        return;
     if (!m_history) {
         m_controller->prime({});
         return;
     }
     // Asked for before the first fetch is stored, so that the history holds only what came
-    // before this start; the longest W is read, as the stored values are not loaded yet.
+    // before this start. Only what the detector can use is read: the window's minutes, and
+    // the spots far enough (and strong enough) to count, chosen by the file itself.
     const qint64 now = m_clock.nowUtc().toSecsSinceEpoch();
-    const qint64 from = now - qint64(MaxOpeningMinutes) * 60;
+    const int minutes = std::clamp(m_controller->settings().minutes, 1, MaxOpeningMinutes);
+    const qint64 from = now - qint64(minutes) * 60;
+    const OpeningRules rules = openingRulesOf(m_settings());
+    HistoryStore::PathFilter filter;
+    filter.vhfHertz = qint64(OpeningRules::VhfLowMHz * 1e6);
+    filter.vhfMinKm = rules.vhfMinKm;
+    filter.vhfMaxKm = rules.vhfMaxKm;
+    filter.farKm = rules.farKm;
+    filter.minSnr = rules.minSnr;
     QPointer<OpeningsController> controller = m_controller;
-    m_history->withStore([controller, from, now](HistoryStore *store) {
+    m_history->withStore([controller, from, now, filter](HistoryStore *store) {
         QList<HistorySpot> spots;
         if (store)
-            store->scan(std::nullopt, from, now + 60, [&spots](const HistorySpot &spot) {
+            store->scanPaths(from, now + 60, filter, [&spots](const HistorySpot &spot) {
                 spots << spot;
                 return true;
             });

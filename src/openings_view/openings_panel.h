@@ -29,8 +29,12 @@ class OpeningsPanel : public QObject {
 public:
     // `history` is the history's controller, none without history; `settings` reads the
     // alert controls in effect.
+    // When the history's look back is read: at once, by the settings given now, or once the
+    // stored values are in effect (`readHistory`, or the first fetch at the latest).
+    enum class HistoryRead { Now, AfterLoad };
     OpeningsPanel(const Clock &clock, HistoryController *history, const QString &wsprLiveAddress,
-                  std::function<RefreshSettings()> settings, QWidget *parent);
+                  std::function<RefreshSettings()> settings, QWidget *parent,
+                  HistoryRead read = HistoryRead::Now);
     ~OpeningsPanel() override;
 
     // The longest "Opening minutes".
@@ -40,6 +44,9 @@ public:
     OpeningsWindow *window() const;
 
     void onFetch(const FetchResult &result);
+    // Reads the history's look back once: the last "Opening minutes" of spots that pass the
+    // alert rules in effect, chosen by the file; later calls do nothing.
+    void readHistory();
     void open();
     // Runs the replay over the last `hours`; the window shows the answer. The ClickHouse
     // server chosen in the History window is asked for the part before the history file,
@@ -60,7 +67,7 @@ signals:
     void replayFinished();
 
 private:
-    void primeFromHistory();
+    bool m_historyAsked = false;
 
     const Clock &m_clock;
     QPointer<HistoryController> m_history;

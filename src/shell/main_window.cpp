@@ -212,7 +212,7 @@ void MainWindow::createControllers(const MainWindowServices &services)
     // Openings: found in every fetch by the alert controls in effect, listed, on the map.
     m_openings = new OpeningsPanel(
         m_clock, m_history->controller(), m_config.wsprLiveAddress,
-        [this] { return m_spotView->readSettings(); }, this);
+        [this] { return m_spotView->readSettings(); }, this, OpeningsPanel::HistoryRead::AfterLoad);
     // Openings are announced with "Alerts" ticked only; found and listed either way.
     m_openings->controller()->setAnnouncing([this] { return m_filters->alertsBox->isChecked(); });
     m_settings = new SettingsBinder({*this, *m_topBar, *m_filters, *m_setup, *m_store, m_context,
@@ -328,6 +328,7 @@ void MainWindow::startUp()
             m_smtp->applyRelayPreset(587);
     }
     m_setup->emailCount->setText(QString::number(m_alerts->emailCounter()));
+    m_openings->readHistory();
 
     m_smtp->loadSettingsFile();
     if (m_setup->emailAddress->text() == QLatin1String("Your email"))

@@ -119,6 +119,7 @@ private slots:
     void clickHouseGivesTheSameNumbers();
     void exportCopiesTheStore();
     void exportSendsWhatTheServerLacks();
+    void exportStreamsBatchesLargerThanAPiece();
     void callTextCannotLeaveItsLiteral();
     void answerRowsOutsideTheQuestionAreDropped_data();
     void answerRowsOutsideTheQuestionAreDropped();
@@ -291,6 +292,37 @@ void HistoryChartsTest::exportSendsWhatTheServerLacks()
     exported = ClickHouseHistory::exportStore(other, server, now + 3600);
     QCOMPARE(exported.failure, QString());
     QCOMPARE(exported.sent, qint64(40));
+}
+
+void HistoryChartsTest::exportStreamsBatchesLargerThanAPiece()
+{
+    if (!m_server)
+        QSKIP("clickhouse-server is not installed (scripts/install-deps.sh installs it)");
+    QVERIFY(m_server->run(QStringLiteral("DROP TABLE wspr.rx")).ok);
+    QTemporaryDir folder;
+    HistoryStore store;
+    QCOMPARE(store.open(folder.filePath(HistoryStore::fileName())), QString());
+    // A full batch and a part: each INSERT's rows are read from the file as they go out.
+    const qsizetype count = ClickHouseHistory::ExportBatch + 1234;
+    QCOMPARE(store.store(fixtureSpots(int(count), FixtureStart)).added, count);
+    const qint64 now = FixtureStart + 60 * 86400;
+    const ClickHouseClient server(m_server->address());
+    QList<qint64> progress;
+    const ClickHouseHistory::Exported exported = ClickHouseHistory::exportStore(
+        store, server, now, nullptr, [&progress](qint64 sent) { progress << sent; });
+    QCOMPARE(exported.failure, QString());
+    QCOMPARE(exported.sent, qint64(count));
+    QCOMPARE(progress, (QList<qint64>{ClickHouseHistory::ExportBatch, qint64(count)}));
+    QCOMPARE(m_server->rowCount(), qint64(count));
+    const qint64 distinct =
+        m_server
+            ->run(QStringLiteral("SELECT count() FROM (SELECT DISTINCT time, tx_sign, "
+                                 "rx_sign, band FROM wspr.rx)"))
+            .body.trimmed()
+            .toLongLong();
+    QCOMPARE(distinct, qint64(count));
+    // The place after the last batch is kept: nothing goes twice.
+    QCOMPARE(ClickHouseHistory::exportStore(store, server, now).sent, 0);
 }
 
 void HistoryChartsTest::callTextCannotLeaveItsLiteral()

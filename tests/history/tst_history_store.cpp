@@ -168,6 +168,11 @@ private slots:
     void folderTurnsReadOnlyDuringARun();
     void fetchesNeverWaitForALongJob_data();
     void fetchesNeverWaitForALongJob();
+    void lookBackReadsOnlyTheWindowsPassingSpots_data();
+    void lookBackReadsOnlyTheWindowsPassingSpots();
+    void fetchStoredWhileAReplayAnExportAndAPruneRun();
+    void retentionCatchesUpAFileDaysPastIt();
+    void cancelledPruneLeavesTheRestForNextTime();
 };
 
 // A close interrupts a chart being read: it ends with nothing, its read transaction is ended,
@@ -945,6 +950,188 @@ void HistoryStoreTest::fetchesNeverWaitForALongJob()
     qInfo("closed in %lld ms during the %s", took, qPrintable(job));
     QVERIFY2(took < 2000, qPrintable(QString::number(took)));
     QVERIFY(pendingFiles(folder.path()).isEmpty());
+}
+
+void HistoryStoreTest::fetchStoredWhileAReplayAnExportAndAPruneRun()
+{
+    SilentServer silent;
+    QVERIFY(silent.port() > 0);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(HistoryStore::fileName());
+    // A backlog of two months past a 30-day retention: a prune of it takes many steps.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 oldEnd = now - 40 * 86400;
+    {
+        HistoryStore store;
+        QCOMPARE(store.open(path), QString());
+        QCOMPARE(store.store(fixtureSpots(150000, now - 90 * 86400)).added, 150000);
+        QCOMPARE(store.store(recentSpots(100, 0)).added, 100);
+    }
+    const auto oldSpots = [&path, oldEnd] {
+        return sqlRows(path,
+                       QStringLiteral("SELECT count(*) FROM spots WHERE time < %1").arg(oldEnd))
+            .value(0)
+            .toLongLong();
+    };
+    auto history = std::make_unique<HistoryController>(folder.path(), 3650);
+    QSignalSpy stored(history.get(), &HistoryController::stored);
+    QSignalSpy exported(history.get(), &HistoryController::exportFinished);
+    history->storeFetch(fetchOf(recentSpots(200, 1)), SpotSource::Wsprnet);
+    QTRY_COMPARE(stored.size(), 1);
+
+    // The export sends to a server that never answers; the replay holds a read transaction
+    // open and reads on until the history closes.
+    history->exportTo(QStringLiteral("http://127.0.0.1:%1/").arg(silent.port()));
+    QTRY_VERIFY(silent.callers() > 0);
+    std::atomic_bool replaying{false};
+    history->withStore([&replaying](HistoryStore *store, const std::atomic_bool &cancelled) {
+        store->select(QStringLiteral("SELECT time FROM spots"), {},
+                      [&replaying, &cancelled](sqlite3_stmt *) {
+                          replaying = true;
+                          return !cancelled.load();
+                      });
+    });
+    QTRY_VERIFY(replaying);
+    history->setRetentionDays(30);
+    QTRY_VERIFY(oldSpots() < 150000);
+
+    // A fetch is stored while the prune is still under way (it waits for one step at most),
+    // and the next ones beside the replay and the export.
+    history->storeFetch(fetchOf(recentSpots(200, 2)), SpotSource::Wsprnet);
+    QTRY_COMPARE(stored.size(), 2);
+    QVERIFY2(oldSpots() > 0, "the store waited for the whole prune");
+    for (int fetch = 3; fetch <= 4; ++fetch) {
+        history->storeFetch(fetchOf(recentSpots(200, fetch)), SpotSource::Wsprnet);
+        QTRY_COMPARE(stored.size(), fetch);
+    }
+    QVERIFY(replaying);
+    QVERIFY(exported.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(oldSpots(), 0, 60000);
+    QCOMPARE(spotCount(path), 900);
+    history.reset();
+    QVERIFY(pendingFiles(folder.path()).isEmpty());
+}
+
+void HistoryStoreTest::retentionCatchesUpAFileDaysPastIt()
+{
+    // A program off for a week: its file's oldest spots are days past the 10-day retention.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(HistoryStore::fileName());
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    {
+        HistoryStore store;
+        QCOMPARE(store.open(path), QString());
+        QCOMPARE(store.store(fixtureSpots(30000, now - 17 * 86400)).added, 30000);
+        QCOMPARE(store.store(recentSpots(300, 1)).added, 300);
+    }
+    HistoryController history(folder.path(), 10);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        sqlRows(path, QStringLiteral("SELECT count(*) FROM spots WHERE time < %1")
+                          .arg(now - 10 * 86400 - 60)),
+        QStringList{"0"}, 30000);
+    QCOMPARE(
+        sqlRows(path,
+                QStringLiteral("SELECT count(*) FROM spots WHERE time >= %1").arg(now - 86400)),
+        QStringList{"300"});
+}
+
+void HistoryStoreTest::cancelledPruneLeavesTheRestForNextTime()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(HistoryStore::fileName());
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    {
+        HistoryStore store;
+        QCOMPARE(store.open(path), QString());
+        QCOMPARE(store.store(fixtureSpots(150000, now - 90 * 86400)).added, 150000);
+    }
+    auto history = std::make_unique<HistoryController>(folder.path(), 30);
+    // The start's prune is under way; the close stops it between two steps.
+    QTRY_VERIFY(spotCount(path) < 150000);
+    QElapsedTimer closing;
+    closing.start();
+    history.reset();
+    QVERIFY2(closing.elapsed() < 2000, qPrintable(QString::number(closing.elapsed())));
+    const qint64 left = spotCount(path);
+    QVERIFY2(left > 0, "the prune ran to its end before the close");
+    // Another copy writes at once: no transaction was left open.
+    HistoryStore other;
+    other.setBusyTimeout(0);
+    QCOMPARE(other.open(path), QString());
+    QCOMPARE(other.store(recentSpots(10, 3)).failure, QString());
+    // The next start goes on from there.
+    history = std::make_unique<HistoryController>(folder.path(), 30);
+    QTRY_COMPARE_WITH_TIMEOUT(spotCount(path), 10, 60000);
+}
+
+void HistoryStoreTest::lookBackReadsOnlyTheWindowsPassingSpots_data()
+{
+    QTest::addColumn<int>("vhfMinKm");
+    QTest::addColumn<int>("vhfMaxKm");
+    QTest::addColumn<int>("farKm");
+    QTest::addColumn<int>("minSnr");
+    QTest::addColumn<QStringList>("read");
+    // Spots "<call>": 20 m 2,500 km (A) and 1,500 km (B), 6 m 1,200 km (C), 3,000 km (D) and
+    // 200 km (E), 2 m 800 km at -25 dB (F); the same as A but before the window (OLD), and
+    // after its end (NEW).
+    QTest::newRow("defaults") << 300 << 2000 << 2000 << -99 << QStringList{"A", "C", "F"};
+    QTest::newRow("far from 1,000 km")
+        << 300 << 2000 << 1000 << -99 << QStringList{"A", "B", "C", "F"};
+    QTest::newRow("maximum below minimum: open upwards")
+        << 1000 << 500 << 2000 << -99 << QStringList{"A", "C", "D"};
+    QTest::newRow("SNR from -20 dB") << 300 << 2000 << 2000 << -20 << QStringList{"A", "C"};
+}
+
+void HistoryStoreTest::lookBackReadsOnlyTheWindowsPassingSpots()
+{
+    QFETCH(int, vhfMinKm);
+    QFETCH(int, vhfMaxKm);
+    QFETCH(int, farKm);
+    QFETCH(int, minSnr);
+    QFETCH(QStringList, read);
+    QTemporaryDir folder;
+    HistoryStore store;
+    QCOMPARE(store.open(folder.filePath(HistoryStore::fileName())), QString());
+    const qint64 from = FixtureStart + 3600;
+    const qint64 to = from + 30 * 60;
+    const auto spot = [](const char *call, qint64 time, qint64 hertz, int km, int snr) {
+        HistorySpot made;
+        made.time = time;
+        made.txSign = QLatin1String(call);
+        made.txLoc = QStringLiteral("JO01");
+        made.rxSign = QStringLiteral("Q1RX");
+        made.rxLoc = QStringLiteral("FN42");
+        made.hertz = hertz;
+        made.band = HistoryBand::codeOf(hertz);
+        made.snr = snr;
+        made.distance = km;
+        return made;
+    };
+    QCOMPARE(
+        store
+            .store(
+                {spot("A", from, 14097100, 2500, -10), spot("B", from + 60, 14097100, 1500, 0),
+                 spot("C", from + 120, 50294500, 1200, -5),
+                 spot("D", from + 180, 50294500, 3000, -5),
+                 spot("E", from + 240, 50294500, 200, -5), spot("F", to - 60, 144490000, 800, -25),
+                 spot("OLD", from - 60, 14097100, 2500, -10), spot("NEW", to, 14097100, 2500, -10)})
+            .added,
+        8);
+    HistoryStore::PathFilter filter;
+    filter.vhfHertz = 50000000;
+    filter.vhfMinKm = vhfMinKm;
+    filter.vhfMaxKm = vhfMaxKm;
+    filter.farKm = farKm;
+    if (minSnr > -99)
+        filter.minSnr = minSnr;
+    QStringList calls;
+    QCOMPARE(store.scanPaths(from, to, filter,
+                             [&calls](const HistorySpot &each) {
+                                 calls << each.txSign;
+                                 return true;
+                             }),
+             QString());
+    QCOMPARE(calls, read);
 }
 
 QTEST_GUILESS_MAIN(HistoryStoreTest)
