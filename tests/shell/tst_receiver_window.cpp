@@ -4,6 +4,8 @@
 // no listing came at all, and are counted as reaching WSPRnet or not, on a clock the test
 // sets, the silence pushed to the user's phone. The ALL_WSPR.TXT that wsprd decodes into and
 // PSK Reporter's feed on a real broker are named in Setup.
+#include "compare/compare_controller.h"
+#include "compare_view/compare_window.h"
 #include "history/history_controller.h"
 #include "notify/push_channels.h"
 #include "receiver/pskr_feed.h"
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
