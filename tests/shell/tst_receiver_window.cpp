@@ -11,7 +11,7 @@
 #include "receiver/pskr_feed.h"
 #include "shell/main_window.h"
 #include "support/listing_page.h"
-#include "support/mosquitto_broker.h"
+#include "support/mqtt_peer.h"
 #include "support/push_recorder.h"
 #include "support/received_spots.h"
 #include "support/standin_server.h"
@@ -447,7 +447,7 @@ private slots:
     // their source; a change of My call subscribes anew.
     void pskReporterSpotsWhenTheFeedIsTicked()
     {
-        MosquittoBroker broker;
+        MqttPeer broker;
         if (!QFile::exists(QStringLiteral("/usr/sbin/mosquitto")))
             QSKIP("Debian's mosquitto is not installed (scripts/install-deps.sh)");
         QVERIFY(broker.isRunning());
