@@ -368,6 +368,37 @@ private slots:
         QCOMPARE(spotsOnly.count(), 0);
     }
 
+    // The all-bands grid lists calls, not spots: a call cell with a spot of the receiver's
+    // says its sources in its tool tip, its text the call alone.
+    void allBandsCellsSayTheirSources()
+    {
+        auto window = started({}, {}, {{"WSPRBand1", "All"}});
+        QVERIFY(window);
+        const SpotGridModel &cells = *control<SpotGrid>(*window, "XStringGrid1")->cells();
+        const auto placeOf = [&cells](const QString &call) {
+            for (int column = 0; column < cells.columnCount(); ++column) {
+                for (int row = 1; row < cells.rowCount(); ++row) {
+                    if (cells.cell(column, row) == call)
+                        return cells.index(row, column);
+                }
+            }
+            return QModelIndex();
+        };
+        QTRY_VERIFY(placeOf(QStringLiteral("Q1AA")).isValid());
+        QVERIFY(!cells.data(placeOf(QStringLiteral("Q1AA")), Qt::ToolTipRole).isValid());
+
+        auto *source = new TestSource;
+        window->receivers().addSource(source, QStringLiteral("udp 127.0.0.1:2237"));
+        emit source->received({decodeOf(QStringLiteral("Q1RX"), QTime(10, 29), 3, 1000),
+                               decodeOf(QStringLiteral("Q1AA"), QTime(10, 27), -7, 500)});
+        QTRY_VERIFY(placeOf(QStringLiteral("Q1RX")).isValid());
+        QCOMPARE(cells.data(placeOf(QStringLiteral("Q1RX")), Qt::ToolTipRole).toString(),
+                 QStringLiteral("Source: wsjtx"));
+        // Heard by the receiver and listed by WSPRnet: both.
+        QCOMPARE(cells.data(placeOf(QStringLiteral("Q1AA")), Qt::ToolTipRole).toString(),
+                 QStringLiteral("Source: wsjtx, WSPRnet"));
+    }
+
     // The ALL_WSPR.TXT named in Setup: what wsprd decodes into it is a spot heard by My call
     // at My grid, in the grid, the alerts and the history as the file's.
     void wsprdDecodesFollowedFromSetup()
