@@ -4,6 +4,7 @@
 #include "platform/installation_config.h"
 #include "settings/setting_keys.h"
 #include "shell/main_window.h"
+#include "shell/map_link.h"
 #include "shell/push_link.h"
 #include "shell/receiver_link.h"
 
@@ -23,6 +24,8 @@ ReceiverLink *linkWindowParts(MainWindow &window, HistoryPanel &history,
          // The map's My grid, as it stores it.
          [store, instance] { return SettingValues::load(*store, instance).text(u"WSPRMyGrid"); },
          config.pskReporterMqttHost, config.caFile, &window});
+    QObject::connect(&window.mapLink(), &MapLink::myGridChanged, receivers,
+                     &ReceiverLink::useReporter);
     QObject::connect(receivers, &ReceiverLink::reachAlert, push,
                      [push](const ReachAlert &alert) { push->ownReceiverAlert(alert.text()); });
     auto *compare =

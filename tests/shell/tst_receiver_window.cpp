@@ -8,6 +8,7 @@
 #include "compare_view/compare_window.h"
 #include "history/history_controller.h"
 #include "notify/push_channels.h"
+#include "receiver/all_wspr_follower.h"
 #include "receiver/pskr_feed.h"
 #include "shell/main_window.h"
 #include "support/listing_page.h"
