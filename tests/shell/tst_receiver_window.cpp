@@ -475,6 +475,23 @@ private slots:
         QCOMPARE(window->receivers().sourceCount(), 0);
     }
 
+    // The file and the feed stored from Setup start with the window.
+    void storedSourcesStartWithTheWindow()
+    {
+        QTemporaryDir decodes;
+        QVERIFY(decodes.isValid());
+        const QString path = decodes.filePath(QStringLiteral("ALL_WSPR.TXT"));
+        auto window = started(
+            {}, {}, {{"WSPRAllWsprFile1", path}, {"WSPRPskrFeed1", "1"}, {"WSPRMyCall1", "Q9ZZ"}});
+        QVERIFY(window);
+        QCOMPARE(window->receivers().sourceCount(), 2);
+        const auto *follower = window->findChild<AllWsprFollower *>();
+        QVERIFY(follower && follower->isRunning());
+        QCOMPARE(follower->path(), path);
+        const auto *feed = window->findChild<PskrFeed *>();
+        QVERIFY(feed && feed->isRunning());
+    }
+
     // PSK Reporter's feed ticked in Setup: My call's spots published on the broker show with
     // their source; a change of My call subscribes anew.
     void pskReporterSpotsWhenTheFeedIsTicked()
@@ -483,10 +500,10 @@ private slots:
         if (!QFile::exists(QStringLiteral("/usr/sbin/mosquitto")))
             QSKIP("Debian's mosquitto is not installed (scripts/install-deps.sh)");
         QVERIFY(broker.isRunning());
-        const QString publicBroker = std::exchange(m_config.pskReporterMqttHost, broker.address());
+        const QString noBroker = std::exchange(m_config.pskReporterMqttHost, broker.address());
         auto window =
             started({}, {}, {{"WSPRBand1", "20"}, {"WSPRdBmAlert1", "0"}, {"WSPRMyCall1", "Q9ZZ"}});
-        m_config.pskReporterMqttHost = publicBroker;
+        m_config.pskReporterMqttHost = noBroker;
         QVERIFY(window);
         QVERIFY(!window->findChild<PskrFeed *>());
         control<QCheckBox>(*window, "PskrFeedBox")->setChecked(true);
