@@ -8,6 +8,20 @@
 
 namespace spotmira {
 
+QStringList CompareController::receiverIds() const
+{
+    QStringList ids;
+    if (!m_received)
+        return ids;
+    for (const ReceivedSpot &decode : m_received()) {
+        if (!decode.receiver.isEmpty())
+            ids << decode.receiver;
+    }
+    ids.sort();
+    ids.removeDuplicates();
+    return ids;
+}
+
 CompareController::CompareController(QObject *parent)
     : QObject(parent), m_stop(std::make_shared<std::atomic_bool>(false)), m_jobs(this),
       m_lane(m_jobs.newLane())

@@ -34,6 +34,8 @@ public:
     void setServer(const QString &address, const ClickHouseLogin &login, int pagePauseMs);
     // Where the own receivers' decodes come from, read when a comparison of them begins.
     void setReceived(std::function<ReceivedSpots()> received) { m_received = std::move(received); }
+    // The ids of the receivers whose decodes are there now, sorted.
+    QStringList receiverIds() const;
 
     // Starts the comparison; an answer comes with `finished` in every case (a query that
     // cannot be asked, a failure and a cancel included).

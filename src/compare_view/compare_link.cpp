@@ -42,6 +42,7 @@ void CompareLink::open()
         controller.setServer(history->serverAddress(), history->serverLogin(), 0);
     else
         controller.setServer(m_wsprLiveAddress, {}, CompareController::WsprLivePagePauseMs);
+    m_window->offerReceiverIds();
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateTime>
 #include <QDateTimeEdit>
 #include <QFileDialog>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QStringListModel>
 #include <QVBoxLayout>
 
 namespace spotmira {
@@ -87,6 +89,13 @@ CompareWindow::CompareWindow(int instance, QWidget *parent)
     m_b = new QLineEdit(this);
     m_b->setObjectName(QStringLiteral("CompareB"));
     labelled(1, 2, QStringLiteral("&B"), m_b);
+    m_receiverIds = new QStringListModel(this);
+    m_receiverChoiceA = new QCompleter(m_receiverIds, this);
+    m_receiverChoiceB = new QCompleter(m_receiverIds, this);
+    for (QCompleter *choice : {m_receiverChoiceA, m_receiverChoiceB}) {
+        choice->setCaseSensitivity(Qt::CaseInsensitive);
+        choice->setFilterMode(Qt::MatchContains);
+    }
 
     m_band = new QComboBox(this);
     m_band->setObjectName(QStringLiteral("CompareBand"));
@@ -246,9 +255,24 @@ void CompareWindow::followMode()
     const QString what = receivers ? QStringLiteral("receiver id") : QStringLiteral("call");
     m_a->setPlaceholderText(QStringLiteral("A: %1").arg(what));
     m_b->setPlaceholderText(QStringLiteral("B: %1").arg(what));
+    offerReceiverIds();
     const bool fromTo = RangeChoice(m_range->currentIndex()) == RangeChoice::FromTo;
     m_from->setEnabled(fromTo);
     m_to->setEnabled(fromTo);
+}
+
+void CompareWindow::offerReceiverIds()
+{
+    const bool receivers = CompareMode(m_mode->currentIndex()) == CompareMode::Receivers;
+    const QStringList ids = receivers ? m_controller->receiverIds() : QStringList();
+    m_receiverIds->setStringList(ids);
+    const QString heard =
+        ids.isEmpty() ? QString()
+                      : QStringLiteral("Receivers heard: ") + ids.join(QStringLiteral(", "));
+    m_a->setCompleter(receivers ? m_receiverChoiceA : nullptr);
+    m_b->setCompleter(receivers ? m_receiverChoiceB : nullptr);
+    for (QLineEdit *edit : {m_a, m_b})
+        edit->setToolTip(heard);
 }
 
 CompareQuery CompareWindow::query() const

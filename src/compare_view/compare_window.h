@@ -10,6 +10,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QCompleter;
+class QStringListModel;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
@@ -48,6 +50,8 @@ public:
     void startComparison();
     QString savePicture(const QString &path);
     QString saveCsv(const QString &path);
+    // Offers the ids of the receivers heard so far in A and B (own receivers compared).
+    void offerReceiverIds();
 
 signals:
     void comparisonShown();
@@ -73,6 +77,10 @@ private:
     QComboBox *m_mode;
     QLineEdit *m_a;
     QLineEdit *m_b;
+    QStringListModel *m_receiverIds;
+    // A's and B's offers of the ids (one widget each).
+    QCompleter *m_receiverChoiceA;
+    QCompleter *m_receiverChoiceB;
     QComboBox *m_band;
     QComboBox *m_range;
     QDateTimeEdit *m_from;

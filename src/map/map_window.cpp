@@ -295,6 +295,15 @@ MapWindow::MapWindow(int instance, QWidget *parent)
 
     connect(m_projectionBox, &QComboBox::currentIndexChanged, this, &MapWindow::rebuild);
     connect(m_myGridField, &QLineEdit::textChanged, this, &MapWindow::rebuild);
+    connect(m_myGridField, &QLineEdit::editingFinished, this, [this] {
+        const QString grid = m_myGridField->text().trimmed();
+        if (grid == SettingValues::load(*m_store, m_instance).text(u"WSPRMyGrid"))
+            return;
+        SettingValues values;
+        values.setText(u"WSPRMyGrid", grid);
+        values.save(*m_store, m_instance);
+        emit myGridChanged();
+    });
     connect(m_view, &MapView::zoomChanged, this,
             [this](const MapZoom &zoom) { m_zooms[projectionIndex()] = zoom; });
     connect(m_fitButton, &QPushButton::clicked, m_view, &MapView::fitToSpots);

@@ -127,6 +127,8 @@ public:
 signals:
     // The user clicked a spot's path: the grid cell that shows it.
     void gridCellClicked(int column, int row);
+    // The user changed My grid ("WSPRMyGrid", stored at once).
+    void myGridChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;

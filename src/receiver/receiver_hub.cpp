@@ -43,6 +43,8 @@ void ReceiverHub::take(const ReceivedSpots &spots)
             offAir << marked;
             continue;
         }
+        if (identity->time >= now - KeepSeconds)
+            m_decodes << marked;
         if (m_known.contains(*identity)) {
             ++m_copies;
             continue;
@@ -56,6 +58,8 @@ void ReceiverHub::take(const ReceivedSpots &spots)
         }
         fresh << std::move(marked);
     }
+    if (m_decodes.size() > MaxKept)
+        m_decodes.remove(0, m_decodes.size() - MaxKept);
     if (!offAir.isEmpty()) {
         m_offAir << offAir;
         if (m_offAir.size() > MaxOffAir)
@@ -89,6 +93,9 @@ void ReceiverHub::prune()
 {
     const qint64 now = m_clock.nowUtc().toSecsSinceEpoch();
     forgetKnown(now - KnownSeconds);
+    m_decodes.removeIf([now](const ReceivedSpot &decode) {
+        return decode.spot.time().value_or(0) < now - KeepSeconds;
+    });
     // Newest first: the old ones stand at the end.
     const qsizetype before = m_kept.size();
     while (!m_kept.isEmpty() && m_kept.constLast().time().value_or(0) < now - KeepSeconds)

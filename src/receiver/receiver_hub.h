@@ -45,6 +45,9 @@ public:
 
     // The kept spots heard on the air, newest first, each marked with its source.
     const Spots &spots() const { return m_shared; }
+    // The decodes heard on the air that the view keeps, each with its receiver, oldest
+    // first: the copies of one spot that two receivers heard both stay (compared).
+    const ReceivedSpots &decodes() const { return m_decodes; }
     // The decodes played from a recording, oldest first.
     const ReceivedSpots &offAir() const { return m_offAir; }
     // Spots refused as copies of one taken before, and as unreadable (no time, frequency
@@ -76,6 +79,7 @@ private:
     Spots m_shared = std::make_shared<const QList<Spot>>();
     // Every spot taken within KnownSeconds, with its time.
     QHash<SpotIdentity, qint64> m_known;
+    ReceivedSpots m_decodes;
     ReceivedSpots m_offAir;
     qsizetype m_copies = 0;
     qsizetype m_refused = 0;

@@ -296,11 +296,13 @@ void SetupPanel::checkAllWsprFile()
 {
     const QString path = allWsprFile->text().trimmed();
     const QString problem = AllWsprFollower::pathProblem(path);
-    if (problem.isEmpty())
-        m_allWsprFile = path;
     allWsprProblem->setText(problem.isEmpty() ? QString()
                                               : QStringLiteral("Not followed: ") + problem);
     allWsprProblem->setVisible(!problem.isEmpty());
+    if (!problem.isEmpty() || path == m_allWsprFile)
+        return;
+    m_allWsprFile = path;
+    emit allWsprFileChanged(path);
 }
 
 void SetupPanel::showColours(const ColourScheme &colours)

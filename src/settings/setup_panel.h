@@ -98,6 +98,8 @@ signals:
     void coloursChanged(const ColourScheme &colours);
     // The WSJT-X address taken from the field changed (empty: off).
     void wsjtxAddressChanged(const QString &address);
+    // The ALL_WSPR.TXT path accepted from the field changed (empty: none followed).
+    void allWsprFileChanged(const QString &path);
 
 private:
     void connectColours();

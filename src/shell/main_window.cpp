@@ -1,6 +1,5 @@
 #include "shell/main_window.h"
 
-#include "compare_view/compare_link.h"
 #include "history/history_controller.h"
 #include "history_view/history_panel.h"
 #include "map/map_window.h"
@@ -21,11 +20,11 @@
 #include "shell/command_line.h"
 #include "shell/export_actions.h"
 #include "shell/map_link.h"
-#include "shell/push_link.h"
 #include "shell/settings_binder.h"
 #include "shell/top_bar.h"
 #include "shell/version.h"
 #include "shell/window_layout.h"
+#include "shell/window_links.h"
 #include "spots/data_files.h"
 #include "view/controls.h"
 #include "view/filter_column.h"
@@ -220,11 +219,9 @@ void MainWindow::createControllers(const MainWindowServices &services)
                                      [this](const QString &band) { setBandText(band); },
                                      m_openings->controller()},
                                     this);
-    new PushLink(*this);
     m_ticker = new Ticker(m_clock, this);
     m_ticker->setUpdateDue([this](const QDateTime &now) { return m_acquisition->isDue(now); });
-    m_receivers = new ReceiverLink({m_clock, *m_spotView, *m_history, *m_openings, *m_acquisition,
-                                    *m_alerts, *m_acquisitionView, *m_ticker, *m_setup, log, this});
+    m_receivers = linkWindowParts(*this, *m_history, m_config, *m_topBar->compareButton);
 }
 
 bool MainWindow::event(QEvent *event)
@@ -422,7 +419,6 @@ void MainWindow::connectControls()
             &AlertController::logOpeningClosed);
     connect(m_ticker, &Ticker::minuteMark, m_openings->controller(), &OpeningsController::advance);
     connect(m_topBar->openingsButton, &QPushButton::clicked, m_openings, &OpeningsPanel::open);
-    new CompareLink(m_context.instance, m_history, m_config, *m_topBar->compareButton, this);
     connect(m_openings, &OpeningsPanel::openingChosen, this, [this](const Opening &opening) {
         m_mapLink->open().showPaths(OpeningsPanel::caption(opening),
                                     OpeningsPanel::mapPaths(opening),

@@ -95,6 +95,7 @@ public:
     void log(const QString &line) const;
     // The user's own receivers and live feeds.
     ReceiverLink &receivers() { return *m_receivers; }
+    MapLink &mapLink() { return *m_mapLink; }
 
     // The same, read the way the window's tests have always read them.
     QString callSign() const { return m_spotView->callSign(); }

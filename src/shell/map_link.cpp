@@ -38,6 +38,7 @@ MapWindow &MapLink::update()
             m_grid.setCurrentIndex(index);
             m_grid.scrollTo(index);
         });
+        connect(m_map, &MapWindow::myGridChanged, this, &MapLink::myGridChanged);
     }
     MapInput input;
     input.bandText = m_bandSelector.currentText();

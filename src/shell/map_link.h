@@ -30,6 +30,10 @@ public:
     // The program closes: the map keeps its place as when it is closed itself.
     void close();
 
+signals:
+    // My grid changed in the map.
+    void myGridChanged();
+
 private:
     // The map, made when first asked for, fed with the current view.
     MapWindow &update();

@@ -5,12 +5,16 @@
 #include "notify/alert_controller.h"
 #include "openings_view/openings_panel.h"
 #include "platform/clock.h"
+#include "receiver/all_wspr_follower.h"
+#include "receiver/pskr_feed.h"
 #include "receiver/wsjtx_listener.h"
 #include "settings/setup_panel.h"
 #include "shell/acquisition_view.h"
 #include "shell/ticker.h"
 #include "view/spot_view_controller.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMap>
 
 namespace spotmira {
@@ -36,6 +40,9 @@ ReceiverLink::ReceiverLink(const Parts &parts)
         emit reachAlert(alert);
     });
     connect(&m_parts.setup, &SetupPanel::wsjtxAddressChanged, this, &ReceiverLink::useWsjtxAddress);
+    connect(&m_parts.setup, &SetupPanel::allWsprFileChanged, this, &ReceiverLink::useAllWsprFile);
+    connect(m_parts.setup.pskrFeedBox, &QCheckBox::toggled, this, &ReceiverLink::usePskrFeed);
+    connect(m_parts.setup.myCall, &QLineEdit::editingFinished, this, &ReceiverLink::useReporter);
     connect(&m_parts.ticker, &Ticker::minuteMark, this, [this] {
         m_hub->prune();
         m_reach->check();
@@ -72,6 +79,53 @@ void ReceiverLink::useWsjtxAddress(const QString &address)
     removeSource(name);
     if (!address.isEmpty())
         addSource(new WsjtxListener(address, m_parts.clock), name);
+}
+
+namespace {
+
+const QString AllWsprName = QStringLiteral("ALL_WSPR.TXT");
+const QString PskrName = QStringLiteral("PSK Reporter");
+
+} // namespace
+
+void ReceiverLink::useAllWsprFile(const QString &path)
+{
+    m_allWsprFile = path;
+    removeSource(AllWsprName);
+    const Reporter reporter = currentReporter();
+    m_reporter = reporter;
+    if (path.isEmpty())
+        return;
+    auto *follower = new AllWsprFollower(path, reporter.call, reporter.grid);
+    follower->setClock(&m_parts.clock);
+    addSource(follower, AllWsprName);
+}
+
+void ReceiverLink::usePskrFeed(bool on)
+{
+    m_pskrFeed = on;
+    removeSource(PskrName);
+    m_reporter = currentReporter();
+    if (!on)
+        return;
+    auto *feed = new PskrFeed(m_parts.pskrBroker, m_reporter.call, m_parts.caFile);
+    feed->setClock(&m_parts.clock);
+    addSource(feed, PskrName);
+}
+
+void ReceiverLink::useReporter()
+{
+    const Reporter reporter = currentReporter();
+    if (reporter.call == m_reporter.call && reporter.grid == m_reporter.grid)
+        return;
+    useAllWsprFile(m_allWsprFile);
+    usePskrFeed(m_pskrFeed);
+}
+
+ReceiverLink::Reporter ReceiverLink::currentReporter() const
+{
+    return {m_parts.setup.myCall->text().trimmed().toUpper(),
+            m_parts.myGrid ? m_parts.myGrid().trimmed() : QString()};
 }
 
 void ReceiverLink::showSpots()

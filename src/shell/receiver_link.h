@@ -39,9 +39,16 @@ public:
         AlertController &alerts;
         AcquisitionView &status;
         Ticker &ticker;
-        // Its fields name the sources: the WSJT-X address ("WSPRWsjtxAddress").
+        // Its fields name the sources: the WSJT-X address ("WSPRWsjtxAddress"), the
+        // ALL_WSPR.TXT followed ("WSPRAllWsprFile"), PSK Reporter's feed ("WSPRPskrFeed"), and
+        // the reporter of the file's decodes and the feed's call ("WSPRMyCall").
         SetupPanel &setup;
         Log log;
+        // The reporter's locator of the file's decodes ("WSPRMyGrid"), read at each start.
+        std::function<QString()> myGrid;
+        // PSK Reporter's broker ("PskReporterMqttHost") and the certificates that vouch for it.
+        QString pskrBroker;
+        QString caFile;
         QObject *parent = nullptr;
     };
 
@@ -63,6 +70,13 @@ public:
     // Listens for WSJT-X's UDP messages on `address` ("127.0.0.1:2237", a multicast group;
     // empty: not at all), in place of the address listened on before.
     void useWsjtxAddress(const QString &address);
+    // Follows the ALL_WSPR.TXT at `path` (empty: none), its decodes heard by My call at My
+    // grid, in place of the file followed before.
+    void useAllWsprFile(const QString &path);
+    // Takes My call's spots from PSK Reporter's feed, or no longer.
+    void usePskrFeed(bool on);
+    // My call or My grid changed: the file and the feed start again with them.
+    void useReporter();
     qsizetype sourceCount() const { return m_sources.size(); }
 
     ReceiverHub &hub() { return *m_hub; }
@@ -87,6 +101,17 @@ private:
 
     Parts m_parts;
     QList<Added> m_sources;
+    // My call and My grid as they are now.
+    struct Reporter {
+        QString call;
+        QString grid;
+    };
+    Reporter currentReporter() const;
+
+    // What the file and the feed were started with.
+    QString m_allWsprFile;
+    bool m_pskrFeed = false;
+    Reporter m_reporter;
     ReceiverHub *m_hub = nullptr;
     ReachWatch *m_reach = nullptr;
 };

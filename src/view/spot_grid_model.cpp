@@ -23,7 +23,13 @@ int SpotGridModel::columnCount(const QModelIndex &parent) const
 
 QVariant SpotGridModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    if (role == Qt::ToolTipRole && m_tips) {
+        const QString tip = m_tips(index.column(), index.row());
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
+    if (role != Qt::DisplayRole)
         return {};
     return cell(index.column(), index.row());
 }

@@ -5,6 +5,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -52,6 +53,9 @@ public:
     int dataRowCount() const { return std::max(rowCount() - 1, 0); }
     // Writes one cell; the table grows to hold it.
     void setCell(int column, int row, const QString &text);
+    // The cells' tool tips, asked for as a cell is pointed at; none unless set.
+    using ToolTips = std::function<QString(int column, int row)>;
+    void setToolTips(ToolTips tips) { m_tips = std::move(tips); }
 
 private:
     // Takes the source's rows over as texts, those below `upTo` only.
@@ -67,6 +71,7 @@ private:
     // The source's rows shown, below 0 for all: a new source is shown over the old rows
     // first, then its further rows are inserted.
     int m_sourceRows = -1;
+    ToolTips m_tips;
 };
 
 } // namespace spotmira

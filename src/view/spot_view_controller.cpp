@@ -17,12 +17,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QtDebug>
 
 namespace spotmira {
@@ -183,6 +185,7 @@ void SpotViewController::clearShown()
 {
     m_shownRows.reset();
     m_allBandsShown.reset();
+    m_controls.grid->cells()->setToolTips({});
     m_controls.grid->cells()->setRowCount(1);
 }
 
@@ -380,6 +383,7 @@ void SpotViewController::showSingleBand(const Outcome &outcome)
     const RefreshSettings &settings = outcome.settings;
     letGo(std::exchange(m_shownRows, outcome.rows));
     letGo(std::exchange(m_allBandsShown, nullptr));
+    m_controls.grid->cells()->setToolTips({});
     letGo(m_controls.grid->cells()->showDataRows(outcome.rows));
     m_controls.diagnosticBox->setText(outcome.diagnostic);
     addMySpots(outcome);
@@ -390,6 +394,42 @@ void SpotViewController::showSingleBand(const Outcome &outcome)
     emit rowsChanged();
 }
 
+namespace {
+
+SpotGridModel::ToolTips allBandsSourceTips(const AllBandsTable::Shown &shown)
+{
+    // The sources of each cell's spots, for the cells with a spot of the user's own
+    // receivers or live feeds among them: the all-bands grid has no Source column.
+    QHash<quint64, QSet<int>> sources;
+    bool received = false;
+    for (size_t i = 0; i < shown.places.size(); ++i) {
+        const AllBandsTable::Place place = shown.places[i];
+        if (place.row <= 0)
+            continue;
+        const SpotSource source = shown.spots->at(qsizetype(i)).source();
+        sources[(quint64(quint32(place.column)) << 32) | quint32(place.row)].insert(int(source));
+        received = received || isReceivedSource(source);
+    }
+    if (!received)
+        return {};
+    auto tips = std::make_shared<QHash<quint64, QString>>();
+    for (auto cell = sources.cbegin(); cell != sources.cend(); ++cell) {
+        if (std::none_of(cell->cbegin(), cell->cend(),
+                         [](int source) { return isReceivedSource(SpotSource(source)); }))
+            continue;
+        QStringList names;
+        for (const int source : *cell)
+            names << spotSourceName(SpotSource(source));
+        names.sort(Qt::CaseInsensitive);
+        tips->insert(cell.key(), QStringLiteral("Source: ") + names.join(QStringLiteral(", ")));
+    }
+    return [tips](int column, int row) {
+        return tips->value((quint64(quint32(column)) << 32) | quint32(row));
+    };
+}
+
+} // namespace
+
 void SpotViewController::showAllBands(const Outcome &outcome)
 {
     const AllBandsTable::Result &result = outcome.allBands;
@@ -397,6 +437,7 @@ void SpotViewController::showAllBands(const Outcome &outcome)
     letGo(std::exchange(m_allBandsShown, result.shown));
     addMySpots(outcome);
     letGo(m_controls.grid->cells()->replaceDataRows(outcome.allBandsRows));
+    m_controls.grid->cells()->setToolTips(allBandsSourceTips(*result.shown));
     FilterColumn &f = *m_controls.filters;
     f.firstSpotTimeBox->setText(result.firstSpotTime);
     f.lastSpotTimeBox->setText(result.lastSpotTime);

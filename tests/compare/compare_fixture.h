@@ -3,14 +3,13 @@
 // The spots the comparison tests count by hand: two transmitters in one grid heard by
 // reporters in five directions and distances, and the same spots decoded by the user's
 // own receivers from wsprsim's simulated transmissions.
-#include "acquisition/wspr_live.h"
 #include "history/history_spot.h"
+#include "receiver/all_wspr_line.h"
 #include "receiver/received_spot.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace spotmira::testing {
@@ -112,31 +111,21 @@ struct Simulated {
     int snrB;
 };
 
-// The lines of ALL_WSPR.TXT ("yymmdd hhmm snr dt MHz call grid dBm drift ...") as the
-// receiver `id` at `grid` heard them.
+// The decodes of an ALL_WSPR.TXT, read as the program reads them, as the receiver `id` at
+// `grid` heard them; played from wsprsim's files, they are decodes of recordings.
 inline ReceivedSpots readAllWspr(const QString &path, const QString &id, const QString &grid)
 {
     ReceivedSpots read;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return read;
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    SpotComposer composer;
     while (!file.atEnd()) {
-        const QStringList cells = QString::fromLatin1(file.readLine()).trimmed().split(blanks);
-        if (cells.size() < 9)
+        const QString text = QString::fromLatin1(file.readLine());
+        const AllWspr::Line line = AllWspr::readLine(text);
+        if (line.kind != AllWspr::LineKind::Decode)
             continue;
-        const QDateTime time = QDateTime::fromString(
-            QStringLiteral("20") + cells.at(0) + cells.at(1), QStringLiteral("yyyyMMddHHmm"));
-        QDateTime utc = time;
-        utc.setTimeSpec(Qt::UTC);
-        const QString call = cells.at(5);
-        const QString txGrid = cells.at(6);
-        const std::optional<Spot> spot = WsprLive::spotOf(
-            WsprLive::SpotValues{utc.toSecsSinceEpoch(),
-                                 qint64(std::llround(cells.at(4).toDouble() * 1e6)),
-                                 cells.at(2).toInt(), cells.at(8).toInt(), cells.at(7).toInt(), 0,
-                                 call, txGrid, QStringLiteral("OWN"), grid},
-            SpotSource::Wsprnet);
+        const std::optional<Spot> spot = AllWspr::spotOf(line.decode, u"OWN", grid, composer);
         if (spot)
             read << ReceivedSpot{*spot, ReceiverSource::AllWspr, id, true};
     }

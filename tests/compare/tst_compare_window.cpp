@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -231,7 +232,20 @@ void TestCompareWindow::ownReceiversCompared()
     QCOMPARE(receivers.failure, QString());
     CompareWindow window(1);
     window.controller().setReceived([&receivers] { return receivers.spots; });
+    // Calls compared: no receiver offered.
+    QVERIFY(!control<QLineEdit>(window, "CompareA")->completer());
     choose(window, 2, receivers.fileA, receivers.fileB, 0);
+    // The receivers heard are offered in A and B: a part of an id typed finds it.
+    for (const char *field : {"CompareA", "CompareB"}) {
+        QCompleter *offer = control<QLineEdit>(window, field)->completer();
+        QVERIFY(offer);
+        offer->setCompletionPrefix(QStringLiteral("b/all_wspr"));
+        QCOMPARE(offer->completionCount(), 1);
+        QCOMPARE(offer->currentCompletion(), receivers.fileB);
+        offer->setCompletionPrefix(QString());
+        QCOMPARE(offer->completionCount(), 2);
+    }
+    QVERIFY(control<QLineEdit>(window, "CompareA")->toolTip().contains(receivers.fileA));
     // wsprsim sends on 30 m.
     control<QComboBox>(window, "CompareBand")->setCurrentIndex(0);
     QVERIFY(!control<QComboBox>(window, "CompareSource")->isEnabled());

@@ -4,7 +4,8 @@
 // back after the broker restarts.
 #include "receiver/pskr_feed.h"
 
-#include "support/mosquitto_broker.h"
+#include "support/mqtt_peer.h"
+#include "support/test_certificate.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -12,7 +13,8 @@
 #include <algorithm>
 
 using namespace spotmira;
-using testing::MosquittoBroker;
+using testing::MqttPeer;
+using testing::TestCertificate;
 
 Q_DECLARE_METATYPE(spotmira::Pskr::Refusal)
 
@@ -174,10 +176,15 @@ private slots:
     void takesTheCallsSpotsFromTheBroker()
     {
         QFETCH(bool, tls);
-        MosquittoBroker broker(tls ? MosquittoBroker::Transport::Tls
-                                   : MosquittoBroker::Transport::Plain);
-        QVERIFY(broker.isRunning());
-        PskrFeed feed(broker.address(), QStringLiteral("K1ABC"), tls ? broker.caFile() : QString());
+        // The certificate is its own authority: the feed is told to trust it.
+        TestCertificate certificate;
+        QVERIFY(certificate.isMade());
+        MqttPeer broker(
+            tls ? MqttPeer::Options{certificate.certFile(), certificate.keyFile(), {}, {}}
+                : MqttPeer::Options{});
+        QVERIFY2(broker.isRunning(), broker.log().constData());
+        PskrFeed feed(tls ? broker.tlsAddress() : broker.address(), QStringLiteral("K1ABC"),
+                      tls ? certificate.certFile() : QString());
         QSignalSpy received(&feed, &PskrFeed::received);
         QSignalSpy states(&feed, &PskrFeed::stateChanged);
         feed.start();
@@ -212,7 +219,8 @@ private slots:
         QCOMPARE(feed.refused(), 1);
         const ReceivedSpot first = received.at(0).at(0).value<ReceivedSpots>().at(0);
         QCOMPARE(first.source, ReceiverSource::Pskr);
-        QCOMPARE(first.receiver, QStringLiteral("127.0.0.1:%1").arg(broker.port()));
+        QCOMPARE(first.receiver,
+                 QStringLiteral("127.0.0.1:%1").arg(tls ? broker.tlsPort() : broker.port()));
         feed.stop();
         QCOMPARE(states.last().at(0).toString(), QStringLiteral("Stopped the PSK Reporter feed"));
     }
@@ -221,9 +229,11 @@ private slots:
     // feed keeps trying (libmosquitto's thread gives up on a TLS failure, the feed does not).
     void refusesAnUntrustedBroker()
     {
-        MosquittoBroker broker(MosquittoBroker::Transport::Tls);
-        QVERIFY(broker.isRunning());
-        PskrFeed feed(broker.address(), QStringLiteral("K1ABC"));
+        TestCertificate certificate;
+        QVERIFY(certificate.isMade());
+        MqttPeer broker({certificate.certFile(), certificate.keyFile(), {}, {}});
+        QVERIFY2(broker.isRunning(), broker.log().constData());
+        PskrFeed feed(broker.tlsAddress(), QStringLiteral("K1ABC"));
         feed.setReconnectDelays(1, 1);
         QSignalSpy states(&feed, &PskrFeed::stateChanged);
         feed.start();
@@ -239,8 +249,8 @@ private slots:
 
     void reconnectsAfterTheBrokerRestarts()
     {
-        MosquittoBroker broker;
-        QVERIFY(broker.isRunning());
+        MqttPeer broker;
+        QVERIFY2(broker.isRunning(), broker.log().constData());
         PskrFeed feed(broker.address(), QStringLiteral("K1ABC"));
         feed.setReconnectDelays(1, 2);
         QSignalSpy received(&feed, &PskrFeed::received);

@@ -180,6 +180,12 @@ private slots:
 
         QCOMPARE(callsOf(hub.spots()), QStringList({"Q1RX/wsjtx", "Q2RX/allwspr"}));
         QCOMPARE(hub.copies(), 1);
+        // Each receiver's decodes stay for comparing them, the copy among them.
+        QStringList decodes;
+        for (const ReceivedSpot &decode : hub.decodes())
+            decodes << decode.spot.txCall().toString() + QLatin1Char('@') + decode.receiver;
+        QCOMPARE(decodes, QStringList({"Q1RX@WSJT-X", "Q1RX@/home/op/ALL_WSPR.TXT",
+                                       "Q2RX@/home/op/ALL_WSPR.TXT"}));
         QCOMPARE(arrived.size(), 2);
         QCOMPARE(arrived.at(1).at(0).value<ReceivedSpots>().size(), 1);
         // The recording's decode goes nowhere but apart.
@@ -195,10 +201,12 @@ private slots:
         clock.setLocal(at(12, 28).toLocalTime());
         hub.prune();
         QCOMPARE(hub.spots()->size(), 2);
+        QCOMPARE(hub.decodes().size(), 3);
         clock.setLocal(at(12, 29).toLocalTime());
         QSignalSpy changed(&hub, &ReceiverHub::spotsChanged);
         hub.prune();
         QVERIFY(hub.spots()->isEmpty());
+        QVERIFY(hub.decodes().isEmpty());
         QCOMPARE(changed.size(), 1);
         hub.take({receivedSpot({.time = at(10, 28), .txCall = QStringLiteral("Q1RX")})});
         QCOMPARE(hub.copies(), 2);

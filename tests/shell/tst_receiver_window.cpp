@@ -2,10 +2,18 @@
 // stand-in: a source's spots show in the grid at once with their source, alert, reach the
 // history as the receiver's, are not doubled when a later listing lists them, show while
 // no listing came at all, and are counted as reaching WSPRnet or not, on a clock the test
-// sets.
+// sets, the silence pushed to the user's phone. The ALL_WSPR.TXT that wsprd decodes into and
+// PSK Reporter's feed on a real broker are named in Setup.
+#include "compare/compare_controller.h"
+#include "compare_view/compare_window.h"
 #include "history/history_controller.h"
+#include "notify/push_channels.h"
+#include "receiver/all_wspr_follower.h"
+#include "receiver/pskr_feed.h"
 #include "shell/main_window.h"
 #include "support/listing_page.h"
+#include "support/mqtt_peer.h"
+#include "support/push_recorder.h"
 #include "support/received_spots.h"
 #include "support/standin_server.h"
 #include "support/window_test.h"
@@ -13,10 +21,15 @@
 #include "view/spot_grid.h"
 #include "view/spot_grid_model.h"
 
+#include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,9 +144,10 @@ private:
     QString quietPage() const { return m_pages.filePath(QStringLiteral("quiet.html")); }
     QString listedPage() const { return m_pages.filePath(QStringLiteral("listed.html")); }
 
-    // Band 2, VHF distance mode 300 to 2000 km at 0 dB or more, alerts on.
+    // Band 2, VHF distance mode 300 to 2000 km at 0 dB or more, alerts on; then `more`.
     std::unique_ptr<MainWindow> started(const QStringList &options = {},
-                                        const QString &wsjtxAddress = {})
+                                        const QString &wsjtxAddress = {},
+                                        const QList<std::pair<QString, QString>> &more = {})
     {
         clearStoredSettings();
         {
@@ -147,6 +161,8 @@ private:
                 {"WSPROpeningPaths1", "50"}};
             for (const auto &[name, value] : values)
                 store.setValue(QLatin1String(name), QLatin1String(value));
+            for (const auto &[name, value] : more)
+                store.setValue(name, value);
         }
         return start(QStringList{QStringLiteral("/log")} + options);
     }
@@ -311,7 +327,18 @@ private slots:
 
     void alertWhenTheDecodesNoLongerReachWsprnet()
     {
-        auto window = started();
+        PushRecorder phone;
+        PushRecorder spotsOnly;
+        QVERIFY(phone.port() > 0 && spotsOnly.port() > 0);
+        PushRules ownReceivers;
+        ownReceivers.kinds = {PushKind::OwnReceiver};
+        PushRules spotAlerts;
+        spotAlerts.kinds = {PushKind::SpotAlert};
+        auto window = started(
+            {}, {},
+            {{QStringLiteral("WSPRPushUrls1"),
+              PushChannels::toJson({{"form://" + phone.address() + "/phone", ownReceivers},
+                                    {"form://" + spotsOnly.address() + "/spots", spotAlerts}})}});
         QVERIFY(window);
         ReachWatch &reach = window->receivers().reach();
         // Decodes every two minutes from 10:30 on; the listings after them never show one.
@@ -332,6 +359,190 @@ private slots:
         QVERIFY2(window->statusText().contains(
                      QStringLiteral("0 of 13 decodes of the last hour reached WSPRnet")),
                  qPrintable(window->statusText()));
+        // Pushed to the channel that takes the own receivers' alerts, high; not to the other.
+        QTRY_COMPARE(phone.count(), 1);
+        const QString pushed = phone.records().at(0).value("body").toString();
+        QVERIFY2(pushed.contains(QStringLiteral("priority=high")) &&
+                     pushed.contains(QStringLiteral("None+of+the+12+decodes+of+the+last+30+"
+                                                    "minutes+reached+WSPRnet")),
+                 qPrintable(pushed));
+        QCOMPARE(spotsOnly.count(), 0);
+    }
+
+    // The all-bands grid lists calls, not spots: a call cell with a spot of the receiver's
+    // says its sources in its tool tip, its text the call alone.
+    void allBandsCellsSayTheirSources()
+    {
+        auto window = started({}, {}, {{"WSPRBand1", "All"}});
+        QVERIFY(window);
+        const SpotGridModel &cells = *control<SpotGrid>(*window, "XStringGrid1")->cells();
+        const auto placeOf = [&cells](const QString &call) {
+            for (int column = 0; column < cells.columnCount(); ++column) {
+                for (int row = 1; row < cells.rowCount(); ++row) {
+                    if (cells.cell(column, row) == call)
+                        return cells.index(row, column);
+                }
+            }
+            return QModelIndex();
+        };
+        QTRY_VERIFY(placeOf(QStringLiteral("Q1AA")).isValid());
+        QVERIFY(!cells.data(placeOf(QStringLiteral("Q1AA")), Qt::ToolTipRole).isValid());
+
+        auto *source = new TestSource;
+        window->receivers().addSource(source, QStringLiteral("udp 127.0.0.1:2237"));
+        emit source->received({decodeOf(QStringLiteral("Q1RX"), QTime(10, 29), 3, 1000),
+                               decodeOf(QStringLiteral("Q1AA"), QTime(10, 27), -7, 500)});
+        QTRY_VERIFY(placeOf(QStringLiteral("Q1RX")).isValid());
+        QCOMPARE(cells.data(placeOf(QStringLiteral("Q1RX")), Qt::ToolTipRole).toString(),
+                 QStringLiteral("Source: wsjtx"));
+        // Heard by the receiver and listed by WSPRnet: both.
+        QCOMPARE(cells.data(placeOf(QStringLiteral("Q1AA")), Qt::ToolTipRole).toString(),
+                 QStringLiteral("Source: wsjtx, WSPRnet"));
+    }
+
+    // The ALL_WSPR.TXT named in Setup: what wsprd decodes into it is a spot heard by My call
+    // at My grid, in the grid, the alerts and the history as the file's.
+    void wsprdDecodesFollowedFromSetup()
+    {
+        for (const char *tool : {"/usr/bin/wsprsim", "/usr/bin/wsprd"}) {
+            if (!QFile::exists(QLatin1String(tool)))
+                QSKIP("WSJT-X's wsprsim and wsprd are not installed (scripts/install-deps.sh)");
+        }
+        // 30 m, far alerts on every band from 2000 km; no SNR bound.
+        auto window = started({}, {},
+                              {{"WSPRBand1", "30"},
+                               {"WSPRdBmAlert1", "0"},
+                               {"WSPRDistAlert1", "1"},
+                               {"WSPRFarAllBands1", "1"},
+                               {"WSPRMyCall1", "G0AAA"},
+                               {"WSPRMyGrid1", "IO91wm"}});
+        QVERIFY(window);
+        QCOMPARE(window->receivers().sourceCount(), 0);
+        QTemporaryDir decodes;
+        QVERIFY(decodes.isValid());
+        auto *field = control<QLineEdit>(*window, "EditAllWsprFile");
+        field->setText(decodes.filePath(QStringLiteral("ALL_WSPR.TXT")));
+        emit field->editingFinished();
+        QCOMPARE(window->receivers().sourceCount(), 1);
+
+        // wsprd dates the decodes by the file's name: the slot of 10:28 UTC.
+        const QString c2 = decodes.filePath(QStringLiteral("261215_1028.c2"));
+        const auto run = [&decodes](const QString &program, const QStringList &arguments,
+                                    bool exitCodeTells) {
+            QProcess process;
+            process.setWorkingDirectory(decodes.path());
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.start(program, arguments);
+            const bool ran = process.waitForFinished(120000) &&
+                             process.exitStatus() == QProcess::NormalExit &&
+                             (!exitCodeTells || process.exitCode() == 0);
+            if (!ran)
+                qWarning().noquote() << program << process.readAll();
+            return ran;
+        };
+        // wsprsim ends with 1 even when it wrote its file: its file tells.
+        QVERIFY(run(QStringLiteral("/usr/bin/wsprsim"),
+                    {QStringLiteral("-s"), QStringLiteral("-22"), QStringLiteral("-o"), c2,
+                     QStringLiteral("K1ABC FN42 37")},
+                    false));
+        QVERIFY(QFileInfo(c2).size() > 100000);
+        QVERIFY(run(QStringLiteral("/usr/bin/wsprd"), {QStringLiteral("-a"), decodes.path(), c2},
+                    true));
+
+        const SpotGridModel &cells = *control<SpotGrid>(*window, "XStringGrid1")->cells();
+        QTRY_VERIFY_WITH_TIMEOUT(shownRows(*window).contains(QStringLiteral("K1ABC/allwspr")),
+                                 20000);
+        const int row = int(shownRows(*window).indexOf(QStringLiteral("K1ABC/allwspr"))) + 1;
+        QCOMPARE(cells.cell(0, row), QStringLiteral("2026-12-15 10:28"));
+        QCOMPARE(cells.cell(5, row), QStringLiteral("FN42"));
+        QCOMPARE(cells.cell(6, row).toInt(), 37);
+        QVERIFY2(std::abs(cells.cell(3, row).toInt() + 22) <= 3, qPrintable(cells.cell(3, row)));
+        QCOMPARE(cells.cell(8, row), QStringLiteral("G0AAA"));
+        QTRY_VERIFY2(window->alerts()
+                         .lines()
+                         .join(QLatin1Char('\n'))
+                         .contains(QStringLiteral("2026-12-15 10:28,K1ABC,10.14")),
+                     qPrintable(window->alerts().lines().join(QLatin1Char('\n'))));
+        QVERIFY(
+            window->alerts().lines().join(QLatin1Char('\n')).contains(QStringLiteral(",G0AAA,")));
+        QVERIFY(waitForBackgroundWrites(*window));
+        QVERIFY(
+            historyRows(*window).contains("K1ABC/" + QString::number(int(SpotSource::AllWspr))));
+
+        // Setup's field emptied: the file is no longer followed.
+        field->clear();
+        emit field->editingFinished();
+        QCOMPARE(window->receivers().sourceCount(), 0);
+    }
+
+    // The file and the feed stored from Setup start with the window.
+    void storedSourcesStartWithTheWindow()
+    {
+        QTemporaryDir decodes;
+        QVERIFY(decodes.isValid());
+        const QString path = decodes.filePath(QStringLiteral("ALL_WSPR.TXT"));
+        auto window = started(
+            {}, {}, {{"WSPRAllWsprFile1", path}, {"WSPRPskrFeed1", "1"}, {"WSPRMyCall1", "Q9ZZ"}});
+        QVERIFY(window);
+        QCOMPARE(window->receivers().sourceCount(), 2);
+        const auto *follower = window->findChild<AllWsprFollower *>();
+        QVERIFY(follower && follower->isRunning());
+        QCOMPARE(follower->path(), path);
+        const auto *feed = window->findChild<PskrFeed *>();
+        QVERIFY(feed && feed->isRunning());
+    }
+
+    // PSK Reporter's feed ticked in Setup: My call's spots published on the broker show with
+    // their source; a change of My call subscribes anew.
+    void pskReporterSpotsWhenTheFeedIsTicked()
+    {
+        MqttPeer broker;
+        if (!QFile::exists(QStringLiteral("/usr/sbin/mosquitto")))
+            QSKIP("Debian's mosquitto is not installed (scripts/install-deps.sh)");
+        QVERIFY(broker.isRunning());
+        const QString noBroker = std::exchange(m_config.pskReporterMqttHost, broker.address());
+        auto window =
+            started({}, {}, {{"WSPRBand1", "20"}, {"WSPRdBmAlert1", "0"}, {"WSPRMyCall1", "Q9ZZ"}});
+        m_config.pskReporterMqttHost = noBroker;
+        QVERIFY(window);
+        QVERIFY(!window->findChild<PskrFeed *>());
+        control<QCheckBox>(*window, "PskrFeedBox")->setChecked(true);
+        PskrFeed *feed = window->findChild<PskrFeed *>();
+        QVERIFY(feed);
+        QTRY_VERIFY_WITH_TIMEOUT(feed->isSubscribed(), 20000);
+        const qint64 sent = QDateTime(Day, QTime(10, 26), Qt::UTC).toSecsSinceEpoch();
+        const QByteArray payload =
+            QStringLiteral("{\"sq\":7,\"f\":14097052,\"md\":\"WSPR\",\"rp\":-18,\"t\":%1,"
+                           "\"t_tx\":%2,\"sc\":\"Q9ZZ\",\"sl\":\"FN42ab\",\"rc\":\"Q4XYZ\","
+                           "\"rl\":\"IO91wm12\",\"sa\":291,\"ra\":223,\"b\":\"20m\"}")
+                .arg(sent + 110)
+                .arg(sent)
+                .toUtf8();
+        QVERIFY(broker.publish(
+            QStringLiteral("pskr/filter/v2/20m/WSPR/Q9ZZ/Q4XYZ/FN42/IO91/291/223"), payload));
+        QTRY_VERIFY_WITH_TIMEOUT(shownRows(*window).contains(QStringLiteral("Q9ZZ/pskr")), 20000);
+
+        // Another My call: the feed starts again with it.
+        QPointer<PskrFeed> first = feed;
+        auto *myCall = control<QLineEdit>(*window, "EditMyCall");
+        myCall->setText(QStringLiteral("Q8YY"));
+        emit myCall->editingFinished();
+        QTRY_VERIFY(!first);
+        QCOMPARE(window->receivers().sourceCount(), 1);
+        feed = window->findChild<PskrFeed *>();
+        QVERIFY(feed);
+        QTRY_VERIFY_WITH_TIMEOUT(feed->isSubscribed(), 20000);
+        QVERIFY(
+            broker.publish(QStringLiteral("pskr/filter/v2/20m/WSPR/Q4XYZ/Q8YY/IO91/FN42/223/291"),
+                           QByteArray(payload)
+                               .replace("\"sq\":7", "\"sq\":8")
+                               .replace("\"sc\":\"Q9ZZ\"", "\"sc\":\"Q4XYZ\"")
+                               .replace("\"rc\":\"Q4XYZ\"", "\"rc\":\"Q8YY\"")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownRows(*window).contains(QStringLiteral("Q4XYZ/pskr")), 20000);
+
+        // Unticked: the feed stops.
+        control<QCheckBox>(*window, "PskrFeedBox")->setChecked(false);
+        QCOMPARE(window->receivers().sourceCount(), 0);
     }
 };
 

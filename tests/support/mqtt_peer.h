@@ -1,9 +1,10 @@
 #pragma once
 
-// A mosquitto broker for the length of a test, on free ports of 127.0.0.1: a plain listener,
-// and a TLS one when given a certificate; with a user and password when given them
-// (anonymous clients refused then). Ready once it logs that it runs. `received` reads the
-// messages of a topic back with mosquitto_sub.
+// Debian's mosquitto broker for the length of a test, on free ports of 127.0.0.1: a plain
+// listener, and a TLS one when given a certificate; with a user and password when given them
+// (anonymous clients refused then). Ready once it logs that it runs; it can be stopped and
+// started again on the same ports. `publish` sends with mosquitto_pub, `received` and
+// `subscribe` read the messages of a topic back with mosquitto_sub.
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -55,37 +56,78 @@ public:
                       options.certFile.toUtf8() + "\nkeyfile " + options.keyFile.toUtf8() + "\n";
         }
         QFile file(m_dir.filePath(QStringLiteral("mosquitto.conf")));
-        if (!file.open(QIODevice::WriteOnly))
+        if (!file.open(QIODevice::WriteOnly) || file.write(config) != config.size())
             return;
-        file.write(config);
         file.close();
+        m_configFile = file.fileName();
+        start();
+    }
+
+    // Starts the broker on its ports (again, after stop()); true once it runs.
+    bool start()
+    {
+        if (m_configFile.isEmpty())
+            return false;
+        m_log += m_process.readAll();
+        const qsizetype from = m_log.size();
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(QStringLiteral("/usr/sbin/mosquitto"),
-                        {QStringLiteral("-c"), file.fileName()});
+                        {QStringLiteral("-c"), m_configFile});
         const QDeadlineTimer deadline(20000);
-        while (!m_log.contains(" running") && !deadline.hasExpired() &&
+        while (m_log.indexOf(" running", from) < 0 && !deadline.hasExpired() &&
                m_process.state() != QProcess::NotRunning) {
             m_process.waitForReadyRead(200);
             m_log += m_process.readAll();
         }
-        m_running = m_log.contains(" running");
+        m_running = m_log.indexOf(" running", from) >= 0;
+        return m_running;
     }
 
-    ~MqttPeer()
+    void stop()
     {
+        m_running = false;
+        if (m_process.state() == QProcess::NotRunning)
+            return;
         m_process.terminate();
         if (!m_process.waitForFinished(5000)) {
             m_process.kill();
             m_process.waitForFinished();
         }
+        m_log += m_process.readAll();
     }
 
+    ~MqttPeer() { stop(); }
     MqttPeer(const MqttPeer &) = delete;
     MqttPeer &operator=(const MqttPeer &) = delete;
 
     bool isRunning() const { return m_running; }
     int port() const { return m_port; }
     int tlsPort() const { return m_tlsPort; }
+    // "mqtt://127.0.0.1:PORT", and "mqtts://127.0.0.1:PORT" of the TLS listener.
+    QString address() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(m_port); }
+    QString tlsAddress() const { return QStringLiteral("mqtts://127.0.0.1:%1").arg(m_tlsPort); }
+
+    // Publishes `payload` on `topic` with mosquitto_pub (QoS 0) on the plain listener; true
+    // when it was sent.
+    bool publish(const QString &topic, const QByteArray &payload) const
+    {
+        QStringList arguments{QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
+                              QStringLiteral("-p"), QString::number(m_port),
+                              QStringLiteral("-t"), topic,
+                              QStringLiteral("-s")};
+        if (!m_options.user.isEmpty())
+            arguments << QStringLiteral("-u") << m_options.user << QStringLiteral("-P")
+                      << m_options.password;
+        QProcess publisher;
+        publisher.setProcessChannelMode(QProcess::ForwardedChannels);
+        publisher.start(QStringLiteral("/usr/bin/mosquitto_pub"), arguments);
+        if (!publisher.waitForStarted(10000))
+            return false;
+        publisher.write(payload);
+        publisher.closeWriteChannel();
+        return publisher.waitForFinished(20000) && publisher.exitStatus() == QProcess::NormalExit &&
+               publisher.exitCode() == 0;
+    }
 
     // The first `count` messages of `topic` as mosquitto_sub reads them (retained ones
     // included), one line each, "topic payload" with `withTopic`; waits at most 20 seconds.
@@ -158,6 +200,7 @@ private:
 
     Options m_options;
     QTemporaryDir m_dir;
+    QString m_configFile;
     QProcess m_process;
     QByteArray m_log;
     std::vector<std::unique_ptr<QProcess>> m_subscribers;

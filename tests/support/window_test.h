@@ -95,6 +95,9 @@ public:
           m_testRunsTicks(options.testRunsTicks)
     {
         HttpClient::initialiseLibrary();
+        // A window's tests never reach PSK Reporter's own broker: a feed ticked there tries
+        // a port of this machine that no broker listens on, unless the test gives its own.
+        m_config.pskReporterMqttHost = QStringLiteral("mqtt://127.0.0.1:9");
     }
 
 protected:
