@@ -1,6 +1,5 @@
 #include "summary/summary_file.h"
 
-#include "spots/text_file.h"
 #include "summary/record_order.h"
 
 #include <QtEndian>
@@ -9,6 +8,10 @@
 #include <array>
 #include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace spotmira {
 
@@ -30,6 +33,26 @@ quint64 bytesEqual(quint64 word, char c)
     constexpr quint64 Low7 = 0x7f7f7f7f7f7f7f7fULL;
     const quint64 x = word ^ (0x0101010101010101ULL * quint8(c));
     return ~(((x & Low7) + Low7) | x | Low7);
+}
+
+// Where the line from `at` ends: its first CR or LF, or `end`. Sixteen bytes are compared
+// with both at once (SSE2), so that one pass finds a break of either kind.
+const char *lineEnd(const char *at, const char *end)
+{
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        const auto breaks = unsigned(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+        if (breaks != 0)
+            return at + std::countr_zero(breaks);
+    }
+#endif
+    while (at < end && *at != '\r' && *at != '\n')
+        ++at;
+    return at;
 }
 
 // A record's frequency (field 3) and spotter (field 5): its commas found eight bytes at a
@@ -75,10 +98,13 @@ SummaryRecords::SummaryRecords(const QByteArray &fileBytes)
     // A file the program wrote is in order: each record compared with the one before as it
     // is read checks that and finds the duplicates.
     bool inOrder = true;
-    TextFile::LineCursor cursor(m_bytes);
-    QByteArrayView line;
-    while (cursor.next(line)) {
-        const std::string_view record(line.data(), size_t(line.size()));
+    const char *const end = m_bytes.constData() + m_bytes.size();
+    for (const char *at = m_bytes.constData(); at < end;) {
+        const char *const stop = lineEnd(at, end);
+        const std::string_view record(at, size_t(stop - at));
+        // Past the break (CR LF is one), if there is one.
+        at = stop == end ? end
+                         : stop + (stop[0] == '\r' && stop + 1 < end && stop[1] == '\n' ? 2 : 1);
         const auto [frequency, call] = frequencyAndCall(record);
         static_assert(SummaryColumn::Error < 32);
         m_spotterAndBand.push_back(m_calls.idOf(trimmedCall(call)) << 5 |
