@@ -249,7 +249,12 @@ Spot SpotComposer::take(const Values &values)
     spot.m_hertz = values.hertz;
     // The same double as the frequency text's reading: its digits are the Hz, exactly.
     spot.m_megahertz = double(values.hertz) / 1e6;
-    spot.m_band = BandTable::ofFrequency(spot.m_megahertz);
+    // A source's rows come in runs on one band, and the bands do not overlap: a frequency
+    // strictly inside the last band found is in that band, without the table's search.
+    thread_local const Band *lastBand = nullptr;
+    if (!lastBand || !(spot.m_megahertz > lastBand->lowMHz && spot.m_megahertz < lastBand->highMHz))
+        lastBand = BandTable::ofFrequency(spot.m_megahertz);
+    spot.m_band = lastBand;
     spot.m_numbers = {values.snr, values.drift, values.dbm, values.km, values.miles};
     spot.m_read = Spot::Time | Spot::Megahertz | Spot::Hertz | Spot::Snr | Spot::Drift | Spot::Dbm |
                   Spot::Km | Spot::Miles;
