@@ -229,7 +229,9 @@ Spot composedSpot(const SpotValues &spot, SpotComposer &line, WriteText &&text)
     text(line, 2);
     text(line, 3);
     numberCell(line, spot.km);
-    const qint64 miles = std::llround(double(spot.km) / 1.609344);
+    // Rounded half up by adding a half: for every distance of the column's range (0 to
+    // 65535 km, which both callers check) this is std::llround's value, without its call.
+    const qint64 miles = qint64(double(spot.km) / 1.609344 + 0.5);
     numberCell(line, miles);
     return line.take({spot.seconds - spot.seconds % 60, spot.hertz, int(spot.snr), int(spot.drift),
                       int(spot.dbm), int(spot.km), int(miles)});
@@ -359,6 +361,11 @@ private:
     }
     bool accept(char c)
     {
+        // The byte looked for nearly always comes next, without blanks before it.
+        if (m_at < m_end && *m_at == c) [[likely]] {
+            ++m_at;
+            return true;
+        }
         blanks();
         if (m_at == m_end || *m_at != c)
             return false;
@@ -476,9 +483,11 @@ private:
         const bool negative = !quoted && m_at < m_end && *m_at == '-';
         m_at += negative ? 1 : 0;
         const char *const from = m_at;
+        // At most 19 digits are taken, which cannot overflow: one bound for both limits.
+        const char *const last = m_end - from > 19 ? from + 19 : m_end;
         quint64 number = 0;
-        while (m_at < m_end && unsigned(*m_at - '0') <= 9 && m_at - from < 19)
-            number = number * 10 + unsigned(*m_at++ - '0');
+        for (unsigned digit = 0; m_at < last && (digit = unsigned(*m_at - '0')) <= 9; ++m_at)
+            number = number * 10 + digit;
         const qsizetype count = m_at - from;
         if (quoted) {
             // A quoted one: plain digits, up to 18.
@@ -497,12 +506,21 @@ private:
     // escapes, no comma, no blank at either end, not empty.
     bool plainText(QByteArrayView &text)
     {
-        if (!string(text) || text.isEmpty())
+        if (!accept('"'))
             return false;
-        const auto visible = [](char c) { return c != ' ' && c != ','; };
-        if (!visible(text.front()) || !visible(text.back()))
+        // One pass over the bytes: printable ASCII without escapes or commas, up to the quote.
+        const char *const from = m_at;
+        for (; m_at < m_end; ++m_at) {
+            const auto c = static_cast<unsigned char>(*m_at);
+            if (c == '"')
+                break;
+            if (c < 0x20 || c >= 0x7f || c == '\\' || c == ',')
+                return false;
+        }
+        if (m_at == m_end || m_at == from || *from == ' ' || m_at[-1] == ' ')
             return false;
-        return std::find(text.begin(), text.end(), ',') == text.end();
+        text = QByteArrayView(from, m_at++ - from);
+        return true;
     }
     // A row of wspr.rx's columns as ClickHouse writes nearly all of them, read at once: whole
     // numbers within their columns' ranges, clean texts. False for any other row, with

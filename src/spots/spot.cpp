@@ -141,11 +141,25 @@ void SpotComposer::number(qint64 value, bool plus, int width)
         return pairs;
     }();
     quint64 rest = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+    const bool sign = value < 0 || (plus && value > 0);
+    if (rest < 100 && width <= 2) {
+        // Most numbers of a spot (SNR, drift, power, whole MHz) have one or two digits.
+        const bool two = rest >= 10 || width == 2;
+        char16_t *at = room((two ? 2 : 1) + (sign ? 1 : 0));
+        if (sign)
+            *at++ = value < 0 ? u'-' : u'+';
+        if (two) {
+            at[0] = Pairs[size_t(rest) * 2];
+            at[1] = Pairs[size_t(rest) * 2 + 1];
+        } else {
+            at[0] = char16_t(u'0' + rest);
+        }
+        return;
+    }
     int digits = 1;
     for (quint64 bound = 10; digits < 20 && rest >= bound; bound *= 10)
         ++digits;
     digits = std::max(digits, width);
-    const bool sign = value < 0 || (plus && value > 0);
     char16_t *const begin = room(digits + (sign ? 1 : 0));
     if (sign)
         *begin = value < 0 ? u'-' : u'+';
@@ -164,14 +178,6 @@ void SpotComposer::number(qint64 value, bool plus, int width)
 void SpotComposer::append(QLatin1StringView text)
 {
     std::copy_n(reinterpret_cast<const uchar *>(text.data()), text.size(), room(text.size()));
-}
-
-void SpotComposer::endCell()
-{
-    if (m_cells == qsizetype(m_ends.size())) [[unlikely]]
-        m_ends.resize(2 * m_ends.size());
-    m_ends[size_t(m_cells++)] = m_size;
-    *room(1) = u',';
 }
 
 void SpotComposer::cell(QStringView text)
@@ -219,16 +225,20 @@ Spot SpotComposer::take(const Values &values)
     // Every cell at its place: the places are the meanings (blanks trimmed), and the form is
     // the older listing's when the grid shows itself as one. The cells end where they were
     // written, so their spans are set without a cut; none follows the twelfth.
+    // Each span is made in a register and stored once to both lists: read back from the
+    // list, its two halves' stores would stall the load that follows them.
     const QStringView line(spot.m_line);
+    const qsizetype *const ends = m_ends.data();
     qsizetype from = 0;
     for (size_t place = 0; place < SpotFields::Count; ++place) {
-        const qsizetype end = m_ends[place];
+        const qsizetype end = ends[place];
         const QStringView cell = line.sliced(from, end - from);
-        const Spot::Span span{quint16(from), quint16(end - from)};
-        spot.m_places[place] = cell.isEmpty() ? Spot::Span{} : span;
+        const Spot::Span placed =
+            cell.isEmpty() ? Spot::Span{} : Spot::Span{quint16(from), quint16(end - from)};
+        spot.m_places[place] = placed;
         spot.m_meanings[place] =
             cell.isEmpty() || (visibleAscii(cell.front()) && visibleAscii(cell.back()))
-                ? spot.m_places[place]
+                ? placed
                 : spot.spanIn(trimmedCell(cell));
         from = end + 1;
     }
@@ -239,7 +249,12 @@ Spot SpotComposer::take(const Values &values)
     spot.m_hertz = values.hertz;
     // The same double as the frequency text's reading: its digits are the Hz, exactly.
     spot.m_megahertz = double(values.hertz) / 1e6;
-    spot.m_band = BandTable::ofFrequency(spot.m_megahertz);
+    // A source's rows come in runs on one band, and the bands do not overlap: a frequency
+    // strictly inside the last band found is in that band, without the table's search.
+    thread_local const Band *lastBand = nullptr;
+    if (!lastBand || !(spot.m_megahertz > lastBand->lowMHz && spot.m_megahertz < lastBand->highMHz))
+        lastBand = BandTable::ofFrequency(spot.m_megahertz);
+    spot.m_band = lastBand;
     spot.m_numbers = {values.snr, values.drift, values.dbm, values.km, values.miles};
     spot.m_read = Spot::Time | Spot::Megahertz | Spot::Hertz | Spot::Snr | Spot::Drift | Spot::Dbm |
                   Spot::Km | Spot::Miles;

@@ -177,7 +177,13 @@ public:
     // `plus`, "+" above it (the SNR and power, as the listing writes them).
     void number(qint64 value, bool plus = false, int width = 0);
     // Ends the cell being written with its ",".
-    void endCell();
+    void endCell()
+    {
+        if (m_cells == qsizetype(m_ends.size())) [[unlikely]]
+            m_ends.resize(2 * m_ends.size());
+        m_ends[size_t(m_cells++)] = m_size;
+        *room(1) = u',';
+    }
     // A whole cell; an empty text gives none, as on the listing page.
     void cell(QStringView text);
     void cell(QLatin1StringView text);
