@@ -17,7 +17,6 @@ namespace {
 // The most read in one look: a file that grew by much (a copy of months of decodes) is read
 // over the following looks, the window answering meanwhile.
 constexpr qint64 MaxReadPerPoll = 4 * 1024 * 1024;
-constexpr qint64 RefusalsToldEverySeconds = 60;
 
 struct FileState {
     bool regular = false;
@@ -150,9 +149,7 @@ void AllWsprFollower::poll()
         const std::optional<qint64> time = spot.spot.time();
         const bool ahead = time && isAheadOfClock(*time, now);
         if (ahead) {
-            ++m_refused;
-            ++m_refusedUntold;
-            m_lastRefusal = QStringLiteral("the time is ahead of the clock");
+            m_refusals.refuse(QStringLiteral("the time is ahead of the clock"));
         }
         return ahead;
     });
@@ -177,9 +174,7 @@ void AllWsprFollower::readLines(ReceivedSpots &spots)
             ++m_skipped;
             return;
         case AllWspr::LineKind::Refused:
-            ++m_refused;
-            ++m_refusedUntold;
-            m_lastRefusal = line.refusal;
+            m_refusals.refuse(line.refusal);
             return;
         case AllWspr::LineKind::Decode:
             break;
@@ -189,9 +184,7 @@ void AllWsprFollower::readLines(ReceivedSpots &spots)
     };
     // A line longer than any decode is refused once, its rest passed over.
     const auto overlong = [&] {
-        ++m_refused;
-        ++m_refusedUntold;
-        m_lastRefusal = QStringLiteral("the line is longer than any wsprd writes");
+        m_refusals.refuse(QStringLiteral("the line is longer than any wsprd writes"));
         m_partial.clear();
         m_skipToLineEnd = true;
     };
@@ -229,19 +222,11 @@ void AllWsprFollower::readLines(ReceivedSpots &spots)
 
 void AllWsprFollower::tellRefusals(qint64 nowSeconds)
 {
-    if (m_refusedUntold == 0 ||
-        (m_refusalsToldAt != 0 && nowSeconds - m_refusalsToldAt < RefusalsToldEverySeconds))
-        return;
-    m_refusalsToldAt = nowSeconds;
-    const QString told = QStringLiteral("%1: %2 line(s) refused since the last report (the "
-                                        "last: %3); %4 refused in all")
-                             .arg(m_path)
-                             .arg(m_refusedUntold)
-                             .arg(m_lastRefusal)
-                             .arg(m_refused);
-    m_refusedUntold = 0;
-    m_state = told;
-    emit stateChanged(told);
+    if (const std::optional<QString> told =
+            m_refusals.due(nowSeconds, m_path, QStringLiteral("line(s)"))) {
+        m_state = *told;
+        emit stateChanged(*told);
+    }
 }
 
 void AllWsprFollower::setState(const QString &state)

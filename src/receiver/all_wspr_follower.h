@@ -1,6 +1,7 @@
 #pragma once
 
 #include "receiver/received_spot.h"
+#include "receiver/refusal_tally.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -43,7 +44,7 @@ public:
     // lines) and lines refused (no form of wsprd's, values out of range, too long).
     qint64 decodes() const { return m_decodes; }
     qint64 skippedLines() const { return m_skipped; }
-    qint64 refusedLines() const { return m_refused; }
+    qint64 refusedLines() const { return m_refusals.total(); }
 
     // Reads what was appended since the last look; the timer calls it.
     void poll();
@@ -79,11 +80,8 @@ private:
 
     qint64 m_decodes = 0;
     qint64 m_skipped = 0;
-    qint64 m_refused = 0;
+    RefusalTally m_refusals;
     // Refusals not yet told, the last one's reason, and when they were last told.
-    qint64 m_refusedUntold = 0;
-    QString m_lastRefusal;
-    qint64 m_refusalsToldAt = 0;
 };
 
 } // namespace spotmira

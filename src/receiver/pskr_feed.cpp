@@ -207,7 +207,6 @@ Reading readPayload(QByteArrayView payload, const QString &call)
 
 namespace {
 
-constexpr qint64 RefusalsToldEverySeconds = 60;
 // How many sequence numbers are kept to know a spot that came twice.
 constexpr qsizetype RecentSpots = 2048;
 
@@ -456,9 +455,7 @@ void PskrFeed::onMessage(quint64 session, const QByteArray &payload)
     if (reading.spot && reading.spot->time() && isAheadOfClock(*reading.spot->time(), now))
         reading.refusal = Pskr::Refusal::OutOfRange;
     if (reading.refusal != Pskr::Refusal::None) {
-        ++m_refused;
-        ++m_refusedUntold;
-        m_lastRefusal = Pskr::refusalText(reading.refusal);
+        m_refusals.refuse(Pskr::refusalText(reading.refusal));
         tellRefusals(now);
         return;
     }
@@ -486,18 +483,11 @@ void PskrFeed::deliver()
 
 void PskrFeed::tellRefusals(qint64 now)
 {
-    if (m_refusedUntold == 0 ||
-        (m_refusalsToldAt != 0 && now - m_refusalsToldAt < RefusalsToldEverySeconds))
-        return;
-    m_refusalsToldAt = now;
-    const QString told = QStringLiteral("PSK Reporter feed: %1 payload(s) refused since the last "
-                                        "report (the last: %2); %3 refused in all")
-                             .arg(m_refusedUntold)
-                             .arg(m_lastRefusal)
-                             .arg(m_refused);
-    m_refusedUntold = 0;
-    m_state = told;
-    emit stateChanged(told);
+    if (const std::optional<QString> told = m_refusals.due(now, QStringLiteral("PSK Reporter feed"),
+                                                           QStringLiteral("payload(s)"))) {
+        m_state = *told;
+        emit stateChanged(*told);
+    }
 }
 
 qint64 PskrFeed::nowSeconds() const

@@ -2,6 +2,7 @@
 
 #include "platform/background_jobs.h"
 #include "receiver/received_spot.h"
+#include "receiver/refusal_tally.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -85,7 +86,7 @@ public:
     void setClock(const Clock *clock) { m_clock = clock; }
 
     qint64 taken() const { return m_taken; }
-    qint64 refused() const { return m_refused; }
+    qint64 refused() const { return m_refusals.total(); }
 
 signals:
     void received(const spotmira::ReceivedSpots &spots);
@@ -135,10 +136,7 @@ private:
     QList<qint64> m_recentOrder;
     QSet<qint64> m_recent;
     qint64 m_taken = 0;
-    qint64 m_refused = 0;
-    qint64 m_refusedUntold = 0;
-    QString m_lastRefusal;
-    qint64 m_refusalsToldAt = 0;
+    RefusalTally m_refusals;
 };
 
 } // namespace spotmira
