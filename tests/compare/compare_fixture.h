@@ -6,6 +6,7 @@
 #include "history/history_spot.h"
 #include "receiver/all_wspr_line.h"
 #include "receiver/received_spot.h"
+#include "support/wsprd_decode.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,31 +137,18 @@ inline SimulatedReceivers simulateReceivers(const QString &folder,
                                             const QList<Simulated> &transmissions)
 {
     SimulatedReceivers made;
-    const QString wsprsim = QStandardPaths::findExecutable(QStringLiteral("wsprsim"));
-    const QString wsprd = QStandardPaths::findExecutable(QStringLiteral("wsprd"));
-    if (wsprsim.isEmpty() || wsprd.isEmpty()) {
+    if (!wsprToolsInstalled()) {
         made.failure = QStringLiteral("wsprsim and wsprd (WSJT-X) are not installed");
         return made;
     }
     for (const char *side : {"a", "b"}) {
         const QString dir = folder + QLatin1Char('/') + QLatin1String(side);
-        QDir().mkpath(dir);
         for (const Simulated &sent : transmissions) {
-            const QString c2 =
-                dir + QLatin1Char('/') + QLatin1String(sent.slot) + QStringLiteral(".c2");
-            const int snr = *side == 'a' ? sent.snrA : sent.snrB;
-            QProcess sim;
-            sim.start(wsprsim, {QStringLiteral("-s"), QString::number(snr), QStringLiteral("-o"),
-                                c2, QLatin1String(sent.message)});
-            QProcess decode;
-            decode.setWorkingDirectory(dir);
-            // wsprsim ends with status 1 whatever it did: its file tells.
-            if (sim.waitForFinished(30000) && QFile::exists(c2))
-                decode.start(wsprd, {QStringLiteral("-a"), dir, c2});
-            if (!decode.waitForFinished(60000) || decode.exitCode() != 0) {
-                made.failure = QStringLiteral("wsprd did not decode %1").arg(c2);
+            made.failure =
+                decodeWithWsprd(dir, QLatin1String(sent.slot), QLatin1String(sent.message),
+                                *side == 'a' ? sent.snrA : sent.snrB);
+            if (!made.failure.isEmpty())
                 return made;
-            }
         }
     }
     made.fileA = folder + QStringLiteral("/a/ALL_WSPR.TXT");

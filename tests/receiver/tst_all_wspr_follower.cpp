@@ -2,6 +2,7 @@
 // line completed later, truncation, replacement, a file that comes later; and over the file
 // that WSJT-X's own wsprd writes for a transmission wsprsim made.
 #include "receiver/all_wspr_follower.h"
+#include "support/wsprd_decode.h"
 
 #include "platform/clock.h"
 
@@ -17,6 +18,7 @@
 #include <cstdio>
 
 using namespace spotmira;
+using namespace spotmira::testing;
 
 namespace {
 
@@ -249,10 +251,8 @@ private slots:
         QFETCH(QString, call);
         QFETCH(QString, grid);
         QFETCH(int, dbm);
-        for (const char *tool : {"/usr/bin/wsprsim", "/usr/bin/wsprd"}) {
-            if (!QFile::exists(QLatin1String(tool)))
-                QSKIP("WSJT-X's wsprsim and wsprd are not installed (scripts/install-deps.sh)");
-        }
+        if (!wsprToolsInstalled())
+            QSKIP("WSJT-X's wsprsim and wsprd are not installed (scripts/install-deps.sh)");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("ALL_WSPR.TXT"));
         AllWsprFollower follower(path, QStringLiteral("G0AAA"), QStringLiteral("IO91wm"));
@@ -263,28 +263,9 @@ private slots:
         // wsprd takes the slot's date and time from the file's name: the last even minute.
         QDateTime slot = QDateTime::currentDateTimeUtc();
         slot = slot.addSecs(-(slot.time().minute() % 2) * 60 - slot.time().second());
-        const QString c2 =
-            dir.filePath(slot.toString(QStringLiteral("yyMMdd_HHmm")) + QStringLiteral(".c2"));
-        // wsprsim ends with 1 even when it wrote its file: its file tells.
-        const auto run = [&dir](const QString &program, const QStringList &arguments,
-                                bool exitCodeTells) {
-            QProcess process;
-            process.setWorkingDirectory(dir.path());
-            process.setProcessChannelMode(QProcess::MergedChannels);
-            process.start(program, arguments);
-            const bool ran = process.waitForFinished(120000) &&
-                             process.exitStatus() == QProcess::NormalExit &&
-                             (!exitCodeTells || process.exitCode() == 0);
-            if (!ran)
-                qWarning().noquote() << program << process.readAll();
-            return ran;
-        };
-        QVERIFY(run(QStringLiteral("/usr/bin/wsprsim"),
-                    {QStringLiteral("-s"), QString::number(snr), QStringLiteral("-o"), c2, message},
-                    false));
-        QVERIFY(QFileInfo(c2).size() > 100000);
-        QVERIFY(
-            run(QStringLiteral("/usr/bin/wsprd"), {QStringLiteral("-a"), dir.path(), c2}, true));
+        const QString decoded =
+            decodeWithWsprd(dir.path(), slot.toString(QStringLiteral("yyMMdd_HHmm")), message, snr);
+        QVERIFY2(decoded.isEmpty(), qPrintable(decoded));
         QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 20000);
         const ReceivedSpots spots = received.at(0).at(0).value<ReceivedSpots>();
         QCOMPARE(spots.size(), 1);

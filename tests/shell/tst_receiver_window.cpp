@@ -18,6 +18,7 @@
 #include "support/standin_server.h"
 #include "support/window_test.h"
 #include "support/wsjtx_datagrams.h"
+#include "support/wsprd_decode.h"
 #include "view/spot_grid.h"
 #include "view/spot_grid_model.h"
 
@@ -404,10 +405,8 @@ private slots:
     // at My grid, in the grid, the alerts and the history as the file's.
     void wsprdDecodesFollowedFromSetup()
     {
-        for (const char *tool : {"/usr/bin/wsprsim", "/usr/bin/wsprd"}) {
-            if (!QFile::exists(QLatin1String(tool)))
-                QSKIP("WSJT-X's wsprsim and wsprd are not installed (scripts/install-deps.sh)");
-        }
+        if (!wsprToolsInstalled())
+            QSKIP("WSJT-X's wsprsim and wsprd are not installed (scripts/install-deps.sh)");
         // 30 m, far alerts on every band from 2000 km; no SNR bound.
         auto window = started({}, {},
                               {{"WSPRBand1", "30"},
@@ -426,28 +425,9 @@ private slots:
         QCOMPARE(window->receivers().sourceCount(), 1);
 
         // wsprd dates the decodes by the file's name: the slot of 10:28 UTC.
-        const QString c2 = decodes.filePath(QStringLiteral("261215_1028.c2"));
-        const auto run = [&decodes](const QString &program, const QStringList &arguments,
-                                    bool exitCodeTells) {
-            QProcess process;
-            process.setWorkingDirectory(decodes.path());
-            process.setProcessChannelMode(QProcess::MergedChannels);
-            process.start(program, arguments);
-            const bool ran = process.waitForFinished(120000) &&
-                             process.exitStatus() == QProcess::NormalExit &&
-                             (!exitCodeTells || process.exitCode() == 0);
-            if (!ran)
-                qWarning().noquote() << program << process.readAll();
-            return ran;
-        };
-        // wsprsim ends with 1 even when it wrote its file: its file tells.
-        QVERIFY(run(QStringLiteral("/usr/bin/wsprsim"),
-                    {QStringLiteral("-s"), QStringLiteral("-22"), QStringLiteral("-o"), c2,
-                     QStringLiteral("K1ABC FN42 37")},
-                    false));
-        QVERIFY(QFileInfo(c2).size() > 100000);
-        QVERIFY(run(QStringLiteral("/usr/bin/wsprd"), {QStringLiteral("-a"), decodes.path(), c2},
-                    true));
+        const QString decoded = decodeWithWsprd(decodes.path(), QStringLiteral("261215_1028"),
+                                                QStringLiteral("K1ABC FN42 37"), -22);
+        QVERIFY2(decoded.isEmpty(), qPrintable(decoded));
 
         const SpotGridModel &cells = *control<SpotGrid>(*window, "XStringGrid1")->cells();
         QTRY_VERIFY_WITH_TIMEOUT(shownRows(*window).contains(QStringLiteral("K1ABC/allwspr")),
