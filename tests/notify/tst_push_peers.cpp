@@ -241,7 +241,7 @@ private slots:
         TestCertificate certificate;
         QVERIFY(certificate.isMade());
         MqttPeer broker({certificate.certFile(), certificate.keyFile(), QStringLiteral("ha"),
-                                QStringLiteral("pw 42")});
+                         QStringLiteral("pw 42")});
         QVERIFY2(broker.isRunning(), broker.log().constData());
         qputenv("SSL_CERT_FILE", certificate.certFile().toUtf8());
         QProcess *live = broker.subscribe(QStringLiteral("spotmira/alerts"), 1);
