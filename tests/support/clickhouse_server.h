@@ -3,6 +3,8 @@
 // Runs Debian's clickhouse-server on 127.0.0.1 for the length of a test, with a
 // configuration of its own in a temporary folder and a wspr.rx table of wspr.live's
 // documented columns.
+#include "support/free_port.h"
+
 #include "net/http_client.h"
 
 #include <QDir>
@@ -167,20 +169,7 @@ public:
 
 private:
     // A port of 127.0.0.1 that nothing listens on just now.
-    static int freePort()
-    {
-        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        int port = 0;
-        if (::bind(probe, reinterpret_cast<sockaddr *>(&address), length) == 0 &&
-            ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-        ::close(probe);
-        return port;
-    }
+    static int freePort() { return freeLoopbackPort(); }
 
     // Tab-separated values: backslash, tab and line break escaped.
     static QString escaped(QString text)

@@ -5,6 +5,8 @@
 // (anonymous clients refused then). Ready once it logs that it runs; it can be stopped and
 // started again on the same ports. `publish` sends with mosquitto_pub, `received` and
 // `subscribe` read the messages of a topic back with mosquitto_sub.
+#include "support/free_port.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -183,20 +185,7 @@ public:
     static int freePortForTests() { return freePort(); }
 
 private:
-    static int freePort()
-    {
-        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        int port = 0;
-        if (::bind(probe, reinterpret_cast<sockaddr *>(&address), length) == 0 &&
-            ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-        ::close(probe);
-        return port;
-    }
+    static int freePort() { return freeLoopbackPort(); }
 
     Options m_options;
     QTemporaryDir m_dir;
